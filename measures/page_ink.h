@@ -1,0 +1,42 @@
+// Which page pixels are ink, and which pixels a region covers. The binarization decides
+// ink for the whole page (Otsu's threshold: dark is ink); a region mask is the page-size
+// image with one region painted filled. These single-mask operations are the definitions
+// every faster measure must agree with.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "regions/region_types.h"
+
+// Page pixels, x = column, y = row; ordered by column from the left, top to bottom within
+// a column, as the collectors scan.
+using PixelList = std::vector<cv::Point>;
+// A page-size CV_8UC3 image, zero except at one region's pixels, which hold MaskColour.
+using RegionMask = cv::Mat;
+// The colour a region is painted in: 255 in the first channel, 0 in the other two.
+inline const cv::Scalar MaskColour(255.0, 0.0, 0.0, 0.0);
+
+// The binarized page: one 8-bit channel, 0 at ink (grey value at or below Otsu's threshold
+// of the whole page), 255 elsewhere.
+// REQUIRES: page is 8-bit, three channels (BGR), at least one pixel.
+cv::Mat binarizePage(cv::Mat page);
+
+// The mask of region index of regions, the page's size: the polygon filled, boundary
+// included, as cv::drawContours paints it (LINE_8), clipped to the page.
+// REQUIRES: 0 <= index < regions.size(); regions[index] has at least one point.
+RegionMask drawRegionMask(ContourList regions, int index, cv::Mat page);
+
+// The ink pixels of page that mask covers, in scan order.
+PixelList maskForegroundPixels(RegionMask mask, cv::Mat page);
+
+// The ink pixels of page that both masks cover, in scan order.
+PixelList overlapForegroundPixels(RegionMask maskA, RegionMask maskB, cv::Mat page);
+
+// A page binarized once, for the list operations that all measure the same page.
+struct InkPage {
+  cv::Size size;  // the page's width (cols) and height (rows)
+  cv::Mat ink;    // binarizePage of the page: 0 at ink
+};
+
+// Binarizes page once. REQUIRES: as binarizePage.
+InkPage makeInkPage(cv::Mat page);

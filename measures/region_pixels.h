@@ -1,0 +1,32 @@
+// Region selection by label and the reduction of every region to its ink pixels, which
+// prunes regions that cover most of the page or hold no ink.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include "measures/page_ink.h"
+#include "regions/region_types.h"
+
+// The ink pixels of each region of a pruned list; entry i belongs to region i, never empty.
+using RegionPixels = std::vector<PixelList>;
+using CountList = std::vector<int>;
+
+// A region whose polygon area exceeds this share of the page's pixel count is not measured.
+inline constexpr double MaxRegionAreaFraction = 0.75;
+
+// The contours whose label is 1 (text), in order. REQUIRES: labels.size() >= contours.size().
+ContourList selectTextRegions(ContourList contours, LabelList labels);
+// The contours whose label is 0 (non-text), in order. REQUIRES: as selectTextRegions.
+ContourList selectNonTextRegions(ContourList contours, LabelList labels);
+
+// Removes from regions, in place, every region whose polygon area (cv::contourArea) is
+// above MaxRegionAreaFraction of the page or that holds no ink (an empty outline holds
+// none), and returns the ink pixels of the survivors, parallel to the pruned list. When
+// survivors is given it receives the positions, in the list as passed, of the regions kept.
+RegionPixels collectRegionPixels(ContourList& regions, const InkPage& page,
+                                 std::vector<int>* survivors = nullptr);
+// The same, binarizing page itself. REQUIRES: page as binarizePage.
+RegionPixels collectRegionPixels(ContourList& regions, cv::Mat page);
+
+// The number of pixels of each entry.
+CountList countRegionPixels(RegionPixels pixels);

@@ -1,0 +1,41 @@
+// Reads the regions of a ground-truth page file in the PAGE vocabulary: every "TextRegion"
+// (label 1) and "ImageRegion" (label 0) that is a direct child of a "Page" child of the
+// root, in document order, with its outline from the "points" attribute of its first child
+// element. Nothing else in the file is read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "regions/region_types.h"
+
+// One region as the page file describes it.
+struct GroundTruthRegion {
+  Contour contour;
+  int label = kTextLabel;
+  std::string element;  // "TextRegion" or "ImageRegion"
+  std::string id;       // its "id" attribute, empty when it has none
+};
+
+// All text and image regions of the file at path, in document order. Throws
+// std::runtime_error naming path (and, for a region fault, the region: element, 1-based
+// position among the regions read, id) for an unreadable or malformed file, a region
+// without a child element, a first child without "points", or an odd number of values.
+// A number that does not convert throws std::invalid_argument or std::out_of_range with
+// the same context and the text quoted.
+std::vector<GroundTruthRegion> readGroundTruthRegions(const std::string& path);
+
+// The outlines of readGroundTruthRegions(path).
+ContourList readGroundTruthContours(std::string path);
+// The labels of readGroundTruthRegions(path), parallel to readGroundTruthContours.
+LabelList readGroundTruthLabels(std::string path);
+
+// The numbers of one "points" text: runs of digits separated by any single other character.
+// Throws std::invalid_argument for an empty run (a leading, trailing or doubled separator,
+// a minus sign, an empty text) and std::out_of_range for a value above 2147483647; the
+// message gives the 1-based character position and quotes text.
+std::vector<int> parsePointValues(std::string text);
+
+// Points from consecutive pairs of values: (values[0], values[1]), (values[2], values[3]), ...
+// REQUIRES: values.size() is even.
+Contour valuesToContour(std::vector<int> values);
