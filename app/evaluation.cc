@@ -43,7 +43,12 @@ void refuseOverwrite(const std::string& what, const std::string& written,
 cv::Mat readPage(const std::string& imagePath) {
   std::error_code ec;
   if (!fs::exists(imagePath, ec)) throw std::runtime_error(imagePath + ": no such file");
-  cv::Mat image = cv::imread(imagePath, cv::IMREAD_COLOR);
+  cv::Mat image;
+  try {
+    image = cv::imread(imagePath, cv::IMREAD_COLOR);
+  } catch (const cv::Exception& e) {
+    throw std::runtime_error(imagePath + ": image library: " + e.err);
+  }
   if (image.empty())
     throw std::runtime_error(imagePath + ": not an image that can be read, or it has no pixels");
   return image;
