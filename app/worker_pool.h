@@ -1,0 +1,10 @@
+// Running many independent tasks on a fixed number of threads.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// Calls task(i) exactly once for every i in [0, count), on min(workers, count) threads that
+// each take the next index not yet taken, and returns when all calls have returned. Calls
+// for different indices run concurrently. REQUIRES: workers >= 1; task does not throw.
+void runOnWorkers(std::size_t count, int workers, const std::function<void(std::size_t)>& task);
