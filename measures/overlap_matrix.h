@@ -3,10 +3,10 @@
 // each painted alone. The per-region counts and coverage ratios derive from it.
 #pragma once
 
-#include <opencv2/core.hpp>
-
 #include "measures/region_pixels.h"
 #include "regions/region_types.h"
+
+#include <opencv2/core.hpp>
 
 // One row per region of the first list, one entry per region of the second.
 using OverlapMatrix = std::vector<std::vector<int>>;

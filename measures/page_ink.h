@@ -4,9 +4,9 @@
 // every faster measure must agree with.
 #pragma once
 
-#include <opencv2/core.hpp>
-
 #include "regions/region_types.h"
+
+#include <opencv2/core.hpp>
 
 // Page pixels, x = column, y = row; ordered by column from the left, top to bottom within
 // a column, as the collectors scan.

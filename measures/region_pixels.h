@@ -2,10 +2,10 @@
 // prunes regions that cover most of the page or hold no ink.
 #pragma once
 
-#include <opencv2/core.hpp>
-
 #include "measures/page_ink.h"
 #include "regions/region_types.h"
+
+#include <opencv2/core.hpp>
 
 // The ink pixels of each region of a pruned list; entry i belongs to region i, never empty.
 using RegionPixels = std::vector<PixelList>;

@@ -1,0 +1,34 @@
+#include "comparison/overlap_counts.h"
+
+#include "measures/region_box.h"
+
+CountList countOverlappingRegions(ContourList gtRegions, ContourList resultRegions, cv::Mat page) {
+  const cv::Size size(page.cols, page.rows);
+  // Each region is painted once, into its clipped box; pairs whose boxes do not meet are
+  // decided without looking at a pixel.
+  std::vector<RegionBox> gtBoxes(gtRegions.size());
+  for (std::size_t j = 0; j < gtRegions.size(); ++j) {
+    gtBoxes[j] = paintRegionBox(gtRegions, static_cast<int>(j), size);
+  }
+  CountList counts;
+  counts.reserve(resultRegions.size());
+  for (std::size_t i = 0; i < resultRegions.size(); ++i) {
+    const RegionBox result = paintRegionBox(resultRegions, static_cast<int>(i), size);
+    int count = 0;
+    for (const RegionBox& gt : gtBoxes) {
+      if (shareAPaintedPixel(result, gt)) ++count;
+    }
+    counts.push_back(count);
+  }
+  return counts;
+}
+
+bool hasNonZeroPixel(cv::Mat image) {
+  for (int x = 0; x < image.cols; ++x) {
+    for (int y = 0; y < image.rows; ++y) {
+      const uchar* sample = image.ptr<uchar>(y) + 3 * x;
+      if (sample[0] != 0 || sample[1] != 0 || sample[2] != 0) return true;
+    }
+  }
+  return false;
+}

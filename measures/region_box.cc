@@ -1,0 +1,106 @@
+#include "measures/region_box.h"
+
+#include <climits>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+std::uint64_t loadWord(const uchar* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+}  // namespace
+
+cv::Rect clippedBoundingBox(const Contour& region, cv::Size pageSize) {
+  if (region.empty()) return cv::Rect();
+  // 64 bits: the width of a box spanning huge coordinates does not fit an int.
+  std::int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
+  for (const cv::Point& p : region) {
+    minX = std::min<std::int64_t>(minX, p.x);
+    maxX = std::max<std::int64_t>(maxX, p.x);
+    minY = std::min<std::int64_t>(minY, p.y);
+    maxY = std::max<std::int64_t>(maxY, p.y);
+  }
+  const std::int64_t left = std::max<std::int64_t>(minX, 0);
+  const std::int64_t right = std::min<std::int64_t>(maxX, pageSize.width - 1);
+  const std::int64_t top = std::max<std::int64_t>(minY, 0);
+  const std::int64_t bottom = std::min<std::int64_t>(maxY, pageSize.height - 1);
+  if (left > right || top > bottom) return cv::Rect();
+  return cv::Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left + 1),
+                  static_cast<int>(bottom - top + 1));
+}
+
+RegionBox paintRegionBox(const ContourList& regions, int index, cv::Size pageSize) {
+  RegionBox painted;
+  painted.box = clippedBoundingBox(regions[index], pageSize);
+  if (painted.box.empty()) return painted;
+  painted.mask = cv::Mat::zeros(painted.box.size(), CV_8UC1);
+  // The offset moves every vertex by the same whole number of pixels; the filling works on
+  // coordinate differences, and the box's sides are either the page's sides (where the
+  // polygon is clipped the same way) or lie beyond every vertex (where nothing is clipped),
+  // so the pixels painted are those of the page-size mask. The property test holds it.
+  cv::drawContours(painted.mask, regions, index, cv::Scalar(255), cv::FILLED, cv::LINE_8,
+                   cv::noArray(), INT_MAX, -painted.box.tl());
+  return painted;
+}
+
+PixelList boxInkPixels(const RegionBox& region, const cv::Mat& ink) {
+  const cv::Rect& box = region.box;
+  if (box.empty()) return {};
+  // Scanned row by row, in memory order; then put in column order by a counting sort on
+  // the column, which keeps the rows top to bottom within each column.
+  PixelList byRow;
+  std::vector<int> columnStart(box.width + 1, 0);
+  for (int y = 0; y < box.height; ++y) {
+    const uchar* painted = region.mask.ptr<uchar>(y);
+    const uchar* page = ink.ptr<uchar>(box.y + y) + box.x;
+    int x = 0;
+    // Both images hold only 0 and 255: a word of painted & ~page is non-zero exactly when
+    // one of its eight pixels is painted ink.
+    for (; x + 8 <= box.width; x += 8) {
+      if ((loadWord(painted + x) & ~loadWord(page + x)) == 0) continue;
+      for (int i = x; i < x + 8; ++i) {
+        if (painted[i] != 0 && page[i] == 0) {
+          byRow.emplace_back(i, y);
+          ++columnStart[i + 1];
+        }
+      }
+    }
+    for (; x < box.width; ++x) {
+      if (painted[x] != 0 && page[x] == 0) {
+        byRow.emplace_back(x, y);
+        ++columnStart[x + 1];
+      }
+    }
+  }
+  for (int x = 0; x < box.width; ++x) columnStart[x + 1] += columnStart[x];
+  PixelList pixels(byRow.size());
+  for (const cv::Point& p : byRow) {
+    pixels[columnStart[p.x]++] = cv::Point(p.x + box.x, p.y + box.y);
+  }
+  return pixels;
+}
+
+bool shareAPaintedPixel(const RegionBox& a, const RegionBox& b) {
+  const cv::Rect common = a.box & b.box;
+  if (common.empty()) return false;
+  const int ax = common.x - a.box.x, bx = common.x - b.box.x;
+  for (int y = common.y; y < common.y + common.height; ++y) {
+    const uchar* rowA = a.mask.ptr<uchar>(y - a.box.y) + ax;
+    const uchar* rowB = b.mask.ptr<uchar>(y - b.box.y) + bx;
+    int x = 0;
+    for (; x + 8 <= common.width; x += 8) {
+      if ((loadWord(rowA + x) & loadWord(rowB + x)) != 0) return true;
+    }
+    for (; x < common.width; ++x) {
+      if ((rowA[x] & rowB[x]) != 0) return true;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,32 @@
+// A region painted once into a mask the size of its bounding box clipped to the page. The
+// fast measures keep one of these per region instead of a page-size mask: painting with the
+// box's corner as offset fills exactly the pixels drawRegionMask fills inside the box, and
+// drawRegionMask fills nothing outside it.
+#pragma once
+
+#include "measures/page_ink.h"
+#include "regions/region_types.h"
+
+#include <opencv2/core.hpp>
+
+struct RegionBox {
+  cv::Rect box;  // page pixels the mask covers; empty when the region can paint none
+  cv::Mat mask;  // CV_8UC1 of box's size: 255 where drawRegionMask paints MaskColour, else 0
+};
+
+// The bounding box of region's points, clipped to a page of pageSize; empty for a region
+// with no points or one whose box misses the page. Safe for any int coordinates.
+cv::Rect clippedBoundingBox(const Contour& region, cv::Size pageSize);
+
+// Region index of regions painted as drawRegionMask paints it on a page of pageSize, held
+// in its clipped bounding box. A region with no points gives an empty box and no mask.
+// REQUIRES: 0 <= index < regions.size().
+RegionBox paintRegionBox(const ContourList& regions, int index, cv::Size pageSize);
+
+// The ink pixels (0 in ink) the painted region covers, in page coordinates and scan order
+// (by column from the left, top to bottom), as maskForegroundPixels lists them.
+// REQUIRES: ink is CV_8UC1 of the page's size, region painted for that size.
+PixelList boxInkPixels(const RegionBox& region, const cv::Mat& ink);
+
+// True when the two painted regions share a painted page pixel.
+bool shareAPaintedPixel(const RegionBox& a, const RegionBox& b);

@@ -1,0 +1,75 @@
+#include "measures/region_box.h"
+
+#include "measures/page_ink.h"
+#include "measures/test_support.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+// The page-size mask a painted box stands for: MaskColour inside the box where it is
+// painted, zero everywhere else.
+RegionMask unpackToPage(const RegionBox& painted, cv::Size size) {
+  RegionMask page = cv::Mat::zeros(size, CV_8UC3);
+  if (painted.box.empty()) return page;
+  page(painted.box).setTo(MaskColour, painted.mask);
+  return page;
+}
+
+std::string describe(const Contour& c) {
+  std::string text;
+  for (const cv::Point& p : c) text += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+  return text.empty() ? "no points" : text;
+}
+
+bool sameImage(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+TEST(PaintRegionBox, PaintsWhatTheWholePageMaskPaints) {
+  std::mt19937 rng(20240611);
+  for (int trial = 0; trial < 400; ++trial) {
+    const cv::Size size = randomPageSize(rng);
+    const cv::Mat page(size, CV_8UC3, cv::Scalar::all(255));
+    const ContourList regions = randomRegions(rng, size, 8);
+    for (int i = 0; i < static_cast<int>(regions.size()); ++i) {
+      const RegionBox painted = paintRegionBox(regions, i, size);
+      if (regions[i].empty()) {
+        EXPECT_TRUE(painted.box.empty());
+        continue;
+      }
+      SCOPED_TRACE(testing::Message() << "trial " << trial << ", page " << size << ", region "
+                                      << describe(regions[i]));
+      const RegionMask whole = drawRegionMask(regions, i, page);
+      ASSERT_TRUE(sameImage(unpackToPage(painted, size), whole));
+      ASSERT_EQ(shareAPaintedPixel(painted, painted), cv::countNonZero(whole.reshape(1)) > 0);
+    }
+  }
+}
+
+TEST(ClippedBoundingBox, ClipsAnyCoordinatesToThePage) {
+  const cv::Size page(10, 8);
+  const struct {
+    Contour region;
+    cv::Rect box;
+  } cases[] = {
+      {{}, cv::Rect()},
+      {{{3, 4}}, cv::Rect(3, 4, 1, 1)},
+      {{{2, 1}, {5, 6}}, cv::Rect(2, 1, 4, 6)},
+      {{{-5, -5}, {20, 20}}, cv::Rect(0, 0, 10, 8)},
+      {{{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}}, cv::Rect(0, 0, 10, 8)},
+      {{{9, 7}, {INT_MAX, INT_MAX}}, cv::Rect(9, 7, 1, 1)},
+      {{{10, 0}, {12, 5}}, cv::Rect()},
+      {{{0, -3}, {5, -1}}, cv::Rect()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << describe(c.region));
+    EXPECT_EQ(clippedBoundingBox(c.region, page), c.box);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "measures/region_pixels.h"
+
+#include "measures/region_box.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <utility>
+
+namespace {
+
+ContourList selectByLabel(ContourList contours, const LabelList& labels, int label) {
+  ContourList selected;
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    if (labels[i] == label) selected.push_back(std::move(contours[i]));
+  }
+  return selected;
+}
+
+}  // namespace
+
+ContourList selectTextRegions(ContourList contours, LabelList labels) {
+  return selectByLabel(std::move(contours), labels, kTextLabel);
+}
+
+ContourList selectNonTextRegions(ContourList contours, LabelList labels) {
+  return selectByLabel(std::move(contours), labels, kNonTextLabel);
+}
+
+RegionPixels collectRegionPixels(ContourList& regions, const InkPage& page,
+                                 std::vector<int>* survivors) {
+  if (survivors != nullptr) survivors->clear();
+  // The page's pixel count in double: rows times cols can exceed an int.
+  const double areaLimit = static_cast<double>(page.size.height) *
+                           static_cast<double>(page.size.width) * MaxRegionAreaFraction;
+  RegionPixels pixels;
+  ContourList kept;
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    // An outline without points holds no ink (the drawing call would reject it).
+    if (regions[i].empty()) continue;
+    if (cv::contourArea(regions[i], false) > areaLimit) continue;
+    PixelList ink = boxInkPixels(paintRegionBox(regions, static_cast<int>(i), page.size), page.ink);
+    if (ink.empty()) continue;
+    pixels.push_back(std::move(ink));
+    kept.push_back(std::move(regions[i]));
+    if (survivors != nullptr) survivors->push_back(static_cast<int>(i));
+  }
+  regions = std::move(kept);
+  return pixels;
+}
+
+RegionPixels collectRegionPixels(ContourList& regions, cv::Mat page) {
+  return collectRegionPixels(regions, makeInkPage(page));
+}
+
+CountList countRegionPixels(RegionPixels pixels) {
+  CountList counts;
+  counts.reserve(pixels.size());
+  for (const PixelList& region : pixels) counts.push_back(static_cast<int>(region.size()));
+  return counts;
+}

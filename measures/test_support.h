@@ -1,0 +1,30 @@
+// Generated pages and region lists for the property tests: small pages with dark ink on
+// light paper, and regions of every awkward kind the fast measures must get right.
+#pragma once
+
+#include "regions/region_types.h"
+
+#include <opencv2/core.hpp>
+
+#include <random>
+
+// A page size from 1 x 1 to about 100 x 100 pixels, mostly 20 or more a side.
+cv::Size randomPageSize(std::mt19937& rng);
+
+// A BGR page of size: light paper with dark blobs, strokes and specks; now and then blank,
+// of one grey, noisy, or inverted (light ink on dark paper).
+cv::Mat randomPage(std::mt19937& rng, cv::Size size);
+
+// count region outlines for a page of size: rectangles and polygons (concave,
+// self-intersecting, either winding), regions partly or wholly off the page, frames larger
+// than the page, lines, one- and two-point outlines, outlines without points, duplicates,
+// regions touching an earlier one along an edge or at a corner, and vertices at huge
+// coordinates. Huge coordinates far above the page (large negative y) are left out: the
+// drawing call walks every row from the top vertex down, which takes seconds there.
+ContourList randomRegions(std::mt19937& rng, cv::Size size, int count);
+
+// count labels, mostly 1 and 0, sometimes 2, -1 or 7.
+LabelList randomLabels(std::mt19937& rng, std::size_t count);
+
+// An integer drawn uniformly from [low, high].
+int randomInt(std::mt19937& rng, int low, int high);
