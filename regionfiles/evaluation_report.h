@@ -10,9 +10,9 @@
 //   </evaluation>
 #pragma once
 
-#include <string>
-
 #include "regions/summary_figures.h"
+
+#include <string>
 
 // Writes a new report at reportPath, replacing any earlier file there only once the new
 // one is complete. Throws std::runtime_error naming reportPath when it cannot be saved.

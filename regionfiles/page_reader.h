@@ -4,10 +4,10 @@
 // element. Nothing else in the file is read.
 #pragma once
 
+#include "regions/region_types.h"
+
 #include <string>
 #include <vector>
-
-#include "regions/region_types.h"
 
 // One region as the page file describes it.
 struct GroundTruthRegion {
@@ -19,11 +19,17 @@ struct GroundTruthRegion {
 
 // All text and image regions of the file at path, in document order. Throws
 // std::runtime_error naming path (and, for a region fault, the region: element, 1-based
-// position among the regions read, id) for an unreadable or malformed file, a region
-// without a child element, a first child without "points", or an odd number of values.
-// A number that does not convert throws std::invalid_argument or std::out_of_range with
-// the same context and the text quoted.
+// position among the regions read, id) for an unreadable or malformed file, a file without
+// a root element, a region without a child element, a first child without "points", or an
+// odd number of values. A number that does not convert throws std::invalid_argument or
+// std::out_of_range with the same context and the text quoted. For example:
+//   gt/page.xml: TextRegion 3 (id "r7"): "points": empty number at character 13 of
+//   "10,20 30,40 "
 std::vector<GroundTruthRegion> readGroundTruthRegions(const std::string& path);
+
+// readGroundTruthRegions for the bytes text of a file named fileName (used in messages).
+std::vector<GroundTruthRegion> parseGroundTruthRegions(const std::string& text,
+                                                       const std::string& fileName);
 
 // The outlines of readGroundTruthRegions(path).
 ContourList readGroundTruthContours(std::string path);
@@ -33,7 +39,9 @@ LabelList readGroundTruthLabels(std::string path);
 // The numbers of one "points" text: runs of digits separated by any single other character.
 // Throws std::invalid_argument for an empty run (a leading, trailing or doubled separator,
 // a minus sign, an empty text) and std::out_of_range for a value above 2147483647; the
-// message gives the 1-based character position and quotes text.
+// message gives the 1-based position of the character where the number starts (or, when
+// empty, would start) and quotes text: 'empty number at character 13 of "10,20 30,40 "',
+// 'number out of range at character 3 of "1,9999999999"'.
 std::vector<int> parsePointValues(std::string text);
 
 // Points from consecutive pairs of values: (values[0], values[1]), (values[2], values[3]), ...

@@ -7,20 +7,46 @@
 
 #include <string>
 
-// Parses text into doc, condensing white space as TinyXML does by default.
-// Throws std::runtime_error "row R, column C: <TinyXML's description>" when text is not
-// well-formed or empty, or "elements nested deeper than N levels" before TinyXML sees it.
+// The deepest element nesting a loaded text may have. A page file is about eight levels
+// deep; TinyXML recurses once per level, and some 200,000 levels exhaust the stack.
+inline constexpr int kMaxXmlNesting = 1000;
+
+// Parses text into doc as TiXmlDocument::LoadFile parses a file's bytes: the text ends at
+// its first NUL byte, CR LF and a lone CR become LF, white space is condensed (TinyXML's
+// default) and the encoding is TinyXML's default. Throws std::runtime_error
+// "row R, column C: <TinyXML's description>" when text is empty or not well-formed (just
+// "<TinyXML's description>" when TinyXML gives no place, as for an empty text), or
+// "elements nested deeper than 1000 levels" before TinyXML sees it. A text without a root
+// element (only a declaration or comments) is not refused here.
 void parseXmlText(const std::string& text, TiXmlDocument& doc);
 
+// parseXmlText for the text of the file at path: its messages read "<path>: <fault>".
+void parseXmlFileText(const std::string& text, const std::string& path, TiXmlDocument& doc);
+
+// The bytes of the file at path. Throws std::runtime_error "<path>: cannot open: <system's
+// reason>" (or "cannot read: ...") when they cannot be read.
+std::string readFileText(const std::string& path);
+
 // Reads and parses the file at path into doc. Throws std::runtime_error "<path>: <fault>"
-// when the file cannot be read or parseXmlText fails.
+// when the file cannot be read ("cannot open: No such file or directory") or
+// parseXmlText fails.
 void loadXmlFile(const std::string& path, TiXmlDocument& doc);
+
+// As loadXmlFile, except that when no file exists at path it returns false and leaves doc
+// as it was; true when the file was loaded.
+bool loadXmlFileIfPresent(const std::string& path, TiXmlDocument& doc);
+
+// The bytes TiXmlDocument::SaveFile writes for doc (its print layout, and a UTF-8
+// byte-order mark when doc was parsed from a text that began with one).
+std::string printXmlDocument(const TiXmlDocument& doc);
 
 // Prints doc in TinyXML's layout (as TiXmlDocument::SaveFile writes it) to path, by way of a
 // temporary file in the same folder renamed into place. Throws std::runtime_error
-// "<path>: <fault>" when the file cannot be written; path then keeps its earlier content.
+// "<path>: cannot save: <system's reason>" when the file cannot be written; path then
+// keeps its earlier content (or stays absent) and no temporary file is left behind.
 void saveXmlFile(const TiXmlDocument& doc, const std::string& path);
 
-// Writes content to path by way of a temporary file renamed into place; throws as
-// saveXmlFile.
+// Writes content to path by way of a temporary file in the same folder (created afresh
+// with mode 0666 less the umask, flushed to disk, then renamed into place); throws as
+// saveXmlFile. Safe for several threads writing different files in one folder at once.
 void writeFileAtomically(const std::string& path, const std::string& content);

@@ -1,0 +1,40 @@
+#include "regionfiles/evaluation_report.h"
+
+#include "regionfiles/xml_file.h"
+
+#include <locale>
+#include <sstream>
+
+namespace {
+
+void appendEntry(TiXmlElement& report, const char* name, const std::string& text) {
+  auto* entry = new TiXmlElement(name);
+  entry->LinkEndChild(new TiXmlText(text));
+  report.LinkEndChild(entry);
+}
+
+}  // namespace
+
+void writeEvaluationReport(std::string reportPath, std::string imageName, std::string gtXMLName,
+                           std::string rlsaXMLName, SummaryFigures figures) {
+  TiXmlDocument doc;
+  auto* report = new TiXmlElement("evaluation");
+  doc.LinkEndChild(report);
+  appendEntry(*report, "imageName", imageName);
+  appendEntry(*report, "gtXMLName", gtXMLName);
+  appendEntry(*report, "rlsaXMLName", rlsaXMLName);
+  for (const SummaryFigureField& field : kSummaryFigureFields)
+    appendEntry(*report, field.name, formatReportNumber(figures.*field.value));
+  saveXmlFile(doc, reportPath);
+}
+
+std::string formatReportNumber(double value) {
+  // The classic locale, not the global one: a report must read the same wherever it is
+  // written.
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.setf(std::ios::fixed, std::ios::floatfield);
+  out.precision(6);
+  out << value;
+  return out.str();
+}
