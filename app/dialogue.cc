@@ -1,10 +1,10 @@
 #include "app/dialogue.h"
 
-#include <iostream>
-#include <string>
-
 #include "app/error_text.h"
 #include "app/evaluation.h"
+
+#include <iostream>
+#include <string>
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The console dialogue through the real binary: the prompts, word extraction, the end of
 // input, failed cycles and the files an evaluation leaves.
+#include "app/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "app/test_support.h"
 
 namespace {
 
@@ -47,9 +47,9 @@ TEST_F(DialogueTest, OneCycleWritesPromptsMessagesAndFiles) {
 
 TEST_F(DialogueTest, WordsAreTakenWhereverTheyStand) {
   // Four paths on one line, empty lines and leading blanks all answer the same prompts.
-  for (const std::string input :
-       {"report.xml page.png gt.xml result.xml\n", "\n\n  report.xml\n\t page.png\n\ngt.xml\n result.xml",
-        "report.xml\tpage.png\n gt.xml   result.xml\n\n\n"}) {
+  for (const std::string input : {"report.xml page.png gt.xml result.xml\n",
+                                  "\n\n  report.xml\n\t page.png\n\ngt.xml\n result.xml",
+                                  "report.xml\tpage.png\n gt.xml   result.xml\n\n\n"}) {
     SCOPED_TRACE(input);
     const RunResult run = runDialogue(input);
     EXPECT_EQ(run.status, 0);
@@ -69,11 +69,11 @@ TEST_F(DialogueTest, PathWithBlankAnswersTwoPromptsAndInputEndingMidCycleEndsThe
 }
 
 TEST_F(DialogueTest, FailedCycleIsReportedAndTheNextCycleRuns) {
-  const RunResult run =
-      runDialogue("report.xml page.png missing.xml result.xml\nreport.xml page.png gt.xml result.xml\n");
+  const RunResult run = runDialogue(
+      "report.xml page.png missing.xml result.xml\nreport.xml page.png gt.xml result.xml\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, kPrompts + "processing...\n\n" + kPrompts + "processing...\ndone.\n\n" +
-                         kFirstPrompt);
+  EXPECT_EQ(run.out,
+            kPrompts + "processing...\n\n" + kPrompts + "processing...\ndone.\n\n" + kFirstPrompt);
   EXPECT_EQ(run.err.rfind("segscore: error: missing.xml: ", 0), 0u) << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   EXPECT_TRUE(fileExists(dir + "/report.xml"));
@@ -82,8 +82,8 @@ TEST_F(DialogueTest, FailedCycleIsReportedAndTheNextCycleRuns) {
 TEST_F(DialogueTest, FailedEvaluationKeepsTheEarlierReport) {
   writeFile(dir + "/report.xml", "earlier");
   writeFile(dir + "/bad.xml", labelFileXml({{5, 5, 35, 25, 1}}) + "<trailing");
-  for (const std::string input : {"report.xml page.png gt.xml bad.xml\n",
-                                  "report.xml nothing.png gt.xml result.xml\n"}) {
+  for (const std::string input :
+       {"report.xml page.png gt.xml bad.xml\n", "report.xml nothing.png gt.xml result.xml\n"}) {
     SCOPED_TRACE(input);
     const RunResult run = runDialogue(input);
     EXPECT_EQ(run.out, kPrompts + "processing...\n\n" + kFirstPrompt);
@@ -98,8 +98,9 @@ TEST_F(DialogueTest, ReportPathNamingAnInputIsRefused) {
     SCOPED_TRACE(reportPath);
     const RunResult run = runDialogue(reportPath + " page.png gt.xml result.xml\n");
     EXPECT_EQ(run.out, kPrompts + "processing...\n\n" + kFirstPrompt);
-    EXPECT_EQ(run.err.rfind("segscore: error: " + reportPath + ": the report would overwrite the ", 0),
-              0u)
+    EXPECT_EQ(
+        run.err.rfind("segscore: error: " + reportPath + ": the report would overwrite the ", 0),
+        0u)
         << run.err;
   }
   EXPECT_EQ(readFile(dir + "/gt.xml"), gt);

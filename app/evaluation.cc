@@ -1,18 +1,18 @@
 #include "app/evaluation.h"
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
-#include <filesystem>
-#include <iostream>
-#include <stdexcept>
-
 #include "app/scoring_stage.h"
 #include "app/summary_figures.h"
 #include "measures/page_ink.h"
 #include "regionfiles/evaluation_report.h"
 #include "regionfiles/label_file.h"
 #include "regionfiles/page_reader.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -191,8 +191,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths) {
     const FigureDetails details = computeSummaryFigures(gt, result, image);
     evaluation.figures = details.figures;
     evaluation.groundTruth = accountGroundTruth(gtRegions, details, gt, result, page.size);
-    evaluation.result =
-        accountResult(resultContours, resultLabels, details, gt, result, page.size);
+    evaluation.result = accountResult(resultContours, resultLabels, details, gt, result, page.size);
   } catch (const cv::Exception& e) {
     throw std::runtime_error(paths.imagePath + ": image library: " + e.err);
   }

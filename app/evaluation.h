@@ -3,10 +3,10 @@
 // command and the batch all run evaluatePage; evaluate is the dialogue's frame around it.
 #pragma once
 
+#include "regions/summary_figures.h"
+
 #include <string>
 #include <vector>
-
-#include "regions/summary_figures.h"
 
 // Where one evaluation reads and writes.
 struct EvaluationPaths {
@@ -30,15 +30,15 @@ struct SharedInk {
 // three quarters of the page), "no ink", or, on the result side, "unlabelled" (a label
 // other than 0 and 1).
 struct RegionAccount {
-  int position = 0;  // 1-based position in its file
+  int position = 0;     // 1-based position in its file
   std::string element;  // ground truth: "TextRegion" or "ImageRegion"; result: empty
   std::string id;       // ground truth: the "id" attribute, if any
   int label = 0;
   std::string status;
-  int ink = 0;                  // ink pixels inside the region (0 unless scored)
+  int ink = 0;                      // ink pixels inside the region (0 unless scored)
   std::vector<SharedInk> overlaps;  // regions of the other side and the same class sharing ink
-  double coverage = 0;          // ground truth: the share of its ink inside result regions
-  bool falseAlarm = false;      // result: scored and sharing ink with no ground-truth region
+  double coverage = 0;              // ground truth: the share of its ink inside result regions
+  bool falseAlarm = false;          // result: scored and sharing ink with no ground-truth region
 };
 
 struct PageEvaluation {

@@ -1,12 +1,12 @@
 // The 31 figures through the real binary, on small pages whose every figure can be worked
 // out by hand: ink blocks of known size, regions as rectangles (corners inclusive).
+#include "app/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <regex>
 #include <string>
-
-#include "app/test_support.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ Figures readReport(const std::string& path) {
   Figures figures;
   const std::string text = readFile(path);
   const std::regex entry("<(\\w+)>([^<]*)</\\1>");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator();
-       ++it)
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), entry);
+       it != std::sregex_iterator(); ++it)
     figures[(*it)[1]] = (*it)[2];
   return figures;
 }
@@ -88,42 +88,33 @@ TEST_F(FiguresTest, EveryFigureOfAHandMadePage) {
                                  {0, 0, 299, 99, 1},     // above three quarters of the page
                                  {200, 70, 220, 90, 1},  // no ink
                              });
-  expectFigures(f, {
-                       {"imageName", "page.png"},
-                       {"gtXMLName", "gt.xml_converted"},
-                       {"rlsaXMLName", "result.xml"},
-                       {"TPG", "600.000000"},
-                       {"NTPG", "200.000000"},
-                       {"avgBPRText", "0.666667"},  // coverage 1, 1, 1, 1, 0, 0
-                       {"OSEText", "2.000000"},     // t1 in three
-                       {"USEText", "2.000000"},     // three in one
-                       {"MSEText", "2.000000"},     // t5, t6
-                       {"CSText", "3.000000"},      // t2, t3, t4
-                       {"FAText", "2.000000"},      // the blot, the text over i1
-                       {"avgBPRNonText", "1.000000"},
-                       {"OSENonText", "0.000000"},
-                       {"USENonText", "0.000000"},
-                       {"MSENonText", "0.000000"},
-                       {"CSNonText", "1.000000"},
-                       {"FANonText", "1.000000"},  // t5 taken for non-text
-                       {"TPPixel", "400.000000"},
-                       {"FPPixel", "50.000000"},
-                       {"TNPixel", "150.000000"},
-                       {"FNPixel", "100.000000"},
-                       {"TPBlock", "6.000000"},  // 1 + 1 + 1 + 3
-                       {"FPBlock", "1.000000"},
-                       {"TNBlock", "1.000000"},
-                       {"FNBlock", "1.000000"},
-                       {"FABlock", "1.000000"},
-                       {"precisionPixel", "0.888889"},  // 400 / 450
-                       {"recallPixel", "0.800000"},     // 400 / 500
-                       {"AccuracyPixel", "0.785714"},   // 550 / 700
-                       {"F1Pixel", "0.842105"},         // 64 / 76
-                       {"precisionBlock", "0.857143"},  // 6 / 7
-                       {"recallBlock", "0.857143"},
-                       {"AccuracyBlock", "0.777778"},  // 7 / 9
-                       {"F1Block", "0.857143"},
-                   });
+  expectFigures(
+      f,
+      {
+          {"imageName", "page.png"},      {"gtXMLName", "gt.xml_converted"},
+          {"rlsaXMLName", "result.xml"},  {"TPG", "600.000000"},
+          {"NTPG", "200.000000"},         {"avgBPRText", "0.666667"},  // coverage 1, 1, 1, 1, 0, 0
+          {"OSEText", "2.000000"},                                     // t1 in three
+          {"USEText", "2.000000"},                                     // three in one
+          {"MSEText", "2.000000"},                                     // t5, t6
+          {"CSText", "3.000000"},                                      // t2, t3, t4
+          {"FAText", "2.000000"},                                      // the blot, the text over i1
+          {"avgBPRNonText", "1.000000"},  {"OSENonText", "0.000000"},
+          {"USENonText", "0.000000"},     {"MSENonText", "0.000000"},
+          {"CSNonText", "1.000000"},      {"FANonText", "1.000000"},  // t5 taken for non-text
+          {"TPPixel", "400.000000"},      {"FPPixel", "50.000000"},
+          {"TNPixel", "150.000000"},      {"FNPixel", "100.000000"},
+          {"TPBlock", "6.000000"},  // 1 + 1 + 1 + 3
+          {"FPBlock", "1.000000"},        {"TNBlock", "1.000000"},
+          {"FNBlock", "1.000000"},        {"FABlock", "1.000000"},
+          {"precisionPixel", "0.888889"},                                 // 400 / 450
+          {"recallPixel", "0.800000"},                                    // 400 / 500
+          {"AccuracyPixel", "0.785714"},                                  // 550 / 700
+          {"F1Pixel", "0.842105"},                                        // 64 / 76
+          {"precisionBlock", "0.857143"},                                 // 6 / 7
+          {"recallBlock", "0.857143"},    {"AccuracyBlock", "0.777778"},  // 7 / 9
+          {"F1Block", "0.857143"},
+      });
 }
 
 TEST_F(FiguresTest, ResultIdenticalToTheGroundTruth) {
@@ -135,20 +126,30 @@ TEST_F(FiguresTest, ResultIdenticalToTheGroundTruth) {
                               {125, 5, 144, 24, 1},
                               {170, 5, 189, 24, 1},
                               {5, 45, 34, 64, 0}});
-  expectFigures(f, {{"TPG", "600.000000"},    {"TPPixel", "600.000000"},
-                    {"TNPixel", "200.000000"}, {"FPPixel", "0.000000"},
-                    {"FNPixel", "0.000000"},   {"CSText", "6.000000"},
-                    {"MSEText", "0.000000"},   {"OSEText", "0.000000"},
-                    {"USEText", "0.000000"},   {"FAText", "0.000000"},
-                    {"avgBPRText", "1.000000"}, {"precisionPixel", "1.000000"},
-                    {"recallPixel", "1.000000"}, {"AccuracyPixel", "1.000000"},
-                    {"F1Pixel", "1.000000"},   {"TPBlock", "6.000000"},
-                    {"TNBlock", "1.000000"},   {"FABlock", "0.000000"},
+  expectFigures(f, {{"TPG", "600.000000"},
+                    {"TPPixel", "600.000000"},
+                    {"TNPixel", "200.000000"},
+                    {"FPPixel", "0.000000"},
+                    {"FNPixel", "0.000000"},
+                    {"CSText", "6.000000"},
+                    {"MSEText", "0.000000"},
+                    {"OSEText", "0.000000"},
+                    {"USEText", "0.000000"},
+                    {"FAText", "0.000000"},
+                    {"avgBPRText", "1.000000"},
+                    {"precisionPixel", "1.000000"},
+                    {"recallPixel", "1.000000"},
+                    {"AccuracyPixel", "1.000000"},
+                    {"F1Pixel", "1.000000"},
+                    {"TPBlock", "6.000000"},
+                    {"TNBlock", "1.000000"},
+                    {"FABlock", "0.000000"},
                     {"F1Block", "1.000000"}});
 }
 
 TEST_F(FiguresTest, ResultWithoutTextRegions) {
-  const Figures f = evaluate(handPage(), handGroundTruth(), {{5, 5, 54, 24, 0}, {5, 45, 34, 64, 0}});
+  const Figures f =
+      evaluate(handPage(), handGroundTruth(), {{5, 5, 54, 24, 0}, {5, 45, 34, 64, 0}});
   expectFigures(f, {{"TPPixel", "0.000000"},
                     {"FPPixel", "0.000000"},
                     {"FNPixel", "200.000000"},  // t1 and t2 taken for non-text
@@ -181,8 +182,11 @@ TEST_F(FiguresTest, PrunedResultStillGivesAReport) {
   // whose denominators are all zero are NaN.
   const Figures f =
       evaluate(handPage(), handGroundTruth(), {{0, 0, 299, 99, 1}, {200, 70, 220, 90, 0}});
-  expectFigures(f, {{"TPPixel", "0.000000"}, {"FAText", "0.000000"}, {"MSEText", "6.000000"},
-                    {"FABlock", "0.000000"}, {"TPBlock", "0.000000"}});
+  expectFigures(f, {{"TPPixel", "0.000000"},
+                    {"FAText", "0.000000"},
+                    {"MSEText", "6.000000"},
+                    {"FABlock", "0.000000"},
+                    {"TPBlock", "0.000000"}});
   EXPECT_TRUE(isNan(f.at("precisionBlock")));
   EXPECT_TRUE(isNan(f.at("AccuracyBlock")));
   EXPECT_TRUE(isNan(f.at("recallPixel")));

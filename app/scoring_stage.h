@@ -2,15 +2,15 @@
 // of its regions: the lists every measure of the evaluation works on.
 #pragma once
 
-#include <vector>
-
 #include "measures/page_ink.h"
 #include "measures/region_pixels.h"
 #include "regions/region_types.h"
 
+#include <vector>
+
 struct ScoredSide {
-  ContourList text, nonText;              // surviving regions of each class, in file order
-  RegionPixels textPixels, nonTextPixels; // their ink, parallel to text and nonText
+  ContourList text, nonText;               // surviving regions of each class, in file order
+  RegionPixels textPixels, nonTextPixels;  // their ink, parallel to text and nonText
   std::vector<int> textPositions, nonTextPositions;  // their 0-based positions in the file
 };
 

@@ -126,8 +126,8 @@ FigureDetails computeSummaryFigures(const ScoredSide& groundTruth, const ScoredS
   f.FNBlock = static_cast<double>(sum(textOnNonText));
   f.FPBlock = static_cast<double>(sum(nonTextOnText));
   f.TNBlock = static_cast<double>(sum(nonTextOnNonText));
-  f.FABlock =
-      static_cast<double>(countZeroPairs(textOnText, textOnNonText, nonTextOnText, nonTextOnNonText));
+  f.FABlock = static_cast<double>(
+      countZeroPairs(textOnText, textOnNonText, nonTextOnText, nonTextOnNonText));
 
   const Ratios pixel = ratios(f.TPPixel, f.FPPixel, f.TNPixel, f.FNPixel);
   f.precisionPixel = pixel.precision;

@@ -3,13 +3,13 @@
 // tallies, block overlap counts and the ratios of both levels.
 #pragma once
 
-#include <opencv2/core.hpp>
-
-#include <cstdint>
-
 #include "app/scoring_stage.h"
 #include "measures/overlap_matrix.h"
 #include "regions/summary_figures.h"
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
 
 // The number of points of all entries together.
 std::int64_t countAllPoints(RegionPixels lists);

@@ -50,7 +50,8 @@ void drawWords(cv::Mat& page, cv::RNG& rng, const Box& b, double scale) {
     for (;;) {
       const std::string word = kWords[rng.uniform(0, 12)];
       int baseline = 0;
-      const cv::Size size = cv::getTextSize(word, cv::FONT_HERSHEY_SIMPLEX, 0.6 * scale, 1, &baseline);
+      const cv::Size size =
+          cv::getTextSize(word, cv::FONT_HERSHEY_SIMPLEX, 0.6 * scale, 1, &baseline);
       if (x + size.width > b.x1 - 4) break;
       cv::putText(page, word, {x, y}, cv::FONT_HERSHEY_SIMPLEX, 0.6 * scale, {20, 20, 20}, 2,
                   cv::LINE_AA);

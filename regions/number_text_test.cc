@@ -1,8 +1,8 @@
 #include "regions/number_text.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <stdexcept>
 #include <string>
 
@@ -18,9 +18,15 @@ TEST(ParseInt, ReadsLikeStoi) {
     std::string text;
     int value;
   } cases[] = {
-      {"42", 42},           {"  42 ", 42},          {"+7", 7},
-      {"-7", -7},           {"12abc", 12},          {"\t\n 9", 9},
-      {"007", 7},           {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+      {"42", 42},
+      {"  42 ", 42},
+      {"+7", 7},
+      {"-7", -7},
+      {"12abc", 12},
+      {"\t\n 9", 9},
+      {"007", 7},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
       {"00000000000000000000001", 1},
   };
   for (const auto& c : cases) {
