@@ -1,0 +1,42 @@
+// Verbs for the region-file tests: a fresh folder per test, files written and read whole.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// A test whose files live in a folder of its own, removed afterwards.
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The path of name inside the test's folder.
+  std::string pathOf(const std::string& name) const;
+  // Writes content to the file name in the test's folder; returns its path.
+  std::string writeFile(const std::string& name, const std::string& content) const;
+  // The names of the entries in the test's folder, sorted.
+  std::vector<std::string> folderEntries() const;
+
+  std::string folder_;
+};
+
+// The whole content of the file at path; fails the test when it cannot be read.
+std::string readFile(const std::string& path);
+
+// The message of the exception of type Error that call throws; fails the test when it
+// throws nothing or something else.
+template <typename Error, typename Call>
+std::string messageOf(Call call) {
+  try {
+    call();
+  } catch (const Error& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "unexpected exception type: " << e.what();
+    return "";
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return "";
+}

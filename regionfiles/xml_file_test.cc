@@ -1,0 +1,281 @@
+#include "regionfiles/xml_file.h"
+
+#include "regionfiles/test_support.h"
+#include "regionfiles/xml_nesting.h"
+
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string repeat(const std::string& piece, int times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Elements nested depth deep, closed properly.
+std::string nested(int depth) { return repeat("<a>", depth) + repeat("</a>", depth); }
+
+// What parseXmlText makes of text: its printed document, or "error: <message>".
+std::string parsed(const std::string& text) {
+  TiXmlDocument doc;
+  try {
+    parseXmlText(text, doc);
+  } catch (const std::runtime_error& e) {
+    return std::string("error: ") + e.what();
+  }
+  return printXmlDocument(doc);
+}
+
+// The element depth of the tree under node, counting leaf elements.
+int elementDepth(const TiXmlNode& node) {
+  int deepest = 0;
+  for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
+    deepest = std::max(deepest, elementDepth(*child));
+  return node.ToElement() ? deepest + 1 : deepest;
+}
+
+}  // namespace
+
+// The nesting check walks the text without recursing; TinyXML's own parse of shallow texts
+// is the reference. Across texts made of markup fragments, the check never sees fewer levels
+// than TinyXML enters (a leaf element, which TinyXML enters but reads no content of, is the
+// one level it may leave out), and for texts TinyXML accepts it sees no more.
+TEST(XmlNestsDeeperThan, AgreesWithTinyXmlOnGeneratedTexts) {
+  const std::vector<std::string> pieces = {
+      "<a>",
+      "<a>",
+      "<b>",
+      "</a>",
+      "</b>",
+      "<c/>",
+      "<c />",
+      "<d x=\"1\">",
+      "<d x='/>'>",
+      "</d>",
+      "<!--",
+      "-->",
+      "<![CDATA[",
+      "]]>",
+      "<?xml version=\"1.0\"?>",
+      "<?xml encoding='latin1'?>",
+      "<!DOCTYPE a>",
+      "<?pi ?>",
+      "\"",
+      "'",
+      "=",
+      ">",
+      "/>",
+      " ",
+      "text",
+      "&#x41;",
+      "&amp;",
+      "\xC3",
+      "\xE2\x82",
+      "\xEF\xBB\xBF",
+      "<",
+      "</",
+  };
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<std::size_t> pickPiece(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> pickLength(0, 40);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int n = pickLength(random); n > 0; --n) text += pieces[pickPiece(random)];
+    SCOPED_TRACE(text);
+    std::string padded = text + std::string(4, '\0');
+    TiXmlDocument doc;
+    doc.Parse(padded.c_str());
+    int depth = elementDepth(doc);
+    if (depth >= 2) {
+      EXPECT_TRUE(xmlNestsDeeperThan(padded.c_str(), depth - 2));
+    }
+    if (!doc.Error()) {
+      EXPECT_FALSE(xmlNestsDeeperThan(padded.c_str(), depth));
+    }
+    if (HasFailure()) break;
+  }
+}
+
+TEST(ParseXmlText, ReportsTinyXmlFaultWithItsPlace) {
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {"", "Error document empty."},
+      {" \n\t ", "Error document empty."},
+      {"<PcGts>", "Error reading Element value."},
+      {"<a></b>", "row 1, column 4: Error reading end tag."},
+      {"<a>\r\n  <b x='1' x='2'/></a>", "row 2, column 12: Error parsing Element."},
+      {"<a>\r  <b x=1\"/></a>", "row 2, column 9: Error reading Attributes."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TiXmlDocument doc;
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { parseXmlText(c.text, doc); }), c.message);
+  }
+}
+
+// The in-memory parse stands in for TiXmlDocument::LoadFile, so it must agree with it on
+// line ends, NUL bytes, byte-order marks, white space and faults.
+TEST_F(FileTest, ParseXmlTextAgreesWithLoadFile) {
+  const std::string texts[] = {
+      "<a>\r\n<b>  two   words </b>\r<c/>\n</a>",
+      "\xEF\xBB\xBF<a>x</a>",
+      std::string("<a>x</a>\0<b>", 12),
+      std::string("<a>x\0</a>", 9),
+      "<?xml version=\"1.0\"?>\r\n<!-- note -->\r\n<a q=\"&amp;&lt;\">&#x41;</a>",
+      "<a>\r\n\r\n<b></c></a>",
+      "<a><![CDATA[ <kept>\r\n ]]></a>",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    TiXmlDocument loaded(writeFile("page.xml", text));
+    std::string expected;
+    if (!loaded.LoadFile()) {
+      std::string place = "row " + std::to_string(loaded.ErrorRow()) + ", column " +
+                          std::to_string(loaded.ErrorCol()) + ": ";
+      expected = "error: " + (loaded.ErrorRow() > 0 ? place : "") + loaded.ErrorDesc();
+    } else {
+      expected = printXmlDocument(loaded);
+    }
+    EXPECT_EQ(parsed(text), expected);
+  }
+}
+
+TEST(ParseXmlText, RefusesDeepNestingBeforeTinyXmlRecurses) {
+  const std::string refused = "error: elements nested deeper than 1000 levels";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"200,000 levels, closed", nested(200000)},
+      {"200,000 levels, never closed", repeat("<a>", 200000)},
+      {"just past the limit", nested(1001)},
+      {"behind a comment full of end tags",
+       "<r><!--" + repeat("</a>", 5000) + "-->" + repeat("<a>", 200000)},
+      {"behind CDATA full of end tags",
+       "<r><![CDATA[" + repeat("</a>", 5000) + "]]>" + repeat("<a>", 200000)},
+      {"tags whose attributes hold \"/>\" and \">\"", repeat("<a t=\"/>\" u='>'>", 200000)},
+      {"behind a declaration quoting '>'",
+       "<?xml version=\"1>\" encoding='>'?>" + repeat("<a>", 200000)},
+      {"under a processing instruction and a document type",
+       "<?style x?><!DOCTYPE r><r>" + repeat("<a >", 200000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(parsed(c.text), refused);
+  }
+}
+
+TEST(ParseXmlText, AcceptsDeepTextsWithinTheLimitAndMarkupThatDoesNotNest) {
+  const struct {
+    const char* what;
+    std::string text;
+    int depth;  // as TinyXML parses it
+  } cases[] = {
+      {"exactly at the limit", nested(1000), 1000},
+      {"many siblings", "<r>" + repeat("<c p=\"1,2\"/>", 20000) + "</r>", 1},
+      {"start tags inside a comment", "<r><!--" + repeat("<a>", 5000) + "--></r>", 1},
+      {"start tags inside CDATA", "<r><![CDATA[" + repeat("<a>", 5000) + "]]></r>", 1},
+      {"start tags inside attribute values", "<r t=\"" + repeat("<a>", 5000) + "\"/>", 0},
+      // In UTF-8, TinyXML takes a lead byte's continuation bytes along whatever they are,
+      // so each "<a>" here is text to it.
+      {"start tags swallowed by UTF-8 lead bytes",
+       "<?xml version=\"1.0\"?><r>" + repeat("\xC3<a>", 5000) + "</r>", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(xmlNestsDeeperThan(c.text.c_str(), c.depth));
+    if (c.depth > 0) {
+      EXPECT_TRUE(xmlNestsDeeperThan(c.text.c_str(), c.depth - 1));
+    }
+    TiXmlDocument doc;
+    EXPECT_NO_THROW(parseXmlText(c.text, doc));
+  }
+}
+
+TEST_F(FileTest, LoadingNamesTheFile) {
+  std::string missing = pathOf("missing.xml");
+  std::string empty = writeFile("empty.xml", "");
+  std::string deep = writeFile("deep.xml", nested(200000));
+  TiXmlDocument doc;
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(missing, doc); }),
+            missing + ": cannot open: No such file or directory");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(empty, doc); }),
+            empty + ": Error document empty.");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(deep, doc); }),
+            deep + ": elements nested deeper than 1000 levels");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(folder_, doc); }),
+            folder_ + ": cannot read: Is a directory");
+  EXPECT_FALSE(loadXmlFileIfPresent(missing, doc));
+}
+
+TEST_F(FileTest, SavingReplacesTheFileAndLeavesNothingElse) {
+  std::string path = writeFile("out.xml", "earlier content, longer than the new one");
+  TiXmlDocument doc;
+  parseXmlText("<r><c>1</c></r>", doc);
+  saveXmlFile(doc, path);
+  EXPECT_EQ(readFile(path), "<r>\n    <c>1</c>\n</r>\n");
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"out.xml"});
+}
+
+TEST_F(FileTest, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
+  std::string inMissingFolder = pathOf("missing/out.xml");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { writeFileAtomically(inMissingFolder, "x"); }),
+            inMissingFolder + ": cannot save: No such file or directory");
+
+  // A folder where the file should go cannot be replaced by it.
+  std::string taken = pathOf("taken");
+  ASSERT_EQ(::mkdir(taken.c_str(), 0777), 0);
+  writeFile("taken/inside", "kept");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { writeFileAtomically(taken, "x"); }),
+            taken + ": cannot save: Is a directory");
+  EXPECT_EQ(readFile(taken + "/inside"), "kept");
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"taken"});
+}
+
+TEST_F(FileTest, SaveIntoUnwritableFolderKeepsTheEarlierFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  std::string path = writeFile("out.xml", "earlier");
+  ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+  std::string message = messageOf<std::runtime_error>([&] { writeFileAtomically(path, "new"); });
+  ::chmod(folder_.c_str(), 0755);
+  EXPECT_EQ(message, path + ": cannot save: Permission denied");
+  EXPECT_EQ(readFile(path), "earlier");
+  EXPECT_EQ(folderEntries(), std::vector<std::string>{"out.xml"});
+}
+
+TEST_F(FileTest, NewFileTakesItsModeFromTheUmask) {
+  mode_t previous = ::umask(027);
+  writeFileAtomically(pathOf("out.csv"), "a,b\n");
+  ::umask(previous);
+  struct stat info;
+  ASSERT_EQ(::stat(pathOf("out.csv").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(FileTest, ThreadsSavingDifferentFilesInOneFolderDoNotCollide) {
+  const int kThreads = 8, kRounds = 50;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([this, t] {
+      for (int round = 0; round < kRounds; ++round)
+        writeFileAtomically(pathOf("f" + std::to_string(t)),
+                            std::to_string(t) + ":" + std::to_string(round));
+    });
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::string> expectedNames;
+  for (int t = 0; t < kThreads; ++t) {
+    expectedNames.push_back("f" + std::to_string(t));
+    EXPECT_EQ(readFile(pathOf("f" + std::to_string(t))),
+              std::to_string(t) + ":" + std::to_string(kRounds - 1));
+  }
+  EXPECT_EQ(folderEntries(), expectedNames);
+}
