@@ -1,0 +1,171 @@
+#include "regionfiles/page_reader.h"
+
+#include "regionfiles/test_support.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A page file with the given content inside its one "Page".
+std::string pageFile(const std::string& pageContent) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<PcGts><Metadata><Creator>x</Creator></Metadata>\n"
+         "<Page imageFilename=\"p.png\">" +
+         pageContent + "</Page></PcGts>\n";
+}
+
+std::string textRegion(const std::string& id, const std::string& points) {
+  return "<TextRegion id=\"" + id + "\"><Coords points=\"" + points + "\"/></TextRegion>";
+}
+
+}  // namespace
+
+TEST(ParseGroundTruthRegions, ReadsTextAndImageRegionsOfEveryPage) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<Contour> contours;
+    LabelList labels;
+  } cases[] = {
+      {"one text region",
+       pageFile(textRegion("r1", "0,0 100,0 100,50 0,50")),
+       {{{0, 0}, {100, 0}, {100, 50}, {0, 50}}},
+       {1}},
+      {"kinds in order, others skipped",
+       pageFile(textRegion("r1", "1,2") +
+                "<TableRegion><Coords points=\"9,9\"/></TableRegion>"
+                "<ImageRegion><Coords points=\"3,4 5,6\"/></ImageRegion>" +
+                textRegion("r4", "7,8")),
+       {{{1, 2}}, {{3, 4}, {5, 6}}, {{7, 8}}},
+       {1, 0, 1}},
+      {"a second page after the first, other root children skipped",
+       "<PcGts><Page>" + textRegion("a", "1,1") + "</Page><Meta><Page>" + textRegion("x", "5,5") +
+           "</Page></Meta><Page><ImageRegion><Coords points=\"2,2\"/></ImageRegion></Page>"
+           "</PcGts>",
+       {{{1, 1}}, {{2, 2}}},
+       {1, 0}},
+      {"first child of any name carries the points",
+       pageFile("<TextRegion><Outline points=\"4,5\"/><Coords points=\"9,9\"/></TextRegion>"),
+       {{{4, 5}}},
+       {1}},
+      {"regions nested deeper and names of another case are not read",
+       pageFile("<Group>" + textRegion("g", "1,1") +
+                "</Group><textregion><Coords points=\"1,1\"/></textregion>"
+                "<TextRegion2><Coords points=\"1,1\"/></TextRegion2>"),
+       {},
+       {}},
+      {"no page", "<PcGts><Metadata/></PcGts>", {}, {}},
+      {"a decimal point separates like any other character",
+       pageFile(textRegion("r", "10.5,20 7")),
+       {{{10, 5}, {20, 7}}},
+       {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<GroundTruthRegion> regions = parseGroundTruthRegions(c.text, "gt.xml");
+    ContourList contours;
+    LabelList labels;
+    for (const GroundTruthRegion& region : regions) {
+      contours.push_back(region.contour);
+      labels.push_back(region.label);
+    }
+    EXPECT_EQ(contours, c.contours);
+    EXPECT_EQ(labels, c.labels);
+  }
+}
+
+TEST(ParseGroundTruthRegions, NamesTheFileAndRegionOfEveryFault) {
+  enum Kind { kRuntime, kInvalid, kRange };
+  const struct {
+    std::string text;
+    Kind kind;
+    std::string message;
+  } cases[] = {
+      {"", kRuntime, "gt/page.xml: Error document empty."},
+      {"<PcGts><Page></PcGts>", kRuntime, "gt/page.xml: row 1, column 14: Error reading end tag."},
+      {"<!-- only a comment -->", kRuntime, "gt/page.xml: no root element"},
+      {pageFile(textRegion("r1", "1,2") + "<ImageRegion id=\"i2\"/>"), kRuntime,
+       "gt/page.xml: ImageRegion 2 (id \"i2\"): no child element to carry \"points\""},
+      {pageFile("<TextRegion><Coords pts=\"1,2\"/></TextRegion>"), kRuntime,
+       "gt/page.xml: TextRegion 1: its first child element Coords has no \"points\""},
+      {pageFile(textRegion("r1", "1,2 3")), kRuntime,
+       "gt/page.xml: TextRegion 1 (id \"r1\"): \"points\": odd number of values (3) in "
+       "\"1,2 3\""},
+      {pageFile(textRegion("r1", "1,2") + "<ImageRegion><Coords points=\"1,1\"/></ImageRegion>" +
+                textRegion("r7", "10,20 30,40 ")),
+       kInvalid,
+       "gt/page.xml: TextRegion 3 (id \"r7\"): \"points\": empty number at character 13 of "
+       "\"10,20 30,40 \""},
+      {pageFile(textRegion("r1", "")), kInvalid,
+       "gt/page.xml: TextRegion 1 (id \"r1\"): \"points\": empty number at character 1 of \"\""},
+      {pageFile(textRegion("r1", "5,-3")), kInvalid,
+       "gt/page.xml: TextRegion 1 (id \"r1\"): \"points\": empty number at character 3 of "
+       "\"5,-3\""},
+      {pageFile(textRegion("r1", "1,2 2147483648,0")), kRange,
+       "gt/page.xml: TextRegion 1 (id \"r1\"): \"points\": number out of range at character 5 "
+       "of \"1,2 2147483648,0\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto read = [&] { parseGroundTruthRegions(c.text, "gt/page.xml"); };
+    if (c.kind == kRuntime) {
+      EXPECT_EQ(messageOf<std::runtime_error>(read), c.message);
+    } else if (c.kind == kInvalid) {
+      EXPECT_EQ(messageOf<std::invalid_argument>(read), c.message);
+    } else {
+      EXPECT_EQ(messageOf<std::out_of_range>(read), c.message);
+    }
+  }
+}
+
+TEST(ParsePointValues, SplitsAtEveryNonDigit) {
+  const struct {
+    std::string text;
+    std::vector<int> values;
+  } cases[] = {
+      {"10,20 30,40", {10, 20, 30, 40}},
+      {"1;2|3x4", {1, 2, 3, 4}},
+      {"007,2147483647", {7, 2147483647}},
+      {"0", {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parsePointValues(c.text), c.values);
+  }
+}
+
+TEST(ParsePointValues, PlacesAnEmptyNumberWhereItWouldStart) {
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {",1", "empty number at character 1 of \",1\""},
+      {"1,,2", "empty number at character 3 of \"1,,2\""},
+      {"1,2 ", "empty number at character 5 of \"1,2 \""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(messageOf<std::invalid_argument>([&] { parsePointValues(c.text); }), c.message);
+  }
+  EXPECT_EQ(messageOf<std::out_of_range>([] { parsePointValues("1,99999999999999999999"); }),
+            "number out of range at character 3 of \"1,99999999999999999999\"");
+}
+
+TEST_F(FileTest, ReadersOfAPageFileStayParallel) {
+  std::string path =
+      writeFile("page.xml", pageFile(textRegion("a", "1,2 3,4") +
+                                     "<ImageRegion>\r\n<Coords points=\"5,6\"/></ImageRegion>" +
+                                     textRegion("c", "7,8")));
+  EXPECT_EQ(readGroundTruthContours(path), (ContourList{{{1, 2}, {3, 4}}, {{5, 6}}, {{7, 8}}}));
+  EXPECT_EQ(readGroundTruthLabels(path), (LabelList{1, 0, 1}));
+  std::vector<GroundTruthRegion> regions = readGroundTruthRegions(path);
+  ASSERT_EQ(regions.size(), 3u);
+  EXPECT_EQ(regions[1].element, "ImageRegion");
+  EXPECT_EQ(regions[1].id, "");
+  EXPECT_EQ(regions[2].id, "c");
+
+  std::string missing = pathOf("missing.xml");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { readGroundTruthLabels(missing); }),
+            missing + ": cannot open: No such file or directory");
+}
