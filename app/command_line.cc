@@ -214,6 +214,14 @@ int runMerge(const MergeOptions& options) {
   return writeSummaries(merged, options.out, "summary");
 }
 
+// The check of --jobs: a whole number of at least 1.
+std::string atLeastOne(const std::string& text) {
+  const bool digits =
+      !text.empty() && text.size() < 7 && text.find_first_not_of("0123456789") == std::string::npos;
+  return digits && std::stoi(text) >= 1 ? ""
+                                        : "\"" + text + "\" is not a whole number of at least 1";
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
@@ -249,7 +257,7 @@ int runCommandLine(int argc, char** argv) {
   batchCommand->add_option("--results", batch.results, "Folder of results (match by stem)");
   batchCommand->add_option("--out", batch.out, "Folder for the reports and summaries")->required();
   batchCommand->add_option("--jobs", batch.jobs, "Workers (default: the number of cores)")
-      ->check(CLI::PositiveNumber);
+      ->check(atLeastOne, "N >= 1");
   batchCommand->add_option("--shard", batch.shard,
                            "K/N: evaluate pages K, K+N, K+2N, ... of the list (K from 1 to N)");
   CLI::Option* convertedDir =
@@ -268,11 +276,21 @@ int runCommandLine(int argc, char** argv) {
   mergeCommand->add_option("--out", merge.out, "Folder for summary.csv and summary.json")
       ->required();
 
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (!first.empty() && first[0] != '-' && first != "score" && first != "batch" &&
+      first != "merge") {
+    printError("unknown command \"" + first +
+               "\"; the commands are score, batch and merge (see segscore --help)");
+    return kUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
-    printError(std::string(e.what()) + " (see segscore --help)");
+    std::string help = "segscore --help";
+    for (const CLI::App* command : {scoreCommand, batchCommand, mergeCommand})
+      if (command->parsed()) help = "segscore " + command->get_name() + " --help";
+    printError(std::string(e.what()) + " (see " + help + ")");
     return kUsage;
   }
 
