@@ -57,26 +57,30 @@ PixelList boxInkPixels(const RegionBox& region, const cv::Mat& ink) {
   // the column, which keeps the rows top to bottom within each column.
   PixelList byRow;
   std::vector<int> columnStart(box.width + 1, 0);
+  auto keep = [&](int x, int y) {
+    byRow.emplace_back(x, y);
+    ++columnStart[x + 1];
+  };
   for (int y = 0; y < box.height; ++y) {
     const uchar* painted = region.mask.ptr<uchar>(y);
     const uchar* page = ink.ptr<uchar>(box.y + y) + box.x;
+    if (y + 2 < box.height) {
+      // The page's rows lie far apart: fetch the next row's stretch ahead of its scan.
+      for (int at = 0; at < box.width; at += 64) __builtin_prefetch(page + 2 * ink.step + at);
+    }
     int x = 0;
-    // Both images hold only 0 and 255: a word of painted & ~page is non-zero exactly when
-    // one of its eight pixels is painted ink.
+    // Both images hold only 0 and 255, so the bytes of painted & ~page are 0xFF exactly
+    // at painted ink; the set bytes of a word are found by counting trailing zeros.
     for (; x + 8 <= box.width; x += 8) {
-      if ((loadWord(painted + x) & ~loadWord(page + x)) == 0) continue;
-      for (int i = x; i < x + 8; ++i) {
-        if (painted[i] != 0 && page[i] == 0) {
-          byRow.emplace_back(i, y);
-          ++columnStart[i + 1];
-        }
+      std::uint64_t word = loadWord(painted + x) & ~loadWord(page + x);
+      while (word != 0) {
+        const int byte = __builtin_ctzll(word) >> 3;
+        keep(x + byte, y);
+        word &= ~(std::uint64_t{0xFF} << (8 * byte));
       }
     }
     for (; x < box.width; ++x) {
-      if (painted[x] != 0 && page[x] == 0) {
-        byRow.emplace_back(x, y);
-        ++columnStart[x + 1];
-      }
+      if (painted[x] != 0 && page[x] == 0) keep(x, y);
     }
   }
   for (int x = 0; x < box.width; ++x) columnStart[x + 1] += columnStart[x];
