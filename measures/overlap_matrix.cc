@@ -2,10 +2,7 @@
 
 #include "measures/region_box.h"
 
-#include <climits>
-
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 namespace {
@@ -19,47 +16,67 @@ RegionPixels inkOfEveryRegion(const ContourList& regions, const InkPage& page) {
   return pixels;
 }
 
-// Walks the page column by column over the regions of one list whose pixels (in scan
-// order) reach that column: each region holds a cursor that only moves forward, and a
-// region joins the walk at its first column and leaves after its last.
-class ColumnWalk {
- public:
-  explicit ColumnWalk(const RegionPixels& regions) : regions_(regions), cursor_(regions.size()) {
-    for (std::size_t r = 0; r < regions.size(); ++r) {
-      if (!regions[r].empty()) waiting_.push_back(static_cast<int>(r));
-    }
-    std::sort(waiting_.begin(), waiting_.end(), [&](int a, int b) {
-      return regions[a].front().x > regions[b].front().x;  // the next to join is at the back
-    });
-  }
-
-  // Calls visit(region, first, last) for every region with pixels in column x, with the
-  // range of its pixels there. REQUIRES: x grows from call to call.
-  template <typename Visit>
-  void visitColumn(int x, Visit visit) {
-    while (!waiting_.empty() && regions_[waiting_.back()].front().x <= x) {
-      active_.push_back(waiting_.back());
-      waiting_.pop_back();
-    }
-    std::size_t kept = 0;
-    for (int r : active_) {
-      const PixelList& pixels = regions_[r];
-      std::size_t& at = cursor_[r];
-      while (at < pixels.size() && pixels[at].x < x) ++at;
-      const std::size_t first = at;
-      while (at < pixels.size() && pixels[at].x == x) ++at;
-      if (at > first) visit(r, first, at);
-      if (at < pixels.size()) active_[kept++] = r;
-    }
-    active_.resize(kept);
-  }
-
- private:
-  const RegionPixels& regions_;
-  std::vector<std::size_t> cursor_;
-  std::vector<int> waiting_;
-  std::vector<int> active_;
+// Where each column of a region's pixels (in scan order) starts, and the box they span.
+struct ColumnIndex {
+  int left = 0, right = -1, top = 0, bottom = -1;  // right < left: no pixels
+  std::vector<int> start;  // start[x - left]: first pixel in a column at or after x
 };
+
+ColumnIndex indexColumns(const PixelList& pixels) {
+  ColumnIndex index;
+  if (pixels.empty()) return index;
+  index.left = pixels.front().x;
+  index.right = pixels.back().x;
+  index.top = index.bottom = pixels.front().y;
+  index.start.resize(static_cast<std::size_t>(index.right - index.left) + 2);
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    while (index.left + static_cast<int>(column) <= pixels[i].x) {
+      index.start[column++] = static_cast<int>(i);
+    }
+    index.top = std::min(index.top, pixels[i].y);
+    index.bottom = std::max(index.bottom, pixels[i].y);
+  }
+  index.start[column] = static_cast<int>(pixels.size());
+  return index;
+}
+
+bool boxesMeet(const ColumnIndex& a, const ColumnIndex& b) {
+  if (a.start.empty() || b.start.empty()) return false;
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The number of pixels two regions share, column by column: in each shared column both
+// runs are sorted by row, so each side skips to the other's first row by binary search and
+// the two are merged until one runs out. The work is the shared columns and the rows where
+// both regions have pixels, not the regions' whole size.
+int countSharedPixels(const PixelList& a, const ColumnIndex& ia, const PixelList& b,
+                      const ColumnIndex& ib) {
+  const auto byRow = [](const cv::Point& p, int y) { return p.y < y; };
+  int shared = 0;
+  for (int x = std::max(ia.left, ib.left); x <= std::min(ia.right, ib.right); ++x) {
+    const cv::Point* pa = a.data() + ia.start[x - ia.left];
+    const cv::Point* endA = a.data() + ia.start[x - ia.left + 1];
+    const cv::Point* pb = b.data() + ib.start[x - ib.left];
+    const cv::Point* endB = b.data() + ib.start[x - ib.left + 1];
+    if (pa == endA || pb == endB) continue;
+    pb = std::lower_bound(pb, endB, pa->y, byRow);
+    if (pb == endB) continue;
+    pa = std::lower_bound(pa, endA, pb->y, byRow);
+    while (pa != endA && pb != endB) {
+      if (pa->y < pb->y) {
+        ++pa;
+      } else if (pb->y < pa->y) {
+        ++pb;
+      } else {
+        ++shared;
+        ++pa;
+        ++pb;
+      }
+    }
+  }
+  return shared;
+}
 
 }  // namespace
 
@@ -73,51 +90,16 @@ OverlapMatrix buildOverlapMatrix(ContourList rows, ContourList columns, const In
 
 OverlapMatrix buildOverlapMatrix(const RegionPixels& rows, const RegionPixels& columns) {
   OverlapMatrix matrix(rows.size(), std::vector<int>(columns.size(), 0));
-  // Column by column, the pixels of the column regions there are hung by row into chains
-  // (a pixel can lie in several column regions); each pixel of a row region there then
-  // reads its chain. Pairs that share no column never meet, and the work is the pixels of
-  // both lists plus the shared pixels, whatever the number of pairs.
-  int minX = INT_MAX, maxX = INT_MIN, minY = INT_MAX, maxY = INT_MIN;
-  for (const PixelList& region : columns) {
-    for (const cv::Point& p : region) {
-      minX = std::min(minX, p.x);
-      maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y);
-      maxY = std::max(maxY, p.y);
+  std::vector<ColumnIndex> columnIndexes;
+  columnIndexes.reserve(columns.size());
+  for (const PixelList& region : columns) columnIndexes.push_back(indexColumns(region));
+  for (std::size_t a = 0; a < rows.size(); ++a) {
+    const ColumnIndex rowIndex = indexColumns(rows[a]);
+    for (std::size_t b = 0; b < columns.size(); ++b) {
+      // Regions whose pixels' boxes do not meet share nothing: decided without a look.
+      if (!boxesMeet(rowIndex, columnIndexes[b])) continue;
+      matrix[a][b] = countSharedPixels(rows[a], rowIndex, columns[b], columnIndexes[b]);
     }
-  }
-  if (rows.empty() || minX > maxX) return matrix;
-
-  struct Link {
-    int region;
-    int next;  // index of the next link at the same row, or -1
-  };
-  std::vector<int> chainAtRow(static_cast<std::size_t>(static_cast<long long>(maxY) - minY + 1),
-                              -1);
-  std::vector<Link> links;
-  std::vector<int> linkedRows;
-  ColumnWalk columnWalk(columns), rowWalk(rows);
-  for (int x = minX; x <= maxX; ++x) {
-    links.clear();
-    linkedRows.clear();
-    columnWalk.visitColumn(x, [&](int b, std::size_t first, std::size_t last) {
-      for (std::size_t k = first; k < last; ++k) {
-        int& chain = chainAtRow[columns[b][k].y - minY];
-        if (chain < 0) linkedRows.push_back(columns[b][k].y - minY);
-        links.push_back({b, chain});
-        chain = static_cast<int>(links.size()) - 1;
-      }
-    });
-    if (links.empty()) continue;
-    rowWalk.visitColumn(x, [&](int a, std::size_t first, std::size_t last) {
-      std::vector<int>& row = matrix[a];
-      for (std::size_t k = first; k < last; ++k) {
-        const int y = rows[a][k].y;
-        if (y < minY || y > maxY) continue;
-        for (int l = chainAtRow[y - minY]; l >= 0; l = links[l].next) ++row[links[l].region];
-      }
-    });
-    for (int y : linkedRows) chainAtRow[y] = -1;
   }
   return matrix;
 }

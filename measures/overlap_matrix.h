@@ -17,8 +17,10 @@ using RatioList = std::vector<double>;
 OverlapMatrix buildOverlapMatrix(ContourList rows, ContourList columns, cv::Mat page);
 // The same on a page binarized once.
 OverlapMatrix buildOverlapMatrix(ContourList rows, ContourList columns, const InkPage& page);
-// The same from the ink pixels of both lists, as collectRegionPixels returns them (each
-// entry in scan order, no pixel twice): entry [a][b] is the size of their intersection.
+// The same from the ink pixels of both lists: entry [a][b] is the size of the
+// intersection of rows[a] and columns[b]. Pairs whose pixels' boxes do not meet cost
+// nothing beyond that test; the others cost their shared columns and rows.
+// REQUIRES: every entry in scan order with no pixel twice, as collectRegionPixels gives.
 OverlapMatrix buildOverlapMatrix(const RegionPixels& rows, const RegionPixels& columns);
 
 // Rows and columns exchanged; the column count is that of the first row (none: no rows).
