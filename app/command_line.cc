@@ -1,218 +1,20 @@
 #include "app/command_line.h"
 
-#include "app/batch_run.h"
-#include "app/dataset_summary.h"
+#include "app/commands.h"
 #include "app/error_text.h"
-#include "app/evaluation.h"
-#include "app/page_json.h"
-#include "app/page_list.h"
-#include "regionfiles/evaluation_report.h"
-#include "regionfiles/xml_file.h"
-#include "regions/region_types.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSuccess = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
-
-// The command cannot run as given: exit status 2.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-struct ScoreOptions {
-  std::string image, groundTruth, result, report, json, convertedDir;
-};
-
-struct BatchOptions {
-  std::string list, images, groundTruth, results, out, convertedDir, shard;
-  bool convertedBesideGroundTruth = false;
-  int jobs = 0;
-};
-
-struct MergeOptions {
-  std::vector<std::string> summaries;
-  std::string out;
-};
-
-void printError(const std::string& message) {
-  std::cerr << errorLine(std::runtime_error(message)) << '\n';
-}
-
-void makeFolder(const std::string& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir))
-    throw std::runtime_error(dir + ": cannot make the folder" + (ec ? ": " + ec.message() : ""));
-}
-
-std::string readText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw UsageError(path + ": cannot read the file");
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string number(double value) { return std::isnan(value) ? "nan" : formatReportNumber(value); }
-
-std::string levelLine(const char* level, double precision, double recall, double accuracy,
-                      double f1) {
-  return std::string(level) + "  precision " + number(precision) + "  recall " + number(recall) +
-         "  accuracy " + number(accuracy) + "  F1 " + number(f1) + "\n";
-}
-
-std::string regionLine(const char* side, const std::vector<RegionAccount>& accounts) {
-  int text = 0, nonText = 0;
-  for (const auto& a : accounts)
-    if (a.status == "scored") (a.label == kTextLabel ? text : nonText) += 1;
-  const int other = static_cast<int>(accounts.size()) - text - nonText;
-  return std::string(side) + std::to_string(accounts.size()) + " regions: " + std::to_string(text) +
-         " text and " + std::to_string(nonText) + " non-text scored, " + std::to_string(other) +
-         " not scored\n";
-}
-
-// The few figures a reader looks at first.
-std::string readableSummary(const PageEvaluation& e) {
-  const SummaryFigures& f = e.figures;
-  return levelLine("pixel level", f.precisionPixel, f.recallPixel, f.AccuracyPixel, f.F1Pixel) +
-         levelLine("block level", f.precisionBlock, f.recallBlock, f.AccuracyBlock, f.F1Block) +
-         regionLine("ground truth ", e.groundTruth) + regionLine("result       ", e.result);
-}
-
-int runScore(const ScoreOptions& options) {
-  EvaluationPaths paths;
-  paths.reportPath = options.report;
-  paths.imagePath = options.image;
-  paths.groundTruthPath = options.groundTruth;
-  paths.resultPath = options.result;
-  if (options.convertedDir.empty()) {
-    paths.convertedGroundTruthPath = makeConvertedPath(options.groundTruth);
-  } else {
-    makeFolder(options.convertedDir);
-    paths.convertedGroundTruthPath = makeConvertedPath(
-        (fs::path(options.convertedDir) / fs::path(options.groundTruth).filename()).string());
-  }
-  const PageEvaluation evaluation = evaluatePage(paths);
-  if (options.json == "-") {
-    std::cout << pageEvaluationJson(paths, evaluation);
-    return kSuccess;
-  }
-  if (!options.json.empty())
-    writeFileAtomically(options.json, pageEvaluationJson(paths, evaluation));
-  std::cout << readableSummary(evaluation);
-  return kSuccess;
-}
-
-// "summary" for one run, "summary.shard-2-of-3" for one shard of several.
-std::string summaryStem(const Shard& shard) {
-  if (shard.count == 1) return "summary";
-  return "summary.shard-" + std::to_string(shard.index) + "-of-" + std::to_string(shard.count);
-}
-
-// Writes the two summary files and lists the failed pages on standard error. Returns the
-// exit status: 1 when a page failed.
-int writeSummaries(const DatasetSummary& summary, const std::string& outDir,
-                   const std::string& stem) {
-  const std::string csvPath = (fs::path(outDir) / (stem + ".csv")).string();
-  const std::string jsonPath = (fs::path(outDir) / (stem + ".json")).string();
-  writeFileAtomically(csvPath, summaryCsv(summary));
-  writeFileAtomically(jsonPath, summaryJson(summary));
-  int failed = 0;
-  for (const auto& page : summary.pages)
-    if (!page.error.empty()) ++failed;
-  std::cout << summary.pages.size() - failed << " of " << summary.pages.size()
-            << " pages evaluated; summaries in " << csvPath << " and " << jsonPath << "\n";
-  if (failed == 0) return kSuccess;
-  for (const auto& page : summary.pages)
-    if (!page.error.empty())
-      printError("page " + std::to_string(page.position) +
-                 (page.image.empty() ? "" : " (" + page.image + ")") + ": " + page.error);
-  printError(std::to_string(failed) + " of " + std::to_string(summary.pages.size()) +
-             " pages failed");
-  return kFailed;
-}
-
-int runBatch(const BatchOptions& options) {
-  const bool fromFolders =
-      !options.images.empty() || !options.groundTruth.empty() || !options.results.empty();
-  if (options.list.empty() == !fromFolders)
-    throw UsageError("batch needs either a list (LIST.tsv) or --images, --gt and --results");
-  if (fromFolders &&
-      (options.images.empty() || options.groundTruth.empty() || options.results.empty()))
-    throw UsageError("batch from folders needs all three of --images, --gt and --results");
-
-  Shard shard;
-  if (!options.shard.empty()) {
-    try {
-      shard = parseShard(options.shard);
-    } catch (const std::invalid_argument& e) {
-      throw UsageError(e.what());
-    }
-  }
-  std::vector<PageEntry> pages;
-  try {
-    pages = fromFolders ? matchPageFolders(options.images, options.groundTruth, options.results)
-                        : readPageList(options.list);
-  } catch (const std::runtime_error& e) {
-    throw UsageError(e.what());
-  }
-  if (pages.empty()) throw UsageError((fromFolders ? options.images : options.list) + ": no pages");
-
-  BatchSettings settings;
-  settings.outDir = options.out;
-  settings.convertedDir = options.convertedDir.empty()
-                              ? (fs::path(options.out) / "converted").string()
-                              : options.convertedDir;
-  settings.convertedBesideGroundTruth = options.convertedBesideGroundTruth;
-  settings.jobs = options.jobs > 0
-                      ? options.jobs
-                      : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  settings.listPages = static_cast<int>(pages.size());
-  settings.showProgress = isatty(STDERR_FILENO) != 0;
-  makeFolder(settings.outDir);
-  if (!settings.convertedBesideGroundTruth) makeFolder(settings.convertedDir);
-
-  DatasetSummary summary;
-  summary.listPages = settings.listPages;
-  if (shard.count > 1)
-    summary.shard = std::to_string(shard.index) + "/" + std::to_string(shard.count);
-  summary.pages = evaluatePages(selectShard(std::move(pages), shard), settings);
-  return writeSummaries(summary, options.out, summaryStem(shard));
-}
-
-int runMerge(const MergeOptions& options) {
-  std::vector<DatasetSummary> shards;
-  for (const auto& path : options.summaries) {
-    try {
-      shards.push_back(parseSummaryJson(readText(path), path));
-    } catch (const std::runtime_error& e) {
-      throw UsageError(e.what());
-    }
-  }
-  DatasetSummary merged;
-  try {
-    merged = mergeSummaries(std::move(shards), options.summaries);
-  } catch (const std::runtime_error& e) {
-    throw UsageError(std::string("merge: ") + e.what());
-  }
-  makeFolder(options.out);
-  return writeSummaries(merged, options.out, "summary");
-}
 
 // The check of --jobs: a whole number of at least 1.
 std::string atLeastOne(const std::string& text) {
@@ -223,6 +25,17 @@ std::string atLeastOne(const std::string& text) {
 }
 
 }  // namespace
+
+void makeFolder(const std::string& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir))
+    throw std::runtime_error(dir + ": cannot make the folder" + (ec ? ": " + ec.message() : ""));
+}
+
+void printErrorLine(const std::string& message) {
+  std::cerr << errorLine(std::runtime_error(message)) << '\n';
+}
 
 int runCommandLine(int argc, char** argv) {
   CLI::App app{
@@ -279,8 +92,8 @@ int runCommandLine(int argc, char** argv) {
   const std::string first = argc > 1 ? argv[1] : "";
   if (!first.empty() && first[0] != '-' && first != "score" && first != "batch" &&
       first != "merge") {
-    printError("unknown command \"" + first +
-               "\"; the commands are score, batch and merge (see segscore --help)");
+    printErrorLine("unknown command \"" + first +
+                   "\"; the commands are score, batch and merge (see segscore --help)");
     return kUsage;
   }
   try {
@@ -290,7 +103,7 @@ int runCommandLine(int argc, char** argv) {
     std::string help = "segscore --help";
     for (const CLI::App* command : {scoreCommand, batchCommand, mergeCommand})
       if (command->parsed()) help = "segscore " + command->get_name() + " --help";
-    printError(std::string(e.what()) + " (see " + help + ")");
+    printErrorLine(std::string(e.what()) + " (see " + help + ")");
     return kUsage;
   }
 
@@ -299,7 +112,7 @@ int runCommandLine(int argc, char** argv) {
     if (batchCommand->parsed()) return runBatch(batch);
     return runMerge(merge);
   } catch (const UsageError& e) {
-    printError(e.what());
+    printErrorLine(e.what());
     return kUsage;
   } catch (const std::exception& e) {
     std::cerr << errorLine(e) << '\n';

@@ -1,0 +1,123 @@
+#include "app/batch_run.h"
+#include "app/commands.h"
+#include "app/dataset_summary.h"
+#include "app/page_list.h"
+#include "regionfiles/xml_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw UsageError(path + ": cannot read the file");
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// "summary" for one run, "summary.shard-2-of-3" for one shard of several.
+std::string summaryStem(const Shard& shard) {
+  if (shard.count == 1) return "summary";
+  return "summary.shard-" + std::to_string(shard.index) + "-of-" + std::to_string(shard.count);
+}
+
+// Writes the two summary files and lists the failed pages on standard error. Returns the
+// exit status: 1 when a page failed.
+int writeSummaries(const DatasetSummary& summary, const std::string& outDir,
+                   const std::string& stem) {
+  const std::string csvPath = (fs::path(outDir) / (stem + ".csv")).string();
+  const std::string jsonPath = (fs::path(outDir) / (stem + ".json")).string();
+  writeFileAtomically(csvPath, summaryCsv(summary));
+  writeFileAtomically(jsonPath, summaryJson(summary));
+  int failed = 0;
+  for (const auto& page : summary.pages)
+    if (!page.error.empty()) ++failed;
+  std::cout << summary.pages.size() - failed << " of " << summary.pages.size()
+            << " pages evaluated; summaries in " << csvPath << " and " << jsonPath << "\n";
+  if (failed == 0) return 0;
+  for (const auto& page : summary.pages)
+    if (!page.error.empty())
+      printErrorLine("page " + std::to_string(page.position) +
+                     (page.image.empty() ? "" : " (" + page.image + ")") + ": " + page.error);
+  printErrorLine(std::to_string(failed) + " of " + std::to_string(summary.pages.size()) +
+                 " pages failed");
+  return 1;
+}
+
+}  // namespace
+
+int runBatch(const BatchOptions& options) {
+  const bool fromFolders =
+      !options.images.empty() || !options.groundTruth.empty() || !options.results.empty();
+  if (options.list.empty() == !fromFolders)
+    throw UsageError("batch needs either a list (LIST.tsv) or --images, --gt and --results");
+  if (fromFolders &&
+      (options.images.empty() || options.groundTruth.empty() || options.results.empty()))
+    throw UsageError("batch from folders needs all three of --images, --gt and --results");
+
+  Shard shard;
+  if (!options.shard.empty()) {
+    try {
+      shard = parseShard(options.shard);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(e.what());
+    }
+  }
+  std::vector<PageEntry> pages;
+  try {
+    pages = fromFolders ? matchPageFolders(options.images, options.groundTruth, options.results)
+                        : readPageList(options.list);
+  } catch (const std::runtime_error& e) {
+    throw UsageError(e.what());
+  }
+  if (pages.empty()) throw UsageError((fromFolders ? options.images : options.list) + ": no pages");
+
+  BatchSettings settings;
+  settings.outDir = options.out;
+  settings.convertedDir = options.convertedDir.empty()
+                              ? (fs::path(options.out) / "converted").string()
+                              : options.convertedDir;
+  settings.convertedBesideGroundTruth = options.convertedBesideGroundTruth;
+  settings.jobs = options.jobs > 0
+                      ? options.jobs
+                      : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  settings.listPages = static_cast<int>(pages.size());
+  settings.showProgress = isatty(STDERR_FILENO) != 0;
+  makeFolder(settings.outDir);
+  if (!settings.convertedBesideGroundTruth) makeFolder(settings.convertedDir);
+
+  DatasetSummary summary;
+  summary.listPages = settings.listPages;
+  if (shard.count > 1)
+    summary.shard = std::to_string(shard.index) + "/" + std::to_string(shard.count);
+  summary.pages = evaluatePages(selectShard(std::move(pages), shard), settings);
+  return writeSummaries(summary, options.out, summaryStem(shard));
+}
+
+int runMerge(const MergeOptions& options) {
+  std::vector<DatasetSummary> shards;
+  for (const auto& path : options.summaries) {
+    try {
+      shards.push_back(parseSummaryJson(readText(path), path));
+    } catch (const std::runtime_error& e) {
+      throw UsageError(e.what());
+    }
+  }
+  DatasetSummary merged;
+  try {
+    merged = mergeSummaries(std::move(shards), options.summaries);
+  } catch (const std::runtime_error& e) {
+    throw UsageError(std::string("merge: ") + e.what());
+  }
+  makeFolder(options.out);
+  return writeSummaries(merged, options.out, "summary");
+}
