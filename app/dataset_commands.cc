@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sched.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -22,6 +23,15 @@ std::string readText(const std::string& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// The cores this process may run on: its affinity mask (what a cluster's scheduler grants),
+// or, when that cannot be read, the cores of the machine.
+int availableCores() {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+    return CPU_COUNT(&cores);
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 // "summary" for one run, "summary.shard-2-of-3" for one shard of several.
@@ -87,9 +97,7 @@ int runBatch(const BatchOptions& options) {
                               ? (fs::path(options.out) / "converted").string()
                               : options.convertedDir;
   settings.convertedBesideGroundTruth = options.convertedBesideGroundTruth;
-  settings.jobs = options.jobs > 0
-                      ? options.jobs
-                      : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  settings.jobs = options.jobs > 0 ? options.jobs : availableCores();
   settings.listPages = static_cast<int>(pages.size());
   settings.showProgress = isatty(STDERR_FILENO) != 0;
   makeFolder(settings.outDir);
