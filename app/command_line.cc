@@ -71,7 +71,8 @@ int runCommandLine(int argc, char** argv) {
   batchCommand->add_option("--out", batch.out, "Folder for the reports and summaries")->required();
   batchCommand
       ->add_option("--jobs", batch.jobs,
-                   "Workers (default: the cores this process may use, as nproc counts them)")
+                   "Workers (default: the cores this process may use, as nproc "
+                   "counts them)")
       ->check(atLeastOne, "N >= 1");
   batchCommand->add_option("--shard", batch.shard,
                            "K/N: evaluate pages K, K+N, K+2N, ... of the list (K from 1 to N)");
