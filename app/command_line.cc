@@ -27,9 +27,10 @@ std::string atLeastOne(const std::string& text) {
 }  // namespace
 
 void makeFolder(const std::string& dir) {
-  std::error_code ec;
+  // Shards started together make the same folder at once; what counts is that it exists.
+  std::error_code ec, probe;
   fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir))
+  if (!fs::is_directory(dir, probe))
     throw std::runtime_error(dir + ": cannot make the folder" + (ec ? ": " + ec.message() : ""));
 }
 
