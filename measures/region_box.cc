@@ -50,44 +50,53 @@ RegionBox paintRegionBox(const ContourList& regions, int index, cv::Size pageSiz
   return painted;
 }
 
-PixelList boxInkPixels(const RegionBox& region, const cv::Mat& ink) {
+namespace {
+
+// Calls keep(x, y) for every painted ink pixel of the box, row by row, in memory order.
+template <typename Keep>
+void forEachPaintedInk(const RegionBox& region, const cv::Mat& ink, Keep keep) {
   const cv::Rect& box = region.box;
-  if (box.empty()) return {};
-  // Scanned row by row, in memory order; then put in column order by a counting sort on
-  // the column, which keeps the rows top to bottom within each column.
-  PixelList byRow;
-  std::vector<int> columnStart(box.width + 1, 0);
-  auto keep = [&](int x, int y) {
-    byRow.emplace_back(x, y);
-    ++columnStart[x + 1];
-  };
   for (int y = 0; y < box.height; ++y) {
     const uchar* painted = region.mask.ptr<uchar>(y);
     const uchar* page = ink.ptr<uchar>(box.y + y) + box.x;
     if (y + 2 < box.height) {
-      // The page's rows lie far apart: fetch the next row's stretch ahead of its scan.
+      // The page's rows lie far apart: fetch a later row's stretch ahead of its scan.
       for (int at = 0; at < box.width; at += 64) __builtin_prefetch(page + 2 * ink.step + at);
     }
     int x = 0;
     // Both images hold only 0 and 255, so the bytes of painted & ~page are 0xFF exactly
-    // at painted ink; the set bytes of a word are found by counting trailing zeros.
+    // at painted ink. Eight at a time: a full word is eight pixels in a row (solid ink),
+    // otherwise its set bytes are found by counting trailing zeros of their top bits.
     for (; x + 8 <= box.width; x += 8) {
-      std::uint64_t word = loadWord(painted + x) & ~loadWord(page + x);
-      while (word != 0) {
-        const int byte = __builtin_ctzll(word) >> 3;
-        keep(x + byte, y);
-        word &= ~(std::uint64_t{0xFF} << (8 * byte));
+      const std::uint64_t word = loadWord(painted + x) & ~loadWord(page + x);
+      if (word == ~std::uint64_t{0}) {
+        for (int i = 0; i < 8; ++i) keep(x + i, y);
+        continue;
+      }
+      for (std::uint64_t bits = word & 0x8080808080808080u; bits != 0; bits &= bits - 1) {
+        keep(x + (__builtin_ctzll(bits) >> 3), y);
       }
     }
     for (; x < box.width; ++x) {
       if (painted[x] != 0 && page[x] == 0) keep(x, y);
     }
   }
+}
+
+}  // namespace
+
+PixelList boxInkPixels(const RegionBox& region, const cv::Mat& ink) {
+  const cv::Rect& box = region.box;
+  if (box.empty()) return {};
+  // Two passes: the first counts the pixels of each column, the second puts each pixel
+  // straight into its place in column order; rows come top to bottom within a column.
+  std::vector<int> columnStart(box.width + 1, 0);
+  forEachPaintedInk(region, ink, [&](int x, int) { ++columnStart[x + 1]; });
   for (int x = 0; x < box.width; ++x) columnStart[x + 1] += columnStart[x];
-  PixelList pixels(byRow.size());
-  for (const cv::Point& p : byRow) {
-    pixels[columnStart[p.x]++] = cv::Point(p.x + box.x, p.y + box.y);
-  }
+  PixelList pixels(columnStart[box.width]);
+  forEachPaintedInk(region, ink, [&](int x, int y) {
+    pixels[columnStart[x]++] = cv::Point(x + box.x, y + box.y);
+  });
   return pixels;
 }
 
