@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Measures `segscore batch` on a generated dataset (docs/datasets.md, "Speed"):
-#   - pages per second with one worker and with one worker per core;
-#   - the same pages as one independent one-worker process per core (--shard K/W), the most
-#     this machine gives to W busy processes, so the first figure can be read against it;
+#   - pages per second with W workers, for W from 1 up to one per core;
+#   - beside each, the same pages as W independent one-worker processes (--shard K/W): what
+#     the machine gives to W busy processes, so the batch's figure can be read against it;
 #   - the batch with one worker against one `segscore score` process per page.
 # Each batch time is the best of REPEAT runs (default 3); the score runs go once.
 #
 # Usage: bench/dataset_bench.sh [BUILD_DIR [PAGES]]    defaults: build 200
+#        WORKERS="1 4 15" bench/dataset_bench.sh ...   the worker counts (default 1 2 4 8 all)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 pages=${2:-200}
 repeat=${REPEAT:-3}
-workers=$(nproc)
+cores=$(nproc)
+workers=${WORKERS:-"1 2 4 8 $cores"}
 segscore=$build/segscore
 
 work=$(mktemp -d)
@@ -36,17 +38,28 @@ best() {
   echo "$best"
 }
 
-shards() {
+# The list as $1 one-worker processes, one shard each, all at once.
+processes() {
   local k
-  for ((k = 1; k <= workers; k++)); do
-    "$segscore" batch list.tsv --out shards --jobs 1 --shard "$k/$workers" >/dev/null 2>&1 &
+  for ((k = 1; k <= $1; k++)); do
+    "$segscore" batch list.tsv --out "apart$1" --jobs 1 --shard "$k/$1" >/dev/null 2>&1 &
   done
   wait
 }
 
-one=$(best "$segscore" batch list.tsv --out one --jobs 1)
-all=$(best "$segscore" batch list.tsv --out all --jobs "$workers")
-apart=$(best shards)
+echo "$pages pages of 1240 x 1754, 40 + 40 regions; $cores cores; best of $repeat runs"
+printf "%8s %10s %10s %9s %8s   %s\n" workers "batch s" "pages/s" "x 1 worker" target \
+  "W one-worker processes: pages/s, x"
+one=""
+for w in $workers; do
+  t=$(best "$segscore" batch list.tsv --out "batch$w" --jobs "$w")
+  p=$(best processes "$w")
+  [ -n "$one" ] || one=$t
+  cmp -s "batch$w/summary.csv" "batch1/summary.csv" 2>/dev/null ||
+    [ "$w" = 1 ] || echo "dataset_bench: the summary of $w workers differs!" >&2
+  awk -v n="$pages" -v w="$w" -v t="$t" -v p="$p" -v one="$one" 'BEGIN {
+    printf "%8d %10.2f %10.1f %9.2f %8.1f   %8.1f  %5.2f\n", w, t, n / t, one / t, 0.8 * w, n / p, one / p }'
+done
 
 start=$(now)
 tail -n +2 list.tsv | while IFS=$'\t' read -r image gt result; do
@@ -54,16 +67,5 @@ tail -n +2 list.tsv | while IFS=$'\t' read -r image gt result; do
     --converted-dir scored >/dev/null
 done
 scores=$(elapsed "$start" "$(now)")
-
-cmp -s one/summary.csv all/summary.csv || echo "dataset_bench: 1 and $workers workers differ!" >&2
-
-awk -v n="$pages" -v w="$workers" -v one="$one" -v all="$all" -v apart="$apart" \
-  -v scores="$scores" 'BEGIN {
-  r1 = n / one; rw = n / all; ra = n / apart
-  printf "%d pages of 1240 x 1754, 40 + 40 regions, %d cores\n", n, w
-  printf "batch, 1 worker           %7.2f s  %7.1f pages/s\n", one, r1
-  printf "batch, %2d workers         %7.2f s  %7.1f pages/s  %5.2f x one worker (target %.1f)\n", w, all, rw, rw / r1, 0.8 * w
-  printf "%2d one-worker processes   %7.2f s  %7.1f pages/s  %5.2f x one worker (the machine)\n", w, apart, ra, ra / r1
-  printf "score, one run per page   %7.2f s  %7.1f pages/s\n", scores, n / scores
-  printf "batch 1 worker / score runs: %.2f (target at most 1)\n", one / scores
-}'
+awk -v n="$pages" -v one="$one" -v scores="$scores" 'BEGIN {
+  printf "score, one process per page: %.2f s, %.1f pages/s; batch with 1 worker / score runs: %.2f (target at most 1)\n", scores, n / scores, one / scores }'
