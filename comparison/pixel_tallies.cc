@@ -90,6 +90,12 @@ PixelTally tallyRegion(const PixelList& region, std::uint8_t ownLabel, const Pag
   return tallyDistinct(distinct, ownLabel, page);
 }
 
+RegionPixels listOf(PixelList region) {
+  RegionPixels list;
+  list.push_back(std::move(region));
+  return list;
+}
+
 PixelTallyList tallyRegions(const RegionPixels& gtPixels, std::uint8_t ownLabel,
                             const RegionPixels& resultTextPixels,
                             const RegionPixels& resultNonTextPixels, cv::Size size) {
@@ -105,15 +111,15 @@ PixelTallyList tallyRegions(const RegionPixels& gtPixels, std::uint8_t ownLabel,
 
 PixelTally tallyTextRegionPixels(PixelList region, RegionPixels resultTextPixels,
                                  RegionPixels resultNonTextPixels, cv::Mat page) {
-  return tallyRegions({std::move(region)}, kLabelledText, resultTextPixels, resultNonTextPixels,
-                      page.size())
+  return tallyRegions(listOf(std::move(region)), kLabelledText, resultTextPixels,
+                      resultNonTextPixels, page.size())
       .front();
 }
 
 PixelTally tallyNonTextRegionPixels(PixelList region, RegionPixels resultTextPixels,
                                     RegionPixels resultNonTextPixels, cv::Mat page) {
-  return tallyRegions({std::move(region)}, kLabelledNonText, resultTextPixels, resultNonTextPixels,
-                      page.size())
+  return tallyRegions(listOf(std::move(region)), kLabelledNonText, resultTextPixels,
+                      resultNonTextPixels, page.size())
       .front();
 }
 
