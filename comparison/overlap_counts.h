@@ -2,10 +2,10 @@
 // outline shares at least one page pixel with. Ink plays no part here.
 #pragma once
 
-#include <opencv2/core.hpp>
-
 #include "measures/region_pixels.h"
 #include "regions/region_types.h"
+
+#include <opencv2/core.hpp>
 
 // Entry i: the number of regions of gtRegions whose filled outline (LINE_8, clipped to the
 // page) shares a pixel with that of resultRegions[i]. Only page's size is used. A region with

@@ -3,9 +3,9 @@
 // A pixel in a result text region is labelled text, whatever non-text region holds it too.
 #pragma once
 
-#include <opencv2/core.hpp>
-
 #include "measures/region_pixels.h"
+
+#include <opencv2/core.hpp>
 
 struct PixelTally {
   int agreeing = 0;
