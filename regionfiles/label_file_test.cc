@@ -138,12 +138,11 @@ TEST(ParseLabelFile, ReadsAnyNamesAndStopsTheOutlineAtTheFirstLabel) {
 }
 
 TEST(ParseLabelFile, NamesTheFileRegionAndElementOfEveryFault) {
-  enum Kind { kRuntime, kInvalid, kRange };
   enum Reader { kContours, kLabels, kBoth };
   const struct {
     std::string text;
     Reader reader;
-    Kind kind;
+    ErrorKind kind;
     std::string message;
   } cases[] = {
       {"", kBoth, kRuntime, "result.xml: Error document empty."},
@@ -176,13 +175,7 @@ TEST(ParseLabelFile, NamesTheFileRegionAndElementOfEveryFault) {
     if (c.reader != kLabels) reads.push_back([&] { parseLabelFileContours(c.text, "result.xml"); });
     if (c.reader != kContours) reads.push_back([&] { parseLabelFileLabels(c.text, "result.xml"); });
     for (const auto& read : reads) {
-      if (c.kind == kRuntime) {
-        EXPECT_EQ(messageOf<std::runtime_error>(read), c.message);
-      } else if (c.kind == kInvalid) {
-        EXPECT_EQ(messageOf<std::invalid_argument>(read), c.message);
-      } else {
-        EXPECT_EQ(messageOf<std::out_of_range>(read), c.message);
-      }
+      EXPECT_EQ(messageOfKind(c.kind, read), c.message);
     }
   }
 }

@@ -77,10 +77,9 @@ TEST(ParseGroundTruthRegions, ReadsTextAndImageRegionsOfEveryPage) {
 }
 
 TEST(ParseGroundTruthRegions, NamesTheFileAndRegionOfEveryFault) {
-  enum Kind { kRuntime, kInvalid, kRange };
   const struct {
     std::string text;
-    Kind kind;
+    ErrorKind kind;
     std::string message;
   } cases[] = {
       {"", kRuntime, "gt/page.xml: Error document empty."},
@@ -110,13 +109,7 @@ TEST(ParseGroundTruthRegions, NamesTheFileAndRegionOfEveryFault) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto read = [&] { parseGroundTruthRegions(c.text, "gt/page.xml"); };
-    if (c.kind == kRuntime) {
-      EXPECT_EQ(messageOf<std::runtime_error>(read), c.message);
-    } else if (c.kind == kInvalid) {
-      EXPECT_EQ(messageOf<std::invalid_argument>(read), c.message);
-    } else {
-      EXPECT_EQ(messageOf<std::out_of_range>(read), c.message);
-    }
+    EXPECT_EQ(messageOfKind(c.kind, read), c.message);
   }
 }
 

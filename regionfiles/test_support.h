@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,4 +40,15 @@ std::string messageOf(Call call) {
   }
   ADD_FAILURE() << "nothing thrown";
   return "";
+}
+
+// The kinds of failure a reader raises: its own, or one of the number conversion's two.
+enum ErrorKind { kRuntime, kInvalid, kRange };
+
+// The message of the exception of that kind that call throws; fails the test otherwise.
+template <typename Call>
+std::string messageOfKind(ErrorKind kind, Call call) {
+  if (kind == kRuntime) return messageOf<std::runtime_error>(call);
+  if (kind == kInvalid) return messageOf<std::invalid_argument>(call);
+  return messageOf<std::out_of_range>(call);
 }
