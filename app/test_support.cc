@@ -2,7 +2,6 @@
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
 
 namespace {
 
@@ -45,7 +45,8 @@ bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
 
 RunResult runSegscore(const std::vector<std::string>& args, const std::string& input,
                       const std::string& workDir) {
-  const std::string in = workDir + "/.stdin", out = workDir + "/.stdout", err = workDir + "/.stderr";
+  const std::string in = workDir + "/.stdin", out = workDir + "/.stdout",
+                    err = workDir + "/.stderr";
   writeFile(in, input);
   std::string command = "cd " + shellQuote(workDir) + " && " + shellQuote(SEGSCORE_BINARY);
   for (const auto& arg : args) command += " " + shellQuote(arg);
@@ -98,8 +99,8 @@ std::string labelFileXml(const std::vector<LabelledRect>& regions) {
     const int xs[] = {r.x0, r.x1, r.x1, r.x0}, ys[] = {r.y0, r.y0, r.y1, r.y1};
     s << "    <contour>\n";
     for (int i = 0; i < 4; ++i)
-      s << "        <x" << i << '>' << xs[i] << "</x" << i << ">\n        <y" << i << '>'
-        << ys[i] << "</y" << i << ">\n";
+      s << "        <x" << i << '>' << xs[i] << "</x" << i << ">\n        <y" << i << '>' << ys[i]
+        << "</y" << i << ">\n";
     s << "        <label>" << r.label << "</label>\n    </contour>\n";
   }
   s << "</Contours>\n";

@@ -1,7 +1,8 @@
 #include "measures/page_ink.h"
 
-#include <climits>
 #include <opencv2/imgproc.hpp>
+
+#include <climits>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "measures/region_box.h"
 
-#include <climits>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 

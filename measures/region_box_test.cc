@@ -3,9 +3,9 @@
 #include "measures/page_ink.h"
 #include "measures/test_support.h"
 
-#include <climits>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "measures/test_support.h"
 
-#include <climits>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {

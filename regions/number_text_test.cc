@@ -1,8 +1,8 @@
 #include "regions/number_text.h"
 
-#include <climits>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdexcept>
 #include <string>
 
