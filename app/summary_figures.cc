@@ -52,17 +52,29 @@ ClassMeasures measureClass(const RegionPixels& gtPixels, const RegionPixels& res
   return m;
 }
 
-struct ClassFigures {
-  double avgBPR, OSE, USE, MSE, CS, FA;
+// Where the six figures of one class go in the report.
+struct ClassFields {
+  double SummaryFigures::*avgBPR;
+  double SummaryFigures::*OSE;
+  double SummaryFigures::*USE;
+  double SummaryFigures::*MSE;
+  double SummaryFigures::*CS;
+  double SummaryFigures::*FA;
 };
+constexpr ClassFields kTextFields{&SummaryFigures::avgBPRText, &SummaryFigures::OSEText,
+                                  &SummaryFigures::USEText,    &SummaryFigures::MSEText,
+                                  &SummaryFigures::CSText,     &SummaryFigures::FAText};
+constexpr ClassFields kNonTextFields{&SummaryFigures::avgBPRNonText, &SummaryFigures::OSENonText,
+                                     &SummaryFigures::USENonText,    &SummaryFigures::MSENonText,
+                                     &SummaryFigures::CSNonText,     &SummaryFigures::FANonText};
 
-ClassFigures classFigures(const ClassMeasures& m) {
-  return {mean(m.coverage),
-          static_cast<double>(sum(countExtraOverlaps(m.gtOverlapCounts))),
-          static_cast<double>(sum(countExtraOverlaps(m.resultOverlapCounts))),
-          countEqual(m.gtOverlapCounts, 0),
-          countEqual(m.gtOverlapCounts, 1),
-          countEqual(m.resultOverlapCounts, 0)};
+void setClassFigures(const ClassMeasures& m, const ClassFields& fields, SummaryFigures& f) {
+  f.*fields.avgBPR = mean(m.coverage);
+  f.*fields.OSE = static_cast<double>(sum(countExtraOverlaps(m.gtOverlapCounts)));
+  f.*fields.USE = static_cast<double>(sum(countExtraOverlaps(m.resultOverlapCounts)));
+  f.*fields.MSE = countEqual(m.gtOverlapCounts, 0);
+  f.*fields.CS = countEqual(m.gtOverlapCounts, 1);
+  f.*fields.FA = countEqual(m.resultOverlapCounts, 0);
 }
 
 struct Ratios {
@@ -91,19 +103,8 @@ FigureDetails computeSummaryFigures(const ScoredSide& groundTruth, const ScoredS
 
   d.text = measureClass(groundTruth.textPixels, result.textPixels);
   d.nonText = measureClass(groundTruth.nonTextPixels, result.nonTextPixels);
-  const ClassFigures text = classFigures(d.text), nonText = classFigures(d.nonText);
-  f.avgBPRText = text.avgBPR;
-  f.OSEText = text.OSE;
-  f.USEText = text.USE;
-  f.MSEText = text.MSE;
-  f.CSText = text.CS;
-  f.FAText = text.FA;
-  f.avgBPRNonText = nonText.avgBPR;
-  f.OSENonText = nonText.OSE;
-  f.USENonText = nonText.USE;
-  f.MSENonText = nonText.MSE;
-  f.CSNonText = nonText.CS;
-  f.FANonText = nonText.FA;
+  setClassFigures(d.text, kTextFields, f);
+  setClassFigures(d.nonText, kNonTextFields, f);
 
   const PixelTallyList textTallies =
       tallyTextPixels(groundTruth.textPixels, result.textPixels, result.nonTextPixels, page);
