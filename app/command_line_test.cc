@@ -96,6 +96,23 @@ TEST_F(CommandLineTest, ScoreJsonWritesNaNAsNull) {
   EXPECT_EQ(json["figures"]["F1Pixel"], 1.0);
 }
 
+TEST_F(CommandLineTest, ScoreNamesTheGroundTruthRegionsItDoesNotRead) {
+  // Illustrations as GraphicRegion and text inside a table count in no figure; the summary
+  // and the JSON say so.
+  writeFile(dir + "/other.xml", pageXml({{"TextRegion", "t1", rectPoints(5, 5, 24, 24)},
+                                         {"GraphicRegion", "g1", rectPoints(30, 30, 40, 40)},
+                                         {"GraphicRegion", "g2", rectPoints(50, 30, 60, 40)}}));
+  const RunResult score = run({"score", "--image", "page.png", "--gt", "other.xml", "--result",
+                               "page_result.xml", "--json", "other.json"});
+  ASSERT_EQ(score.status, 0) << score.err;
+  EXPECT_NE(score.out.find("\nnot read     2 GraphicRegion (only TextRegion and ImageRegion "
+                           "directly under Page are read)\n"),
+            std::string::npos)
+      << score.out;
+  const ordered_json json = ordered_json::parse(readFile(dir + "/other.json"));
+  EXPECT_EQ(json["unreadGroundTruthRegions"].dump(), R"({"GraphicRegion":2})");
+}
+
 TEST_F(CommandLineTest, ExitStatusTellsSuccessFailureAndUsageError) {
   writeFile(dir + "/list.tsv", "page.png\tpage.xml\tpage_result.xml\n");
   writeFile(dir + "/bad.tsv", "page.png\tpage.xml\n");

@@ -180,6 +180,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths) {
   requireOneLabelPerRegion(converted, convertedContours, convertedLabels);
 
   PageEvaluation evaluation;
+  evaluation.unreadGroundTruthRegions = readUnreadRegionElements(paths.groundTruthPath);
   try {
     const InkPage page = makeInkPage(image);
     const ScoredSide gt = scoreSide(convertedContours, convertedLabels, page);

@@ -6,6 +6,7 @@
 #include "regions/summary_figures.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where one evaluation reads and writes.
@@ -45,6 +46,10 @@ struct PageEvaluation {
   SummaryFigures figures;
   std::vector<RegionAccount> groundTruth;  // every text and image region of the page file
   std::vector<RegionAccount> result;       // every region of the result file
+  // Region elements of the page file that are not read, with their counts: other kinds
+  // ("GraphicRegion"), and text or image regions not directly under a "Page"
+  // ("TextRegion inside TableRegion").
+  std::vector<std::pair<std::string, int>> unreadGroundTruthRegions;
 };
 
 // Runs one evaluation. Reads the image (refusing one that cannot be read or has no

@@ -90,6 +90,9 @@ std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluatio
     page["groundTruthRegions"].push_back(groundTruthRegionJson(a));
   page["resultRegions"] = ordered_json::array();
   for (const auto& a : evaluation.result) page["resultRegions"].push_back(resultRegionJson(a));
+  page["unreadGroundTruthRegions"] = ordered_json::object();
+  for (const auto& [what, count] : evaluation.unreadGroundTruthRegions)
+    page["unreadGroundTruthRegions"][what] = count;
   // A path need not be UTF-8; invalid bytes become U+FFFD rather than failing the output.
   return page.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }

@@ -9,7 +9,8 @@
 //                             "resultRegions": [{"position": 2, "sharedInk": 400}],
 //                             "coverage": 0.97}, ...],
 //     "resultRegions": [{"position": 1, "label": 1, "class": "text", "status": "scored",
-//                        "ink": 390, "groundTruthRegions": [...], "falseAlarm": false}, ...]
+//                        "ink": 390, "groundTruthRegions": [...], "falseAlarm": false}, ...],
+//     "unreadGroundTruthRegions": {"GraphicRegion": 2, "TextRegion inside TableRegion": 9}
 //   }
 //
 // "class" is "text" (label 1), "non-text" (label 0) or null; "coverage" is null for a region

@@ -31,12 +31,24 @@ std::string regionLine(const char* side, const std::vector<RegionAccount>& accou
          " not scored\n";
 }
 
+// The page file's regions that no figure sees, so that a ground truth in another
+// vocabulary (illustrations as GraphicRegion, text inside a TableRegion) does not go
+// unnoticed. Empty when every region is read.
+std::string unreadLine(const std::vector<std::pair<std::string, int>>& unread) {
+  if (unread.empty()) return "";
+  std::string line = "not read     ";
+  for (std::size_t i = 0; i < unread.size(); ++i)
+    line += (i ? ", " : "") + std::to_string(unread[i].second) + " " + unread[i].first;
+  return line + " (only TextRegion and ImageRegion directly under Page are read)\n";
+}
+
 // The few figures a reader looks at first.
 std::string readableSummary(const PageEvaluation& e) {
   const SummaryFigures& f = e.figures;
   return levelLine("pixel level", f.precisionPixel, f.recallPixel, f.AccuracyPixel, f.F1Pixel) +
          levelLine("block level", f.precisionBlock, f.recallBlock, f.AccuracyBlock, f.F1Block) +
-         regionLine("ground truth ", e.groundTruth) + regionLine("result       ", e.result);
+         regionLine("ground truth ", e.groundTruth) + regionLine("result       ", e.result) +
+         unreadLine(e.unreadGroundTruthRegions);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "regionfiles/xml_file.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -81,6 +82,55 @@ std::vector<GroundTruthRegion> parseGroundTruthRegions(const std::string& text,
 
 std::vector<GroundTruthRegion> readGroundTruthRegions(const std::string& path) {
   return parseGroundTruthRegions(readFileText(path), path);
+}
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool isReadRegionName(const std::string& name) {
+  return name == "TextRegion" || name == "ImageRegion";
+}
+
+void countUnread(const TiXmlElement& element, bool readable,
+                 std::vector<std::pair<std::string, int>>& unread) {
+  for (const TiXmlElement* child = element.FirstChildElement(); child;
+       child = child->NextSiblingElement()) {
+    const std::string& name = child->ValueStr();
+    if (endsWith(name, "Region") && !(readable && isReadRegionName(name))) {
+      const std::string what =
+          isReadRegionName(name) ? name + " inside " + element.ValueStr() : name;
+      auto it = std::find_if(unread.begin(), unread.end(),
+                             [&what](const auto& entry) { return entry.first == what; });
+      if (it == unread.end())
+        unread.emplace_back(what, 1);
+      else
+        ++it->second;
+    }
+    // The file's nesting is bounded when it is loaded, so the recursion is too.
+    countUnread(*child, false, unread);
+  }
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, int>> parseUnreadRegionElements(const std::string& text,
+                                                                   const std::string& fileName) {
+  TiXmlDocument doc;
+  parseXmlFileText(text, fileName, doc);
+  const TiXmlElement* root = doc.RootElement();
+  if (!root) throw std::runtime_error(fileName + ": no root element");
+  std::vector<std::pair<std::string, int>> unread;
+  for (const TiXmlElement* child = root->FirstChildElement(); child;
+       child = child->NextSiblingElement())
+    countUnread(*child, child->ValueStr() == "Page", unread);
+  return unread;
+}
+
+std::vector<std::pair<std::string, int>> readUnreadRegionElements(const std::string& path) {
+  return parseUnreadRegionElements(readFileText(path), path);
 }
 
 ContourList readGroundTruthContours(std::string path) {

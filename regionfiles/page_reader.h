@@ -7,6 +7,7 @@
 #include "regions/region_types.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // One region as the page file describes it.
@@ -30,6 +31,17 @@ std::vector<GroundTruthRegion> readGroundTruthRegions(const std::string& path);
 // readGroundTruthRegions for the bytes text of a file named fileName (used in messages).
 std::vector<GroundTruthRegion> parseGroundTruthRegions(const std::string& text,
                                                        const std::string& fileName);
+
+// Region elements of a page file that readGroundTruthRegions passes over, with how often
+// each occurs, in order of first appearance: other kinds ("GraphicRegion",
+// "SeparatorRegion", "pc:TextRegion"), as their names stand, and text and image regions
+// that are not direct children of a "Page", as "TextRegion inside TableRegion". An element
+// counts as a region when its name ends in "Region". Throws as parseGroundTruthRegions for
+// a file that cannot be parsed.
+std::vector<std::pair<std::string, int>> parseUnreadRegionElements(const std::string& text,
+                                                                   const std::string& fileName);
+// parseUnreadRegionElements of the file at path.
+std::vector<std::pair<std::string, int>> readUnreadRegionElements(const std::string& path);
 
 // The outlines of readGroundTruthRegions(path).
 ContourList readGroundTruthContours(std::string path);

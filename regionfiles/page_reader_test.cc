@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,6 +111,38 @@ TEST(ParseGroundTruthRegions, NamesTheFileAndRegionOfEveryFault) {
     SCOPED_TRACE(c.text);
     auto read = [&] { parseGroundTruthRegions(c.text, "gt/page.xml"); };
     EXPECT_EQ(messageOfKind(c.kind, read), c.message);
+  }
+}
+
+TEST(ParseUnreadRegionElements, NamesEveryRegionTheReaderPassesOver) {
+  using Unread = std::vector<std::pair<std::string, int>>;
+  const struct {
+    const char* what;
+    std::string text;
+    Unread unread;
+  } cases[] = {
+      {"only read regions", pageFile(textRegion("r1", "1,2") + textRegion("r2", "3,4")), {}},
+      {"other kinds counted in order of first appearance",
+       pageFile("<SeparatorRegion/><GraphicRegion/>" + textRegion("r1", "1,2") +
+                "<SeparatorRegion/><ReadingOrder><RegionRefIndexed/></ReadingOrder>"),
+       {{"SeparatorRegion", 2}, {"GraphicRegion", 1}}},
+      {"text and image regions nested in other elements",
+       pageFile("<TableRegion>" + textRegion("r1", "1,2") + textRegion("r2", "1,2") +
+                "</TableRegion><GraphicRegion><ImageRegion/></GraphicRegion>"),
+       {{"TableRegion", 1},
+        {"TextRegion inside TableRegion", 2},
+        {"GraphicRegion", 1},
+        {"ImageRegion inside GraphicRegion", 1}}},
+      {"prefixed names",
+       "<pc:PcGts><pc:Page><pc:TextRegion/></pc:Page></pc:PcGts>",
+       {{"pc:TextRegion", 1}}},
+      {"regions outside a Page",
+       "<PcGts><Other><TextRegion/></Other></PcGts>",
+       {{"TextRegion inside Other", 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(parseUnreadRegionElements(c.text, "gt/page.xml"), c.unread);
   }
 }
 
