@@ -8,10 +8,6 @@
 
 #include <opencv2/core.hpp>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -112,14 +108,6 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
   // Each page runs on its one worker: the image library's own thread pool would only contend
   // with the workers (and spin while it waits).
   cv::setNumThreads(1);
-#ifdef __GLIBC__
-  // Page-size buffers (a few megabytes each) come and go with every region; taken from the
-  // workers' heaps rather than mapped and unmapped each time, they cost no page faults and
-  // do not serialise the workers on the kernel's memory map. The heaps stay at the peak of
-  // one page per worker.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-#endif
 
   std::vector<PageRow> rows(pages.size());
   ProgressLine progress;
