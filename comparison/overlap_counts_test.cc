@@ -29,10 +29,6 @@ CountList literalCountOverlappingRegions(const ContourList& gt, const ContourLis
   return counts;
 }
 
-Contour rectangle(int left, int top, int right, int bottom) {
-  return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-}
-
 TEST(CountOverlappingRegions, AgreesWithThePageSizeMasks) {
   std::mt19937 rng(3);
   for (int trial = 0; trial < 300; ++trial) {

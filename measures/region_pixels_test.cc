@@ -35,10 +35,6 @@ RegionPixels literalCollectRegionPixels(ContourList& regions, cv::Mat page,
   return result;
 }
 
-Contour rectangle(int left, int top, int right, int bottom) {
-  return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-}
-
 TEST(CollectRegionPixels, AgreesWithThePageSizeMasks) {
   std::mt19937 rng(7);
   for (int trial = 0; trial < 300; ++trial) {

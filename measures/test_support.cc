@@ -6,11 +6,11 @@
 #include <climits>
 #include <cstdlib>
 
-namespace {
-
 Contour rectangle(int left, int top, int right, int bottom) {
   return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
 }
+
+namespace {
 
 // The corners of c's bounding box; false when c is empty or reaches far off the page.
 bool cornersOf(const Contour& c, cv::Point& topLeft, cv::Point& bottomRight) {
