@@ -4,7 +4,7 @@
 // dialogue answered from a file. Ends with the ratio of the two.
 //
 // Run: build/bench/segscore_evaluation_bench
-#include "app/evaluation.h"
+#include "evaluation/page_evaluation.h"
 #include "measures/page_ink.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Benchmarks of the measuring engine on a generated scanned page: reading and binarizing
 // the page beside all the measures of one evaluation, at several page sizes and region
 // counts. Run by hand: build/bench/segscore_bench (see README.md).
-#include "bench/synthetic_page.h"
+#include "pagegen/synthetic_page.h"
 
 #include "comparison/overlap_counts.h"
 #include "comparison/pixel_tallies.h"

@@ -1,14 +1,29 @@
-# segscore_layer(NAME DEPENDS...) makes the folder's library from its sources and its test
-# executable from its *_test.cc files (with any test_support.cc), so adding a file needs no
-# edit here.
+# segscore_layer(NAME [SHARED_TEST_SUPPORT] DEPENDS... TEST_DEPENDS...) makes the folder's
+# library from its sources and, when tests are built, its test executable from its *_test.cc
+# files and its test_support.cc, so adding a file needs no edit here. SHARED_TEST_SUPPORT
+# makes test_support.cc a library of its own, NAME_test_support, that the tests of the
+# layers above may link too.
 function(segscore_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc
-       ${CMAKE_CURRENT_SOURCE_DIR}/test_support.cc)
-  list(REMOVE_ITEM sources ${tests} ${CMAKE_CURRENT_SOURCE_DIR}/main.cc)
+  cmake_parse_arguments(ARG "SHARED_TEST_SUPPORT" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cc)
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cc)
+  set(support ${dir}/test_support.cc)
+  list(REMOVE_ITEM sources ${tests} ${support} ${dir}/main.cc)
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  if(NOT SEGSCORE_TESTS)
+    return()
+  endif()
+  if(EXISTS ${support})
+    if(ARG_SHARED_TEST_SUPPORT)
+      add_library(${name}_test_support STATIC ${support})
+      target_link_libraries(${name}_test_support PUBLIC ${name})
+      list(APPEND ARG_TEST_DEPENDS ${name}_test_support)
+    else()
+      list(APPEND tests ${support})
+    endif()
+  endif()
   if(tests)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPENDS} GTest::gtest_main)

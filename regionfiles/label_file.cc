@@ -1,6 +1,7 @@
 #include "regionfiles/label_file.h"
 
 #include "regionfiles/xml_file.h"
+#include "fileio/file_text.h"
 #include "regions/number_text.h"
 
 #include <stdexcept>

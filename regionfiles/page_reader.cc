@@ -1,6 +1,7 @@
 #include "regionfiles/page_reader.h"
 
 #include "regionfiles/xml_file.h"
+#include "fileio/file_text.h"
 
 #include <algorithm>
 #include <stdexcept>

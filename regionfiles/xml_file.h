@@ -23,10 +23,6 @@ void parseXmlText(const std::string& text, TiXmlDocument& doc);
 // parseXmlText for the text of the file at path: its messages read "<path>: <fault>".
 void parseXmlFileText(const std::string& text, const std::string& path, TiXmlDocument& doc);
 
-// The bytes of the file at path. Throws std::runtime_error "<path>: cannot open: <system's
-// reason>" (or "cannot read: ...") when they cannot be read.
-std::string readFileText(const std::string& path);
-
 // Reads and parses the file at path into doc. Throws std::runtime_error "<path>: <fault>"
 // when the file cannot be read ("cannot open: No such file or directory") or
 // parseXmlText fails.
@@ -40,13 +36,8 @@ bool loadXmlFileIfPresent(const std::string& path, TiXmlDocument& doc);
 // byte-order mark when doc was parsed from a text that began with one).
 std::string printXmlDocument(const TiXmlDocument& doc);
 
-// Prints doc in TinyXML's layout (as TiXmlDocument::SaveFile writes it) to path, by way of a
-// temporary file in the same folder renamed into place. Throws std::runtime_error
+// Prints doc in TinyXML's layout (as TiXmlDocument::SaveFile writes it) to path with
+// writeFileAtomically. Throws std::runtime_error
 // "<path>: cannot save: <system's reason>" when the file cannot be written; path then
 // keeps its earlier content (or stays absent) and no temporary file is left behind.
 void saveXmlFile(const TiXmlDocument& doc, const std::string& path);
-
-// Writes content to path by way of a temporary file in the same folder (created afresh
-// with mode 0666 less the umask, flushed to disk, then renamed into place); throws as
-// saveXmlFile. Safe for several threads writing different files in one folder at once.
-void writeFileAtomically(const std::string& path, const std::string& content);

@@ -1,0 +1,141 @@
+#include "cli/batch_run.h"
+
+#include "evaluation/error_text.h"
+#include "evaluation/page_evaluation.h"
+#include "cli/progress_line.h"
+#include "cli/worker_pool.h"
+#include "regions/region_types.h"
+
+#include <opencv2/core.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string positionPrefix(int position, int listPages) {
+  const std::size_t width = std::max<std::size_t>(4, std::to_string(listPages).size());
+  std::string digits = std::to_string(position);
+  return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits + "-";
+}
+
+// One lock per distinct converted file, so that pages writing the same file take turns.
+std::vector<std::mutex*> convertedFileLocks(const std::vector<std::string>& paths,
+                                            std::vector<std::unique_ptr<std::mutex>>& owned) {
+  std::map<std::string, std::mutex*> byFile;
+  std::vector<std::mutex*> locks;
+  for (const auto& path : paths) {
+    std::error_code ec;
+    const std::string key = fs::weakly_canonical(fs::absolute(path, ec), ec).string();
+    auto& lock = byFile[ec ? path : key];
+    if (!lock) {
+      owned.push_back(std::make_unique<std::mutex>());
+      lock = owned.back().get();
+    }
+    locks.push_back(lock);
+  }
+  return locks;
+}
+
+int scoredRegions(const std::vector<RegionAccount>& accounts, int label) {
+  int count = 0;
+  for (const auto& a : accounts) count += a.status == "scored" && a.label == label ? 1 : 0;
+  return count;
+}
+
+// Shows the progress line at most five times a second, and always the last time.
+struct ProgressLine {
+  std::mutex lock;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point shown = start;
+  int done = 0;
+};
+
+void pageDone(ProgressLine& progress, int total, bool show) {
+  std::lock_guard<std::mutex> hold(progress.lock);
+  ++progress.done;
+  if (!show) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (progress.done < total && now - progress.shown < std::chrono::milliseconds(200)) return;
+  progress.shown = now;
+  const double seconds = std::chrono::duration<double>(now - progress.start).count();
+  std::cerr << '\r' << formatProgressLine(progress.done, total, seconds) << "\x1b[K"
+            << (progress.done == total ? "\n" : "") << std::flush;
+}
+
+}  // namespace
+
+std::string reportFileName(const PageEntry& page, int listPages) {
+  const std::string& named = !page.image.empty()         ? page.image
+                             : !page.groundTruth.empty() ? page.groundTruth
+                                                         : page.result;
+  return positionPrefix(page.position, listPages) + fs::path(named).stem().string() + ".xml";
+}
+
+std::string convertedFileName(const PageEntry& page, int listPages) {
+  return makeConvertedPath(positionPrefix(page.position, listPages) +
+                           fs::path(page.groundTruthPath).filename().string());
+}
+
+std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
+                                   const BatchSettings& settings) {
+  std::vector<EvaluationPaths> paths(pages.size());
+  std::vector<std::string> converted;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const PageEntry& page = pages[i];
+    paths[i].reportPath =
+        (fs::path(settings.outDir) / reportFileName(page, settings.listPages)).string();
+    paths[i].imagePath = page.imagePath;
+    paths[i].groundTruthPath = page.groundTruthPath;
+    paths[i].resultPath = page.resultPath;
+    paths[i].convertedGroundTruthPath =
+        settings.convertedBesideGroundTruth
+            ? makeConvertedPath(page.groundTruthPath)
+            : (fs::path(settings.convertedDir) / convertedFileName(page, settings.listPages))
+                  .string();
+    converted.push_back(paths[i].convertedGroundTruthPath);
+  }
+  std::vector<std::unique_ptr<std::mutex>> ownedLocks;
+  const std::vector<std::mutex*> locks = convertedFileLocks(converted, ownedLocks);
+
+  // Each page runs on its one worker: the image library's own thread pool would only contend
+  // with the workers (and spin while it waits).
+  cv::setNumThreads(1);
+
+  std::vector<PageRow> rows(pages.size());
+  ProgressLine progress;
+  const int total = static_cast<int>(pages.size());
+  runOnWorkers(pages.size(), settings.jobs, [&](std::size_t i) {
+    const PageEntry& page = pages[i];
+    PageRow& row = rows[i];
+    row.position = page.position;
+    row.image = page.image;
+    row.groundTruth = page.groundTruth;
+    row.result = page.result;
+    row.error = page.problem;
+    if (row.error.empty()) {
+      try {
+        std::lock_guard<std::mutex> hold(*locks[i]);
+        const PageEvaluation evaluation = evaluatePage(paths[i]);
+        row.figures = evaluation.figures;
+        row.gtTextRegions = scoredRegions(evaluation.groundTruth, kTextLabel);
+        row.gtNonTextRegions = scoredRegions(evaluation.groundTruth, kNonTextLabel);
+        row.report = fs::path(paths[i].reportPath).filename().string();
+      } catch (const std::exception& e) {
+        row.error = describeError(e);
+        if (row.error.empty()) row.error = "failed without a message";
+      } catch (...) {
+        row.error = "an unknown failure";
+      }
+    }
+    pageDone(progress, total, settings.showProgress);
+  });
+  return rows;
+}

@@ -1,0 +1,41 @@
+// The evaluation of a dataset's pages on several workers, each page exactly as alone, with
+// its report and its converted ground truth written into the output folders.
+//
+// File names in the output folder carry the page's list position, padded to four digits
+// (more for lists of 10,000 pages or more), so they are unique when stems repeat and the
+// same whichever shard evaluates the page:
+//   <out>/0007-page07.xml                      the report of page 7 (image "page07.png")
+//   <convertedDir>/0007-page07.xml_converted   its converted ground truth ("gt/page07.xml")
+#pragma once
+
+#include "cli/dataset_summary.h"
+#include "cli/page_list.h"
+
+#include <string>
+#include <vector>
+
+struct BatchSettings {
+  std::string outDir;        // where the reports go; must exist
+  std::string convertedDir;  // where the converted ground truths go; must exist
+  // Converted ground truths beside the ground truths instead ("gt/page07.xml_converted"),
+  // as the dialogue writes them. Pages that share a ground-truth file then take turns.
+  bool convertedBesideGroundTruth = false;
+  int jobs = 1;               // workers, at least 1
+  int listPages = 0;          // pages of the whole list, for the width of the positions
+  bool showProgress = false;  // a progress line on standard error
+};
+
+// The report's file name for page: "0007-page07.xml", from the image's stem (or, when there
+// is no image, the ground truth's or the result's).
+std::string reportFileName(const PageEntry& page, int listPages);
+
+// The converted ground truth's file name for page in a converted folder:
+// "0007-page07.xml_converted".
+std::string convertedFileName(const PageEntry& page, int listPages);
+
+// Evaluates every page with evaluatePage on settings.jobs workers and returns their rows in
+// the order of pages. A page that fails (or has a problem) gets its one-line error message
+// in its row and does not stop the others; only workers' worth of pages are in memory at a
+// time besides the rows.
+std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
+                                   const BatchSettings& settings);

@@ -1,0 +1,260 @@
+// The batch and merge commands through the real binary: summaries against the per-page
+// reports and one-page runs, independence of the number of workers, the dataset rows, and
+// shards merged into the files of one run.
+#include "cli/test_support.h"
+#include "regionfiles/evaluation_report.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+std::vector<std::string> splitText(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
+  return parts;
+}
+
+// The figure texts of a report: "TPG" -> "1520.000000", ...
+std::map<std::string, std::string> reportFigures(const std::string& report) {
+  std::map<std::string, std::string> figures;
+  const std::regex entry("    <(\\w+)>([^<]*)</\\1>");
+  for (const auto& line : splitText(report, '\n'))
+    if (std::smatch m; std::regex_match(line, m, entry)) figures[m[1]] = m[2];
+  return figures;
+}
+
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = makeTempDir(); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  RunResult run(const std::vector<std::string>& args) { return runSegscore(args, "", dir); }
+
+  // data/images/pNN.png, data/gt/pNN.xml, data/results/pNN.xml for NN = 01 .. count and
+  // data/list.tsv naming them relative to data/; page `broken`'s result is malformed.
+  void writeDataset(int count, int broken) {
+    for (const char* sub : {"/data/images", "/data/gt", "/data/results", "/scratch"})
+      fs::create_directories(dir + sub);
+    std::string list = "image\tground truth\tresult\n";
+    for (int i = 1; i <= count; ++i) {
+      const std::string stem = std::string(i < 10 ? "p0" : "p") + std::to_string(i);
+      const PageFiles files = writeGeneratedPage(dir + "/scratch", stem, 1000 + i);
+      fs::rename(files.image, dir + "/data/images/" + stem + ".png");
+      fs::rename(files.groundTruth, dir + "/data/gt/" + stem + ".xml");
+      fs::rename(files.result, dir + "/data/results/" + stem + ".xml");
+      if (i == broken) writeFile(dir + "/data/results/" + stem + ".xml", "<Contours><contour>");
+      list += "images/" + stem + ".png\tgt/" + stem + ".xml\tresults/" + stem + ".xml\n";
+    }
+    writeFile(dir + "/data/list.tsv", list);
+  }
+
+  std::string dir;
+};
+
+TEST_F(BatchTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTheWorkers) {
+  writeDataset(5, 3);
+  const RunResult one = run({"batch", "data/list.tsv", "--out", "one", "--jobs", "1"});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(one.out, "4 of 5 pages evaluated; summaries in one/summary.csv and one/summary.json\n");
+  const auto errLines = splitText(one.err, '\n');
+  ASSERT_EQ(errLines.size(), 2u) << one.err;
+  EXPECT_EQ(
+      errLines[0].rfind("segscore: error: page 3 (images/p03.png): data/results/p03.xml: ", 0), 0u)
+      << errLines[0];
+  EXPECT_EQ(errLines[1], "segscore: error: 1 of 5 pages failed");
+
+  const std::string csv = readFile(dir + "/one/summary.csv");
+  const auto lines = splitText(csv, '\n');
+  ASSERT_EQ(lines.size(), 6u) << csv;
+  const auto header = splitText(lines[0], ',');
+  ASSERT_EQ(header.size(), 35u);
+  const ordered_json summary = ordered_json::parse(readFile(dir + "/one/summary.json"));
+  for (int i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(i);
+    const std::string stem = "p0" + std::to_string(i);
+    const auto cells = splitText(lines[i] + ",", ',');  // keeps the last, empty cell
+    ASSERT_EQ(cells.size(), 35u) << lines[i];
+    EXPECT_EQ(cells[0], "images/" + stem + ".png");
+    const ordered_json& row = summary["pages"][i - 1];
+    if (i == 3) {
+      EXPECT_EQ(cells[3], "");
+      EXPECT_EQ(cells[34].rfind("data/results/p03.xml: ", 0), 0u);
+      EXPECT_EQ(row["error"], cells[34]);
+      EXPECT_FALSE(fileExists(dir + "/one/0003-p03.xml"));
+      continue;
+    }
+    EXPECT_EQ(cells[34], "");
+    const std::string reportName = "000" + std::to_string(i) + "-" + stem + ".xml";
+    EXPECT_EQ(row["report"], reportName);
+    const auto report = reportFigures(readFile(dir + "/one/" + reportName));
+    ASSERT_EQ(report.size(), 34u);
+    EXPECT_EQ(report.at("gtXMLName"),
+              "one/converted/000" + std::to_string(i) + "-" + stem + ".xml_converted");
+    for (int f = 3; f < 34; ++f) {
+      SCOPED_TRACE(header[f]);
+      const std::string& text = report.at(header[f]);
+      if (cells[f].empty()) {
+        EXPECT_NE(text.find("nan"), std::string::npos) << text;
+      } else {
+        EXPECT_EQ(formatReportNumber(std::stod(cells[f])), text);
+      }
+    }
+    const RunResult score = run(
+        {"score", "--image", "data/images/" + stem + ".png", "--gt", "data/gt/" + stem + ".xml",
+         "--result", "data/results/" + stem + ".xml", "--json", "-", "--converted-dir", "scored"});
+    ASSERT_EQ(score.status, 0) << score.err;
+    EXPECT_EQ(ordered_json::parse(score.out)["figures"], row["figures"]);
+  }
+
+  const RunResult four = run({"batch", "data/list.tsv", "--out", "four", "--jobs", "4"});
+  EXPECT_EQ(four.status, 1);
+  EXPECT_EQ(readFile(dir + "/four/summary.csv"), csv);
+  EXPECT_EQ(readFile(dir + "/four/summary.json"), readFile(dir + "/one/summary.json"));
+
+  // The same pages matched by stem across the three folders give the same figures.
+  const RunResult folders = run({"batch", "--images", "data/images", "--gt", "data/gt", "--results",
+                                 "data/results", "--out", "folders"});
+  EXPECT_EQ(folders.status, 1);
+  const auto folderLines = splitText(readFile(dir + "/folders/summary.csv"), '\n');
+  ASSERT_EQ(folderLines.size(), 6u);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(folderLines[i].substr(0, folderLines[i].find(',')),
+              "data/images/p0" + std::to_string(i) + ".png");
+    const auto figuresOf = [](const std::string& line) {
+      std::size_t at = 0;
+      for (int comma = 0; comma < 3; ++comma) at = line.find(',', at) + 1;
+      return line.substr(at, line.rfind(',') - at);
+    };
+    EXPECT_EQ(figuresOf(folderLines[i]), figuresOf(lines[i]));
+  }
+}
+
+TEST_F(BatchTest, MicroAndMacroRowsAreTheHandSums) {
+  writeMixedPage(dir, "mixed");  // precision 2/3, recall 1; blocks 1 and 1/2
+  writeExactPage(dir, "exact");  // everything 1; no non-text region, so avgBPRNonText NaN
+  writeFile(dir + "/list.tsv",
+            "mixed.png\tmixed.xml\tmixed_result.xml\n"
+            "missing.png\texact.xml\texact_result.xml\n"
+            "exact.png\texact.xml\texact_result.xml\n");
+  const RunResult r = run({"batch", "list.tsv", "--out", "out"});
+  EXPECT_EQ(r.status, 1);
+  const ordered_json summary = ordered_json::parse(readFile(dir + "/out/summary.json"));
+  EXPECT_EQ(summary["listPages"], 3);
+  EXPECT_FALSE(summary.contains("shard"));
+  EXPECT_EQ(summary["evaluatedPages"], 2);
+  EXPECT_EQ(summary["failedPages"], 1);
+
+  const ordered_json& micro = summary["micro"]["figures"];
+  EXPECT_EQ(summary["micro"]["pages"], 2);
+  const struct {
+    const char* figure;
+    double value;
+  } microCases[] = {
+      {"TPG", 400},
+      {"NTPG", 100},
+      {"CSText", 2},
+      {"FAText", 2},
+      {"MSENonText", 1},
+      {"TPPixel", 400},
+      {"FPPixel", 100},
+      {"TNPixel", 0},
+      {"FNPixel", 0},
+      {"TPBlock", 2},
+      {"FNBlock", 1},
+      {"FABlock", 1},
+      {"avgBPRText", 1},
+      {"avgBPRNonText", 0},
+      {"precisionPixel", 0.8},
+      {"recallPixel", 1},
+      {"AccuracyPixel", 0.8},
+      {"F1Pixel", 1.6 / 1.8},
+      {"precisionBlock", 1},
+      {"recallBlock", 2.0 / 3},
+      {"AccuracyBlock", 2.0 / 3},
+      {"F1Block", 0.8},
+  };
+  for (const auto& c : microCases) {
+    SCOPED_TRACE(c.figure);
+    EXPECT_NEAR(micro[c.figure].get<double>(), c.value, 1e-12);
+  }
+
+  const ordered_json& macro = summary["macro"];
+  ASSERT_EQ(macro["figures"].size(), 10u);
+  const struct {
+    const char* figure;
+    double value;
+    int pages;
+  } macroCases[] = {
+      {"avgBPRText", 1, 2},     {"avgBPRNonText", 0, 1},       {"precisionPixel", 5.0 / 6, 2},
+      {"recallPixel", 1, 2},    {"AccuracyPixel", 5.0 / 6, 2}, {"F1Pixel", 0.9, 2},
+      {"precisionBlock", 1, 2}, {"recallBlock", 0.75, 2},      {"AccuracyBlock", 0.75, 2},
+      {"F1Block", 5.0 / 6, 2},
+  };
+  for (const auto& c : macroCases) {
+    SCOPED_TRACE(c.figure);
+    EXPECT_NEAR(macro["figures"][c.figure].get<double>(), c.value, 1e-12);
+    EXPECT_EQ(macro["pagesCounted"][c.figure], c.pages);
+  }
+  EXPECT_TRUE(summary["pages"][2]["figures"]["avgBPRNonText"].is_null());
+}
+
+TEST_F(BatchTest, ThreeShardsMergedGiveTheFilesOfOneRun) {
+  writeDataset(7, 5);
+  ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "whole", "--jobs", "2"}).status, 1);
+  for (const char* shard : {"1/3", "2/3", "3/3"})
+    EXPECT_EQ(run({"batch", "data/list.tsv", "--out", "shards", "--shard", shard}).status,
+              std::string(shard) == "2/3" ? 1 : 0)
+        << shard;
+  const ordered_json second =
+      ordered_json::parse(readFile(dir + "/shards/summary.shard-2-of-3.json"));
+  EXPECT_EQ(second["shard"], "2/3");
+  EXPECT_EQ(second["pages"].size(), 2u);  // pages 2 and 5
+
+  const RunResult merge =
+      run({"merge", "shards/summary.shard-3-of-3.json", "shards/summary.shard-1-of-3.json",
+           "shards/summary.shard-2-of-3.json", "--out", "shards"});
+  EXPECT_EQ(merge.status, 1);
+  EXPECT_EQ(merge.err.substr(merge.err.rfind("segscore: error: ")),
+            "segscore: error: 1 of 7 pages failed\n");
+  EXPECT_EQ(readFile(dir + "/shards/summary.csv"), readFile(dir + "/whole/summary.csv"));
+  EXPECT_EQ(readFile(dir + "/shards/summary.json"), readFile(dir + "/whole/summary.json"));
+  for (int i = 1; i <= 7; ++i)
+    EXPECT_EQ(
+        fileExists(dir + "/shards/000" + std::to_string(i) + "-p0" + std::to_string(i) + ".xml"),
+        i != 5);
+
+  const RunResult incomplete = run({"merge", "shards/summary.shard-1-of-3.json",
+                                    "shards/summary.shard-3-of-3.json", "--out", "partial"});
+  EXPECT_EQ(incomplete.status, 2);
+  EXPECT_EQ(incomplete.err,
+            "segscore: error: merge: page 2 of 7 is in none of the summaries (a shard missing?)\n");
+}
+
+TEST_F(BatchTest, PagesSharingAGroundTruthBesideItBothSucceed) {
+  writeMixedPage(dir, "page");
+  std::string list;
+  for (int i = 0; i < 6; ++i) list += "page.png\tpage.xml\tpage_result.xml\n";
+  writeFile(dir + "/list.tsv", list);
+  const RunResult r =
+      run({"batch", "list.tsv", "--out", "out", "--jobs", "6", "--converted-beside-gt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fileExists(dir + "/page.xml_converted"));
+  EXPECT_FALSE(fs::exists(dir + "/out/converted"));
+  const auto lines = splitText(readFile(dir + "/out/summary.csv"), '\n');
+  ASSERT_EQ(lines.size(), 7u);
+  for (int i = 2; i <= 6; ++i) EXPECT_EQ(lines[i], lines[1]);
+}
+
+}  // namespace

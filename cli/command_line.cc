@@ -1,0 +1,117 @@
+#include "cli/command_line.h"
+
+#include "cli/commands.h"
+#include "evaluation/error_text.h"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+// The check of --jobs: a whole number of at least 1.
+std::string atLeastOne(const std::string& text) {
+  const bool digits =
+      !text.empty() && text.size() < 7 && text.find_first_not_of("0123456789") == std::string::npos;
+  return digits && std::stoi(text) >= 1 ? ""
+                                        : "\"" + text + "\" is not a whole number of at least 1";
+}
+
+}  // namespace
+
+void printErrorLine(const std::string& message) {
+  std::cerr << errorLine(std::runtime_error(message)) << '\n';
+}
+
+int runCommandLine(int argc, char** argv) {
+  CLI::App app{
+      "segscore scores the page segmentation of scanned pages against their ground truth.\n"
+      "Without arguments it asks for the paths of one evaluation after another.",
+      "segscore"};
+  app.set_version_flag("--version", std::string("segscore ") + SEGSCORE_VERSION);
+  app.require_subcommand(1);
+
+  ScoreOptions score;
+  CLI::App* scoreCommand = app.add_subcommand(
+      "score", "Evaluate one page: the dialogue's evaluation, with a short summary on stdout.");
+  scoreCommand->add_option("--image", score.image, "The page image")->required();
+  scoreCommand->add_option("--gt", score.groundTruth, "The PAGE ground truth")->required();
+  scoreCommand->add_option("--result", score.result, "The contour label result")->required();
+  scoreCommand->add_option("--report", score.report, "Write the evaluation report here");
+  scoreCommand->add_option("--json", score.json,
+                           "Write the figures and the per-region account as JSON here "
+                           "('-': standard output, instead of the summary)");
+  scoreCommand->add_option("--converted-dir", score.convertedDir,
+                           "Write the converted ground truth into this folder, not beside the "
+                           "ground truth");
+
+  BatchOptions batch;
+  CLI::App* batchCommand = app.add_subcommand(
+      "batch", "Evaluate a dataset on every core; write reports, summary.csv and summary.json.");
+  batchCommand->add_option("list", batch.list,
+                           "Tab-separated list: image, ground truth, result per line "
+                           "(relative to the list's folder)");
+  batchCommand->add_option("--images", batch.images, "Folder of page images (match by stem)");
+  batchCommand->add_option("--gt", batch.groundTruth, "Folder of ground truths (match by stem)");
+  batchCommand->add_option("--results", batch.results, "Folder of results (match by stem)");
+  batchCommand->add_option("--out", batch.out, "Folder for the reports and summaries")->required();
+  batchCommand
+      ->add_option("--jobs", batch.jobs,
+                   "Workers (default: the cores this process may use, as nproc "
+                   "counts them)")
+      ->check(atLeastOne, "N >= 1");
+  batchCommand->add_option("--shard", batch.shard,
+                           "K/N: evaluate pages K, K+N, K+2N, ... of the list (K from 1 to N)");
+  CLI::Option* convertedDir =
+      batchCommand->add_option("--converted-dir", batch.convertedDir,
+                               "Folder for the converted ground truths (default: OUT/converted)");
+  batchCommand
+      ->add_flag("--converted-beside-gt", batch.convertedBesideGroundTruth,
+                 "Write each converted ground truth beside its ground truth, as the dialogue")
+      ->excludes(convertedDir);
+
+  MergeOptions merge;
+  CLI::App* mergeCommand = app.add_subcommand(
+      "merge", "Combine the summary.json files of shards into the summaries of one run.");
+  mergeCommand->add_option("summaries", merge.summaries, "The shards' summary JSON files")
+      ->required();
+  mergeCommand->add_option("--out", merge.out, "Folder for summary.csv and summary.json")
+      ->required();
+
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (!first.empty() && first[0] != '-' && first != "score" && first != "batch" &&
+      first != "merge") {
+    printErrorLine("unknown command \"" + first +
+                   "\"; the commands are score, batch and merge (see segscore --help)");
+    return kUsage;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+    std::string help = "segscore --help";
+    for (const CLI::App* command : {scoreCommand, batchCommand, mergeCommand})
+      if (command->parsed()) help = "segscore " + command->get_name() + " --help";
+    printErrorLine(std::string(e.what()) + " (see " + help + ")");
+    return kUsage;
+  }
+
+  try {
+    if (scoreCommand->parsed()) return runScore(score);
+    if (batchCommand->parsed()) return runBatch(batch);
+    return runMerge(merge);
+  } catch (const UsageError& e) {
+    printErrorLine(e.what());
+    return kUsage;
+  } catch (const std::exception& e) {
+    std::cerr << errorLine(e) << '\n';
+    return kFailed;
+  }
+}

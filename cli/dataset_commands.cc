@@ -1,0 +1,121 @@
+#include "cli/batch_run.h"
+#include "cli/commands.h"
+#include "cli/dataset_summary.h"
+#include "cli/page_list.h"
+#include "fileio/file_text.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The cores this process may run on: its affinity mask (what a cluster's scheduler grants),
+// or, when that cannot be read, the cores of the machine.
+int availableCores() {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+    return CPU_COUNT(&cores);
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// "summary" for one run, "summary.shard-2-of-3" for one shard of several.
+std::string summaryStem(const Shard& shard) {
+  if (shard.count == 1) return "summary";
+  return "summary.shard-" + std::to_string(shard.index) + "-of-" + std::to_string(shard.count);
+}
+
+// Writes the two summary files and lists the failed pages on standard error. Returns the
+// exit status: 1 when a page failed.
+int writeSummaries(const DatasetSummary& summary, const std::string& outDir,
+                   const std::string& stem) {
+  const std::string csvPath = (fs::path(outDir) / (stem + ".csv")).string();
+  const std::string jsonPath = (fs::path(outDir) / (stem + ".json")).string();
+  writeFileAtomically(csvPath, summaryCsv(summary));
+  writeFileAtomically(jsonPath, summaryJson(summary));
+  int failed = 0;
+  for (const auto& page : summary.pages)
+    if (!page.error.empty()) ++failed;
+  std::cout << summary.pages.size() - failed << " of " << summary.pages.size()
+            << " pages evaluated; summaries in " << csvPath << " and " << jsonPath << "\n";
+  if (failed == 0) return 0;
+  for (const auto& page : summary.pages)
+    if (!page.error.empty())
+      printErrorLine("page " + std::to_string(page.position) +
+                     (page.image.empty() ? "" : " (" + page.image + ")") + ": " + page.error);
+  printErrorLine(std::to_string(failed) + " of " + std::to_string(summary.pages.size()) +
+                 " pages failed");
+  return 1;
+}
+
+}  // namespace
+
+int runBatch(const BatchOptions& options) {
+  const bool fromFolders =
+      !options.images.empty() || !options.groundTruth.empty() || !options.results.empty();
+  if (options.list.empty() == !fromFolders)
+    throw UsageError("batch needs either a list (LIST.tsv) or --images, --gt and --results");
+  if (fromFolders &&
+      (options.images.empty() || options.groundTruth.empty() || options.results.empty()))
+    throw UsageError("batch from folders needs all three of --images, --gt and --results");
+
+  Shard shard;
+  if (!options.shard.empty()) {
+    try {
+      shard = parseShard(options.shard);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(e.what());
+    }
+  }
+  std::vector<PageEntry> pages;
+  try {
+    pages = fromFolders ? matchPageFolders(options.images, options.groundTruth, options.results)
+                        : readPageList(options.list);
+  } catch (const std::runtime_error& e) {
+    throw UsageError(e.what());
+  }
+  if (pages.empty()) throw UsageError((fromFolders ? options.images : options.list) + ": no pages");
+
+  BatchSettings settings;
+  settings.outDir = options.out;
+  settings.convertedDir = options.convertedDir.empty()
+                              ? (fs::path(options.out) / "converted").string()
+                              : options.convertedDir;
+  settings.convertedBesideGroundTruth = options.convertedBesideGroundTruth;
+  settings.jobs = options.jobs > 0 ? options.jobs : availableCores();
+  settings.listPages = static_cast<int>(pages.size());
+  settings.showProgress = isatty(STDERR_FILENO) != 0;
+  makeFolder(settings.outDir);
+  if (!settings.convertedBesideGroundTruth) makeFolder(settings.convertedDir);
+
+  DatasetSummary summary;
+  summary.listPages = settings.listPages;
+  if (shard.count > 1)
+    summary.shard = std::to_string(shard.index) + "/" + std::to_string(shard.count);
+  summary.pages = evaluatePages(selectShard(std::move(pages), shard), settings);
+  return writeSummaries(summary, options.out, summaryStem(shard));
+}
+
+int runMerge(const MergeOptions& options) {
+  std::vector<DatasetSummary> shards;
+  for (const auto& path : options.summaries) {
+    try {
+      shards.push_back(parseSummaryJson(readFileText(path), path));
+    } catch (const std::runtime_error& e) {
+      throw UsageError(e.what());
+    }
+  }
+  DatasetSummary merged;
+  try {
+    merged = mergeSummaries(std::move(shards), options.summaries);
+  } catch (const std::runtime_error& e) {
+    throw UsageError(std::string("merge: ") + e.what());
+  }
+  makeFolder(options.out);
+  return writeSummaries(merged, options.out, "summary");
+}

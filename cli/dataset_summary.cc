@@ -1,0 +1,253 @@
+#include "cli/dataset_summary.h"
+
+#include "evaluation/page_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <stdexcept>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const char* const kRatioFigures[] = {
+    "avgBPRText", "avgBPRNonText",  "precisionPixel", "recallPixel",   "AccuracyPixel",
+    "F1Pixel",    "precisionBlock", "recallBlock",    "AccuracyBlock", "F1Block"};
+
+// precision, recall, accuracy and F1 of one level, with the operands in the order one
+// page's evaluation uses.
+void levelRatios(double tp, double fp, double tn, double fn, double& precision, double& recall,
+                 double& accuracy, double& f1) {
+  precision = tp / (fp + tp);
+  recall = tp / (fn + tp);
+  accuracy = (tn + tp) / (((tn + tp) + fp) + fn);
+  f1 = ((precision * 2.0) * recall) / (recall + precision);
+}
+
+// The mean of one page's averages weighted by their region counts.
+double weightedMean(const std::vector<PageRow>& pages, double SummaryFigures::*figure,
+                    int PageRow::*regions) {
+  double sum = 0;
+  double count = 0;
+  for (const auto& p : pages) {
+    if (!p.error.empty() || p.*regions == 0) continue;
+    sum += p.figures.*figure * p.*regions;
+    count += p.*regions;
+  }
+  return sum / count;
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+std::string dumpJson(const ordered_json& json) {
+  // A path need not be UTF-8; invalid bytes become U+FFFD rather than failing the output.
+  return json.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+ordered_json pageJson(const PageRow& page) {
+  ordered_json row;
+  row["position"] = page.position;
+  row["image"] = page.image;
+  row["groundTruth"] = page.groundTruth;
+  row["result"] = page.result;
+  if (!page.error.empty()) {
+    row["error"] = page.error;
+    return row;
+  }
+  row["report"] = page.report;
+  row["gtTextRegions"] = page.gtTextRegions;
+  row["gtNonTextRegions"] = page.gtNonTextRegions;
+  row["figures"] = figuresToJson(page.figures);
+  return row;
+}
+
+template <typename T>
+T member(const ordered_json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end()) throw std::runtime_error(std::string("\"") + key + "\" is missing");
+  try {
+    return it->get<T>();
+  } catch (const nlohmann::json::exception&) {
+    throw std::runtime_error(std::string("\"") + key + "\" has the wrong type");
+  }
+}
+
+PageRow pageFromJson(const ordered_json& row) {
+  if (!row.is_object()) throw std::runtime_error("a page is not an object");
+  PageRow page;
+  page.position = member<int>(row, "position");
+  page.image = member<std::string>(row, "image");
+  page.groundTruth = member<std::string>(row, "groundTruth");
+  page.result = member<std::string>(row, "result");
+  if (row.contains("error")) {
+    page.error = member<std::string>(row, "error");
+    if (page.error.empty()) throw std::runtime_error("\"error\" is empty");
+    return page;
+  }
+  page.report = member<std::string>(row, "report");
+  page.gtTextRegions = member<int>(row, "gtTextRegions");
+  page.gtNonTextRegions = member<int>(row, "gtNonTextRegions");
+  page.figures = figuresFromJson(member<ordered_json>(row, "figures"));
+  return page;
+}
+
+}  // namespace
+
+bool isRatioFigure(const char* name) {
+  for (const char* ratio : kRatioFigures)
+    if (std::strcmp(ratio, name) == 0) return true;
+  return false;
+}
+
+SummaryFigures microFigures(const std::vector<PageRow>& pages) {
+  SummaryFigures sum;
+  for (const auto& field : kSummaryFigureFields)
+    if (!isRatioFigure(field.name))
+      for (const auto& p : pages)
+        if (p.error.empty()) sum.*field.value += p.figures.*field.value;
+  sum.avgBPRText = weightedMean(pages, &SummaryFigures::avgBPRText, &PageRow::gtTextRegions);
+  sum.avgBPRNonText =
+      weightedMean(pages, &SummaryFigures::avgBPRNonText, &PageRow::gtNonTextRegions);
+  levelRatios(sum.TPPixel, sum.FPPixel, sum.TNPixel, sum.FNPixel, sum.precisionPixel,
+              sum.recallPixel, sum.AccuracyPixel, sum.F1Pixel);
+  levelRatios(sum.TPBlock, sum.FPBlock, sum.TNBlock, sum.FNBlock, sum.precisionBlock,
+              sum.recallBlock, sum.AccuracyBlock, sum.F1Block);
+  return sum;
+}
+
+MacroFigures macroFigures(const std::vector<PageRow>& pages) {
+  MacroFigures macro;
+  macro.pagesCounted.assign(kSummaryFigureFields.size(), 0);
+  for (std::size_t f = 0; f < kSummaryFigureFields.size(); ++f) {
+    const auto& field = kSummaryFigureFields[f];
+    if (!isRatioFigure(field.name)) continue;
+    double sum = 0;
+    int count = 0;
+    for (const auto& p : pages) {
+      if (!p.error.empty() || std::isnan(p.figures.*field.value)) continue;
+      sum += p.figures.*field.value;
+      ++count;
+    }
+    macro.figures.*field.value = count == 0 ? kNaN : sum / count;
+    macro.pagesCounted[f] = count;
+  }
+  return macro;
+}
+
+std::string formatCsvNumber(double value) {
+  if (std::isnan(value)) return "";
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+std::string summaryCsv(const DatasetSummary& summary) {
+  std::string csv = "image,groundTruth,result";
+  for (const auto& field : kSummaryFigureFields) csv += std::string(",") + field.name;
+  csv += ",error\n";
+  for (const auto& p : summary.pages) {
+    csv += csvField(p.image) + ',' + csvField(p.groundTruth) + ',' + csvField(p.result);
+    for (const auto& field : kSummaryFigureFields)
+      csv += ',' + (p.error.empty() ? formatCsvNumber(p.figures.*field.value) : std::string());
+    csv += ',' + csvField(p.error) + '\n';
+  }
+  return csv;
+}
+
+std::string summaryJson(const DatasetSummary& summary) {
+  int failed = 0;
+  for (const auto& p : summary.pages) failed += p.error.empty() ? 0 : 1;
+  const int evaluated = static_cast<int>(summary.pages.size()) - failed;
+
+  ordered_json json;
+  json["listPages"] = summary.listPages;
+  if (!summary.shard.empty()) json["shard"] = summary.shard;
+  json["evaluatedPages"] = evaluated;
+  json["failedPages"] = failed;
+  json["micro"] = {{"pages", evaluated}, {"figures", figuresToJson(microFigures(summary.pages))}};
+
+  const MacroFigures macro = macroFigures(summary.pages);
+  ordered_json means = ordered_json::object(), counted = ordered_json::object();
+  for (std::size_t f = 0; f < kSummaryFigureFields.size(); ++f) {
+    const auto& field = kSummaryFigureFields[f];
+    if (!isRatioFigure(field.name)) continue;
+    const double mean = macro.figures.*field.value;
+    means[field.name] = std::isnan(mean) ? ordered_json(nullptr) : ordered_json(mean);
+    counted[field.name] = macro.pagesCounted[f];
+  }
+  json["macro"] = {{"pages", evaluated}, {"figures", means}, {"pagesCounted", counted}};
+
+  json["pages"] = ordered_json::array();
+  for (const auto& p : summary.pages) json["pages"].push_back(pageJson(p));
+  return dumpJson(json);
+}
+
+DatasetSummary parseSummaryJson(const std::string& text, const std::string& sourceName) {
+  try {
+    const ordered_json json = ordered_json::parse(text);
+    if (!json.is_object()) throw std::runtime_error("not a segscore summary");
+    DatasetSummary summary;
+    summary.listPages = member<int>(json, "listPages");
+    if (json.contains("shard")) summary.shard = member<std::string>(json, "shard");
+    const auto pages = member<ordered_json>(json, "pages");
+    if (!pages.is_array()) throw std::runtime_error("\"pages\" is not a list");
+    for (const auto& row : pages) {
+      try {
+        summary.pages.push_back(pageFromJson(row));
+      } catch (const std::exception& e) {
+        throw std::runtime_error("page " + std::to_string(summary.pages.size() + 1) + ": " +
+                                 e.what());
+      }
+    }
+    return summary;
+  } catch (const nlohmann::json::exception& e) {
+    throw std::runtime_error(sourceName + ": not JSON: " + e.what());
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(sourceName + ": " + e.what());
+  }
+}
+
+DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
+                              const std::vector<std::string>& sourceNames) {
+  DatasetSummary merged;
+  if (shards.empty()) return merged;
+  merged.listPages = shards[0].listPages;
+  std::map<int, std::size_t> source;  // position -> the shard that holds it
+  std::map<int, PageRow> byPosition;
+  for (std::size_t s = 0; s < shards.size(); ++s) {
+    const std::string& name = sourceNames.at(s);
+    if (shards[s].listPages != merged.listPages)
+      throw std::runtime_error(name + ": a list of " + std::to_string(shards[s].listPages) +
+                               " pages, but " + sourceNames[0] + " has " +
+                               std::to_string(merged.listPages));
+    for (auto& page : shards[s].pages) {
+      if (page.position < 1 || page.position > merged.listPages)
+        throw std::runtime_error(name + ": page position " + std::to_string(page.position) +
+                                 " outside the list of " + std::to_string(merged.listPages));
+      if (const auto it = source.find(page.position); it != source.end())
+        throw std::runtime_error(name + ": page " + std::to_string(page.position) + " is also in " +
+                                 sourceNames[it->second]);
+      source[page.position] = s;
+      byPosition.emplace(page.position, std::move(page));
+    }
+  }
+  for (int position = 1; position <= merged.listPages; ++position)
+    if (!byPosition.count(position))
+      throw std::runtime_error("page " + std::to_string(position) + " of " +
+                               std::to_string(merged.listPages) +
+                               " is in none of the summaries (a shard missing?)");
+  for (auto& [position, page] : byPosition) merged.pages.push_back(std::move(page));
+  return merged;
+}

@@ -1,0 +1,133 @@
+#include "cli/dataset_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+PageRow evaluatedPage(int position, double tpPixel, double precisionPixel) {
+  PageRow row;
+  row.position = position;
+  row.image = "img/p" + std::to_string(position) + ".png";
+  row.groundTruth = "gt/p" + std::to_string(position) + ".xml";
+  row.result = "res/p" + std::to_string(position) + ".xml";
+  row.report = "000" + std::to_string(position) + "-p.xml";
+  row.figures.TPPixel = tpPixel;
+  row.figures.precisionPixel = precisionPixel;
+  row.figures.avgBPRText = kNaN;
+  row.gtTextRegions = 0;
+  row.gtNonTextRegions = 2;
+  return row;
+}
+
+PageRow failedPage(int position, std::string error) {
+  PageRow row;
+  row.position = position;
+  row.image = "p" + std::to_string(position) + ".png";
+  row.error = std::move(error);
+  return row;
+}
+
+TEST(CsvNumbers, AreTheShortestTextThatReadsBack) {
+  EXPECT_EQ(formatCsvNumber(1520), "1520");
+  EXPECT_EQ(formatCsvNumber(0), "0");
+  EXPECT_EQ(formatCsvNumber(0.75), "0.75");
+  EXPECT_EQ(formatCsvNumber(2.0 / 3.0), "0.6666666666666666");
+  EXPECT_EQ(formatCsvNumber(kNaN), "");
+  EXPECT_EQ(std::stod(formatCsvNumber(1.0 / 7.0)), 1.0 / 7.0);
+}
+
+TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
+  DatasetSummary summary;
+  summary.listPages = 2;
+  summary.pages.push_back(evaluatedPage(1, 12, 0.5));
+  summary.pages[0].image = "a,\"b\".png";
+  summary.pages.push_back(failedPage(2, "gt/p2.xml: no such file"));
+  const std::string csv = summaryCsv(summary);
+
+  std::string header = "image,groundTruth,result";
+  for (const auto& f : kSummaryFigureFields) header += std::string(",") + f.name;
+  header += ",error\n";
+  ASSERT_EQ(csv.substr(0, header.size()), header);
+  const std::string rows = csv.substr(header.size());
+  EXPECT_EQ(rows.substr(0, rows.find('\n')),
+            "\"a,\"\"b\"\".png\",gt/p1.xml,res/p1.xml,0,0,,0,0,0,0,0,0,0,0,0,0,0,12,0,0,0,0,0,0,0,"
+            "0,0.5,0,0,0,0,0,0,0,");
+  EXPECT_EQ(rows.substr(rows.find('\n') + 1),
+            "p2.png,,," + std::string(31, ',') + "gt/p2.xml: no such file\n");
+}
+
+TEST(SummaryJson, ReadsBackToTheSameText) {
+  DatasetSummary summary;
+  summary.listPages = 5;
+  summary.shard = "2/3";
+  summary.pages.push_back(evaluatedPage(2, 3, 1.0 / 3.0));
+  summary.pages.push_back(failedPage(5, "p5.png: not an image"));
+  const std::string json = summaryJson(summary);
+  EXPECT_EQ(summaryJson(parseSummaryJson(json, "s.json")), json);
+  EXPECT_NE(json.find("\"avgBPRText\": null"), std::string::npos);
+}
+
+TEST(SummaryJson, RejectsTextThatIsNoSummary) {
+  const struct {
+    const char* text;
+    const char* start;
+  } cases[] = {
+      {"{", "s.json: not JSON: "},
+      {"[1]", "s.json: not a segscore summary"},
+      {"{\"pages\": []}", "s.json: \"listPages\" is missing"},
+      {"{\"listPages\": 1, \"pages\": [{\"position\": 1, \"image\": \"a\", \"groundTruth\": "
+       "\"b\", \"result\": \"c\", \"report\": \"r\", \"gtTextRegions\": 1, "
+       "\"gtNonTextRegions\": 0, \"figures\": {}}]}",
+       "s.json: page 1: figure \"TPG\" is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      parseSummaryJson(c.text, "s.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.start).size()), c.start);
+    }
+  }
+}
+
+TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
+  const auto shard = [](int listPages, std::vector<int> positions) {
+    DatasetSummary s;
+    s.listPages = listPages;
+    for (int p : positions) s.pages.push_back(evaluatedPage(p, p, 1));
+    return s;
+  };
+  const struct {
+    std::vector<DatasetSummary> shards;
+    const char* message;
+  } cases[] = {
+      {{shard(3, {1, 3}), shard(3, {2, 3})}, "b.json: page 3 is also in a.json"},
+      {{shard(3, {1, 3}), shard(4, {2})}, "b.json: a list of 4 pages, but a.json has 3"},
+      {{shard(3, {1}), shard(3, {3})},
+       "page 2 of 3 is in none of the summaries (a shard missing?)"},
+      {{shard(2, {1}), shard(2, {5})}, "b.json: page position 5 outside the list of 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      mergeSummaries(c.shards, {"a.json", "b.json"});
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  const DatasetSummary merged = mergeSummaries({shard(3, {2}), shard(3, {1, 3})}, {"a", "b"});
+  ASSERT_EQ(merged.pages.size(), 3u);
+  EXPECT_EQ(merged.pages[0].position, 1);
+  EXPECT_EQ(merged.pages[2].position, 3);
+  EXPECT_EQ(merged.shard, "");
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "evaluation/dialogue.h"
+
+#include "evaluation/error_text.h"
+#include "evaluation/page_evaluation.h"
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+// Writes the prompt on a line of its own and reads the answer; false at end of input.
+bool ask(const char* prompt, std::string& answer) {
+  std::cout << prompt << std::endl;
+  return static_cast<bool>(std::cin >> answer);
+}
+
+}  // namespace
+
+int runDialogue() {
+  for (;;) {
+    std::string reportPath, imagePath, groundTruthPath, resultPath;
+    if (!ask("Your output xml path:", reportPath) || !ask("Original image Path: ", imagePath) ||
+        !ask("Your groundtruth xml path: ", groundTruthPath) ||
+        !ask("Your processed result path: ", resultPath))
+      return 0;
+    try {
+      evaluate(reportPath, imagePath, groundTruthPath, resultPath);
+    } catch (const std::exception& error) {
+      std::cout.flush();
+      std::cerr << errorLine(error) << std::endl;
+    }
+    std::cout << std::endl;
+  }
+}

@@ -1,0 +1,21 @@
+#include "evaluation/error_text.h"
+
+#include <opencv2/core.hpp>
+
+std::string describeError(const std::exception& error) {
+  std::string text;
+  if (const auto* cvError = dynamic_cast<const cv::Exception*>(&error))
+    // what() of the image library holds its version, source file and line; the user needs
+    // the description and the function that refused.
+    text = "image library: " + cvError->err + (cvError->func.empty() ? "" : " in " + cvError->func);
+  else
+    text = error.what();
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string errorLine(const std::exception& error) {
+  return "segscore: error: " + describeError(error);
+}

@@ -1,0 +1,98 @@
+#include "evaluation/page_json.h"
+
+#include "regions/region_types.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json numberOrNull(double value) {
+  return std::isnan(value) ? ordered_json(nullptr) : ordered_json(value);
+}
+
+ordered_json className(int label) {
+  if (label == kTextLabel) return "text";
+  if (label == kNonTextLabel) return "non-text";
+  return nullptr;
+}
+
+ordered_json sharedInkJson(const std::vector<SharedInk>& overlaps) {
+  ordered_json list = ordered_json::array();
+  for (const auto& o : overlaps)
+    list.push_back({{"position", o.position}, {"sharedInk", o.pixels}});
+  return list;
+}
+
+ordered_json groundTruthRegionJson(const RegionAccount& a) {
+  ordered_json r;
+  r["position"] = a.position;
+  r["element"] = a.element;
+  r["id"] = a.id.empty() ? ordered_json(nullptr) : ordered_json(a.id);
+  r["class"] = className(a.label);
+  r["status"] = a.status;
+  r["ink"] = a.ink;
+  r["resultRegions"] = sharedInkJson(a.overlaps);
+  r["coverage"] = a.status == "scored" ? numberOrNull(a.coverage) : ordered_json(nullptr);
+  return r;
+}
+
+ordered_json resultRegionJson(const RegionAccount& a) {
+  ordered_json r;
+  r["position"] = a.position;
+  r["label"] = a.label;
+  r["class"] = className(a.label);
+  r["status"] = a.status;
+  r["ink"] = a.ink;
+  r["groundTruthRegions"] = sharedInkJson(a.overlaps);
+  r["falseAlarm"] = a.falseAlarm;
+  return r;
+}
+
+}  // namespace
+
+ordered_json figuresToJson(const SummaryFigures& figures) {
+  ordered_json object = ordered_json::object();
+  for (const auto& field : kSummaryFigureFields)
+    object[field.name] = numberOrNull(figures.*field.value);
+  return object;
+}
+
+SummaryFigures figuresFromJson(const ordered_json& object) {
+  if (!object.is_object()) throw std::runtime_error("\"figures\" is not an object");
+  SummaryFigures figures;
+  for (const auto& field : kSummaryFigureFields) {
+    const auto it = object.find(field.name);
+    if (it == object.end())
+      throw std::runtime_error(std::string("figure \"") + field.name + "\" is missing");
+    if (it->is_null())
+      figures.*field.value = std::numeric_limits<double>::quiet_NaN();
+    else if (it->is_number())
+      figures.*field.value = it->get<double>();
+    else
+      throw std::runtime_error(std::string("figure \"") + field.name + "\" is not a number");
+  }
+  return figures;
+}
+
+std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluation& evaluation) {
+  ordered_json page;
+  page["image"] = paths.imagePath;
+  page["groundTruth"] = paths.groundTruthPath;
+  page["convertedGroundTruth"] = paths.convertedGroundTruthPath;
+  page["result"] = paths.resultPath;
+  page["figures"] = figuresToJson(evaluation.figures);
+  page["groundTruthRegions"] = ordered_json::array();
+  for (const auto& a : evaluation.groundTruth)
+    page["groundTruthRegions"].push_back(groundTruthRegionJson(a));
+  page["resultRegions"] = ordered_json::array();
+  for (const auto& a : evaluation.result) page["resultRegions"].push_back(resultRegionJson(a));
+  page["unreadGroundTruthRegions"] = ordered_json::object();
+  for (const auto& [what, count] : evaluation.unreadGroundTruthRegions)
+    page["unreadGroundTruthRegions"][what] = count;
+  // A path need not be UTF-8; invalid bytes become U+FFFD rather than failing the output.
+  return page.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
