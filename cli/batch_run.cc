@@ -44,12 +44,6 @@ std::vector<std::mutex*> convertedFileLocks(const std::vector<std::string>& path
   return locks;
 }
 
-int scoredRegions(const std::vector<RegionAccount>& accounts, int label) {
-  int count = 0;
-  for (const auto& a : accounts) count += a.status == "scored" && a.label == label ? 1 : 0;
-  return count;
-}
-
 // Shows the progress line at most five times a second, and always the last time.
 struct ProgressLine {
   std::mutex lock;
@@ -90,16 +84,11 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
   std::vector<std::string> converted;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const PageEntry& page = pages[i];
-    paths[i].reportPath =
-        (fs::path(settings.outDir) / reportFileName(page, settings.listPages)).string();
-    paths[i].imagePath = page.imagePath;
-    paths[i].groundTruthPath = page.groundTruthPath;
-    paths[i].resultPath = page.resultPath;
-    paths[i].convertedGroundTruthPath =
-        settings.convertedBesideGroundTruth
-            ? makeConvertedPath(page.groundTruthPath)
-            : (fs::path(settings.convertedDir) / convertedFileName(page, settings.listPages))
-                  .string();
+    paths[i] = makeEvaluationPaths(
+        (fs::path(settings.outDir) / reportFileName(page, settings.listPages)).string(),
+        page.imagePath, page.groundTruthPath, page.resultPath,
+        settings.convertedBesideGroundTruth ? "" : settings.convertedDir,
+        convertedFileName(page, settings.listPages));
     converted.push_back(paths[i].convertedGroundTruthPath);
   }
   std::vector<std::unique_ptr<std::mutex>> ownedLocks;
@@ -125,8 +114,8 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
         std::lock_guard<std::mutex> hold(*locks[i]);
         const PageEvaluation evaluation = evaluatePage(paths[i]);
         row.figures = evaluation.figures;
-        row.gtTextRegions = scoredRegions(evaluation.groundTruth, kTextLabel);
-        row.gtNonTextRegions = scoredRegions(evaluation.groundTruth, kNonTextLabel);
+        row.gtTextRegions = countScored(evaluation.groundTruth, kTextLabel);
+        row.gtNonTextRegions = countScored(evaluation.groundTruth, kNonTextLabel);
         row.report = fs::path(paths[i].reportPath).filename().string();
       } catch (const std::exception& e) {
         row.error = describeError(e);

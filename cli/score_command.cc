@@ -6,10 +6,8 @@
 #include "regions/region_types.h"
 
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,9 +20,8 @@ std::string levelLine(const char* level, double precision, double recall, double
 }
 
 std::string regionLine(const char* side, const std::vector<RegionAccount>& accounts) {
-  int text = 0, nonText = 0;
-  for (const auto& a : accounts)
-    if (a.status == "scored") (a.label == kTextLabel ? text : nonText) += 1;
+  const int text = countScored(accounts, kTextLabel);
+  const int nonText = countScored(accounts, kNonTextLabel);
   const int other = static_cast<int>(accounts.size()) - text - nonText;
   return std::string(side) + std::to_string(accounts.size()) + " regions: " + std::to_string(text) +
          " text and " + std::to_string(nonText) + " non-text scored, " + std::to_string(other) +
@@ -54,18 +51,9 @@ std::string readableSummary(const PageEvaluation& e) {
 }  // namespace
 
 int runScore(const ScoreOptions& options) {
-  EvaluationPaths paths;
-  paths.reportPath = options.report;
-  paths.imagePath = options.image;
-  paths.groundTruthPath = options.groundTruth;
-  paths.resultPath = options.result;
-  if (options.convertedDir.empty()) {
-    paths.convertedGroundTruthPath = makeConvertedPath(options.groundTruth);
-  } else {
-    makeFolder(options.convertedDir);
-    paths.convertedGroundTruthPath = makeConvertedPath(
-        (fs::path(options.convertedDir) / fs::path(options.groundTruth).filename()).string());
-  }
+  if (!options.convertedDir.empty()) makeFolder(options.convertedDir);
+  const EvaluationPaths paths = makeEvaluationPaths(
+      options.report, options.image, options.groundTruth, options.result, options.convertedDir);
   const PageEvaluation evaluation = evaluatePage(paths);
   if (options.json == "-") {
     std::cout << pageEvaluationJson(paths, evaluation);

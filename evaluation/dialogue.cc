@@ -16,6 +16,14 @@ bool ask(const char* prompt, std::string& answer) {
 
 }  // namespace
 
+void evaluate(std::string reportPath, std::string imagePath, std::string groundTruthPath,
+              std::string resultPath) {
+  std::cout << "processing..." << std::endl;
+  evaluatePage(makeEvaluationPaths(std::move(reportPath), std::move(imagePath),
+                                   std::move(groundTruthPath), std::move(resultPath)));
+  std::cout << "done." << std::endl;
+}
+
 int runDialogue() {
   for (;;) {
     std::string reportPath, imagePath, groundTruthPath, resultPath;

@@ -1,9 +1,14 @@
 // One evaluation of a page: the image, the ground truth rewritten as a contour label file
 // and read back, the result, the 31 figures and the report. The dialogue, the one-page
-// command and the batch all run evaluatePage; evaluate is the dialogue's frame around it.
+// command and the batch all run evaluatePage; evaluateRegions is its core for regions
+// already in memory.
 #pragma once
 
+#include "evaluation/region_accounts.h"
+#include "regionfiles/page_reader.h"
 #include "regions/summary_figures.h"
+
+#include <opencv2/core.hpp>
 
 #include <string>
 #include <utility>
@@ -21,26 +26,14 @@ struct EvaluationPaths {
 // groundTruthPath followed by "_converted": "gt/page.xml" gives "gt/page.xml_converted".
 std::string makeConvertedPath(std::string groundTruthPath);
 
-// Another region's share of a region's ink.
-struct SharedInk {
-  int position = 0;  // 1-based position of the other region in its file
-  int pixels = 0;    // ink pixels the two regions share
-};
-
-// What became of one region of either side. status is "scored", "oversized" (polygon above
-// three quarters of the page), "no ink", or, on the result side, "unlabelled" (a label
-// other than 0 and 1).
-struct RegionAccount {
-  int position = 0;     // 1-based position in its file
-  std::string element;  // ground truth: "TextRegion" or "ImageRegion"; result: empty
-  std::string id;       // ground truth: the "id" attribute, if any
-  int label = 0;
-  std::string status;
-  int ink = 0;                      // ink pixels inside the region (0 unless scored)
-  std::vector<SharedInk> overlaps;  // regions of the other side and the same class sharing ink
-  double coverage = 0;              // ground truth: the share of its ink inside result regions
-  bool falseAlarm = false;          // result: scored and sharing ink with no ground-truth region
-};
+// The paths of one evaluation. The converted ground truth goes beside the ground truth
+// (makeConvertedPath) when convertedDir is empty; otherwise into convertedDir, named
+// convertedName or, when that is empty, the ground truth's file name followed by
+// "_converted".
+EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePath,
+                                    std::string groundTruthPath, std::string resultPath,
+                                    const std::string& convertedDir = "",
+                                    const std::string& convertedName = "");
 
 struct PageEvaluation {
   SummaryFigures figures;
@@ -56,12 +49,15 @@ struct PageEvaluation {
 // pixels), writes the converted ground truth afresh at convertedGroundTruthPath, reads it
 // back and the result, scores both and, when reportPath is set, writes the report. Throws
 // std::exception with a message that names the file and the place on any failure; no
-// report is then written and an earlier one stays as it was. A report path that is one of
-// the evaluation's own files is refused before anything is written.
+// report is then written and an earlier one stays as it was. A report or converted path
+// that is one of the evaluation's own inputs is refused before anything is written.
 PageEvaluation evaluatePage(const EvaluationPaths& paths);
 
-// The dialogue's evaluation: writes "processing...", runs evaluatePage with the converted
-// ground truth beside the ground truth, writes "done.". Failures propagate, and "done." is
-// then not written.
-void evaluate(std::string reportPath, std::string imagePath, std::string groundTruthPath,
-              std::string resultPath);
+// The figures and region accounts of groundTruth and result scored on image, as
+// evaluatePage computes them once the files are read (unreadGroundTruthRegions stays
+// empty). Throws cv::Exception when the image library fails.
+// REQUIRES: image 8-bit with three channels and at least one pixel;
+// resultLabels.size() == resultContours.size().
+PageEvaluation evaluateRegions(const cv::Mat& image,
+                               const std::vector<GroundTruthRegion>& groundTruth,
+                               const ContourList& resultContours, const LabelList& resultLabels);

@@ -33,10 +33,10 @@ ordered_json groundTruthRegionJson(const RegionAccount& a) {
   r["element"] = a.element;
   r["id"] = a.id.empty() ? ordered_json(nullptr) : ordered_json(a.id);
   r["class"] = className(a.label);
-  r["status"] = a.status;
+  r["status"] = statusName(a.status);
   r["ink"] = a.ink;
   r["resultRegions"] = sharedInkJson(a.overlaps);
-  r["coverage"] = a.status == "scored" ? numberOrNull(a.coverage) : ordered_json(nullptr);
+  r["coverage"] = a.status == RegionStatus::kScored ? numberOrNull(a.coverage) : ordered_json(nullptr);
   return r;
 }
 
@@ -45,7 +45,7 @@ ordered_json resultRegionJson(const RegionAccount& a) {
   r["position"] = a.position;
   r["label"] = a.label;
   r["class"] = className(a.label);
-  r["status"] = a.status;
+  r["status"] = statusName(a.status);
   r["ink"] = a.ink;
   r["groundTruthRegions"] = sharedInkJson(a.overlaps);
   r["falseAlarm"] = a.falseAlarm;

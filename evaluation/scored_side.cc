@@ -9,11 +9,19 @@ std::vector<int> positionsWithLabel(const LabelList& labels, std::size_t count, 
   return positions;
 }
 
-// Maps the survivors' positions within a selection back to positions in the file.
-std::vector<int> filePositions(const std::vector<int>& selected, const std::vector<int>& kept) {
+// Prunes one class and records, at each of its file positions, what the pruning decided.
+// Returns the survivors' file positions.
+std::vector<int> pruneClass(ContourList& regions, RegionPixels& pixels, const InkPage& page,
+                            const std::vector<int>& filePositions,
+                            std::vector<RegionStatus>& statuses) {
+  std::vector<int> kept;
+  std::vector<RegionStatus> classStatuses;
+  pixels = collectRegionPixels(regions, page, &kept, &classStatuses);
+  for (std::size_t k = 0; k < filePositions.size(); ++k)
+    statuses[filePositions[k]] = classStatuses[k];
   std::vector<int> positions;
   positions.reserve(kept.size());
-  for (int k : kept) positions.push_back(selected[k]);
+  for (int k : kept) positions.push_back(filePositions[k]);
   return positions;
 }
 
@@ -21,14 +29,14 @@ std::vector<int> filePositions(const std::vector<int>& selected, const std::vect
 
 ScoredSide scoreSide(const ContourList& contours, const LabelList& labels, const InkPage& page) {
   ScoredSide side;
+  side.statuses.assign(contours.size(), RegionStatus::kUnlabelled);
   side.text = selectTextRegions(contours, labels);
   side.nonText = selectNonTextRegions(contours, labels);
-  std::vector<int> keptText, keptNonText;
-  side.textPixels = collectRegionPixels(side.text, page, &keptText);
-  side.nonTextPixels = collectRegionPixels(side.nonText, page, &keptNonText);
   side.textPositions =
-      filePositions(positionsWithLabel(labels, contours.size(), kTextLabel), keptText);
+      pruneClass(side.text, side.textPixels, page,
+                 positionsWithLabel(labels, contours.size(), kTextLabel), side.statuses);
   side.nonTextPositions =
-      filePositions(positionsWithLabel(labels, contours.size(), kNonTextLabel), keptNonText);
+      pruneClass(side.nonText, side.nonTextPixels, page,
+                 positionsWithLabel(labels, contours.size(), kNonTextLabel), side.statuses);
   return side;
 }

@@ -27,8 +27,9 @@ ContourList selectNonTextRegions(ContourList contours, LabelList labels) {
 }
 
 RegionPixels collectRegionPixels(ContourList& regions, const InkPage& page,
-                                 std::vector<int>* survivors) {
+                                 std::vector<int>* survivors, std::vector<RegionStatus>* statuses) {
   if (survivors != nullptr) survivors->clear();
+  if (statuses != nullptr) statuses->assign(regions.size(), RegionStatus::kNoInk);
   // The page's pixel count in double: rows times cols can exceed an int.
   const double areaLimit = static_cast<double>(page.size.height) *
                            static_cast<double>(page.size.width) * MaxRegionAreaFraction;
@@ -37,12 +38,16 @@ RegionPixels collectRegionPixels(ContourList& regions, const InkPage& page,
   for (std::size_t i = 0; i < regions.size(); ++i) {
     // An outline without points holds no ink (the drawing call would reject it).
     if (regions[i].empty()) continue;
-    if (cv::contourArea(regions[i], false) > areaLimit) continue;
+    if (cv::contourArea(regions[i], false) > areaLimit) {
+      if (statuses != nullptr) (*statuses)[i] = RegionStatus::kOversized;
+      continue;
+    }
     PixelList ink = boxInkPixels(paintRegionBox(regions, static_cast<int>(i), page.size), page.ink);
     if (ink.empty()) continue;
     pixels.push_back(std::move(ink));
     kept.push_back(std::move(regions[i]));
     if (survivors != nullptr) survivors->push_back(static_cast<int>(i));
+    if (statuses != nullptr) (*statuses)[i] = RegionStatus::kScored;
   }
   regions = std::move(kept);
   return pixels;

@@ -19,12 +19,22 @@ ContourList selectTextRegions(ContourList contours, LabelList labels);
 // The contours whose label is 0 (non-text), in order. REQUIRES: as selectTextRegions.
 ContourList selectNonTextRegions(ContourList contours, LabelList labels);
 
+// What became of a region on the way to the measures.
+enum class RegionStatus {
+  kScored,      // measured: its ink is in the pixel lists
+  kOversized,   // pruned: polygon area above MaxRegionAreaFraction of the page
+  kNoInk,       // pruned: no ink pixel inside (an outline without points included)
+  kUnlabelled,  // in neither class: a label other than 0 and 1 (never set by the pruning)
+};
+
 // Removes from regions, in place, every region whose polygon area (cv::contourArea) is
 // above MaxRegionAreaFraction of the page or that holds no ink (an empty outline holds
 // none), and returns the ink pixels of the survivors, parallel to the pruned list. When
-// survivors is given it receives the positions, in the list as passed, of the regions kept.
+// survivors is given it receives the positions, in the list as passed, of the regions kept;
+// when statuses is given, one status per region as passed (kScored, kOversized or kNoInk).
 RegionPixels collectRegionPixels(ContourList& regions, const InkPage& page,
-                                 std::vector<int>* survivors = nullptr);
+                                 std::vector<int>* survivors = nullptr,
+                                 std::vector<RegionStatus>* statuses = nullptr);
 // The same, binarizing page itself. REQUIRES: page as binarizePage.
 RegionPixels collectRegionPixels(ContourList& regions, cv::Mat page);
 

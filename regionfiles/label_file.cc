@@ -49,29 +49,8 @@ int readNumber(const TiXmlElement& element, int elementNumber, int regionNumber,
   }
 }
 
-}  // namespace
-
-void appendContourToLabelFile(Contour contour, int label, std::string path) {
-  TiXmlDocument doc;
-  loadXmlFileIfPresent(path, doc);
-  TiXmlElement* root = doc.RootElement();
-  if (!root) root = doc.LinkEndChild(new TiXmlElement("Contours"))->ToElement();
-  appendContourElement(contour, label, *root);
-  saveXmlFile(doc, path);
-}
-
-void writeLabelFile(const ContourList& contours, const LabelList& labels, const std::string& path) {
-  TiXmlDocument doc;
-  auto* root = new TiXmlElement("Contours");
-  doc.LinkEndChild(root);
-  for (std::size_t i = 0; i < contours.size(); ++i)
-    appendContourElement(contours[i], labels.at(i), *root);
-  saveXmlFile(doc, path);
-}
-
-ContourList parseLabelFileContours(const std::string& text, const std::string& fileName) {
-  TiXmlDocument doc;
-  parseXmlFileText(text, fileName, doc);
+// The outlines of every region of a parsed file, in order.
+ContourList contoursOf(const TiXmlDocument& doc, const std::string& fileName) {
   ContourList contours;
   int regionNumber = 0;
   for (const TiXmlElement* region = rootOf(doc, fileName).FirstChildElement(); region;
@@ -98,9 +77,8 @@ ContourList parseLabelFileContours(const std::string& text, const std::string& f
   return contours;
 }
 
-LabelList parseLabelFileLabels(const std::string& text, const std::string& fileName) {
-  TiXmlDocument doc;
-  parseXmlFileText(text, fileName, doc);
+// The labels of every region of a parsed file, in order.
+LabelList labelsOf(const TiXmlDocument& doc, const std::string& fileName) {
   LabelList labels;
   int regionNumber = 0;
   for (const TiXmlElement* region = rootOf(doc, fileName).FirstChildElement(); region;
@@ -115,6 +93,52 @@ LabelList parseLabelFileLabels(const std::string& text, const std::string& fileN
     }
   }
   return labels;
+}
+
+}  // namespace
+
+void appendContourToLabelFile(Contour contour, int label, std::string path) {
+  TiXmlDocument doc;
+  loadXmlFileIfPresent(path, doc);
+  TiXmlElement* root = doc.RootElement();
+  if (!root) root = doc.LinkEndChild(new TiXmlElement("Contours"))->ToElement();
+  appendContourElement(contour, label, *root);
+  saveXmlFile(doc, path);
+}
+
+void writeLabelFile(const ContourList& contours, const LabelList& labels, const std::string& path) {
+  TiXmlDocument doc;
+  auto* root = new TiXmlElement("Contours");
+  doc.LinkEndChild(root);
+  for (std::size_t i = 0; i < contours.size(); ++i)
+    appendContourElement(contours[i], labels.at(i), *root);
+  saveXmlFile(doc, path);
+}
+
+ContourList parseLabelFileContours(const std::string& text, const std::string& fileName) {
+  TiXmlDocument doc;
+  parseXmlFileText(text, fileName, doc);
+  return contoursOf(doc, fileName);
+}
+
+LabelList parseLabelFileLabels(const std::string& text, const std::string& fileName) {
+  TiXmlDocument doc;
+  parseXmlFileText(text, fileName, doc);
+  return labelsOf(doc, fileName);
+}
+
+LabelFileRegions parseLabelFile(const std::string& text, const std::string& fileName) {
+  TiXmlDocument doc;
+  parseXmlFileText(text, fileName, doc);
+  // Outline faults come first, as when the outlines are read before the labels.
+  LabelFileRegions regions;
+  regions.contours = contoursOf(doc, fileName);
+  regions.labels = labelsOf(doc, fileName);
+  return regions;
+}
+
+LabelFileRegions readLabelFile(const std::string& path) {
+  return parseLabelFile(readFileText(path), path);
 }
 
 ContourList readLabelFileContours(std::string path) {

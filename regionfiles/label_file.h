@@ -47,3 +47,13 @@ LabelList readLabelFileLabels(std::string path);
 // The readers for the bytes text of a file named fileName (used in messages).
 ContourList parseLabelFileContours(const std::string& text, const std::string& fileName);
 LabelList parseLabelFileLabels(const std::string& text, const std::string& fileName);
+
+// Both readers over one parse of the file: an outline fault is reported before a label
+// fault, as readLabelFileContours before readLabelFileLabels would. The two lists may
+// differ in length; the caller decides what that means.
+struct LabelFileRegions {
+  ContourList contours;
+  LabelList labels;
+};
+LabelFileRegions parseLabelFile(const std::string& text, const std::string& fileName);
+LabelFileRegions readLabelFile(const std::string& path);

@@ -49,14 +49,14 @@ int convertPointValue(const std::string& text, std::size_t start, std::size_t en
   return static_cast<int>(value);
 }
 
-}  // namespace
-
-std::vector<GroundTruthRegion> parseGroundTruthRegions(const std::string& text,
-                                                       const std::string& fileName) {
-  TiXmlDocument doc;
-  parseXmlFileText(text, fileName, doc);
+// The root element of a parsed page file.
+const TiXmlElement* rootOf(const TiXmlDocument& doc, const std::string& fileName) {
   const TiXmlElement* root = doc.RootElement();
   if (!root) throw std::runtime_error(fileName + ": no root element");
+  return root;
+}
+
+std::vector<GroundTruthRegion> regionsOf(const TiXmlElement* root, const std::string& fileName) {
 
   std::vector<GroundTruthRegion> regions;
   for (const TiXmlElement* page = root->FirstChildElement("Page"); page;
@@ -79,6 +79,15 @@ std::vector<GroundTruthRegion> parseGroundTruthRegions(const std::string& text,
     }
   }
   return regions;
+}
+
+}  // namespace
+
+std::vector<GroundTruthRegion> parseGroundTruthRegions(const std::string& text,
+                                                       const std::string& fileName) {
+  TiXmlDocument doc;
+  parseXmlFileText(text, fileName, doc);
+  return regionsOf(rootOf(doc, fileName), fileName);
 }
 
 std::vector<GroundTruthRegion> readGroundTruthRegions(const std::string& path) {
@@ -115,19 +124,35 @@ void countUnread(const TiXmlElement& element, bool readable,
   }
 }
 
+std::vector<std::pair<std::string, int>> unreadOf(const TiXmlElement* root) {
+  std::vector<std::pair<std::string, int>> unread;
+  for (const TiXmlElement* child = root->FirstChildElement(); child;
+       child = child->NextSiblingElement())
+    countUnread(*child, child->ValueStr() == "Page", unread);
+  return unread;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, int>> parseUnreadRegionElements(const std::string& text,
                                                                    const std::string& fileName) {
   TiXmlDocument doc;
   parseXmlFileText(text, fileName, doc);
-  const TiXmlElement* root = doc.RootElement();
-  if (!root) throw std::runtime_error(fileName + ": no root element");
-  std::vector<std::pair<std::string, int>> unread;
-  for (const TiXmlElement* child = root->FirstChildElement(); child;
-       child = child->NextSiblingElement())
-    countUnread(*child, child->ValueStr() == "Page", unread);
-  return unread;
+  return unreadOf(rootOf(doc, fileName));
+}
+
+GroundTruthPage parseGroundTruthPage(const std::string& text, const std::string& fileName) {
+  TiXmlDocument doc;
+  parseXmlFileText(text, fileName, doc);
+  const TiXmlElement* root = rootOf(doc, fileName);
+  GroundTruthPage page;
+  page.regions = regionsOf(root, fileName);
+  page.unread = unreadOf(root);
+  return page;
+}
+
+GroundTruthPage readGroundTruthPage(const std::string& path) {
+  return parseGroundTruthPage(readFileText(path), path);
 }
 
 std::vector<std::pair<std::string, int>> readUnreadRegionElements(const std::string& path) {

@@ -43,6 +43,17 @@ std::vector<std::pair<std::string, int>> parseUnreadRegionElements(const std::st
 // parseUnreadRegionElements of the file at path.
 std::vector<std::pair<std::string, int>> readUnreadRegionElements(const std::string& path);
 
+// What one parse of a page file gives: its regions and the region elements passed over.
+struct GroundTruthPage {
+  std::vector<GroundTruthRegion> regions;
+  std::vector<std::pair<std::string, int>> unread;
+};
+// parseGroundTruthRegions and parseUnreadRegionElements over one parse of text; throws as
+// parseGroundTruthRegions.
+GroundTruthPage parseGroundTruthPage(const std::string& text, const std::string& fileName);
+// parseGroundTruthPage of the file at path.
+GroundTruthPage readGroundTruthPage(const std::string& path);
+
 // The outlines of readGroundTruthRegions(path).
 ContourList readGroundTruthContours(std::string path);
 // The labels of readGroundTruthRegions(path), parallel to readGroundTruthContours.

@@ -1,0 +1,46 @@
+// The per-region account of an evaluation: for every region of either side, what became of
+// it and which regions of the other side share its ink.
+#pragma once
+
+#include "evaluation/page_figures.h"
+#include "evaluation/scored_side.h"
+
+#include <string>
+#include <vector>
+
+// Another region's share of a region's ink.
+struct SharedInk {
+  int position = 0;  // 1-based position of the other region in its file
+  int pixels = 0;    // ink pixels the two regions share
+};
+
+// What became of one region of either side.
+struct RegionAccount {
+  int position = 0;     // 1-based position in its file
+  std::string element;  // ground truth: "TextRegion" or "ImageRegion"; result: empty
+  std::string id;       // ground truth: the "id" attribute, if any
+  int label = 0;
+  RegionStatus status = RegionStatus::kNoInk;
+  int ink = 0;                      // ink pixels inside the region (0 unless scored)
+  std::vector<SharedInk> overlaps;  // regions of the other side and the same class sharing ink
+  double coverage = 0;              // ground truth: the share of its ink inside result regions
+  bool falseAlarm = false;          // result: scored and sharing ink with no ground-truth region
+};
+
+// The name of a status in the JSON and the summaries: "scored", "oversized", "no ink",
+// "unlabelled".
+const char* statusName(RegionStatus status);
+
+// The accounts of every region of the ground truth (labels as its file gives them), from
+// the sides and the measures the figures were computed from. element and id are left empty.
+// REQUIRES: labels parallel to groundTruth.statuses.
+std::vector<RegionAccount> accountGroundTruth(const LabelList& labels, const FigureDetails& details,
+                                              const ScoredSide& groundTruth,
+                                              const ScoredSide& result);
+
+// The accounts of every region of the result. REQUIRES: labels parallel to result.statuses.
+std::vector<RegionAccount> accountResult(const LabelList& labels, const FigureDetails& details,
+                                         const ScoredSide& groundTruth, const ScoredSide& result);
+
+// The scored regions of the accounts with the label.
+int countScored(const std::vector<RegionAccount>& accounts, int label);
