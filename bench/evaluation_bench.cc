@@ -5,6 +5,7 @@
 //
 // Run: build/bench/segscore_evaluation_bench
 #include "evaluation/page_evaluation.h"
+
 #include "measures/page_ink.h"
 
 #include <benchmark/benchmark.h>

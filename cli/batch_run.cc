@@ -1,9 +1,10 @@
 #include "cli/batch_run.h"
 
-#include "evaluation/error_text.h"
-#include "evaluation/page_evaluation.h"
 #include "cli/progress_line.h"
 #include "cli/worker_pool.h"
+#include "evaluation/error_text.h"
+#include "evaluation/page_evaluation.h"
+
 #include "regions/region_types.h"
 
 #include <opencv2/core.hpp>

@@ -2,6 +2,7 @@
 // reports and one-page runs, independence of the number of workers, the dataset rows, and
 // shards merged into the files of one run.
 #include "cli/test_support.h"
+
 #include "regionfiles/evaluation_report.h"
 
 #include <gtest/gtest.h>

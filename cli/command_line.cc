@@ -1,6 +1,9 @@
 #include "cli/command_line.h"
 
-#include "cli/commands.h"
+#include "cli/batch_command.h"
+#include "cli/merge_command.h"
+#include "cli/score_command.h"
+#include "cli/usage_error.h"
 #include "evaluation/error_text.h"
 
 #include <CLI/CLI.hpp>
@@ -25,10 +28,6 @@ std::string atLeastOne(const std::string& text) {
 }
 
 }  // namespace
-
-void printErrorLine(const std::string& message) {
-  std::cerr << errorLine(std::runtime_error(message)) << '\n';
-}
 
 int runCommandLine(int argc, char** argv) {
   CLI::App app{

@@ -1,13 +1,14 @@
-#include "cli/commands.h"
+#include "cli/score_command.h"
+
 #include "evaluation/page_evaluation.h"
 #include "evaluation/page_json.h"
-#include "regionfiles/evaluation_report.h"
 #include "fileio/file_text.h"
+
+#include "regionfiles/evaluation_report.h"
 #include "regions/region_types.h"
 
 #include <cmath>
 #include <iostream>
-
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <iostream>
+
 std::string describeError(const std::exception& error) {
   std::string text;
   if (const auto* cvError = dynamic_cast<const cv::Exception*>(&error))
@@ -18,4 +20,8 @@ std::string describeError(const std::exception& error) {
 
 std::string errorLine(const std::exception& error) {
   return "segscore: error: " + describeError(error);
+}
+
+void printErrorLine(const std::string& message) {
+  std::cerr << errorLine(std::runtime_error(message)) << '\n';
 }

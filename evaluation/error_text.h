@@ -10,3 +10,6 @@ std::string describeError(const std::exception& error);
 
 // "segscore: error: " followed by describeError(error).
 std::string errorLine(const std::exception& error);
+
+// Writes errorLine of message on standard error, ending the line.
+void printErrorLine(const std::string& message);

@@ -4,6 +4,7 @@
 #include "evaluation/page_figures.h"
 #include "evaluation/page_image.h"
 #include "evaluation/scored_side.h"
+
 #include "measures/page_ink.h"
 #include "regionfiles/evaluation_report.h"
 #include "regionfiles/label_file.h"
@@ -24,8 +25,8 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
   if (convertedDir.empty())
     paths.convertedGroundTruthPath = makeConvertedPath(groundTruthPath);
   else if (convertedName.empty())
-    paths.convertedGroundTruthPath = makeConvertedPath(
-        (fs::path(convertedDir) / fs::path(groundTruthPath).filename()).string());
+    paths.convertedGroundTruthPath =
+        makeConvertedPath((fs::path(convertedDir) / fs::path(groundTruthPath).filename()).string());
   else
     paths.convertedGroundTruthPath = (fs::path(convertedDir) / convertedName).string();
   paths.reportPath = std::move(reportPath);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "evaluation/region_accounts.h"
+
 #include "regionfiles/page_reader.h"
 #include "regions/summary_figures.h"
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "evaluation/scored_side.h"
+
 #include "measures/overlap_matrix.h"
 #include "regions/summary_figures.h"
 

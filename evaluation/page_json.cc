@@ -36,7 +36,8 @@ ordered_json groundTruthRegionJson(const RegionAccount& a) {
   r["status"] = statusName(a.status);
   r["ink"] = a.ink;
   r["resultRegions"] = sharedInkJson(a.overlaps);
-  r["coverage"] = a.status == RegionStatus::kScored ? numberOrNull(a.coverage) : ordered_json(nullptr);
+  r["coverage"] =
+      a.status == RegionStatus::kScored ? numberOrNull(a.coverage) : ordered_json(nullptr);
   return r;
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "evaluation/page_evaluation.h"
+
 #include "regions/summary_figures.h"
 
 #include <nlohmann/json.hpp>

@@ -13,9 +13,8 @@ enum class Side { kGroundTruth, kResult };
 
 // One builder for both sides: a ground-truth region's overlaps are its row of the class's
 // overlap matrix, a result region's its column.
-std::vector<RegionAccount> accountSide(Side which, const LabelList& labels,
-                                       const FigureDetails& d, const ScoredSide& gt,
-                                       const ScoredSide& result) {
+std::vector<RegionAccount> accountSide(Side which, const LabelList& labels, const FigureDetails& d,
+                                       const ScoredSide& gt, const ScoredSide& result) {
   const ScoredSide& own = which == Side::kGroundTruth ? gt : result;
   const ScoredSide& other = which == Side::kGroundTruth ? result : gt;
   const auto textIndex = indexByPosition(labels.size(), own.textPositions);

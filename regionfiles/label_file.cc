@@ -1,7 +1,8 @@
 #include "regionfiles/label_file.h"
 
-#include "regionfiles/xml_file.h"
 #include "fileio/file_text.h"
+
+#include "regionfiles/xml_file.h"
 #include "regions/number_text.h"
 
 #include <stdexcept>

@@ -1,7 +1,8 @@
 #include "regionfiles/page_reader.h"
 
-#include "regionfiles/xml_file.h"
 #include "fileio/file_text.h"
+
+#include "regionfiles/xml_file.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -57,7 +58,6 @@ const TiXmlElement* rootOf(const TiXmlDocument& doc, const std::string& fileName
 }
 
 std::vector<GroundTruthRegion> regionsOf(const TiXmlElement* root, const std::string& fileName) {
-
   std::vector<GroundTruthRegion> regions;
   for (const TiXmlElement* page = root->FirstChildElement("Page"); page;
        page = page->NextSiblingElement("Page")) {

@@ -1,6 +1,7 @@
 #include "regionfiles/xml_file.h"
 
 #include "fileio/file_text.h"
+
 #include "regionfiles/xml_nesting.h"
 
 #include <cstdio>

@@ -1,4 +1,5 @@
 #include "regionfiles/xml_file.h"
+
 #include "fileio/file_text.h"
 
 #include "regionfiles/test_support.h"

@@ -5,12 +5,12 @@
 //   OUT/images/p0001.png  OUT/gt/p0001.xml  OUT/results/p0001.xml  ...  OUT/list.tsv
 //
 // The same options give the same files.
+#include "cli/worker_pool.h"
+#include "fileio/file_text.h"
 #include "pagegen/synthetic_page.h"
 
-#include "cli/worker_pool.h"
 #include "regionfiles/label_file.h"
 #include "regionfiles/xml_file.h"
-#include "fileio/file_text.h"
 
 #include <CLI/CLI.hpp>
 #include <opencv2/imgcodecs.hpp>

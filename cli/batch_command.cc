@@ -1,12 +1,14 @@
+#include "cli/batch_command.h"
+
 #include "cli/batch_run.h"
-#include "cli/commands.h"
 #include "cli/dataset_summary.h"
 #include "cli/page_list.h"
+#include "cli/summary_files.h"
+#include "cli/usage_error.h"
 #include "fileio/file_text.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -28,29 +30,6 @@ int availableCores() {
 std::string summaryStem(const Shard& shard) {
   if (shard.count == 1) return "summary";
   return "summary.shard-" + std::to_string(shard.index) + "-of-" + std::to_string(shard.count);
-}
-
-// Writes the two summary files and lists the failed pages on standard error. Returns the
-// exit status: 1 when a page failed.
-int writeSummaries(const DatasetSummary& summary, const std::string& outDir,
-                   const std::string& stem) {
-  const std::string csvPath = (fs::path(outDir) / (stem + ".csv")).string();
-  const std::string jsonPath = (fs::path(outDir) / (stem + ".json")).string();
-  writeFileAtomically(csvPath, summaryCsv(summary));
-  writeFileAtomically(jsonPath, summaryJson(summary));
-  int failed = 0;
-  for (const auto& page : summary.pages)
-    if (!page.error.empty()) ++failed;
-  std::cout << summary.pages.size() - failed << " of " << summary.pages.size()
-            << " pages evaluated; summaries in " << csvPath << " and " << jsonPath << "\n";
-  if (failed == 0) return 0;
-  for (const auto& page : summary.pages)
-    if (!page.error.empty())
-      printErrorLine("page " + std::to_string(page.position) +
-                     (page.image.empty() ? "" : " (" + page.image + ")") + ": " + page.error);
-  printErrorLine(std::to_string(failed) + " of " + std::to_string(summary.pages.size()) +
-                 " pages failed");
-  return 1;
 }
 
 }  // namespace
@@ -99,23 +78,4 @@ int runBatch(const BatchOptions& options) {
     summary.shard = std::to_string(shard.index) + "/" + std::to_string(shard.count);
   summary.pages = evaluatePages(selectShard(std::move(pages), shard), settings);
   return writeSummaries(summary, options.out, summaryStem(shard));
-}
-
-int runMerge(const MergeOptions& options) {
-  std::vector<DatasetSummary> shards;
-  for (const auto& path : options.summaries) {
-    try {
-      shards.push_back(parseSummaryJson(readFileText(path), path));
-    } catch (const std::runtime_error& e) {
-      throw UsageError(e.what());
-    }
-  }
-  DatasetSummary merged;
-  try {
-    merged = mergeSummaries(std::move(shards), options.summaries);
-  } catch (const std::runtime_error& e) {
-    throw UsageError(std::string("merge: ") + e.what());
-  }
-  makeFolder(options.out);
-  return writeSummaries(merged, options.out, "summary");
 }

@@ -1,0 +1,20 @@
+// segscore batch: the pages of a list or of three folders evaluated on several workers,
+// with their reports and the dataset's summaries.
+#pragma once
+
+#include <string>
+
+struct BatchOptions {
+  std::string list;                          // a list file, or
+  std::string images, groundTruth, results;  // three folders matched by stem
+  std::string out;
+  std::string convertedDir;  // empty: <out>/converted
+  bool convertedBesideGroundTruth = false;
+  std::string shard;  // "K/N", empty for the whole list
+  int jobs = 0;       // 0: one worker per core
+};
+
+// Evaluates the pages of the list or folders (one shard of them with --shard), writes their
+// reports and the summaries, prints one line on standard output and lists the failed pages
+// on standard error. Returns 1 when a page failed, 0 otherwise.
+int runBatch(const BatchOptions& options);

@@ -1,0 +1,15 @@
+// segscore score: one page evaluated without the dialogue.
+#pragma once
+
+#include <string>
+
+struct ScoreOptions {
+  std::string image, groundTruth, result;
+  std::string report;        // empty: no report
+  std::string json;          // empty: no JSON; "-": JSON on standard output, no summary
+  std::string convertedDir;  // empty: the converted ground truth beside the ground truth
+};
+
+// Evaluates one page, writes the report and JSON when asked, and prints the short summary
+// (or the JSON) on standard output. Returns 0; an evaluation failure throws.
+int runScore(const ScoreOptions& options);

@@ -1,0 +1,13 @@
+// The summary files of a run, a shard or a merge, and the lines that tell the user about them.
+#pragma once
+
+#include "cli/dataset_summary.h"
+
+#include <string>
+
+// Writes <outDir>/<stem>.csv and <outDir>/<stem>.json, prints where they are and how many
+// pages were evaluated on standard output, and lists the failed pages on standard error.
+// Returns the exit status: 1 when a page failed, 0 otherwise. Throws std::runtime_error
+// naming the file when one cannot be saved.
+int writeSummaries(const DatasetSummary& summary, const std::string& outDir,
+                   const std::string& stem);
