@@ -6,6 +6,8 @@
 #include "cli/usage_error.h"
 #include "evaluation/error_text.h"
 
+#include "regions/number_text.h"
+
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
@@ -21,10 +23,8 @@ constexpr int kUsage = 2;
 
 // The check of --jobs: a whole number of at least 1.
 std::string atLeastOne(const std::string& text) {
-  const bool digits =
-      !text.empty() && text.size() < 7 && text.find_first_not_of("0123456789") == std::string::npos;
-  return digits && std::stoi(text) >= 1 ? ""
-                                        : "\"" + text + "\" is not a whole number of at least 1";
+  const std::optional<int> value = parseDigits(text);
+  return value && *value >= 1 ? "" : "\"" + text + "\" is not a whole number of at least 1";
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "cli/dataset_summary.h"
 
+#include "evaluation/figure_arithmetic.h"
+#include "evaluation/json_text.h"
 #include "evaluation/page_json.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -16,20 +17,6 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-const char* const kRatioFigures[] = {
-    "avgBPRText", "avgBPRNonText",  "precisionPixel", "recallPixel",   "AccuracyPixel",
-    "F1Pixel",    "precisionBlock", "recallBlock",    "AccuracyBlock", "F1Block"};
-
-// precision, recall, accuracy and F1 of one level, with the operands in the order one
-// page's evaluation uses.
-void levelRatios(double tp, double fp, double tn, double fn, double& precision, double& recall,
-                 double& accuracy, double& f1) {
-  precision = tp / (fp + tp);
-  recall = tp / (fn + tp);
-  accuracy = (tn + tp) / (((tn + tp) + fp) + fn);
-  f1 = ((precision * 2.0) * recall) / (recall + precision);
-}
 
 // The mean of one page's averages weighted by their region counts.
 double weightedMean(const std::vector<PageRow>& pages, double SummaryFigures::*figure,
@@ -49,11 +36,6 @@ std::string csvField(const std::string& text) {
   std::string quoted = "\"";
   for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + "\"";
-}
-
-std::string dumpJson(const ordered_json& json) {
-  // A path need not be UTF-8; invalid bytes become U+FFFD rather than failing the output.
-  return json.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 ordered_json pageJson(const PageRow& page) {
@@ -105,25 +87,16 @@ PageRow pageFromJson(const ordered_json& row) {
 
 }  // namespace
 
-bool isRatioFigure(const char* name) {
-  for (const char* ratio : kRatioFigures)
-    if (std::strcmp(ratio, name) == 0) return true;
-  return false;
-}
-
 SummaryFigures microFigures(const std::vector<PageRow>& pages) {
   SummaryFigures sum;
   for (const auto& field : kSummaryFigureFields)
-    if (!isRatioFigure(field.name))
+    if (!field.ratio)
       for (const auto& p : pages)
         if (p.error.empty()) sum.*field.value += p.figures.*field.value;
   sum.avgBPRText = weightedMean(pages, &SummaryFigures::avgBPRText, &PageRow::gtTextRegions);
   sum.avgBPRNonText =
       weightedMean(pages, &SummaryFigures::avgBPRNonText, &PageRow::gtNonTextRegions);
-  levelRatios(sum.TPPixel, sum.FPPixel, sum.TNPixel, sum.FNPixel, sum.precisionPixel,
-              sum.recallPixel, sum.AccuracyPixel, sum.F1Pixel);
-  levelRatios(sum.TPBlock, sum.FPBlock, sum.TNBlock, sum.FNBlock, sum.precisionBlock,
-              sum.recallBlock, sum.AccuracyBlock, sum.F1Block);
+  setLevelRatios(sum);
   return sum;
 }
 
@@ -132,7 +105,7 @@ MacroFigures macroFigures(const std::vector<PageRow>& pages) {
   macro.pagesCounted.assign(kSummaryFigureFields.size(), 0);
   for (std::size_t f = 0; f < kSummaryFigureFields.size(); ++f) {
     const auto& field = kSummaryFigureFields[f];
-    if (!isRatioFigure(field.name)) continue;
+    if (!field.ratio) continue;
     double sum = 0;
     int count = 0;
     for (const auto& p : pages) {
@@ -182,16 +155,15 @@ std::string summaryJson(const DatasetSummary& summary) {
   ordered_json means = ordered_json::object(), counted = ordered_json::object();
   for (std::size_t f = 0; f < kSummaryFigureFields.size(); ++f) {
     const auto& field = kSummaryFigureFields[f];
-    if (!isRatioFigure(field.name)) continue;
-    const double mean = macro.figures.*field.value;
-    means[field.name] = std::isnan(mean) ? ordered_json(nullptr) : ordered_json(mean);
+    if (!field.ratio) continue;
+    means[field.name] = numberOrNull(macro.figures.*field.value);
     counted[field.name] = macro.pagesCounted[f];
   }
   json["macro"] = {{"pages", evaluated}, {"figures", means}, {"pagesCounted", counted}};
 
   json["pages"] = ordered_json::array();
   for (const auto& p : summary.pages) json["pages"].push_back(pageJson(p));
-  return dumpJson(json);
+  return jsonText(json);
 }
 
 DatasetSummary parseSummaryJson(const std::string& text, const std::string& sourceName) {

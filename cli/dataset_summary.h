@@ -44,10 +44,6 @@ struct DatasetSummary {
   std::vector<PageRow> pages;
 };
 
-// True for the ten figures that are ratios or means (avgBPR*, precision*, recall*,
-// Accuracy*, F1*); the other 21 are counts.
-bool isRatioFigure(const char* name);
-
 // The dataset's micro row over the pages that did not fail: every count summed in list
 // order, precision, recall, accuracy and F1 recomputed from the sums as one page computes
 // them, and avgBPR as the mean coverage over all scored ground-truth regions of its class

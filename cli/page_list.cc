@@ -2,6 +2,8 @@
 
 #include "fileio/file_text.h"
 
+#include "regions/number_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -149,11 +151,9 @@ Shard parseShard(const std::string& text) {
   };
   const std::size_t slash = text.find('/');
   const auto number = [&](const std::string& digits) {
-    if (digits.empty() || digits.size() > 9 ||
-        !std::all_of(digits.begin(), digits.end(),
-                     [](unsigned char c) { return std::isdigit(c) != 0; }))
-      throw fault("expected K/N, two whole numbers with 1 <= K <= N");
-    return std::stoi(digits);
+    const std::optional<int> value = parseDigits(digits);
+    if (!value) throw fault("expected K/N, two whole numbers with 1 <= K <= N");
+    return *value;
   };
   if (slash == std::string::npos) throw fault("expected K/N, two whole numbers with 1 <= K <= N");
   Shard shard;

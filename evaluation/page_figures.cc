@@ -1,22 +1,9 @@
 #include "evaluation/page_figures.h"
 
+#include "evaluation/figure_arithmetic.h"
+
 #include "comparison/overlap_counts.h"
 #include "comparison/pixel_tallies.h"
-
-std::int64_t countAllPoints(RegionPixels lists) {
-  std::int64_t total = 0;
-  for (const auto& list : lists) total += static_cast<std::int64_t>(list.size());
-  return total;
-}
-
-std::int64_t countZeroPairs(CountList a, CountList b, CountList c, CountList d) {
-  std::int64_t zeros = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] == 0 && b[i] == 0) ++zeros;
-  for (std::size_t i = 0; i < c.size(); ++i)
-    if (c[i] == 0 && d[i] == 0) ++zeros;
-  return zeros;
-}
 
 namespace {
 
@@ -77,21 +64,6 @@ void setClassFigures(const ClassMeasures& m, const ClassFields& fields, SummaryF
   f.*fields.FA = countEqual(m.resultOverlapCounts, 0);
 }
 
-struct Ratios {
-  double precision, recall, accuracy, f1;
-};
-
-// The ratios of one level, with the operands in the order the figures are defined in;
-// a zero denominator gives NaN, which the report writes as it is.
-Ratios ratios(double tp, double fp, double tn, double fn) {
-  Ratios r;
-  r.precision = tp / (fp + tp);
-  r.recall = tp / (fn + tp);
-  r.accuracy = (tn + tp) / (((tn + tp) + fp) + fn);
-  r.f1 = ((r.precision * 2.0) * r.recall) / (r.recall + r.precision);
-  return r;
-}
-
 }  // namespace
 
 FigureDetails computeSummaryFigures(const ScoredSide& groundTruth, const ScoredSide& result,
@@ -130,15 +102,6 @@ FigureDetails computeSummaryFigures(const ScoredSide& groundTruth, const ScoredS
   f.FABlock = static_cast<double>(
       countZeroPairs(textOnText, textOnNonText, nonTextOnText, nonTextOnNonText));
 
-  const Ratios pixel = ratios(f.TPPixel, f.FPPixel, f.TNPixel, f.FNPixel);
-  f.precisionPixel = pixel.precision;
-  f.recallPixel = pixel.recall;
-  f.AccuracyPixel = pixel.accuracy;
-  f.F1Pixel = pixel.f1;
-  const Ratios block = ratios(f.TPBlock, f.FPBlock, f.TNBlock, f.FNBlock);
-  f.precisionBlock = block.precision;
-  f.recallBlock = block.recall;
-  f.AccuracyBlock = block.accuracy;
-  f.F1Block = block.f1;
+  setLevelRatios(f);
   return d;
 }

@@ -10,15 +10,6 @@
 
 #include <opencv2/core.hpp>
 
-#include <cstdint>
-
-// The number of points of all entries together.
-std::int64_t countAllPoints(RegionPixels lists);
-
-// The positions i < a.size() with a[i] == 0 and b[i] == 0, plus the positions i < c.size()
-// with c[i] == 0 and d[i] == 0. REQUIRES: b as long as a at least, d as long as c.
-std::int64_t countZeroPairs(CountList a, CountList b, CountList c, CountList d);
-
 // The overlap matrix of one class (rows: ground truth, columns: result) and what derives
 // from it.
 struct ClassMeasures {

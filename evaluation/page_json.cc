@@ -1,18 +1,15 @@
 #include "evaluation/page_json.h"
 
+#include "evaluation/json_text.h"
+
 #include "regions/region_types.h"
 
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 
 using nlohmann::ordered_json;
 
 namespace {
-
-ordered_json numberOrNull(double value) {
-  return std::isnan(value) ? ordered_json(nullptr) : ordered_json(value);
-}
 
 ordered_json className(int label) {
   if (label == kTextLabel) return "text";
@@ -94,6 +91,5 @@ std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluatio
   page["unreadGroundTruthRegions"] = ordered_json::object();
   for (const auto& [what, count] : evaluation.unreadGroundTruthRegions)
     page["unreadGroundTruthRegions"][what] = count;
-  // A path need not be UTF-8; invalid bytes become U+FFFD rather than failing the output.
-  return page.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+  return jsonText(page);
 }

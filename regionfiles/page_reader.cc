@@ -3,6 +3,7 @@
 #include "fileio/file_text.h"
 
 #include "regionfiles/xml_file.h"
+#include "regions/number_text.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -38,16 +39,17 @@ Contour readOutline(const TiXmlElement& regionElement, const std::string& contex
   return valuesToContour(std::move(values));
 }
 
-// Converts the number text[start, end) of a "points" text, which holds digits only.
+// Converts the number text[start, end) of a "points" text, which holds digits only. The
+// message, which quotes the whole text, is made only for a fault: made for every number,
+// it would make reading a long text quadratic.
 int convertPointValue(const std::string& text, std::size_t start, std::size_t end) {
-  std::string where = " at character " + std::to_string(start + 1) + " of \"" + text + "\"";
-  if (start == end) throw std::invalid_argument("empty number" + where);
-  long long value = 0;
-  for (std::size_t i = start; i < end; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 2147483647LL) throw std::out_of_range("number out of range" + where);
-  }
-  return static_cast<int>(value);
+  const auto where = [&] {
+    return " at character " + std::to_string(start + 1) + " of \"" + text + "\"";
+  };
+  if (start == end) throw std::invalid_argument("empty number" + where());
+  const auto value = digitsValue(std::string_view(text).substr(start, end - start), 2147483647LL);
+  if (!value) throw std::out_of_range("number out of range" + where());
+  return static_cast<int>(*value);
 }
 
 // The root element of a parsed page file.

@@ -27,18 +27,32 @@ int parseInt(const std::string& text) {
   if (i >= text.size() || text[i] < '0' || text[i] > '9')
     throw std::invalid_argument("no number in \"" + text + "\"");
 
-  // Accumulate the magnitude in 64 bits and stop as soon as it leaves int range, so a
-  // run of any length cannot overflow the accumulator.
   const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<int>::min())
                                       : std::numeric_limits<int>::max();
-  std::int64_t magnitude = 0;
-  bool outOfRange = false;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (!outOfRange) {
-      magnitude = magnitude * 10 + (text[i] - '0');
-      if (magnitude > limit) outOfRange = true;
-    }
+  std::size_t end = i;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  const std::optional<std::int64_t> magnitude =
+      digitsValue(std::string_view(text).substr(i, end - i), limit);
+  if (!magnitude) throw std::out_of_range("number out of range in \"" + text + "\"");
+  return static_cast<int>(negative ? -*magnitude : *magnitude);
+}
+
+std::optional<std::int64_t> digitsValue(std::string_view digits, std::int64_t limit) {
+  // The magnitude stays at most limit * 10 + 9 before the check stops it, so a run of any
+  // length cannot overflow the accumulator.
+  std::int64_t value = 0;
+  for (char c : digits) {
+    value = value * 10 + (c - '0');
+    if (value > limit) return std::nullopt;
   }
-  if (outOfRange) throw std::out_of_range("number out of range in \"" + text + "\"");
-  return static_cast<int>(negative ? -magnitude : magnitude);
+  return value;
+}
+
+std::optional<int> parseDigits(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  const auto value = digitsValue(text, std::numeric_limits<int>::max());
+  if (!value) return std::nullopt;
+  return static_cast<int>(*value);
 }

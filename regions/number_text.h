@@ -1,7 +1,10 @@
 // Decimal text of ints, as every region file writes and reads its numbers.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // The decimal text of value as printf "%d" gives it: "-12", "0", "2147483647".
 std::string formatInt(int value);
@@ -11,3 +14,12 @@ std::string formatInt(int value);
 // Throws std::invalid_argument when no digit follows, std::out_of_range when the value does
 // not fit a 32-bit int. The message describes the fault and quotes text.
 int parseInt(const std::string& text);
+
+// The value of digits, a run of decimal digits, when it is at most limit; nullopt when it
+// is above (however long the run). Every reader of numbers accumulates through this one.
+// REQUIRES: digits holds only '0' to '9'; limit >= 0.
+std::optional<std::int64_t> digitsValue(std::string_view digits, std::int64_t limit);
+
+// The value of text when it is one or more decimal digits and nothing else (no sign, no
+// blanks) and fits a 32-bit int; nullopt otherwise.
+std::optional<int> parseDigits(std::string_view text);
