@@ -2,7 +2,8 @@
 
 #include "measures/region_box.h"
 
-CountList countOverlappingRegions(ContourList gtRegions, ContourList resultRegions, cv::Mat page) {
+CountList countOverlappingRegions(const ContourList& gtRegions, const ContourList& resultRegions,
+                                  const cv::Mat& page) {
   const cv::Size size(page.cols, page.rows);
   // Each region is painted once, into its clipped box; pairs whose boxes do not meet are
   // decided without looking at a pixel.
@@ -21,14 +22,4 @@ CountList countOverlappingRegions(ContourList gtRegions, ContourList resultRegio
     counts.push_back(count);
   }
   return counts;
-}
-
-bool hasNonZeroPixel(cv::Mat image) {
-  for (int x = 0; x < image.cols; ++x) {
-    for (int y = 0; y < image.rows; ++y) {
-      const uchar* sample = image.ptr<uchar>(y) + 3 * x;
-      if (sample[0] != 0 || sample[1] != 0 || sample[2] != 0) return true;
-    }
-  }
-  return false;
 }

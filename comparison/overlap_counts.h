@@ -10,8 +10,5 @@
 // Entry i: the number of regions of gtRegions whose filled outline (LINE_8, clipped to the
 // page) shares a pixel with that of resultRegions[i]. Only page's size is used. A region with
 // no points overlaps nothing.
-CountList countOverlappingRegions(ContourList gtRegions, ContourList resultRegions, cv::Mat page);
-
-// True when some pixel of image has a non-zero sample in any channel; false for an empty
-// image. REQUIRES: image is 8-bit with three channels.
-bool hasNonZeroPixel(cv::Mat image);
+CountList countOverlappingRegions(const ContourList& gtRegions, const ContourList& resultRegions,
+                                  const cv::Mat& page);

@@ -1,5 +1,6 @@
 #include "comparison/overlap_counts.h"
 
+#include "comparison/test_support.h"
 #include "measures/page_ink.h"
 #include "measures/test_support.h"
 

@@ -109,28 +109,30 @@ PixelTallyList tallyRegions(const RegionPixels& gtPixels, std::uint8_t ownLabel,
 
 }  // namespace
 
-PixelTally tallyTextRegionPixels(PixelList region, RegionPixels resultTextPixels,
-                                 RegionPixels resultNonTextPixels, cv::Mat page) {
-  return tallyRegions(listOf(std::move(region)), kLabelledText, resultTextPixels,
-                      resultNonTextPixels, page.size())
+PixelTally tallyTextRegionPixels(const PixelList& region, const RegionPixels& resultTextPixels,
+                                 const RegionPixels& resultNonTextPixels, const cv::Mat& page) {
+  return tallyRegions(listOf(region), kLabelledText, resultTextPixels, resultNonTextPixels,
+                      page.size())
       .front();
 }
 
-PixelTally tallyNonTextRegionPixels(PixelList region, RegionPixels resultTextPixels,
-                                    RegionPixels resultNonTextPixels, cv::Mat page) {
-  return tallyRegions(listOf(std::move(region)), kLabelledNonText, resultTextPixels,
-                      resultNonTextPixels, page.size())
+PixelTally tallyNonTextRegionPixels(const PixelList& region, const RegionPixels& resultTextPixels,
+                                    const RegionPixels& resultNonTextPixels, const cv::Mat& page) {
+  return tallyRegions(listOf(region), kLabelledNonText, resultTextPixels, resultNonTextPixels,
+                      page.size())
       .front();
 }
 
-PixelTallyList tallyTextPixels(RegionPixels gtTextPixels, RegionPixels resultTextPixels,
-                               RegionPixels resultNonTextPixels, cv::Mat page) {
+PixelTallyList tallyTextPixels(const RegionPixels& gtTextPixels,
+                               const RegionPixels& resultTextPixels,
+                               const RegionPixels& resultNonTextPixels, const cv::Mat& page) {
   return tallyRegions(gtTextPixels, kLabelledText, resultTextPixels, resultNonTextPixels,
                       page.size());
 }
 
-PixelTallyList tallyNonTextPixels(RegionPixels gtNonTextPixels, RegionPixels resultTextPixels,
-                                  RegionPixels resultNonTextPixels, cv::Mat page) {
+PixelTallyList tallyNonTextPixels(const RegionPixels& gtNonTextPixels,
+                                  const RegionPixels& resultTextPixels,
+                                  const RegionPixels& resultNonTextPixels, const cv::Mat& page) {
   return tallyRegions(gtNonTextPixels, kLabelledNonText, resultTextPixels, resultNonTextPixels,
                       page.size());
 }

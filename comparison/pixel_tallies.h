@@ -16,17 +16,19 @@ using PixelTallyList = std::vector<PixelTally>;
 // The tally of one ground-truth text region: agreeing = its distinct positions labelled
 // text, disagreeing = those labelled non-text. Only page's size is used; points outside
 // the page count in neither field.
-PixelTally tallyTextRegionPixels(PixelList region, RegionPixels resultTextPixels,
-                                 RegionPixels resultNonTextPixels, cv::Mat page);
+PixelTally tallyTextRegionPixels(const PixelList& region, const RegionPixels& resultTextPixels,
+                                 const RegionPixels& resultNonTextPixels, const cv::Mat& page);
 // The tally of one ground-truth non-text region: agreeing = positions labelled non-text,
 // disagreeing = positions labelled text.
-PixelTally tallyNonTextRegionPixels(PixelList region, RegionPixels resultTextPixels,
-                                    RegionPixels resultNonTextPixels, cv::Mat page);
+PixelTally tallyNonTextRegionPixels(const PixelList& region, const RegionPixels& resultTextPixels,
+                                    const RegionPixels& resultNonTextPixels, const cv::Mat& page);
 
 // tallyTextRegionPixels of every region of gtTextPixels, in order; the result's pixels are
 // marked once for all of them.
-PixelTallyList tallyTextPixels(RegionPixels gtTextPixels, RegionPixels resultTextPixels,
-                               RegionPixels resultNonTextPixels, cv::Mat page);
+PixelTallyList tallyTextPixels(const RegionPixels& gtTextPixels,
+                               const RegionPixels& resultTextPixels,
+                               const RegionPixels& resultNonTextPixels, const cv::Mat& page);
 // tallyNonTextRegionPixels of every region of gtNonTextPixels, in order.
-PixelTallyList tallyNonTextPixels(RegionPixels gtNonTextPixels, RegionPixels resultTextPixels,
-                                  RegionPixels resultNonTextPixels, cv::Mat page);
+PixelTallyList tallyNonTextPixels(const RegionPixels& gtNonTextPixels,
+                                  const RegionPixels& resultTextPixels,
+                                  const RegionPixels& resultNonTextPixels, const cv::Mat& page);

@@ -104,12 +104,12 @@ OverlapMatrix buildOverlapMatrix(const RegionPixels& rows, const RegionPixels& c
   return matrix;
 }
 
-OverlapMatrix transposeMatrix(OverlapMatrix matrix) {
+OverlapMatrix transposeMatrix(const OverlapMatrix& matrix) {
   const std::size_t columnCount = matrix.empty() ? 0 : matrix.front().size();
-  return transposeMatrix(std::move(matrix), columnCount);
+  return transposeMatrix(matrix, columnCount);
 }
 
-OverlapMatrix transposeMatrix(OverlapMatrix matrix, std::size_t columnCount) {
+OverlapMatrix transposeMatrix(const OverlapMatrix& matrix, std::size_t columnCount) {
   OverlapMatrix transposed(columnCount, std::vector<int>(matrix.size()));
   for (std::size_t a = 0; a < matrix.size(); ++a) {
     for (std::size_t b = 0; b < columnCount; ++b) transposed[b][a] = matrix[a][b];
@@ -117,7 +117,7 @@ OverlapMatrix transposeMatrix(OverlapMatrix matrix, std::size_t columnCount) {
   return transposed;
 }
 
-CountList countOverlaps(OverlapMatrix matrix) {
+CountList countOverlaps(const OverlapMatrix& matrix) {
   CountList counts;
   counts.reserve(matrix.size());
   for (const std::vector<int>& row : matrix) {
@@ -127,14 +127,15 @@ CountList countOverlaps(OverlapMatrix matrix) {
   return counts;
 }
 
-CountList countExtraOverlaps(CountList counts) {
-  for (int& v : counts) {
+CountList countExtraOverlaps(const CountList& counts) {
+  CountList extra = counts;
+  for (int& v : extra) {
     if (v > 0) v -= 1;
   }
-  return counts;
+  return extra;
 }
 
-RatioList coverageRatios(CountList counts, OverlapMatrix matrix) {
+RatioList coverageRatios(const CountList& counts, const OverlapMatrix& matrix) {
   RatioList ratios;
   ratios.reserve(counts.size());
   for (std::size_t i = 0; i < counts.size(); ++i) {

@@ -24,15 +24,15 @@ OverlapMatrix buildOverlapMatrix(ContourList rows, ContourList columns, const In
 OverlapMatrix buildOverlapMatrix(const RegionPixels& rows, const RegionPixels& columns);
 
 // Rows and columns exchanged; the column count is that of the first row (none: no rows).
-OverlapMatrix transposeMatrix(OverlapMatrix matrix);
+OverlapMatrix transposeMatrix(const OverlapMatrix& matrix);
 // Rows and columns exchanged, for a matrix of columnCount columns: a matrix with no rows
 // gives columnCount empty rows. REQUIRES: every row holds columnCount entries.
-OverlapMatrix transposeMatrix(OverlapMatrix matrix, std::size_t columnCount);
+OverlapMatrix transposeMatrix(const OverlapMatrix& matrix, std::size_t columnCount);
 
 // Per row, the number of entries greater than 0.
-CountList countOverlaps(OverlapMatrix matrix);
+CountList countOverlaps(const OverlapMatrix& matrix);
 // Every positive count less one; other values unchanged.
-CountList countExtraOverlaps(CountList counts);
+CountList countExtraOverlaps(const CountList& counts);
 // Per position i of counts, the sum of row i (in double, in entry order) divided by
 // counts[i]. REQUIRES: matrix has at least counts.size() rows.
-RatioList coverageRatios(CountList counts, OverlapMatrix matrix);
+RatioList coverageRatios(const CountList& counts, const OverlapMatrix& matrix);

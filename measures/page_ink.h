@@ -1,7 +1,8 @@
-// Which page pixels are ink, and which pixels a region covers. The binarization decides
-// ink for the whole page (Otsu's threshold: dark is ink); a region mask is the page-size
-// image with one region painted filled. These single-mask operations are the definitions
-// every faster measure must agree with.
+// Which page pixels are ink: the binarization decides for the whole page (Otsu's
+// threshold: dark is ink). A region mask is the page-size image with one region painted
+// filled; the single-mask operations on it, the definitions every faster measure must agree
+// with, live in the tests' support (measures/test_support.h) as the reference they hold the
+// measures against.
 #pragma once
 
 #include "regions/region_types.h"
@@ -20,17 +21,6 @@ inline const cv::Scalar MaskColour(255.0, 0.0, 0.0, 0.0);
 // of the whole page), 255 elsewhere.
 // REQUIRES: page is 8-bit, three channels (BGR), at least one pixel.
 cv::Mat binarizePage(cv::Mat page);
-
-// The mask of region index of regions, the page's size: the polygon filled, boundary
-// included, as cv::drawContours paints it (LINE_8), clipped to the page.
-// REQUIRES: 0 <= index < regions.size(); regions[index] has at least one point.
-RegionMask drawRegionMask(ContourList regions, int index, cv::Mat page);
-
-// The ink pixels of page that mask covers, in scan order.
-PixelList maskForegroundPixels(RegionMask mask, cv::Mat page);
-
-// The ink pixels of page that both masks cover, in scan order.
-PixelList overlapForegroundPixels(RegionMask maskA, RegionMask maskB, cv::Mat page);
 
 // A page binarized once, for the list operations that all measure the same page.
 struct InkPage {

@@ -1,5 +1,7 @@
 #include "measures/page_ink.h"
 
+#include "measures/test_support.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 

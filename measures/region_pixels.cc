@@ -8,22 +8,22 @@
 
 namespace {
 
-ContourList selectByLabel(ContourList contours, const LabelList& labels, int label) {
+ContourList selectByLabel(const ContourList& contours, const LabelList& labels, int label) {
   ContourList selected;
   for (std::size_t i = 0; i < contours.size(); ++i) {
-    if (labels[i] == label) selected.push_back(std::move(contours[i]));
+    if (labels[i] == label) selected.push_back(contours[i]);
   }
   return selected;
 }
 
 }  // namespace
 
-ContourList selectTextRegions(ContourList contours, LabelList labels) {
-  return selectByLabel(std::move(contours), labels, kTextLabel);
+ContourList selectTextRegions(const ContourList& contours, const LabelList& labels) {
+  return selectByLabel(contours, labels, kTextLabel);
 }
 
-ContourList selectNonTextRegions(ContourList contours, LabelList labels) {
-  return selectByLabel(std::move(contours), labels, kNonTextLabel);
+ContourList selectNonTextRegions(const ContourList& contours, const LabelList& labels) {
+  return selectByLabel(contours, labels, kNonTextLabel);
 }
 
 RegionPixels collectRegionPixels(ContourList& regions, const InkPage& page,
@@ -57,7 +57,7 @@ RegionPixels collectRegionPixels(ContourList& regions, cv::Mat page) {
   return collectRegionPixels(regions, makeInkPage(page));
 }
 
-CountList countRegionPixels(RegionPixels pixels) {
+CountList countRegionPixels(const RegionPixels& pixels) {
   CountList counts;
   counts.reserve(pixels.size());
   for (const PixelList& region : pixels) counts.push_back(static_cast<int>(region.size()));

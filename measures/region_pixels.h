@@ -15,9 +15,9 @@ using CountList = std::vector<int>;
 inline constexpr double MaxRegionAreaFraction = 0.75;
 
 // The contours whose label is 1 (text), in order. REQUIRES: labels.size() >= contours.size().
-ContourList selectTextRegions(ContourList contours, LabelList labels);
+ContourList selectTextRegions(const ContourList& contours, const LabelList& labels);
 // The contours whose label is 0 (non-text), in order. REQUIRES: as selectTextRegions.
-ContourList selectNonTextRegions(ContourList contours, LabelList labels);
+ContourList selectNonTextRegions(const ContourList& contours, const LabelList& labels);
 
 // What became of a region on the way to the measures.
 enum class RegionStatus {
@@ -39,4 +39,4 @@ RegionPixels collectRegionPixels(ContourList& regions, const InkPage& page,
 RegionPixels collectRegionPixels(ContourList& regions, cv::Mat page);
 
 // The number of pixels of each entry.
-CountList countRegionPixels(RegionPixels pixels);
+CountList countRegionPixels(const RegionPixels& pixels);

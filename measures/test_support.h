@@ -2,6 +2,7 @@
 // light paper, and regions of every awkward kind the fast measures must get right.
 #pragma once
 
+#include "measures/page_ink.h"
 #include "regions/region_types.h"
 
 #include <opencv2/core.hpp>
@@ -32,3 +33,16 @@ Contour rectangle(int left, int top, int right, int bottom);
 
 // An integer drawn uniformly from [low, high].
 int randomInt(std::mt19937& rng, int low, int high);
+
+// The single-mask operations: the plain definitions the fast measures are held against.
+
+// The mask of region index of regions, the page's size: the polygon filled, boundary
+// included, as cv::drawContours paints it (LINE_8), clipped to the page.
+// REQUIRES: 0 <= index < regions.size(); regions[index] has at least one point.
+RegionMask drawRegionMask(ContourList regions, int index, cv::Mat page);
+
+// The ink pixels of page that mask covers, in scan order.
+PixelList maskForegroundPixels(RegionMask mask, cv::Mat page);
+
+// The ink pixels of page that both masks cover, in scan order.
+PixelList overlapForegroundPixels(RegionMask maskA, RegionMask maskB, cv::Mat page);

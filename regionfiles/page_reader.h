@@ -1,7 +1,9 @@
-// Reads the regions of a ground-truth page file in the PAGE vocabulary: every "TextRegion"
-// (label 1) and "ImageRegion" (label 0) that is a direct child of a "Page" child of the
-// root, in document order, with its outline from the "points" attribute of its first child
-// element. Nothing else in the file is read.
+// The ground truth's page file in the PAGE vocabulary: the regions read from it, the region
+// elements passed over, and the "points" text of an outline.
+//
+// Read are every "TextRegion" (label 1) and "ImageRegion" (label 0) that is a direct child
+// of a "Page" child of the root, in document order, with its outline from the "points"
+// attribute of its first child element. Nothing else in the file is read.
 #pragma once
 
 #include "regions/region_types.h"
