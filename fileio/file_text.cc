@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -32,6 +34,14 @@ std::string temporaryPathBeside(const std::string& path, unsigned attempt) {
   return (target.parent_path() / name).string();
 }
 
+const char* fileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
+}
+
 // Writes all of content to fd and makes it durable; false with errno set on failure.
 bool writeAll(int fd, const std::string& content) {
   std::size_t done = 0;
@@ -48,32 +58,115 @@ bool writeAll(int fd, const std::string& content) {
 
 }  // namespace
 
-bool readFileTextIfPresent(const std::string& path, std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
+bool readFileTextIfPresent(const std::string& path, std::string& text, std::size_t maxBytes) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; the file type is checked on the
+  // open descriptor, so nothing can swap the file between the check and the read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     int error = errno;
     if (error == ENOENT) return false;
     throw fileError(path, "cannot open: " + errnoText(error));
   }
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    int error = errno;
+    ::close(fd);
+    throw fileError(path, "cannot read: " + errnoText(error));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw fileError(path, std::string("not a regular file (") + fileKind(info.st_mode) + ")");
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    ::close(fd);
+    throw fileError(path, std::to_string(info.st_size) + " bytes, more than the " +
+                              std::to_string(maxBytes) + " a file may have");
+  }
   std::string content;
+  content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
-  std::size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, count);
-  int error = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (error) throw fileError(path, "cannot read: " + errnoText(error));
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      int error = errno;
+      ::close(fd);
+      throw fileError(path, "cannot read: " + errnoText(error));
+    }
+    if (count == 0) break;
+    content.append(buffer, static_cast<std::size_t>(count));
+    if (content.size() > maxBytes) {  // a file that grew while it was read
+      ::close(fd);
+      throw fileError(path, "more than the " + std::to_string(maxBytes) + " bytes a file may have");
+    }
+  }
+  ::close(fd);
   text = std::move(content);
   return true;
 }
 
-std::string readFileText(const std::string& path) {
+std::string readFileText(const std::string& path, std::size_t maxBytes) {
   std::string text;
-  if (!readFileTextIfPresent(path, text))
+  if (!readFileTextIfPresent(path, text, maxBytes))
     throw fileError(path, "cannot open: " + errnoText(ENOENT));
   return text;
 }
 
+void requireRegularFile(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) throw fileError(path, errnoText(errno));
+  if (!S_ISREG(info.st_mode))
+    throw fileError(path, std::string("not a regular file (") + fileKind(info.st_mode) + ")");
+}
+
+namespace {
+
+// Names the complete unnamed file fd beside path and renames it over path; false with errno
+// set when either step fails (the name is then removed again).
+bool publishUnnamedFile(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  std::string temporary;
+  for (unsigned attempt = 0;; ++attempt) {
+    temporary = temporaryPathBeside(path, attempt);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      break;
+    if (errno != EEXIST || attempt >= 100) return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  const int error = errno;
+  ::unlink(temporary.c_str());
+  errno = error;
+  return false;
+}
+
+// The write through an unnamed file: true when done; false, having written nothing, when the
+// file system has no unnamed files (or no /proc to name them by), so that a named temporary
+// file must do. Throws as writeFileAtomically for any other failure.
+bool writeThroughUnnamedFile(const std::string& path, const std::string& content) {
+  const fs::path parent = fs::path(path).parent_path();
+  const std::string dir = parent.empty() ? "." : parent.string();
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return false;
+    throw fileError(path, "cannot save: " + errnoText(errno));
+  }
+  if (!writeAll(fd, content)) {
+    const int error = errno;
+    ::close(fd);
+    throw fileError(path, "cannot save: " + errnoText(error));
+  }
+  const bool published = publishUnnamedFile(fd, path);
+  const int error = errno;
+  ::close(fd);
+  if (published) return true;
+  if (error == ENOENT && !fs::exists("/proc/self/fd")) return false;
+  throw fileError(path, "cannot save: " + errnoText(error));
+}
+
+}  // namespace
+
 void writeFileAtomically(const std::string& path, const std::string& content) {
+  if (writeThroughUnnamedFile(path, content)) return;
   std::string temporary;
   int fd = -1;
   for (unsigned attempt = 0; fd < 0; ++attempt) {

@@ -215,7 +215,7 @@ TEST_F(FileTest, LoadingNamesTheFile) {
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(deep, doc); }),
             deep + ": elements nested deeper than 1000 levels");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(folder_, doc); }),
-            folder_ + ": cannot read: Is a directory");
+            folder_ + ": not a regular file (a folder)");
   EXPECT_FALSE(loadXmlFileIfPresent(missing, doc));
 }
 

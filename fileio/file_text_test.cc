@@ -1,0 +1,104 @@
+#include "fileio/file_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileTextTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "fileio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string pathOf(const std::string& name) const { return dir_ + "/" + name; }
+  std::string write(const std::string& name, const std::string& content) const {
+    std::ofstream(pathOf(name), std::ios::binary) << content;
+    return pathOf(name);
+  }
+  // The names in the folder, hidden ones included.
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  std::string dir_;
+};
+
+std::string messageOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST_F(FileTextTest, RefusesWhatIsNotARegularFileOrIsTooLargeBeforeReadingIt) {
+  const std::string fifo = pathOf("pipe.xml");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string loop = pathOf("loop.xml");
+  fs::create_symlink(loop, loop);
+  const std::string big = write("big.xml", std::string(101, 'x'));
+  struct Case {
+    std::string path;
+    std::size_t limit;
+    std::string message;
+  } cases[] = {
+      {fifo, kMaxInputFileBytes, fifo + ": not a regular file (a FIFO)"},
+      {"/dev/zero", kMaxInputFileBytes, "/dev/zero: not a regular file (a device)"},
+      {dir_, kMaxInputFileBytes, dir_ + ": not a regular file (a folder)"},
+      {loop, kMaxInputFileBytes, loop + ": cannot open: Too many levels of symbolic links"},
+      {big, 100, big + ": 101 bytes, more than the 100 a file may have"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(messageOf([&] { readFileText(c.path, c.limit); }), c.message);
+  }
+  EXPECT_EQ(readFileText(big, 101), std::string(101, 'x'));
+  EXPECT_EQ(messageOf([&] { requireRegularFile(fifo); }), fifo + ": not a regular file (a FIFO)");
+  EXPECT_EQ(messageOf([&] { requireRegularFile(loop); }),
+            loop + ": Too many levels of symbolic links");
+  EXPECT_EQ(messageOf([&] { requireRegularFile(pathOf("none")); }),
+            pathOf("none") + ": No such file or directory");
+}
+
+TEST_F(FileTextTest, SaveReplacesTheFileAndLeavesNoOtherName) {
+  const std::string path = write("report.xml", "the earlier report, longer than the new one");
+  writeFileAtomically(path, "new");
+  writeFileAtomically(pathOf("second.xml"), "");
+  EXPECT_EQ(readFileText(path), "new");
+  EXPECT_EQ(names(), (std::vector<std::string>{"report.xml", "second.xml"}));
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(FileTextTest, SaveIntoAMissingFolderIsRefused) {
+  const std::string path = pathOf("missing/report.xml");
+  EXPECT_EQ(messageOf([&] { writeFileAtomically(path, "x"); }),
+            path + ": cannot save: No such file or directory");
+  EXPECT_EQ(names(), std::vector<std::string>{});
+}
+
+}  // namespace
