@@ -6,6 +6,7 @@
 #include "cli/summary_files.h"
 #include "cli/usage_error.h"
 #include "fileio/file_text.h"
+#include "fileio/folder_lock.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -72,10 +73,21 @@ int runBatch(const BatchOptions& options) {
   makeFolder(settings.outDir);
   if (!settings.convertedBesideGroundTruth) makeFolder(settings.convertedDir);
 
+  const std::string stem = summaryStem(shard);
+  std::vector<PageEntry> shardPages = selectShard(pages, shard);
+  try {
+    refuseBatchCollisions(
+        pages, shardPages, settings, summaryFiles(options.out, stem),
+        fromFolders ? std::vector<RunFile>{} : std::vector<RunFile>{{options.list, "list", ""}});
+  } catch (const std::runtime_error& e) {
+    throw UsageError(e.what());
+  }
+  const FolderLock lock = lockFolderFor(options.out, stem);
+
   DatasetSummary summary;
   summary.listPages = settings.listPages;
   if (shard.count > 1)
     summary.shard = std::to_string(shard.index) + "/" + std::to_string(shard.count);
-  summary.pages = evaluatePages(selectShard(std::move(pages), shard), settings);
-  return writeSummaries(summary, options.out, summaryStem(shard));
+  summary.pages = evaluatePages(shardPages, settings);
+  return writeSummaries(summary, options.out, stem);
 }

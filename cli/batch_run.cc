@@ -12,8 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
-#include <map>
-#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -25,24 +23,6 @@ std::string positionPrefix(int position, int listPages) {
   const std::size_t width = std::max<std::size_t>(4, std::to_string(listPages).size());
   std::string digits = std::to_string(position);
   return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits + "-";
-}
-
-// One lock per distinct converted file, so that pages writing the same file take turns.
-std::vector<std::mutex*> convertedFileLocks(const std::vector<std::string>& paths,
-                                            std::vector<std::unique_ptr<std::mutex>>& owned) {
-  std::map<std::string, std::mutex*> byFile;
-  std::vector<std::mutex*> locks;
-  for (const auto& path : paths) {
-    std::error_code ec;
-    const std::string key = fs::weakly_canonical(fs::absolute(path, ec), ec).string();
-    auto& lock = byFile[ec ? path : key];
-    if (!lock) {
-      owned.push_back(std::make_unique<std::mutex>());
-      lock = owned.back().get();
-    }
-    locks.push_back(lock);
-  }
-  return locks;
 }
 
 // Shows the progress line at most five times a second, and always the last time.
@@ -79,21 +59,48 @@ std::string convertedFileName(const PageEntry& page, int listPages) {
                            fs::path(page.groundTruthPath).filename().string());
 }
 
+EvaluationPaths pageEvaluationPaths(const PageEntry& page, const BatchSettings& settings) {
+  return makeEvaluationPaths(
+      (fs::path(settings.outDir) / reportFileName(page, settings.listPages)).string(),
+      page.imagePath, page.groundTruthPath, page.resultPath,
+      settings.convertedBesideGroundTruth ? "" : settings.convertedDir,
+      convertedFileName(page, settings.listPages));
+}
+
+void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
+                           const std::vector<PageEntry>& pages, const BatchSettings& settings,
+                           const std::vector<RunFile>& otherOutputs,
+                           const std::vector<RunFile>& otherInputs) {
+  const auto ofPage = [](const char* what, int position) {
+    return std::string(what) + " of page " + std::to_string(position);
+  };
+  std::vector<RunFile> inputs = otherInputs;
+  for (const PageEntry& page : listPages) {
+    if (!page.problem.empty()) continue;
+    inputs.push_back({page.imagePath, ofPage("image", page.position), ""});
+    inputs.push_back({page.groundTruthPath, ofPage("ground truth", page.position), ""});
+    inputs.push_back({page.resultPath, ofPage("result", page.position), ""});
+  }
+  std::vector<RunFile> outputs;
+  for (const PageEntry& page : pages) {
+    if (!page.problem.empty()) continue;
+    const EvaluationPaths paths = pageEvaluationPaths(page, settings);
+    // Pages that share a ground truth convert it beside itself to the same bytes.
+    outputs.push_back({paths.convertedGroundTruthPath,
+                       ofPage("converted ground truth", page.position),
+                       settings.convertedBesideGroundTruth ? page.groundTruthPath : ""});
+    outputs.push_back({paths.reportPath, ofPage("report", page.position), ""});
+  }
+  outputs.insert(outputs.end(), otherOutputs.begin(), otherOutputs.end());
+  refuseOutputCollisions(inputs, outputs);
+}
+
 std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
                                    const BatchSettings& settings) {
+  // Pages that share a ground truth converted beside it write the same bytes to one file
+  // by atomic renames, and each scores the bytes it converted: they need not take turns.
   std::vector<EvaluationPaths> paths(pages.size());
-  std::vector<std::string> converted;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const PageEntry& page = pages[i];
-    paths[i] = makeEvaluationPaths(
-        (fs::path(settings.outDir) / reportFileName(page, settings.listPages)).string(),
-        page.imagePath, page.groundTruthPath, page.resultPath,
-        settings.convertedBesideGroundTruth ? "" : settings.convertedDir,
-        convertedFileName(page, settings.listPages));
-    converted.push_back(paths[i].convertedGroundTruthPath);
-  }
-  std::vector<std::unique_ptr<std::mutex>> ownedLocks;
-  const std::vector<std::mutex*> locks = convertedFileLocks(converted, ownedLocks);
+  for (std::size_t i = 0; i < pages.size(); ++i) paths[i] = pageEvaluationPaths(pages[i], settings);
 
   // Each page runs on its one worker: the image library's own thread pool would only contend
   // with the workers (and spin while it waits).
@@ -112,7 +119,6 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
     row.error = page.problem;
     if (row.error.empty()) {
       try {
-        std::lock_guard<std::mutex> hold(*locks[i]);
         const PageEvaluation evaluation = evaluatePage(paths[i]);
         row.figures = evaluation.figures;
         row.gtTextRegions = countScored(evaluation.groundTruth, kTextLabel);

@@ -10,6 +10,8 @@
 
 #include "cli/dataset_summary.h"
 #include "cli/page_list.h"
+#include "evaluation/output_safety.h"
+#include "evaluation/page_evaluation.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +20,7 @@ struct BatchSettings {
   std::string outDir;        // where the reports go; must exist
   std::string convertedDir;  // where the converted ground truths go; must exist
   // Converted ground truths beside the ground truths instead ("gt/page07.xml_converted"),
-  // as the dialogue writes them. Pages that share a ground-truth file then take turns.
+  // as the dialogue writes them.
   bool convertedBesideGroundTruth = false;
   int jobs = 1;               // workers, at least 1
   int listPages = 0;          // pages of the whole list, for the width of the positions
@@ -32,6 +34,17 @@ std::string reportFileName(const PageEntry& page, int listPages);
 // The converted ground truth's file name for page in a converted folder:
 // "0007-page07.xml_converted".
 std::string convertedFileName(const PageEntry& page, int listPages);
+
+// Where page's evaluation reads and writes in a batch run with settings.
+EvaluationPaths pageEvaluationPaths(const PageEntry& page, const BatchSettings& settings);
+
+// Throws std::runtime_error (as refuseOutputCollisions) when a file the batch would write
+// for pages (the shard to run) names an input of any page of listPages (the whole list),
+// one of otherInputs, another page's output or one of otherOutputs (the summaries).
+void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
+                           const std::vector<PageEntry>& pages, const BatchSettings& settings,
+                           const std::vector<RunFile>& otherOutputs,
+                           const std::vector<RunFile>& otherInputs);
 
 // Evaluates every page with evaluatePage on settings.jobs workers and returns their rows in
 // the order of pages. A page that fails (or has a problem) gets its one-line error message

@@ -43,7 +43,9 @@ int runCommandLine(int argc, char** argv) {
   scoreCommand->add_option("--image", score.image, "The page image")->required();
   scoreCommand->add_option("--gt", score.groundTruth, "The PAGE ground truth")->required();
   scoreCommand->add_option("--result", score.result, "The contour label result")->required();
-  scoreCommand->add_option("--report", score.report, "Write the evaluation report here");
+  scoreCommand->add_option(
+      "--report", score.report,
+      "Write the evaluation report here ('-': standard output, instead of the summary)");
   scoreCommand->add_option("--json", score.json,
                            "Write the figures and the per-region account as JSON here "
                            "('-': standard output, instead of the summary)");

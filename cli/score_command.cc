@@ -1,5 +1,7 @@
 #include "cli/score_command.h"
 
+#include "cli/usage_error.h"
+#include "evaluation/output_safety.h"
 #include "evaluation/page_evaluation.h"
 #include "evaluation/page_json.h"
 #include "fileio/file_text.h"
@@ -52,16 +54,35 @@ std::string readableSummary(const PageEvaluation& e) {
 }  // namespace
 
 int runScore(const ScoreOptions& options) {
+  const bool reportToStdout = options.report == "-";
+  const bool jsonToStdout = options.json == "-";
+  if (reportToStdout && jsonToStdout)
+    throw UsageError(
+        "--report - and --json - would both write on standard output; give one a file");
   if (!options.convertedDir.empty()) makeFolder(options.convertedDir);
-  const EvaluationPaths paths = makeEvaluationPaths(
-      options.report, options.image, options.groundTruth, options.result, options.convertedDir);
+  const EvaluationPaths paths =
+      makeEvaluationPaths(reportToStdout ? "" : options.report, options.image, options.groundTruth,
+                          options.result, options.convertedDir);
+
+  // Every file this run writes is checked against every file it reads and against each
+  // other before anything is written.
+  std::vector<RunFile> outputs = {{paths.convertedGroundTruthPath, "converted ground truth", ""}};
+  if (!paths.reportPath.empty()) outputs.push_back({paths.reportPath, "report", ""});
+  if (!options.json.empty() && !jsonToStdout) outputs.push_back({options.json, "JSON", ""});
+  refuseOutputCollisions({{paths.imagePath, "image", ""},
+                          {paths.groundTruthPath, "ground truth", ""},
+                          {paths.resultPath, "result", ""}},
+                         outputs);
+
   const PageEvaluation evaluation = evaluatePage(paths);
-  if (options.json == "-") {
+  if (reportToStdout) {
+    std::cout << evaluationReportText(paths.imagePath, paths.convertedGroundTruthPath,
+                                      paths.resultPath, evaluation.figures);
+  } else if (jsonToStdout) {
     std::cout << pageEvaluationJson(paths, evaluation);
-    return 0;
   }
-  if (!options.json.empty())
+  if (!options.json.empty() && !jsonToStdout)
     writeFileAtomically(options.json, pageEvaluationJson(paths, evaluation));
-  std::cout << readableSummary(evaluation);
+  if (!reportToStdout && !jsonToStdout) std::cout << readableSummary(evaluation);
   return 0;
 }

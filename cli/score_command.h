@@ -5,7 +5,7 @@
 
 struct ScoreOptions {
   std::string image, groundTruth, result;
-  std::string report;        // empty: no report
+  std::string report;        // empty: no report; "-": the report on standard output, no summary
   std::string json;          // empty: no JSON; "-": JSON on standard output, no summary
   std::string convertedDir;  // empty: the converted ground truth beside the ground truth
 };

@@ -8,10 +8,27 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::string csvPathOf(const std::string& outDir, const std::string& stem) {
+  return (fs::path(outDir) / (stem + ".csv")).string();
+}
+
+std::string jsonPathOf(const std::string& outDir, const std::string& stem) {
+  return (fs::path(outDir) / (stem + ".json")).string();
+}
+
+}  // namespace
+
+std::vector<RunFile> summaryFiles(const std::string& outDir, const std::string& stem) {
+  return {{csvPathOf(outDir, stem), "CSV summary", ""},
+          {jsonPathOf(outDir, stem), "JSON summary", ""}};
+}
+
 int writeSummaries(const DatasetSummary& summary, const std::string& outDir,
                    const std::string& stem) {
-  const std::string csvPath = (fs::path(outDir) / (stem + ".csv")).string();
-  const std::string jsonPath = (fs::path(outDir) / (stem + ".json")).string();
+  const std::string csvPath = csvPathOf(outDir, stem);
+  const std::string jsonPath = jsonPathOf(outDir, stem);
   writeFileAtomically(csvPath, summaryCsv(summary));
   writeFileAtomically(jsonPath, summaryJson(summary));
   int failed = 0;

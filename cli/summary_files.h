@@ -2,8 +2,13 @@
 #pragma once
 
 #include "cli/dataset_summary.h"
+#include "evaluation/output_safety.h"
 
 #include <string>
+#include <vector>
+
+// The files writeSummaries writes, as outputs of the run.
+std::vector<RunFile> summaryFiles(const std::string& outDir, const std::string& stem);
 
 // Writes <outDir>/<stem>.csv and <outDir>/<stem>.json, prints where they are and how many
 // pages were evaluated on standard output, and lists the failed pages on standard error.

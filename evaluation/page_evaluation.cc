@@ -4,6 +4,7 @@
 #include "evaluation/page_figures.h"
 #include "evaluation/page_image.h"
 #include "evaluation/scored_side.h"
+#include "fileio/file_text.h"
 
 #include "measures/page_ink.h"
 #include "regionfiles/evaluation_report.h"
@@ -90,9 +91,11 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths) {
 
   const cv::Mat image = readPageImage(paths.imagePath);
 
-  // The ground truth reaches the measures only through the converted file, written afresh
-  // so that evaluating the same files twice gives the same figures.
+  // The ground truth reaches the measures only through its converted form, written afresh
+  // so that evaluating the same files twice gives the same figures. The measures read the
+  // bytes this evaluation wrote, not the file: another run may replace the file meanwhile.
   GroundTruthPage gtPage = readGroundTruthPage(paths.groundTruthPath);
+  std::string convertedText;
   {
     ContourList contours;
     LabelList labels;
@@ -100,9 +103,10 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths) {
       contours.push_back(r.contour);
       labels.push_back(r.label);
     }
-    writeLabelFile(contours, labels, converted);
+    convertedText = labelFileText(contours, labels);
   }
-  LabelFileRegions convertedRegions = readLabelFile(converted);
+  writeFileAtomically(converted, convertedText);
+  LabelFileRegions convertedRegions = parseLabelFile(convertedText, converted);
   requireOneLabelPerRegion(converted, convertedRegions);
   if (convertedRegions.contours.size() != gtPage.regions.size())
     throw std::runtime_error(converted + ": " + std::to_string(convertedRegions.contours.size()) +

@@ -1,5 +1,7 @@
 #include "regionfiles/evaluation_report.h"
 
+#include "fileio/file_text.h"
+
 #include "regionfiles/xml_file.h"
 
 #include <locale>
@@ -15,8 +17,8 @@ void appendEntry(TiXmlElement& report, const char* name, const std::string& text
 
 }  // namespace
 
-void writeEvaluationReport(std::string reportPath, std::string imageName, std::string gtXMLName,
-                           std::string rlsaXMLName, SummaryFigures figures) {
+std::string evaluationReportText(const std::string& imageName, const std::string& gtXMLName,
+                                 const std::string& rlsaXMLName, const SummaryFigures& figures) {
   TiXmlDocument doc;
   auto* report = new TiXmlElement("evaluation");
   doc.LinkEndChild(report);
@@ -25,7 +27,12 @@ void writeEvaluationReport(std::string reportPath, std::string imageName, std::s
   appendEntry(*report, "rlsaXMLName", rlsaXMLName);
   for (const SummaryFigureField& field : kSummaryFigureFields)
     appendEntry(*report, field.name, formatReportNumber(figures.*field.value));
-  saveXmlFile(doc, reportPath);
+  return printXmlDocument(doc);
+}
+
+void writeEvaluationReport(std::string reportPath, std::string imageName, std::string gtXMLName,
+                           std::string rlsaXMLName, SummaryFigures figures) {
+  writeFileAtomically(reportPath, evaluationReportText(imageName, gtXMLName, rlsaXMLName, figures));
 }
 
 std::string formatReportNumber(double value) {

@@ -14,6 +14,10 @@
 
 #include <string>
 
+// The report's bytes, as writeEvaluationReport saves them.
+std::string evaluationReportText(const std::string& imageName, const std::string& gtXMLName,
+                                 const std::string& rlsaXMLName, const SummaryFigures& figures);
+
 // Writes a new report at reportPath, replacing any earlier file there only once the new
 // one is complete. Throws std::runtime_error naming reportPath when it cannot be saved.
 void writeEvaluationReport(std::string reportPath, std::string imageName, std::string gtXMLName,

@@ -107,13 +107,17 @@ void appendContourToLabelFile(Contour contour, int label, std::string path) {
   saveXmlFile(doc, path);
 }
 
-void writeLabelFile(const ContourList& contours, const LabelList& labels, const std::string& path) {
+std::string labelFileText(const ContourList& contours, const LabelList& labels) {
   TiXmlDocument doc;
   auto* root = new TiXmlElement("Contours");
   doc.LinkEndChild(root);
   for (std::size_t i = 0; i < contours.size(); ++i)
     appendContourElement(contours[i], labels.at(i), *root);
-  saveXmlFile(doc, path);
+  return printXmlDocument(doc);
+}
+
+void writeLabelFile(const ContourList& contours, const LabelList& labels, const std::string& path) {
+  writeFileAtomically(path, labelFileText(contours, labels));
 }
 
 ContourList parseLabelFileContours(const std::string& text, const std::string& fileName) {

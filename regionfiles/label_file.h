@@ -25,6 +25,10 @@
 // saved; the file then keeps its earlier content.
 void appendContourToLabelFile(Contour contour, int label, std::string path);
 
+// The bytes of a new file holding the regions in order, as writeLabelFile saves them.
+// REQUIRES: labels.size() == contours.size().
+std::string labelFileText(const ContourList& contours, const LabelList& labels);
+
 // Writes a new file at path holding the regions in order, byte for byte what appending them
 // one by one to a missing file gives; with no regions the root "Contours" is empty.
 // Takes time linear in the number of points. REQUIRES: labels.size() == contours.size().

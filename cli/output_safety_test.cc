@@ -1,0 +1,138 @@
+// No output over an input, no run over another run: every file a command writes is checked
+// against every file it reads and every other file it writes, however the paths are spelled,
+// and a second run into a folder another run is writing is refused. Through the real binary.
+#include "cli/test_support.h"
+#include "fileio/folder_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class OutputSafetyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = makeTempDir();
+    page = writeMixedPage(dir, "page");
+    gtBytes = readFile(page.groundTruth);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  RunResult score(const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"score",    "--image",  "page.png",       "--gt",
+                                     "page.xml", "--result", "page_result.xml"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runSegscore(args, "", dir);
+  }
+
+  std::string dir;
+  PageFiles page;
+  std::string gtBytes;
+};
+
+TEST_F(OutputSafetyTest, ScoreRefusesEveryOutputThatNamesAnInputOrAnotherOutput) {
+  fs::create_symlink("page.xml", dir + "/link.xml");
+  fs::create_hard_link(dir + "/page_result.xml", dir + "/hard.xml");
+  const std::string pngBytes = readFile(page.image);
+  const std::string resultBytes = readFile(page.result);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--json", "page.xml"}, "page.xml: the JSON would overwrite the ground truth"},
+      {{"--json", "page.png"}, "page.png: the JSON would overwrite the image"},
+      {{"--json", "./sub/../page_result.xml"},
+       "./sub/../page_result.xml: the JSON would overwrite the result"},
+      {{"--json", "link.xml"}, "link.xml: the JSON would overwrite the ground truth"},
+      {{"--json", "hard.xml"}, "hard.xml: the JSON would overwrite the result"},
+      {{"--json", "out.xml", "--report", "out.xml"},
+       "out.xml: the JSON would overwrite the report"},
+      {{"--report", "page.xml_converted"},
+       "page.xml_converted: the report would overwrite the converted ground truth"},
+  };
+  fs::create_directories(dir + "/sub");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const RunResult r = score(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "segscore: error: " + c.message + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fileExists(dir + "/out.xml"));
+  }
+  EXPECT_EQ(readFile(page.groundTruth), gtBytes);
+  EXPECT_EQ(readFile(page.image), pngBytes);
+  EXPECT_EQ(readFile(page.result), resultBytes);
+}
+
+TEST_F(OutputSafetyTest, ReportOnStandardOutputIsTheReportFile) {
+  ASSERT_EQ(score({"--report", "report.xml"}).status, 0);
+  const RunResult r = score({"--report", "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, readFile(dir + "/report.xml"));
+  EXPECT_FALSE(fileExists(dir + "/-"));
+
+  const RunResult both = score({"--report", "-", "--json", "-"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err,
+            "segscore: error: --report - and --json - would both write on standard output; give "
+            "one a file\n");
+}
+
+TEST_F(OutputSafetyTest, BatchRefusesAPageOutputOverAnotherPagesInput) {
+  // With --out ., page 1's report is 0001-a.xml: the name of page 2's ground truth.
+  writeMixedPage(dir, "a");
+  fs::copy_file(dir + "/a.xml", dir + "/0001-a.xml");
+  writeFile(dir + "/list.tsv",
+            "a.png\ta.xml\ta_result.xml\n"
+            "page.png\t0001-a.xml\tpage_result.xml\n");
+  const std::string before = readFile(dir + "/0001-a.xml");
+  const RunResult r = runSegscore({"batch", "list.tsv", "--out", "."}, "", dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "segscore: error: ./0001-a.xml: the report of page 1 would overwrite the ground "
+            "truth of page 2\n");
+  EXPECT_EQ(readFile(dir + "/0001-a.xml"), before);
+  EXPECT_FALSE(fileExists(dir + "/summary.json"));
+}
+
+TEST_F(OutputSafetyTest, BatchIntoAFolderAnotherRunIsWritingIsRefused) {
+  writeFile(dir + "/list.tsv", "page.png\tpage.xml\tpage_result.xml\n");
+  fs::create_directories(dir + "/out");
+  {
+    const FolderLock held = lockFolderFor(dir + "/out", "summary");
+    const RunResult r = runSegscore({"batch", "list.tsv", "--out", "out"}, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "segscore: error: out: another run is writing its summary here (locked by "
+              "out/.summary.lock)\n");
+    // The shards of one list share the folder: each has its own summaries and lock.
+    EXPECT_EQ(runSegscore({"batch", "list.tsv", "--out", "out", "--shard", "1/2"}, "", dir).status,
+              0);
+  }
+  EXPECT_EQ(runSegscore({"batch", "list.tsv", "--out", "out"}, "", dir).status, 0);
+}
+
+TEST_F(OutputSafetyTest, AFifoAmongTheInputsFailsItsPageWithoutBlocking) {
+  fs::create_directories(dir + "/images");
+  fs::create_directories(dir + "/gt");
+  fs::create_directories(dir + "/results");
+  fs::rename(page.image, dir + "/images/p1.png");
+  fs::rename(page.groundTruth, dir + "/gt/p1.xml");
+  fs::copy_file(page.result, dir + "/results/p1.xml");
+  fs::copy_file(dir + "/images/p1.png", dir + "/images/p2.png");
+  ASSERT_EQ(mkfifo((dir + "/gt/p2.xml").c_str(), 0600), 0);
+  fs::rename(page.result, dir + "/results/p2.xml");
+  const RunResult r = runSegscore(
+      {"batch", "--images", "images", "--gt", "gt", "--results", "results", "--out", "out"}, "",
+      dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("gt/p2.xml: not a regular file (a FIFO)"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("1 of 2 pages evaluated"), std::string::npos) << r.out;
+}
+
+}  // namespace
