@@ -62,7 +62,7 @@ TEST_F(DialogueTest, PathWithBlankAnswersTwoPromptsAndInputEndingMidCycleEndsThe
   // "my report.xml" gives the report path "my" and the image path "report.xml"; the last
   // word starts a second cycle that the end of input cuts short.
   const RunResult run = runDialogue("my report.xml\npage.png\ngt.xml\nresult.xml\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);  // the one evaluation failed
   EXPECT_EQ(run.out, kPrompts + "processing...\n\n" + kFirstPrompt + "Original image Path: \n");
   EXPECT_EQ(run.err, "segscore: error: report.xml: no such file\n");
   EXPECT_FALSE(fileExists(dir + "/my"));
@@ -71,7 +71,7 @@ TEST_F(DialogueTest, PathWithBlankAnswersTwoPromptsAndInputEndingMidCycleEndsThe
 TEST_F(DialogueTest, FailedCycleIsReportedAndTheNextCycleRuns) {
   const RunResult run = runDialogue(
       "report.xml page.png missing.xml result.xml\nreport.xml page.png gt.xml result.xml\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);  // one of the two failed: a script feeding the dialogue learns of it
   EXPECT_EQ(run.out,
             kPrompts + "processing...\n\n" + kPrompts + "processing...\ndone.\n\n" + kFirstPrompt);
   EXPECT_EQ(run.err.rfind("segscore: error: missing.xml: ", 0), 0u) << run.err;

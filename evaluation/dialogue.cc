@@ -25,15 +25,17 @@ void evaluate(std::string reportPath, std::string imagePath, std::string groundT
 }
 
 int runDialogue() {
+  bool anyFailed = false;
   for (;;) {
     std::string reportPath, imagePath, groundTruthPath, resultPath;
     if (!ask("Your output xml path:", reportPath) || !ask("Original image Path: ", imagePath) ||
         !ask("Your groundtruth xml path: ", groundTruthPath) ||
         !ask("Your processed result path: ", resultPath))
-      return 0;
+      return anyFailed ? 1 : 0;
     try {
       evaluate(reportPath, imagePath, groundTruthPath, resultPath);
     } catch (const std::exception& error) {
+      anyFailed = true;
       std::cout.flush();
       std::cerr << errorLine(error) << std::endl;
     }

@@ -5,8 +5,9 @@
 
 // Asks for the report, image, ground-truth and result paths (one whitespace-delimited word
 // each) on standard input, evaluates them and asks again. A failed evaluation is reported
-// on standard error as one line and the dialogue goes on. Returns 0 once standard input
-// ends before the four paths of a cycle are read.
+// on standard error as one line and the dialogue goes on. Once standard input ends before
+// the four paths of a cycle are read, returns 1 when any evaluation failed, 0 otherwise (so
+// that a script feeding the dialogue learns of a failure).
 int runDialogue();
 
 // The dialogue's evaluation: writes "processing...", runs evaluatePage with the converted
