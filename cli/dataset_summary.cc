@@ -31,7 +31,13 @@ double weightedMean(const std::vector<PageRow>& pages, double SummaryFigures::*f
   return sum / count;
 }
 
-std::string csvField(const std::string& text) {
+std::string csvField(const std::string& given) {
+  // A spreadsheet takes a cell that starts with one of these as a formula: a file named
+  // "=HYPERLINK(...)" must stay text. The leading apostrophe is what spreadsheets themselves
+  // write to keep a cell text.
+  const bool formulaLike =
+      !given.empty() && std::string("=+-@\t\r").find(given[0]) != std::string::npos;
+  const std::string text = formulaLike ? "'" + given : given;
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);

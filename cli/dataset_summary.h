@@ -61,8 +61,10 @@ MacroFigures macroFigures(const std::vector<PageRow>& pages);
 
 // summary.csv: the header "image,groundTruth,result,TPG,...,F1Block,error", then one line per
 // page. Numbers in the shortest text that reads back to the same double ("1520", "0.75");
-// NaN and a failed page's figures empty. Fields holding a comma, quote or line break are
-// quoted with doubled quotes. Lines end in "\n".
+// NaN and a failed page's figures empty. A text that a spreadsheet would take as a formula
+// (starting with '=', '+', '-', '@', a tab or a carriage return) gets a leading apostrophe.
+// Fields holding a comma, quote or line break are quoted with doubled quotes. Lines end in
+// "\n".
 std::string summaryCsv(const DatasetSummary& summary);
 
 // summary.json as above, indented by two, ending in a newline.

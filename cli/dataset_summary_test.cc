@@ -62,6 +62,30 @@ TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
             "p2.png,,," + std::string(31, ',') + "gt/p2.xml: no such file\n");
 }
 
+TEST(SummaryCsv, KeepsFormulaLikeNamesText) {
+  struct Case {
+    std::string name, cell;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+1.png", "'+1.png"},
+      {"-2.png", "'-2.png"},
+      {"@sum.png", "'@sum.png"},
+      {"\tpage.png", "'\tpage.png"},
+      {"\rpage.png", "\"'\rpage.png\""},
+      {"a=b.png", "a=b.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatasetSummary summary;
+    summary.listPages = 1;
+    summary.pages.push_back(failedPage(1, "=1+1"));
+    summary.pages[0].image = c.name;
+    const std::string csv = summaryCsv(summary);
+    const std::string row = csv.substr(csv.find('\n') + 1);
+    EXPECT_EQ(row, c.cell + ",,," + std::string(31, ',') + "'=1+1\n");
+  }
+}
+
 TEST(SummaryJson, ReadsBackToTheSameText) {
   DatasetSummary summary;
   summary.listPages = 5;
