@@ -30,11 +30,51 @@ std::string normaliseLineEnds(const std::string& text) {
   return out;
 }
 
+bool startsWith(const std::string& text, const char* prefix, std::size_t length) {
+  return text.size() >= length && text.compare(0, length, prefix, length) == 0;
+}
+
+// What a text that is no XML of ours is, by its first bytes, for a message that says so
+// rather than TinyXML's "Error document empty." (a UTF-16 text reads as empty: it ends at its
+// first NUL byte); empty when it may be XML.
+std::string recogniseOtherText(const std::string& text) {
+  if (startsWith(text, "\xFF\xFE\0\0", 4) || startsWith(text, "\0\0\xFE\xFF", 4))
+    return "UTF-32 text; only UTF-8 is read (save the file as UTF-8)";
+  if (startsWith(text, "\xFF\xFE", 2) || startsWith(text, "\xFE\xFF", 2) ||
+      (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0')))
+    return "UTF-16 text; only UTF-8 is read (save the file as UTF-8)";
+  static const struct {
+    const char* magic;
+    std::size_t length;
+    const char* what;
+  } kKinds[] = {{"\x89PNG", 4, "a PNG image"}, {"\xFF\xD8\xFF", 3, "a JPEG image"},
+                {"II*\0", 4, "a TIFF image"},  {"MM\0*", 4, "a TIFF image"},
+                {"GIF8", 4, "a GIF image"},    {"BM", 2, "a BMP image"},
+                {"%PDF", 4, "a PDF document"}, {"PK\x03\x04", 4, "a ZIP archive"}};
+  for (const auto& kind : kKinds)
+    if (startsWith(text, kind.magic, kind.length)) return std::string(kind.what) + ", not XML";
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && (text[first] == '{' || text[first] == '['))
+    return "JSON, not XML";
+  // TinyXML skips a DOCTYPE up to its first '>', which ends inside an internal subset and
+  // leaves the rest to be misread; entity declarations are not for a page file anyway.
+  const std::size_t doctype = text.find("<!DOCTYPE");
+  if (doctype != std::string::npos) {
+    const std::size_t end = text.find('>', doctype);
+    const std::size_t bracket = text.find('[', doctype);
+    if (bracket != std::string::npos && bracket < end)
+      return "a DOCTYPE with an internal subset (entity declarations), which is not read";
+  }
+  return "";
+}
+
 }  // namespace
 
 void parseXmlText(const std::string& text, TiXmlDocument& doc) {
   // A few spare NUL bytes after the text: TinyXML's UTF-8 reading steps over a multi-byte
   // sequence by its lead byte alone, and would otherwise read past a truncated one.
+  if (const std::string other = recogniseOtherText(text); !other.empty())
+    throw std::runtime_error(other);
   std::string buffer = normaliseLineEnds(text);
   buffer.append(4, '\0');
   if (xmlNestsDeeperThan(buffer.c_str(), kMaxXmlNesting))

@@ -124,6 +124,38 @@ TEST(ParseXmlText, ReportsTinyXmlFaultWithItsPlace) {
   }
 }
 
+TEST(ParseXmlText, SaysWhatATextThatIsNotOurXmlIs) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {"\xFF\xFE<\0P\0>\0"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
+      {"\xFE\xFF\0<\0P"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
+      {"<\0P\0"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
+      {"\xFF\xFE\0\0<\0\0\0"s, "UTF-32 text; only UTF-8 is read (save the file as UTF-8)"},
+      {"\x89PNG\r\n\x1a\n"s, "a PNG image, not XML"},
+      {"\xFF\xD8\xFF\xE0"s, "a JPEG image, not XML"},
+      {"II*\0\x08"s, "a TIFF image, not XML"},
+      {"%PDF-1.4", "a PDF document, not XML"},
+      {"  {\"listPages\": 3}", "JSON, not XML"},
+      {"[1, 2]", "JSON, not XML"},
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n<r>&e;</r>",
+       "a DOCTYPE with an internal subset (entity declarations), which is not read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    TiXmlDocument doc;
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { parseXmlText(c.text, doc); }), c.message);
+  }
+  // An external DOCTYPE, as XHTML files carry, and a UTF-8 byte-order mark are read.
+  for (const std::string text :
+       {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0//EN\" \"x.dtd\">\n<html/>",
+        "\xEF\xBB\xBF<r/>"}) {
+    TiXmlDocument doc;
+    EXPECT_NO_THROW(parseXmlText(text, doc)) << text;
+  }
+}
+
 // The in-memory parse stands in for TiXmlDocument::LoadFile, so it must agree with it on
 // line ends, NUL bytes, byte-order marks, white space and faults.
 TEST_F(FileTest, ParseXmlTextAgreesWithLoadFile) {
