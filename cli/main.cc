@@ -2,6 +2,7 @@
 // no arguments it runs the console dialogue; with arguments, the commands.
 #include "cli/command_line.h"
 #include "evaluation/dialogue.h"
+#include "evaluation/library_messages.h"
 
 #include <opencv2/core/utils/logger.hpp>
 
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
   // Failures reach the user as one line each from the tool; the image library's own
   // warnings (an unreadable file, for one) would only repeat them on standard error.
   cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+  // The codecs' own lines on standard error (libpng's, for one) are caught while an image is
+  // read and their reason goes into the tool's line.
+  installLibraryMessageCapture();
 #ifdef __GLIBC__
   // Page-size buffers (a few megabytes each) come and go with every region; taken from the
   // heap rather than mapped and unmapped each time, they cost no page faults and do not

@@ -135,4 +135,24 @@ TEST_F(OutputSafetyTest, AFifoAmongTheInputsFailsItsPageWithoutBlocking) {
   EXPECT_NE(r.out.find("1 of 2 pages evaluated"), std::string::npos) << r.out;
 }
 
+TEST_F(OutputSafetyTest, AnImageThatCannotBeReadIsOneLineWithTheLibrarysReason) {
+  const std::string png = readFile(page.image);
+  struct Case {
+    std::string name, bytes, message;
+  } cases[] = {
+      {"cut.png", png.substr(0, png.size() / 2), "cut.png: not a PNG that can be read: Read Error"},
+      {"text.png", "not an image", "text.png: not an image that can be read, or it has no pixels"},
+      {"cut.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + "garbage",
+       "cut.jpg: not a JPEG that can be read: Premature end of JPEG file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir + "/" + c.name, c.bytes);
+    const RunResult r = runSegscore(
+        {"score", "--image", c.name, "--gt", "page.xml", "--result", "page_result.xml"}, "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "segscore: error: " + c.message + "\n");
+  }
+}
+
 }  // namespace

@@ -1,11 +1,59 @@
 #include "evaluation/page_image.h"
 
+#include "evaluation/library_messages.h"
 #include "fileio/file_text.h"
 
 #include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <stdexcept>
+
+namespace {
+
+// The image format the file's first bytes announce ("PNG"), or empty.
+std::string announcedFormat(const std::string& path) {
+  char head[12] = {};
+  std::ifstream(path, std::ios::binary).read(head, sizeof head);
+  const std::string bytes(head, sizeof head);
+  const auto starts = [&](const char* magic, std::size_t length) {
+    return bytes.compare(0, length, magic, length) == 0;
+  };
+  if (starts("\x89PNG\r\n\x1a\n", 8)) return "PNG";
+  if (starts("\xFF\xD8\xFF", 3)) return "JPEG";
+  if (starts("II*\0", 4) || starts("MM\0*", 4)) return "TIFF";
+  if (starts("BM", 2)) return "BMP";
+  if (starts("RIFF", 4) && bytes.compare(8, 4, "WEBP") == 0) return "WebP";
+  if (starts("\0\0\0\x0CjP  ", 8)) return "JPEG 2000";
+  return "";
+}
+
+// The library's reason for a failure, from what it wrote: libpng's own line where there is
+// one, else its last line, without the library's prefixes.
+std::string libraryReason(const std::string& messages) {
+  static const std::regex libpng("libpng error: ([^\n]*)");
+  static const std::regex opencv(
+      "(?:can't read (?:data|header): )?(?:OpenCV\\([^)]*\\) [^ ]*: )?"
+      "(?:error: \\([^)]*\\) )?([^\n]*)$");
+  std::smatch match;
+  if (std::regex_search(messages, match, libpng)) return match[1];
+  std::string last;
+  std::size_t start = 0;
+  while (start < messages.size()) {
+    std::size_t end = messages.find('\n', start);
+    if (end == std::string::npos) end = messages.size();
+    if (end > start) last = messages.substr(start, end - start);
+    start = end + 1;
+  }
+  const std::size_t data = last.find("): can't read ");
+  if (data != std::string::npos) last = last.substr(data + 2);
+  if (std::regex_match(last, match, opencv)) last = match[1];
+  while (!last.empty() && (last.back() == ' ' || last.back() == '\r')) last.pop_back();
+  return last;
+}
+
+}  // namespace
 
 cv::Mat readPageImage(const std::string& imagePath) {
   std::error_code ec;
@@ -15,12 +63,18 @@ cv::Mat readPageImage(const std::string& imagePath) {
   // loop is told as such, not as a missing file.
   requireRegularFile(imagePath);
   cv::Mat image;
+  std::string messages;
   try {
-    image = cv::imread(imagePath, cv::IMREAD_COLOR);
+    messages = captureLibraryMessages([&] { image = cv::imread(imagePath, cv::IMREAD_COLOR); });
   } catch (const cv::Exception& e) {
     throw std::runtime_error(imagePath + ": image library: " + e.err);
   }
-  if (image.empty())
-    throw std::runtime_error(imagePath + ": not an image that can be read, or it has no pixels");
-  return image;
+  if (!image.empty()) return image;
+  const std::string format = announcedFormat(imagePath);
+  const std::string reason = libraryReason(messages);
+  if (format.empty())
+    throw std::runtime_error(imagePath + ": not an image that can be read, or it has no pixels" +
+                             (reason.empty() ? "" : ": " + reason));
+  throw std::runtime_error(imagePath + ": not a " + format + " that can be read" +
+                           (reason.empty() ? "" : ": " + reason));
 }
