@@ -2,9 +2,11 @@
 
 #include "cli/batch_run.h"
 #include "cli/dataset_summary.h"
+#include "cli/memory_budget.h"
 #include "cli/page_list.h"
 #include "cli/summary_files.h"
 #include "cli/usage_error.h"
+#include "evaluation/page_image.h"
 #include "fileio/file_text.h"
 #include "fileio/folder_lock.h"
 
@@ -70,6 +72,15 @@ int runBatch(const BatchOptions& options) {
   settings.jobs = options.jobs > 0 ? options.jobs : availableCores();
   settings.listPages = static_cast<int>(pages.size());
   settings.showProgress = isatty(STDERR_FILENO) != 0;
+  if (options.maxPixels > 0) setMaxPagePixels(options.maxPixels);
+  try {
+    // A share of what is free, leaving room for the rest of the machine and for estimates
+    // that fall short (heavily overlapping regions cost more than their pixels).
+    settings.memoryBudget = !options.memory.empty() ? parseMemorySize(options.memory)
+                                                    : availableMemoryBytes().value_or(0) / 10 * 7;
+  } catch (const std::invalid_argument& e) {
+    throw UsageError(e.what());
+  }
   makeFolder(settings.outDir);
   if (!settings.convertedBesideGroundTruth) makeFolder(settings.convertedDir);
 

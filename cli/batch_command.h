@@ -2,6 +2,7 @@
 // with their reports and the dataset's summaries.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct BatchOptions {
@@ -10,8 +11,10 @@ struct BatchOptions {
   std::string out;
   std::string convertedDir;  // empty: <out>/converted
   bool convertedBesideGroundTruth = false;
-  std::string shard;  // "K/N", empty for the whole list
-  int jobs = 0;       // 0: one worker per core
+  std::string shard;           // "K/N", empty for the whole list
+  int jobs = 0;                // 0: one worker per core
+  std::int64_t maxPixels = 0;  // 0: kDefaultMaxPagePixels
+  std::string memory;          // the memory budget ("8G"); empty: a share of what is available
 };
 
 // Evaluates the pages of the list or folders (one shard of them with --shard), writes their

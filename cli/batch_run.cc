@@ -1,8 +1,10 @@
 #include "cli/batch_run.h"
 
+#include "cli/memory_budget.h"
 #include "cli/progress_line.h"
 #include "cli/worker_pool.h"
 #include "evaluation/error_text.h"
+#include "evaluation/image_header.h"
 #include "evaluation/page_evaluation.h"
 
 #include "regions/region_types.h"
@@ -107,6 +109,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
   cv::setNumThreads(1);
 
   std::vector<PageRow> rows(pages.size());
+  MemoryBudget budget(settings.memoryBudget);
   ProgressLine progress;
   const int total = static_cast<int>(pages.size());
   runOnWorkers(pages.size(), settings.jobs, [&](std::size_t i) {
@@ -118,6 +121,17 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
     row.result = page.result;
     row.error = page.problem;
     if (row.error.empty()) {
+      // The page's share of the memory budget, from its image's header, held while it runs.
+      const std::int64_t need =
+          settings.memoryBudget > 0 ? estimatePageBytes(readImageSize(page.imagePath)) : 0;
+      if (need > 0) budget.take(need);
+      struct GiveBack {
+        MemoryBudget& budget;
+        std::int64_t bytes;
+        ~GiveBack() {
+          if (bytes > 0) budget.give(bytes);
+        }
+      } giveBack{budget, need};
       try {
         const PageEvaluation evaluation = evaluatePage(paths[i]);
         row.figures = evaluation.figures;

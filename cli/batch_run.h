@@ -13,6 +13,7 @@
 #include "evaluation/output_safety.h"
 #include "evaluation/page_evaluation.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct BatchSettings {
   int jobs = 1;               // workers, at least 1
   int listPages = 0;          // pages of the whole list, for the width of the positions
   bool showProgress = false;  // a progress line on standard error
+  // The bytes the pages running at once may take by their estimated peak memory
+  // (estimatePageBytes); 0: no limit but the workers.
+  std::int64_t memoryBudget = 0;
 };
 
 // The report's file name for page: "0007-page07.xml", from the image's stem (or, when there

@@ -5,6 +5,7 @@
 #include "cli/score_command.h"
 #include "cli/usage_error.h"
 #include "evaluation/error_text.h"
+#include "evaluation/page_image.h"
 
 #include "regions/number_text.h"
 
@@ -49,6 +50,11 @@ int runCommandLine(int argc, char** argv) {
   scoreCommand->add_option("--json", score.json,
                            "Write the figures and the per-region account as JSON here "
                            "('-': standard output, instead of the summary)");
+  scoreCommand
+      ->add_option("--max-pixels", score.maxPixels,
+                   "Refuse an image of more pixels than this, told from its header (default: " +
+                       std::to_string(kDefaultMaxPagePixels) + ")")
+      ->check(CLI::PositiveNumber);
   scoreCommand->add_option("--converted-dir", score.convertedDir,
                            "Write the converted ground truth into this folder, not beside the "
                            "ground truth");
@@ -68,6 +74,15 @@ int runCommandLine(int argc, char** argv) {
                    "Workers (default: the cores this process may use, as nproc "
                    "counts them)")
       ->check(atLeastOne, "N >= 1");
+  batchCommand
+      ->add_option("--max-pixels", batch.maxPixels,
+                   "Refuse a page image of more pixels than this, told from its header "
+                   "(default: " +
+                       std::to_string(kDefaultMaxPagePixels) + ")")
+      ->check(CLI::PositiveNumber);
+  batchCommand->add_option("--memory", batch.memory,
+                           "Memory the pages running at once may take, by their estimated peak "
+                           "(8G, 512M; default: 70% of what is available to the process)");
   batchCommand->add_option("--shard", batch.shard,
                            "K/N: evaluate pages K, K+N, K+2N, ... of the list (K from 1 to N)");
   CLI::Option* convertedDir =

@@ -155,4 +155,21 @@ TEST_F(OutputSafetyTest, AnImageThatCannotBeReadIsOneLineWithTheLibrarysReason) 
   }
 }
 
+TEST_F(OutputSafetyTest, AnImageOfMorePixelsThanAllowedIsRefusedFromItsHeader) {
+  // The mixed page is 200 x 300 pixels.
+  const RunResult r = runSegscore({"score", "--image", "page.png", "--gt", "page.xml", "--result",
+                                   "page_result.xml", "--max-pixels", "59999"},
+                                  "", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "segscore: error: page.png: 200 x 300 pixels, more than the 59999 a page may have "
+            "(see --max-pixels)\n");
+  EXPECT_FALSE(fileExists(dir + "/page.xml_converted"));
+  EXPECT_EQ(runSegscore({"score", "--image", "page.png", "--gt", "page.xml", "--result",
+                         "page_result.xml", "--max-pixels", "60000"},
+                        "", dir)
+                .status,
+            0);
+}
+
 }  // namespace

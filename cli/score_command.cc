@@ -3,6 +3,7 @@
 #include "cli/usage_error.h"
 #include "evaluation/output_safety.h"
 #include "evaluation/page_evaluation.h"
+#include "evaluation/page_image.h"
 #include "evaluation/page_json.h"
 #include "fileio/file_text.h"
 
@@ -59,6 +60,7 @@ int runScore(const ScoreOptions& options) {
   if (reportToStdout && jsonToStdout)
     throw UsageError(
         "--report - and --json - would both write on standard output; give one a file");
+  if (options.maxPixels > 0) setMaxPagePixels(options.maxPixels);
   if (!options.convertedDir.empty()) makeFolder(options.convertedDir);
   const EvaluationPaths paths =
       makeEvaluationPaths(reportToStdout ? "" : options.report, options.image, options.groundTruth,

@@ -1,13 +1,15 @@
 // segscore score: one page evaluated without the dialogue.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct ScoreOptions {
   std::string image, groundTruth, result;
-  std::string report;        // empty: no report; "-": the report on standard output, no summary
-  std::string json;          // empty: no JSON; "-": JSON on standard output, no summary
-  std::string convertedDir;  // empty: the converted ground truth beside the ground truth
+  std::string report;          // empty: no report; "-": the report on standard output, no summary
+  std::string json;            // empty: no JSON; "-": JSON on standard output, no summary
+  std::string convertedDir;    // empty: the converted ground truth beside the ground truth
+  std::int64_t maxPixels = 0;  // 0: kDefaultMaxPagePixels
 };
 
 // Evaluates one page, writes the report and JSON when asked, and prints the short summary

@@ -1,10 +1,12 @@
 #include "evaluation/page_image.h"
 
+#include "evaluation/image_header.h"
 #include "evaluation/library_messages.h"
 #include "fileio/file_text.h"
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -53,7 +55,20 @@ std::string libraryReason(const std::string& messages) {
   return last;
 }
 
+std::atomic<std::int64_t> maxPixels{kDefaultMaxPagePixels};
+
+void refuseOversized(const std::string& path, cv::Size size) {
+  const std::int64_t pixels = static_cast<std::int64_t>(size.width) * size.height;
+  if (pixels > maxPixels.load())
+    throw std::runtime_error(path + ": " + std::to_string(size.width) + " x " +
+                             std::to_string(size.height) + " pixels, more than the " +
+                             std::to_string(maxPixels.load()) +
+                             " a page may have (see --max-pixels)");
+}
+
 }  // namespace
+
+void setMaxPagePixels(std::int64_t pixels) { maxPixels = pixels; }
 
 cv::Mat readPageImage(const std::string& imagePath) {
   std::error_code ec;
@@ -62,6 +77,8 @@ cv::Mat readPageImage(const std::string& imagePath) {
   // A FIFO would block the image library, a device feed it without end; a symbolic link
   // loop is told as such, not as a missing file.
   requireRegularFile(imagePath);
+  if (const std::optional<cv::Size> declared = readImageSize(imagePath))
+    refuseOversized(imagePath, *declared);
   cv::Mat image;
   std::string messages;
   try {
@@ -69,7 +86,10 @@ cv::Mat readPageImage(const std::string& imagePath) {
   } catch (const cv::Exception& e) {
     throw std::runtime_error(imagePath + ": image library: " + e.err);
   }
-  if (!image.empty()) return image;
+  if (!image.empty()) {
+    refuseOversized(imagePath, image.size());  // a format whose header is not read above
+    return image;
+  }
   const std::string format = announcedFormat(imagePath);
   const std::string reason = libraryReason(messages);
   if (format.empty())
