@@ -57,7 +57,8 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths);
 // The figures and region accounts of groundTruth and result scored on image, as
 // evaluatePage computes them once the files are read (unreadGroundTruthRegions stays
 // empty). Throws cv::Exception when the image library fails.
-// REQUIRES: image 8-bit with three channels and at least one pixel;
+// REQUIRES: image 8-bit with three channels (BGR) or one (grey: as the same page with the
+// channel in all three, binarizePage), at least one pixel;
 // resultLabels.size() == resultContours.size().
 PageEvaluation evaluateRegions(const cv::Mat& image,
                                const std::vector<GroundTruthRegion>& groundTruth,

@@ -18,8 +18,9 @@ using RegionMask = cv::Mat;
 inline const cv::Scalar MaskColour(255.0, 0.0, 0.0, 0.0);
 
 // The binarized page: one 8-bit channel, 0 at ink (grey value at or below Otsu's threshold
-// of the whole page), 255 elsewhere.
-// REQUIRES: page is 8-bit, three channels (BGR), at least one pixel.
+// of the whole page), 255 elsewhere. A one-channel page is its own grey, and binarizes as
+// the three-channel page with that channel in all three (as a grey file is read) does.
+// REQUIRES: page is 8-bit, three channels (BGR) or one (grey), at least one pixel.
 cv::Mat binarizePage(cv::Mat page);
 
 // A page binarized once, for the list operations that all measure the same page.

@@ -88,4 +88,29 @@ TEST(MakeInkPage, HoldsThePageSizeAndItsBinarization) {
   EXPECT_EQ(cv::norm(ink.ink, binarizePage(page), cv::NORM_INF), 0);
 }
 
+// A grey file is read with its channel in all three; the grey page itself must give the same
+// ink, whatever its values and so whatever Otsu's threshold.
+TEST(BinarizePage, GreyPageBinarizesAsItsThreeChannelCopy) {
+  cv::RNG rng(17);
+  std::vector<cv::Mat> pages;
+  cv::Mat ramp(16, 16, CV_8UC1);
+  for (int i = 0; i < 256; ++i) ramp.at<uchar>(i / 16, i % 16) = static_cast<uchar>(i);
+  pages.push_back(ramp);
+  for (int trial = 0; trial < 40; ++trial) {
+    cv::Mat grey(rng.uniform(1, 60), rng.uniform(1, 60), CV_8UC1);
+    const int low = rng.uniform(0, 256), high = rng.uniform(low, 256);
+    rng.fill(grey, cv::RNG::UNIFORM, low, high + 1);
+    pages.push_back(grey);
+  }
+  for (const cv::Mat& grey : pages) {
+    const cv::Mat before = grey.clone();
+    cv::Mat bgr;
+    cv::cvtColor(grey, bgr, cv::COLOR_GRAY2BGR);
+    const cv::Mat ink = binarizePage(grey);
+    ASSERT_EQ(ink.type(), CV_8UC1);
+    EXPECT_EQ(cv::norm(ink, binarizePage(bgr), cv::NORM_INF), 0) << grey.size();
+    EXPECT_EQ(cv::norm(grey, before, cv::NORM_INF), 0) << "the page itself was changed";
+  }
+}
+
 }  // namespace
