@@ -8,7 +8,6 @@
 
 #include "measures/page_ink.h"
 #include "regionfiles/evaluation_report.h"
-#include "regionfiles/label_file.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -37,8 +36,6 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
   return paths;
 }
 
-namespace {
-
 // Every region needs exactly one label, or labels would pair with the wrong regions.
 void requireOneLabelPerRegion(const std::string& path, const LabelFileRegions& regions) {
   if (regions.contours.size() != regions.labels.size())
@@ -46,8 +43,6 @@ void requireOneLabelPerRegion(const std::string& path, const LabelFileRegions& r
                              " regions but " + std::to_string(regions.labels.size()) +
                              " \"label\" elements; every region needs exactly one");
 }
-
-}  // namespace
 
 PageEvaluation evaluateRegions(const cv::Mat& image,
                                const std::vector<GroundTruthRegion>& groundTruth,

@@ -6,6 +6,7 @@
 
 #include "evaluation/region_accounts.h"
 
+#include "regionfiles/label_file.h"
 #include "regionfiles/page_reader.h"
 #include "regions/summary_figures.h"
 
@@ -53,6 +54,10 @@ struct PageEvaluation {
 // report is then written and an earlier one stays as it was. A report or converted path
 // that is one of the evaluation's own inputs is refused before anything is written.
 PageEvaluation evaluatePage(const EvaluationPaths& paths);
+
+// Throws std::runtime_error "<path>: N regions but M "label" elements; every region needs
+// exactly one" unless regions, read from the label file at path, has one label per outline.
+void requireOneLabelPerRegion(const std::string& path, const LabelFileRegions& regions);
 
 // The figures and region accounts of groundTruth and result scored on image, as
 // evaluatePage computes them once the files are read (unreadGroundTruthRegions stays
