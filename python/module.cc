@@ -1,0 +1,170 @@
+// The extension _segscore: the engine's entry points for the package segscore, which wraps
+// what they return in its classes. Python inputs are converted while the GIL is held; the
+// engine then runs without it.
+#include "cli/dataset_summary.h"
+#include "cli/worker_pool.h"
+#include "evaluation/error_text.h"
+#include "evaluation/region_accounts.h"
+#include "python/page_input.h"
+#include "python/python_values.h"
+#include "python/region_file.h"
+
+#include <opencv2/core.hpp>
+
+#include <pybind11/stl.h>
+#include <vector>
+
+namespace {
+
+// One page of a call, with the arrays whose buffers it borrows.
+struct PythonPage {
+  PageInput input;
+  py::object imageOwner;
+};
+
+PythonPage pageFromPython(py::handle image, py::handle groundTruth, py::handle result) {
+  PythonPage page;
+  page.input.image = imageFromPython(image, page.imageOwner);
+  page.input.groundTruth = regionsFromPython(groundTruth, "ground truth", true);
+  page.input.result = regionsFromPython(result, "result", false);
+  return page;
+}
+
+py::tuple score(py::handle image, py::handle groundTruth, py::handle result) {
+  const PythonPage page = pageFromPython(image, groundTruth, result);
+  PageEvaluation evaluation;
+  {
+    py::gil_scoped_release released;
+    evaluation = evaluatePageInput(page.input);
+  }
+  return evaluationToPython(evaluation);
+}
+
+py::tuple readPage(py::handle path) {
+  if (!isPath(path)) throw std::invalid_argument("read_page: expected a path");
+  GroundTruthPage page;
+  const std::string bytes = pathBytes(path);
+  {
+    py::gil_scoped_release released;
+    page = readRegionFile(bytes, RegionFileRole::kAny);
+  }
+  py::dict unread;
+  for (const auto& [what, count] : page.unread) unread[fileText(what)] = count;
+  return py::make_tuple(regionsToPython(page.regions), unread);
+}
+
+// What one page of a batch gave: its evaluation, or its failure.
+struct BatchPage {
+  PageEvaluation evaluation;
+  std::string error;  // non-empty: failed with this message
+  bool fileError = false;
+};
+
+py::dict rowFiguresToPython(const SummaryFigures& figures, const std::vector<int>* counted) {
+  py::dict d;
+  for (std::size_t f = 0; f < kSummaryFigureFields.size(); ++f) {
+    if (counted && !kSummaryFigureFields[f].ratio) continue;
+    d[kSummaryFigureFields[f].name] = figures.*kSummaryFigureFields[f].value;
+  }
+  return d;
+}
+
+// (per page: (evaluation tuple, None, False) or (None, message, is-file-error); micro
+// figures; macro figures; macro pages counted).
+py::tuple batch(const py::sequence& pages, int jobs) {
+  if (jobs < 1) throw std::invalid_argument("batch: jobs must be at least 1");
+  std::vector<PythonPage> inputs;
+  inputs.reserve(pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const py::object triple = pages[i];
+    if (!PySequence_Check(triple.ptr()) || py::isinstance<py::str>(triple) || py::len(triple) != 3)
+      throw std::invalid_argument("batch: page " + std::to_string(i + 1) +
+                                  ": expected (image, ground_truth, result)");
+    try {
+      inputs.push_back(
+          pageFromPython(triple[py::int_(0)], triple[py::int_(1)], triple[py::int_(2)]));
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument("batch: page " + std::to_string(i + 1) + ": " + e.what());
+    }
+  }
+
+  std::vector<BatchPage> done(inputs.size());
+  std::vector<PageRow> rows(inputs.size());
+  {
+    py::gil_scoped_release released;
+    // As the command's batch: one thread per page, not the image library's pool as well.
+    const int threads = cv::getNumThreads();
+    if (jobs > 1) cv::setNumThreads(1);
+    runOnWorkers(inputs.size(), jobs, [&](std::size_t i) {
+      BatchPage& page = done[i];
+      PageRow& row = rows[i];
+      row.position = static_cast<int>(i) + 1;
+      try {
+        page.evaluation = evaluatePageInput(inputs[i].input);
+        row.figures = page.evaluation.figures;
+        row.gtTextRegions = countScored(page.evaluation.groundTruth, kTextLabel);
+        row.gtNonTextRegions = countScored(page.evaluation.groundTruth, kNonTextLabel);
+        return;
+      } catch (const FileReadError& e) {
+        page.fileError = true;
+        page.error = describeError(e);
+      } catch (const std::exception& e) {
+        page.error = describeError(e);
+      } catch (...) {
+        page.error = "an unknown failure";
+      }
+      if (page.error.empty()) page.error = "failed without a message";
+      row.error = page.error;
+    });
+    if (jobs > 1) cv::setNumThreads(threads);
+  }
+
+  py::list perPage;
+  for (const BatchPage& page : done) {
+    if (page.error.empty())
+      perPage.append(py::make_tuple(evaluationToPython(page.evaluation), py::none(), false));
+    else
+      perPage.append(py::make_tuple(py::none(), page.error, page.fileError));
+  }
+  const MacroFigures macro = macroFigures(rows);
+  py::dict counted;
+  for (std::size_t f = 0; f < kSummaryFigureFields.size(); ++f)
+    if (kSummaryFigureFields[f].ratio)
+      counted[kSummaryFigureFields[f].name] = macro.pagesCounted[f];
+  return py::make_tuple(perPage, rowFiguresToPython(microFigures(rows), nullptr),
+                        rowFiguresToPython(macro.figures, &macro.pagesCounted), counted);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_segscore, m) {
+  m.doc() = "The segscore engine; use the package segscore.";
+  // The command line's one-line messages: OSError for a file that cannot be read,
+  // ValueError for any other bad input.
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      if (failure) std::rethrow_exception(failure);
+    } catch (const py::error_already_set&) {
+      throw;
+    } catch (const py::builtin_exception&) {
+      throw;
+    } catch (const FileReadError& e) {
+      PyErr_SetString(PyExc_OSError, describeError(e).c_str());
+    } catch (const std::bad_alloc&) {
+      PyErr_SetString(PyExc_MemoryError, "out of memory");
+    } catch (const std::exception& e) {
+      PyErr_SetString(PyExc_ValueError, describeError(e).c_str());
+    }
+  });
+
+  py::list names, ratios;
+  for (const auto& field : kSummaryFigureFields) {
+    names.append(field.name);
+    if (field.ratio) ratios.append(field.name);
+  }
+  m.attr("FIGURE_NAMES") = py::tuple(names);
+  m.attr("RATIO_NAMES") = py::tuple(ratios);
+  m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"));
+  m.def("read_page", &readPage, py::arg("path"));
+  m.def("batch", &batch, py::arg("pages"), py::arg("jobs"));
+}

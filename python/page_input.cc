@@ -1,0 +1,59 @@
+#include "python/page_input.h"
+
+#include "evaluation/page_image.h"
+#include "python/region_file.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+cv::Mat readImageFile(const std::string& path) {
+  std::error_code ec;
+  const bool present = std::filesystem::exists(path, ec);
+  try {
+    return readPageImage(path);
+  } catch (const std::runtime_error& e) {
+    if (!present) throw FileReadError(e.what());
+    throw;
+  }
+}
+
+namespace {
+
+// The file's regions, or the regions in memory; unread receives a ground-truth file's
+// passed-over elements.
+const std::vector<GroundTruthRegion>& regionsOf(const RegionsInput& input, RegionFileRole role,
+                                                GroundTruthPage& read) {
+  if (input.path.empty()) return input.regions;
+  read = readRegionFile(input.path, role);
+  return read.regions;
+}
+
+}  // namespace
+
+PageEvaluation evaluatePageInput(const PageInput& page) {
+  const cv::Mat image =
+      page.image.path.empty() ? page.image.pixels : readImageFile(page.image.path);
+  GroundTruthPage gtFile, resultFile;
+  const std::vector<GroundTruthRegion>& gt =
+      regionsOf(page.groundTruth, RegionFileRole::kGroundTruth, gtFile);
+  const std::vector<GroundTruthRegion>& result =
+      regionsOf(page.result, RegionFileRole::kResult, resultFile);
+
+  ContourList contours;
+  LabelList labels;
+  contours.reserve(result.size());
+  labels.reserve(result.size());
+  for (const auto& r : result) {
+    contours.push_back(r.contour);
+    labels.push_back(r.label);
+  }
+  PageEvaluation evaluation;
+  try {
+    evaluation = evaluateRegions(image, gt, contours, labels);
+  } catch (const cv::Exception& e) {
+    const std::string name = page.image.path.empty() ? "image" : page.image.path;
+    throw std::runtime_error(name + ": image library: " + e.err);
+  }
+  evaluation.unreadGroundTruthRegions = std::move(gtFile.unread);
+  return evaluation;
+}

@@ -1,0 +1,39 @@
+// One page's inputs as the Python module hands them to the engine: each of the image, the
+// ground truth and the result either a file to read or already in memory. Converted from
+// Python objects before the interpreter is released, so that evaluating needs no Python.
+#pragma once
+
+#include "evaluation/page_evaluation.h"
+
+#include "regionfiles/page_reader.h"
+
+#include <opencv2/core.hpp>
+
+#include <string>
+#include <vector>
+
+struct ImageInput {
+  std::string path;  // non-empty: read the file; empty: use pixels
+  cv::Mat pixels;    // 8-bit BGR or grey; may borrow the caller's buffer
+};
+
+struct RegionsInput {
+  std::string path;                        // non-empty: read the file; empty: use regions
+  std::vector<GroundTruthRegion> regions;  // result regions leave element and id empty
+};
+
+struct PageInput {
+  ImageInput image;
+  RegionsInput groundTruth, result;
+};
+
+// The page image at path, as the command line reads it (readPageImage). Throws
+// FileReadError with its message when nothing is there, std::runtime_error otherwise.
+cv::Mat readImageFile(const std::string& path);
+
+// Evaluates the page as evaluatePage does, files read in the same order (image, ground
+// truth, result) so that a page with several faults fails with the same message; no file
+// is written. A ground-truth file's passed-over region elements are in
+// unreadGroundTruthRegions. Throws FileReadError for a file that cannot be read and
+// std::exception with the command line's message for any other failure.
+PageEvaluation evaluatePageInput(const PageInput& page);

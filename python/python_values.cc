@@ -1,0 +1,240 @@
+#include "python/python_values.h"
+
+#include "evaluation/region_accounts.h"
+
+#include <climits>
+#include <cmath>
+#include <pybind11/numpy.h>
+#include <stdexcept>
+
+namespace {
+
+std::string typeName(py::handle value) {
+  return py::str(py::type::handle_of(value).attr("__name__"));
+}
+
+std::string shapeText(const py::array& array) {
+  std::string text = "(";
+  for (py::ssize_t d = 0; d < array.ndim(); ++d)
+    text += (d ? ", " : "") + std::to_string(array.shape(d));
+  return text + (array.ndim() == 1 ? ",)" : ")");
+}
+
+// A Python integer (or NumPy integer scalar) that fits an int; not a float or a string.
+bool toInt(py::handle value, int& out) {
+  if (PyFloat_Check(value.ptr()) || !PyIndex_Check(value.ptr())) return false;
+  int overflow = 0;
+  py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+  if (!index) throw py::error_already_set();
+  const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  if (overflow || v < INT_MIN || v > INT_MAX) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+Contour polygonFromArray(const py::array& array, const std::string& where) {
+  const char kind = array.dtype().kind();
+  if ((kind != 'i' && kind != 'u') || array.ndim() != 2 || array.shape(1) != 2)
+    throw std::invalid_argument(where + ": expected an N x 2 integer array, got a " +
+                                std::string(py::str(array.dtype())) + " array of shape " +
+                                shapeText(array));
+  const auto values = py::array_t<long long, py::array::forcecast>::ensure(array);
+  if (!values) throw py::error_already_set();
+  const auto v = values.unchecked<2>();
+  Contour contour;
+  contour.reserve(static_cast<std::size_t>(v.shape(0)));
+  for (py::ssize_t i = 0; i < v.shape(0); ++i) {
+    const long long x = v(i, 0), y = v(i, 1);
+    if (x < INT_MIN || x > INT_MAX || y < INT_MIN || y > INT_MAX)
+      throw std::invalid_argument(where + ": point " + std::to_string(i + 1) +
+                                  ": coordinate out of range");
+    contour.emplace_back(static_cast<int>(x), static_cast<int>(y));
+  }
+  return contour;
+}
+
+Contour polygonFromSequence(py::handle value, const std::string& where) {
+  if (!PySequence_Check(value.ptr()) || py::isinstance<py::str>(value) ||
+      py::isinstance<py::bytes>(value))
+    throw std::invalid_argument(
+        where + ": expected an N x 2 integer array or a list of (x, y), got " + typeName(value));
+  const py::sequence points = py::reinterpret_borrow<py::sequence>(value);
+  Contour contour;
+  contour.reserve(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const py::object point = points[i];
+    int x = 0, y = 0;
+    const bool pair =
+        PySequence_Check(point.ptr()) && !py::isinstance<py::str>(point) && py::len(point) == 2;
+    if (!pair || !toInt(point[py::int_(0)], x) || !toInt(point[py::int_(1)], y))
+      throw std::invalid_argument(where + ": point " + std::to_string(i + 1) +
+                                  ": expected (x, y), two integers that fit 32 bits");
+    contour.emplace_back(x, y);
+  }
+  return contour;
+}
+
+Contour polygonFromPython(py::handle value, const std::string& where) {
+  if (py::isinstance<py::array>(value))
+    return polygonFromArray(py::reinterpret_borrow<py::array>(value), where);
+  return polygonFromSequence(value, where);
+}
+
+py::object noneIfNaN(double value) {
+  return std::isnan(value) ? py::object(py::none()) : py::object(py::float_(value));
+}
+
+py::object className(int label) {
+  if (label == kTextLabel) return py::str("text");
+  if (label == kNonTextLabel) return py::str("non-text");
+  return py::none();
+}
+
+py::list sharedInk(const std::vector<SharedInk>& overlaps) {
+  py::list list;
+  for (const auto& o : overlaps) {
+    py::dict d;
+    d["position"] = o.position;
+    d["sharedInk"] = o.pixels;
+    list.append(d);
+  }
+  return list;
+}
+
+}  // namespace
+
+py::str fileText(const std::string& text) {
+  PyObject* decoded =
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+  if (!decoded) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
+bool isPath(py::handle value) {
+  return py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value) ||
+         PyObject_HasAttrString(value.ptr(), "__fspath__");
+}
+
+std::string pathBytes(py::handle value) {
+  const py::bytes bytes = py::module_::import("os").attr("fsencode")(value);
+  return bytes;
+}
+
+ImageInput imageFromPython(py::handle value, py::object& owner) {
+  ImageInput input;
+  if (isPath(value)) {
+    input.path = pathBytes(value);
+    return input;
+  }
+  if (!py::isinstance<py::array>(value))
+    throw std::invalid_argument("image: expected a path or a NumPy array, got " + typeName(value));
+  py::array array = py::reinterpret_borrow<py::array>(value);
+  const bool colour = array.ndim() == 3 && array.shape(2) == 3;
+  if (!array.dtype().is(py::dtype::of<std::uint8_t>()) || !(colour || array.ndim() == 2))
+    throw std::invalid_argument(
+        "image: expected an H x W x 3 (BGR) or H x W (grey) uint8 array, got a " +
+        std::string(py::str(array.dtype())) + " array of shape " + shapeText(array));
+  if (array.shape(0) == 0 || array.shape(1) == 0)
+    throw std::invalid_argument("image: the array has no pixels");
+  // In place when every row is one run of pixels, channels adjacent; otherwise one copy.
+  const py::ssize_t channels = colour ? 3 : 1;
+  const bool rowsContiguous = array.strides(1) == channels && (!colour || array.strides(2) == 1) &&
+                              array.strides(0) >= array.shape(1) * channels;
+  if (!rowsContiguous) {
+    array = py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>::ensure(array);
+    if (!array) throw py::error_already_set();
+  }
+  input.pixels = cv::Mat(static_cast<int>(array.shape(0)), static_cast<int>(array.shape(1)),
+                         colour ? CV_8UC3 : CV_8UC1, const_cast<void*>(array.data()),
+                         static_cast<std::size_t>(array.strides(0)));
+  owner = array;
+  return input;
+}
+
+RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTruth) {
+  RegionsInput input;
+  if (isPath(value)) {
+    input.path = pathBytes(value);
+    return input;
+  }
+  if (!PySequence_Check(value.ptr()))
+    throw std::invalid_argument(std::string(side) +
+                                ": expected a path or a list of (polygon, label) pairs, got " +
+                                typeName(value));
+  const py::sequence items = py::reinterpret_borrow<py::sequence>(value);
+  input.regions.resize(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string where = std::string(side) + ": region " + std::to_string(i + 1);
+    const py::object item = items[i];
+    if (!PySequence_Check(item.ptr()) || py::isinstance<py::str>(item) || py::len(item) != 2)
+      throw std::invalid_argument(where + ": expected a (polygon, label) pair, got " +
+                                  typeName(item));
+    GroundTruthRegion& region = input.regions[i];
+    region.contour = polygonFromPython(item[py::int_(0)], where + ": polygon");
+    if (!toInt(item[py::int_(1)], region.label))
+      throw std::invalid_argument(where +
+                                  ": label: expected an integer (1 text, 0 non-text), got " +
+                                  typeName(item[py::int_(1)]));
+    if (!groundTruth) continue;
+    region.element = region.label == kTextLabel      ? "TextRegion"
+                     : region.label == kNonTextLabel ? "ImageRegion"
+                                                     : "";
+    if (!PyTuple_CheckExact(item.ptr()) && py::hasattr(item, "id")) {
+      const py::object id = item.attr("id");
+      if (!id.is_none()) region.id = py::str(id);
+    }
+  }
+  return input;
+}
+
+py::list regionsToPython(const std::vector<GroundTruthRegion>& regions) {
+  py::list list;
+  for (const auto& r : regions) {
+    py::array_t<int> polygon({static_cast<py::ssize_t>(r.contour.size()), py::ssize_t{2}});
+    auto p = polygon.mutable_unchecked<2>();
+    for (std::size_t i = 0; i < r.contour.size(); ++i) {
+      p(static_cast<py::ssize_t>(i), 0) = r.contour[i].x;
+      p(static_cast<py::ssize_t>(i), 1) = r.contour[i].y;
+    }
+    list.append(py::make_tuple(polygon, r.label, fileText(r.element), fileText(r.id)));
+  }
+  return list;
+}
+
+py::tuple figuresToPython(const SummaryFigures& figures) {
+  py::tuple values(kSummaryFigureFields.size());
+  for (std::size_t f = 0; f < kSummaryFigureFields.size(); ++f)
+    values[f] = py::float_(figures.*kSummaryFigureFields[f].value);
+  return values;
+}
+
+py::tuple evaluationToPython(const PageEvaluation& evaluation) {
+  py::list groundTruth, result;
+  for (const auto& a : evaluation.groundTruth) {
+    py::dict d;
+    d["position"] = a.position;
+    d["element"] = fileText(a.element);
+    d["id"] = a.id.empty() ? py::object(py::none()) : py::object(fileText(a.id));
+    d["class"] = className(a.label);
+    d["status"] = statusName(a.status);
+    d["ink"] = a.ink;
+    d["resultRegions"] = sharedInk(a.overlaps);
+    d["coverage"] = a.status == RegionStatus::kScored ? noneIfNaN(a.coverage) : py::none();
+    groundTruth.append(d);
+  }
+  for (const auto& a : evaluation.result) {
+    py::dict d;
+    d["position"] = a.position;
+    d["label"] = a.label;
+    d["class"] = className(a.label);
+    d["status"] = statusName(a.status);
+    d["ink"] = a.ink;
+    d["groundTruthRegions"] = sharedInk(a.overlaps);
+    d["falseAlarm"] = a.falseAlarm;
+    result.append(d);
+  }
+  py::dict unread;
+  for (const auto& [what, count] : evaluation.unreadGroundTruthRegions)
+    unread[fileText(what)] = count;
+  return py::make_tuple(figuresToPython(evaluation.figures), groundTruth, result, unread);
+}

@@ -1,0 +1,46 @@
+// Conversions between the Python objects the module takes and gives and the engine's types.
+// Every function here needs the interpreter (the GIL held).
+#pragma once
+
+#include "evaluation/page_evaluation.h"
+#include "python/page_input.h"
+
+#include <pybind11/pybind11.h>
+#include <string>
+
+namespace py = pybind11;
+
+// True for a path: str, bytes or os.PathLike.
+bool isPath(py::handle value);
+
+// The path's bytes as the file system takes them (os.fsencode).
+std::string pathBytes(py::handle value);
+
+// The image argument: a path, or a NumPy uint8 array H x W x 3 (BGR) or H x W (grey) with
+// at least one pixel. The array's buffer is used in place when each row's pixels are
+// contiguous; owner then holds the array, which must outlive the input. Throws
+// std::invalid_argument naming what is wrong otherwise.
+ImageInput imageFromPython(py::handle value, py::object& owner);
+
+// A region side: a path, or a sequence of (polygon, label) pairs (polygon an N x 2 integer
+// array or a sequence of (x, y)). side ("ground truth", "result") starts every message. A
+// ground-truth region gets its element from its label (1 "TextRegion", 0 "ImageRegion")
+// and its id from an "id" attribute of the pair (as read_page's regions have), if any.
+// Throws std::invalid_argument naming the region (1-based) and what is wrong.
+RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTruth);
+
+// Text from a file (an id, an element name) that need not be UTF-8: invalid bytes become
+// U+FFFD, as in the command line's JSON.
+py::str fileText(const std::string& text);
+
+// The regions of a file as (polygon, label, element, id) tuples, polygon an N x 2 int32
+// array.
+py::list regionsToPython(const std::vector<GroundTruthRegion>& regions);
+
+// The figures as a tuple of 31 floats in report order (NaN stays NaN).
+py::tuple figuresToPython(const SummaryFigures& figures);
+
+// (figures, ground-truth accounts, result accounts, unread elements): the accounts as lists
+// of dicts with the keys and values of `segscore score --json` (NaN coverage as None), the
+// unread elements as a dict name: count.
+py::tuple evaluationToPython(const PageEvaluation& evaluation);

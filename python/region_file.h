@@ -1,0 +1,27 @@
+// The one place where the Python module reads a region file (ground truth, result, or a file
+// given to read_page), so that what the module reads is what the command line reads.
+#pragma once
+
+#include "regionfiles/page_reader.h"
+
+#include <stdexcept>
+#include <string>
+
+// A file that cannot be read at all (missing, a folder, no permission); OSError in Python.
+// Everything else thrown while reading is bad input; ValueError in Python.
+struct FileReadError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Which reader a file goes to.
+enum class RegionFileRole {
+  kGroundTruth,  // as the command line reads a ground truth: a PAGE file
+  kResult,       // as it reads a result: a contour label file, one label per region
+  kAny,          // a PAGE file when the root element is PcGts (prefixed or not), else a label file
+};
+
+// The regions of the file at path, in file order. PAGE regions have their element and id;
+// label-file regions have neither, and no unread elements. Throws FileReadError with the
+// command line's message ("<path>: cannot open: No such file or directory") when the file
+// cannot be read, and the command line's exception for a malformed file.
+GroundTruthPage readRegionFile(const std::string& path, RegionFileRole role);

@@ -1,0 +1,298 @@
+"""segscore: the page-segmentation figures of the segscore command line, from Python.
+
+The same C++ engine as ``segscore score`` and ``segscore batch``, so the figures are equal to
+the bit::
+
+    import segscore
+    r = segscore.score("page.png", "page.xml", [(polygon, 1), ...])
+    print(r.F1Pixel, r["avgBPRText"])
+
+- score(image, ground_truth, result): one page.
+- batch(pages, jobs=None): many pages on all cores, with the dataset's micro and macro rows.
+- read_page(path, classes=None): the regions of a file, to mix files and predictions.
+
+An image is a path or a NumPy uint8 array, H x W x 3 in BGR order (as OpenCV gives it) or
+H x W grey. A region side is a path or a list of (polygon, label) pairs: polygon an N x 2
+integer array or a list of (x, y) (x = column, y = row), label 1 for text, 0 for non-text
+(any other label is in neither class). Bad input raises ValueError, a file that cannot be
+read OSError, with the command line's one-line message.
+"""
+
+import math as _math
+import os as _os
+from collections.abc import Mapping as _Mapping
+
+from . import _segscore
+
+__all__ = [
+    "FIGURE_NAMES",
+    "RATIO_NAMES",
+    "TEXT",
+    "NON_TEXT",
+    "Figures",
+    "Result",
+    "BatchResult",
+    "Region",
+    "score",
+    "batch",
+    "read_page",
+]
+
+#: The 31 figures' report names, in report order.
+FIGURE_NAMES = tuple(_segscore.FIGURE_NAMES)
+#: The ten figures that are ratios or means; the macro row has only these.
+RATIO_NAMES = tuple(_segscore.RATIO_NAMES)
+#: The label of a text region.
+TEXT = 1
+#: The label of a non-text (image) region.
+NON_TEXT = 0
+
+
+class Figures(_Mapping):
+    """Figures by their report names, as attributes (``f.TPG``) and as a read-only mapping
+    (``f["TPG"]``, in report order). A figure that is not defined (0 / 0) is NaN."""
+
+    __slots__ = ("_figures",)
+
+    def __init__(self, figures):
+        object.__setattr__(self, "_figures", dict(figures))
+
+    def __getitem__(self, name):
+        return self._figures[name]
+
+    def __iter__(self):
+        return iter(self._figures)
+
+    def __len__(self):
+        return len(self._figures)
+
+    def __getattr__(self, name):
+        try:
+            return self._figures[name]
+        except KeyError:
+            raise AttributeError(name) from None
+
+    def __setattr__(self, name, value):
+        raise AttributeError("figures are read-only")
+
+    def __dir__(self):
+        return list(super().__dir__()) + list(self._figures)
+
+    def __repr__(self):
+        shown = ", ".join(f"{k}={v!r}" for k, v in self._figures.items())
+        return f"{type(self).__name__}({shown})"
+
+
+def _none_if_nan(value):
+    return None if isinstance(value, float) and _math.isnan(value) else value
+
+
+def _path_text(value):
+    return _os.fsdecode(value) if isinstance(value, (str, bytes, _os.PathLike)) else None
+
+
+class Result(Figures):
+    """One page's evaluation: the 31 figures (attributes and mapping, as Figures) and the
+    per-region accounts.
+
+    ground_truth_regions, result_regions: one dict per region of each side, in file order,
+    with the keys and values of ``segscore score --json`` ("position", "status", "ink",
+    "class", ... ; "coverage" None where not scored).
+    unread_ground_truth_regions: region elements of a ground-truth file that no figure sees,
+    name -> count (empty for regions in memory).
+    """
+
+    __slots__ = ("ground_truth_regions", "result_regions", "unread_ground_truth_regions", "_paths")
+
+    def __init__(self, evaluation, paths=(None, None, None)):
+        figures, gt, result, unread = evaluation
+        super().__init__(zip(FIGURE_NAMES, figures))
+        object.__setattr__(self, "ground_truth_regions", gt)
+        object.__setattr__(self, "result_regions", result)
+        object.__setattr__(self, "unread_ground_truth_regions", unread)
+        object.__setattr__(self, "_paths", tuple(paths))
+
+    def to_dict(self):
+        """The evaluation as ``segscore score --json`` writes it (without
+        "convertedGroundTruth": no file is written): "image", "groundTruth" and "result" are
+        the paths given, None for what was given in memory; NaN figures are None, so
+        json.dumps gives the command line's values."""
+        image, gt, result = self._paths
+        return {
+            "image": image,
+            "groundTruth": gt,
+            "result": result,
+            "figures": {k: _none_if_nan(v) for k, v in self._figures.items()},
+            "groundTruthRegions": [dict(r) for r in self.ground_truth_regions],
+            "resultRegions": [dict(r) for r in self.result_regions],
+            "unreadGroundTruthRegions": dict(self.unread_ground_truth_regions),
+        }
+
+
+class BatchResult:
+    """The evaluation of many pages.
+
+    pages: one Result per page, in the order given; with keep_going=True a failed page is
+    the exception (ValueError or OSError) it raised instead.
+    micro: the dataset's micro row (Figures, 31 figures): counts summed over the pages that
+    did not fail, ratios recomputed from the sums, avgBPR over all scored regions.
+    macro: the macro row (Figures, the ten RATIO_NAMES): each the mean over the pages where
+    it is not NaN; macro_pages_counted: those pages' number per figure.
+    Both rows equal those of ``segscore batch``'s summary.json for the same pages.
+    """
+
+    __slots__ = ("pages", "micro", "macro", "macro_pages_counted")
+
+    def __init__(self, pages, micro, macro, macro_pages_counted):
+        self.pages = pages
+        self.micro = Figures(micro)
+        self.macro = Figures(macro)
+        self.macro_pages_counted = dict(macro_pages_counted)
+
+    @property
+    def failed_pages(self):
+        """The number of pages that failed."""
+        return sum(isinstance(p, Exception) for p in self.pages)
+
+    def to_dict(self):
+        """The dataset rows as summary.json has them: "evaluatedPages", "failedPages",
+        "micro" and "macro" (NaN as None)."""
+        evaluated = len(self.pages) - self.failed_pages
+        return {
+            "evaluatedPages": evaluated,
+            "failedPages": self.failed_pages,
+            "micro": {
+                "pages": evaluated,
+                "figures": {k: _none_if_nan(v) for k, v in self.micro.items()},
+            },
+            "macro": {
+                "pages": evaluated,
+                "figures": {k: _none_if_nan(v) for k, v in self.macro.items()},
+                "pagesCounted": dict(self.macro_pages_counted),
+            },
+        }
+
+
+class Region(tuple):
+    """A region read from a file: the pair (polygon, label), so ``polygon, label = region``
+    works and score takes it as it is, plus its place in the file.
+
+    polygon: N x 2 int32 array of (x, y); label: 1 text, 0 non-text (or the label file's
+    value); element: "TextRegion" or "ImageRegion" for a PAGE region, "" for a label file;
+    id: the PAGE region's id, None when it has none; position: 1-based in the file.
+    A ground-truth Region keeps its id in score's accounts.
+    """
+
+    def __new__(cls, polygon, label, element="", id=None, position=0):
+        region = super().__new__(cls, (polygon, label))
+        region.element = element
+        region.id = id
+        region.position = position
+        return region
+
+    def __getnewargs__(self):
+        return (self[0], self[1], self.element, self.id, self.position)
+
+    @property
+    def polygon(self):
+        return self[0]
+
+    @property
+    def label(self):
+        return self[1]
+
+    def __repr__(self):
+        return (
+            f"Region(label={self.label}, element={self.element!r}, id={self.id!r}, "
+            f"position={self.position}, points={len(self.polygon)})"
+        )
+
+
+def score(image, ground_truth, result):
+    """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
+    ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``.
+
+    image: a path to any image OpenCV reads, or a NumPy uint8 array: H x W x 3 in BGR order
+      (as cv2.imread gives it) or H x W grey. A grey array is the page's grey values as they
+      are: it gives the ink that the same page gives as a grey image file (which is read
+      with its grey value in all three channels, and three equal channels convert back to
+      that value exactly). Dark is ink (Otsu's threshold on the grey page). The array's
+      buffer is used in place when each row is contiguous (any C-contiguous array or a
+      slice of rows or columns of one); otherwise it is copied once.
+    ground_truth: a path to a PAGE file (read as the command line reads it), or a list of
+      (polygon, label) pairs: polygon an N x 2 integer array or a list of (x, y) (x =
+      column, y = row, pixels, origin at the top left), label TEXT (1) or NON_TEXT (0); a
+      region of any other label is in neither class. Regions from read_page keep their ids.
+    result: a path to a contour label file, or a list of pairs as for ground_truth.
+
+    Returns a Result: r.F1Pixel or r["F1Pixel"], r.ground_truth_regions,
+    r.result_regions, r.to_dict(). No file is written. The engine runs without the GIL, so
+    calls from several Python threads run at once.
+
+    Raises OSError when a file cannot be read (missing, a folder, no permission) and
+    ValueError for any other bad input, with the command line's one-line message, e.g.
+    "page.xml: TextRegion 3 (id "r7"): "points": empty number at character 13 of ...".
+    """
+    return Result(_segscore.score(image, ground_truth, result), _paths(image, ground_truth, result))
+
+
+def _paths(*values):
+    return tuple(_path_text(v) for v in values)
+
+
+def _exception(message, file_error):
+    return (OSError if file_error else ValueError)(message)
+
+
+def batch(pages, jobs=None, keep_going=False):
+    """Scores many pages on several threads, as ``segscore batch`` does.
+
+    pages: a sequence of (image, ground_truth, result) triples, each as score takes them.
+    jobs: the number of threads (default: the cores this process may use).
+    keep_going: False (default) raises the first failed page's exception (in page order,
+      after every page ran; its attribute "page" is the 1-based page number). True puts
+      the exception in that page's place in BatchResult.pages and leaves the page out of
+      the micro and macro rows, as the command's summary does.
+
+    Returns a BatchResult: .pages (one Result each), .micro and .macro (Figures equal to
+    summary.json's "micro" and "macro" rows), .macro_pages_counted, .to_dict().
+    Bad arguments (an array of the wrong shape, a polygon that is not N x 2) raise
+    ValueError before any page runs.
+    """
+    if jobs is None:
+        jobs = len(_os.sched_getaffinity(0)) if hasattr(_os, "sched_getaffinity") else _os.cpu_count()
+    pages = list(pages)
+    done, micro, macro, counted = _segscore.batch(pages, int(jobs))
+    results = []
+    for number, ((evaluation, error, file_error), page) in enumerate(zip(done, pages), 1):
+        if error is None:
+            results.append(Result(evaluation, _paths(*page)))
+            continue
+        failure = _exception(error, file_error)
+        failure.page = number
+        if not keep_going:
+            raise failure
+        results.append(failure)
+    return BatchResult(results, micro, macro, counted)
+
+
+def read_page(path, classes=None):
+    """The regions of a region file as Region objects, in file order: (polygon, label)
+    pairs with element, id and position, ready to pass to score as either side.
+
+    path: a PAGE file (root element PcGts, with or without a namespace prefix; its
+      TextRegion and ImageRegion elements directly under Page, as the command line reads
+      a ground truth) or a contour label file (as it reads a result).
+    classes: None for every region; otherwise the labels to keep, e.g. {segscore.TEXT}.
+      Positions stay those in the file.
+
+    Raises OSError when the file cannot be read and ValueError when it is malformed, with
+    the command line's messages.
+    """
+    regions, _unread = _segscore.read_page(path)
+    keep = None if classes is None else set(classes)
+    return [
+        Region(polygon, label, element, id or None, position)
+        for position, (polygon, label, element, id) in enumerate(regions, 1)
+        if keep is None or label in keep
+    ]
