@@ -286,7 +286,7 @@ def read_page(path, classes=None):
     classes: None for every region; otherwise the labels to keep, e.g. {segscore.TEXT}.
       Positions stay those in the file.
 
-    Raises OSError when the file cannot be read and ValueError when it is malformed, with
+    Returns a list of Region. Raises OSError when the file cannot be read and ValueError when it is malformed, with
     the command line's messages.
     """
     regions, _unread = _segscore.read_page(path)

@@ -1,0 +1,108 @@
+"""Type stubs of segscore: the page-segmentation figures of the segscore command line."""
+
+import os
+from collections.abc import Iterable, Iterator, Mapping, Sequence
+from typing import Any, Literal, Tuple, Union
+
+import numpy as np
+import numpy.typing as npt
+
+Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
+#: H x W x 3 uint8 (BGR) or H x W uint8 (grey).
+ImageArray = npt.NDArray[np.uint8]
+#: N x 2 integer array, or a sequence of (x, y).
+Polygon = Union[npt.NDArray[np.integer[Any]], Sequence[Tuple[int, int]], Sequence[Sequence[int]]]
+Regions = Sequence[Tuple[Polygon, int]]
+
+FIGURE_NAMES: Tuple[str, ...]
+RATIO_NAMES: Tuple[str, ...]
+TEXT: Literal[1]
+NON_TEXT: Literal[0]
+
+class Figures(Mapping[str, float]):
+    """Figures by report name: attributes and a read-only mapping; NaN where undefined."""
+
+    TPG: float
+    NTPG: float
+    avgBPRText: float
+    OSEText: float
+    USEText: float
+    MSEText: float
+    CSText: float
+    FAText: float
+    avgBPRNonText: float
+    OSENonText: float
+    USENonText: float
+    MSENonText: float
+    CSNonText: float
+    FANonText: float
+    TPPixel: float
+    FPPixel: float
+    TNPixel: float
+    FNPixel: float
+    TPBlock: float
+    FPBlock: float
+    TNBlock: float
+    FNBlock: float
+    FABlock: float
+    precisionPixel: float
+    recallPixel: float
+    AccuracyPixel: float
+    F1Pixel: float
+    precisionBlock: float
+    recallBlock: float
+    AccuracyBlock: float
+    F1Block: float
+    def __getitem__(self, name: str) -> float: ...
+    def __iter__(self) -> Iterator[str]: ...
+    def __len__(self) -> int: ...
+
+class Result(Figures):
+    """One page's 31 figures and its per-region accounts (dicts as in `segscore score --json`)."""
+
+    ground_truth_regions: list[dict[str, Any]]
+    result_regions: list[dict[str, Any]]
+    unread_ground_truth_regions: dict[str, int]
+    def to_dict(self) -> dict[str, Any]: ...
+
+class BatchResult:
+    """Per-page results and the dataset's micro and macro rows."""
+
+    pages: list[Union[Result, Exception]]
+    micro: Figures
+    macro: Figures
+    macro_pages_counted: dict[str, int]
+    @property
+    def failed_pages(self) -> int: ...
+    def to_dict(self) -> dict[str, Any]: ...
+
+class Region(Tuple[npt.NDArray[np.int32], int]):
+    """A region of a file: (polygon, label), with element, id and 1-based position."""
+
+    element: str
+    id: Union[str, None]
+    position: int
+    def __new__(
+        cls,
+        polygon: npt.NDArray[np.int32],
+        label: int,
+        element: str = ...,
+        id: Union[str, None] = ...,
+        position: int = ...,
+    ) -> "Region": ...
+    @property
+    def polygon(self) -> npt.NDArray[np.int32]: ...
+    @property
+    def label(self) -> int: ...
+
+def score(
+    image: Union[Path, ImageArray],
+    ground_truth: Union[Path, Regions],
+    result: Union[Path, Regions],
+) -> Result: ...
+def batch(
+    pages: Iterable[Tuple[Union[Path, ImageArray], Union[Path, Regions], Union[Path, Regions]]],
+    jobs: Union[int, None] = ...,
+    keep_going: bool = ...,
+) -> BatchResult: ...
+def read_page(path: Path, classes: Union[Iterable[int], None] = ...) -> list[Region]: ...

@@ -1,0 +1,92 @@
+"""Bad input raises ValueError, a file that cannot be read OSError, with the command line's
+one-line message where the command line reads the same input."""
+
+import pathlib
+
+import numpy as np
+import pytest
+
+import segscore
+from conftest import binary_error
+
+MALFORMED = {
+    "odd.xml": "<Contours><c><x0>1</x0></c></Contours>",
+    "labels.xml": "<Contours><c><x0>1</x0><y0>2</y0></c></Contours>",
+    "text.xml": "<Contours><c><x0>1</x0><y0>abc</y0><label>1</label></c></Contours>",
+    "broken.xml": "<Contours><c>",
+    "points.xml": '<PcGts><Page><TextRegion id="r7"><Coords points="10,20 30,40 "/></TextRegion></Page></PcGts>',
+    "image.png": "not an image",
+}
+
+# (image, ground truth, result, exception): the files of the sample where not named here.
+FILE_CASES = [
+    ("page.png", "page.xml", "odd.xml", ValueError),
+    ("page.png", "page.xml", "labels.xml", ValueError),
+    ("page.png", "page.xml", "text.xml", ValueError),
+    ("page.png", "page.xml", "broken.xml", ValueError),
+    ("page.png", "points.xml", "result.xml", ValueError),
+    ("image.png", "page.xml", "result.xml", ValueError),
+    ("page.png", "page.xml", "missing.xml", OSError),
+    ("page.png", "missing.xml", "result.xml", OSError),
+    ("missing.png", "page.xml", "result.xml", OSError),
+    ("page.png", "page.xml", "folder", OSError),
+    # several faults: the first in the command line's order (image, ground truth, result)
+    ("missing.png", "points.xml", "odd.xml", OSError),
+    ("page.png", "points.xml", "missing.xml", ValueError),
+]
+
+
+@pytest.mark.parametrize("image, gt, result, kind", FILE_CASES)
+def test_file_faults_carry_the_command_lines_message(sample, monkeypatch, image, gt, result, kind):
+    for name, text in MALFORMED.items():
+        (sample / name).write_text(text)
+    (sample / "folder").mkdir()
+    expected = binary_error(image, gt, result, cwd=sample)
+    monkeypatch.chdir(sample)
+    with pytest.raises(kind) as raised:
+        segscore.score(image, gt, result)
+    assert str(raised.value) == expected
+    assert type(raised.value) is kind
+
+
+def test_an_unreadable_file_for_read_page(tmp_path):
+    (tmp_path / "points.xml").write_text(MALFORMED["points.xml"])
+    with pytest.raises(OSError) as raised:
+        segscore.read_page(tmp_path / "missing.xml")
+    assert str(raised.value) == f"{tmp_path}/missing.xml: cannot open: No such file or directory"
+    with pytest.raises(ValueError) as raised:
+        segscore.read_page(tmp_path / "points.xml")
+    assert str(raised.value) == (
+        f'{tmp_path}/points.xml: TextRegion 1 (id "r7"): "points": empty number at character 13'
+        ' of "10,20 30,40 "'
+    )
+
+
+SQUARE = [(0, 0), (5, 0), (5, 5), (0, 5)]
+PAGE = np.full((20, 30, 3), 255, np.uint8)
+
+# (image, ground truth, result, message) for inputs that only Python can give.
+MEMORY_CASES = [
+    (PAGE.astype(np.float32), [], [], "image: expected an H x W x 3 (BGR) or H x W (grey) uint8 array, got a float32 array of shape (20, 30, 3)"),
+    (PAGE[:, :, :2], [], [], "image: expected an H x W x 3 (BGR) or H x W (grey) uint8 array, got a uint8 array of shape (20, 30, 2)"),
+    (PAGE[0, :, 0], [], [], "image: expected an H x W x 3 (BGR) or H x W (grey) uint8 array, got a uint8 array of shape (30,)"),
+    (PAGE[:0], [], [], "image: the array has no pixels"),
+    (3, [], [], "image: expected a path or a NumPy array, got int"),
+    (PAGE, 5, [], "ground truth: expected a path or a list of (polygon, label) pairs, got int"),
+    (PAGE, [SQUARE], [], "ground truth: region 1: expected a (polygon, label) pair, got list"),
+    (PAGE, [(SQUARE, 1, 2)], [], "ground truth: region 1: expected a (polygon, label) pair, got tuple"),
+    (PAGE, [(SQUARE, 1)], [(SQUARE, 1.0)], "result: region 1: label: expected an integer (1 text, 0 non-text), got float"),
+    (PAGE, [], [(SQUARE, 1), (np.zeros((4, 3), int), 1)], "result: region 2: polygon: expected an N x 2 integer array, got a int64 array of shape (4, 3)"),
+    (PAGE, [], [(np.zeros((4, 2)), 1)], "result: region 1: polygon: expected an N x 2 integer array, got a float64 array of shape (4, 2)"),
+    (PAGE, [], [(np.array([[0, 0], [2**40, 1]]), 1)], "result: region 1: polygon: point 2: coordinate out of range"),
+    (PAGE, [], [([(0, 0), (1.5, 2)], 1)], "result: region 1: polygon: point 2: expected (x, y), two integers that fit 32 bits"),
+    (PAGE, [], [([(0, 0), (1, 2, 3)], 1)], "result: region 1: polygon: point 2: expected (x, y), two integers that fit 32 bits"),
+    (PAGE, [], [("0,0 1,1", 1)], "result: region 1: polygon: expected an N x 2 integer array or a list of (x, y), got str"),
+]
+
+
+@pytest.mark.parametrize("image, gt, result, message", MEMORY_CASES)
+def test_bad_values_in_memory(image, gt, result, message):
+    with pytest.raises(ValueError) as raised:
+        segscore.score(image, gt, result)
+    assert str(raised.value) == message

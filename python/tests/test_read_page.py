@@ -1,0 +1,49 @@
+"""read_page: the regions of a file as (polygon, label) pairs with their place in the file;
+and the module's documentation and stubs."""
+
+import inspect
+import pathlib
+import pickle
+
+import numpy as np
+
+import segscore
+from conftest import ROOT
+
+
+def test_page_and_label_files(sample, tmp_path):
+    regions = segscore.read_page(sample / "page.xml")
+    assert [(r.element, r.id, r.position, r.label) for r in regions[:2]] == [
+        ("TextRegion", "heading", 1, 1),
+        ("TextRegion", "left-column", 2, 1),
+    ]
+    polygon, label = regions[0]
+    assert polygon.dtype == np.int32 and polygon.shape == (4, 2) and label == segscore.TEXT
+    assert polygon.tolist() == [[60, 40], [740, 40], [740, 100], [60, 100]]
+
+    result = segscore.read_page(sample / "result.xml")
+    assert {r.element for r in result} == {""} and {r.id for r in result} == {None}
+    text = segscore.read_page(sample / "result.xml", classes={segscore.TEXT})
+    assert [r.position for r in text] == [r.position for r in result if r.label == 1]
+    assert segscore.read_page(sample / "page.xml", classes=()) == []
+
+    # a prefixed root is a PAGE file too; what the reader does not read stays unread
+    (tmp_path / "pc.xml").write_text(
+        '<pc:PcGts xmlns:pc="x"><Page><TextRegion id="a"><Coords points="1,2 3,4"/>'
+        "</TextRegion></Page></pc:PcGts>"
+    )
+    [only] = segscore.read_page(tmp_path / "pc.xml")
+    assert (only.id, only.polygon.tolist()) == ("a", [[1, 2], [3, 4]])
+    copy = pickle.loads(pickle.dumps(only))
+    assert (copy.id, copy.element, copy.position, copy.label) == ("a", "TextRegion", 1, 1)
+
+
+def test_help_and_stubs_cover_the_api():
+    for name in ("score", "batch", "read_page"):
+        doc = inspect.getdoc(getattr(segscore, name))
+        assert doc and "ValueError" in doc and "Returns" in doc
+    stubs = (ROOT / "python" / "segscore" / "__init__.pyi").read_text()
+    for name in segscore.__all__:
+        assert f"def {name}(" in stubs or f"class {name}" in stubs or f"{name}:" in stubs, name
+    for name in segscore.FIGURE_NAMES:
+        assert f"    {name}: float" in stubs, name

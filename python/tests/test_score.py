@@ -1,0 +1,207 @@
+"""score: the module's figures and accounts equal the command line's JSON to the bit, for
+files and for the same pages in memory."""
+
+import math
+import shutil
+import threading
+
+import cv2
+import numpy as np
+import pytest
+
+import segscore
+from conftest import ROOT, binary_json, with_paths, write_label_file, write_pnm
+
+
+def in_memory(result):
+    """to_dict() with the three names left out, for pages given as arrays and lists."""
+    return with_paths(result.to_dict())
+
+
+def shifted(regions, dx, dy):
+    return [(np.asarray(polygon) + (dx, dy), label) for polygon, label in regions]
+
+
+def test_sample_page_files_and_arrays_equal_the_command_line(sample):
+    expected = binary_json("page.png", "page.xml", "result.xml", cwd=sample)
+    r = segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml")
+    assert with_paths(r.to_dict(), "page.png", "page.xml", "result.xml") == with_paths(
+        expected, "page.png", "page.xml", "result.xml"
+    )
+    # the same page in memory: OpenCV's array and the files' regions
+    from_memory = segscore.score(
+        cv2.imread(str(sample / "page.png")),
+        segscore.read_page(sample / "page.xml"),
+        segscore.read_page(sample / "result.xml"),
+    )
+    assert in_memory(from_memory) == with_paths(expected)
+
+
+def test_figures_by_attribute_and_by_name_in_report_order(sample):
+    r = segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml")
+    assert list(r) == list(segscore.FIGURE_NAMES) and len(segscore.FIGURE_NAMES) == 31
+    expected = binary_json("page.png", "page.xml", "result.xml", cwd=sample)["figures"]
+    for name in segscore.FIGURE_NAMES:
+        value = getattr(r, name)
+        assert value == r[name] or (math.isnan(value) and math.isnan(r[name]))
+        assert (None if math.isnan(value) else value) == expected[name]
+    with pytest.raises(AttributeError):
+        r.TPG = 0
+    with pytest.raises(AttributeError):
+        r.noSuchFigure
+
+
+def test_real_page_against_its_own_regions_shifted(tmp_path):
+    for name in ("INPUT_0017.tif", "PAGE_0017_PAGE.xml"):
+        shutil.copy(ROOT / "testdata" / "realpages" / name, tmp_path / name)
+    gt = segscore.read_page(tmp_path / "PAGE_0017_PAGE.xml")
+    assert len(gt) == 11
+    result = shifted(gt, 7, -5)
+    write_label_file(result, tmp_path / "result.xml")
+
+    expected = binary_json("INPUT_0017.tif", "PAGE_0017_PAGE.xml", "result.xml", cwd=tmp_path)
+    assert expected["unreadGroundTruthRegions"] == {"SeparatorRegion": 2}
+    r = segscore.score(tmp_path / "INPUT_0017.tif", tmp_path / "PAGE_0017_PAGE.xml", tmp_path / "result.xml")
+    assert r.to_dict()["figures"] == expected["figures"]
+    assert with_paths(r.to_dict()) == with_paths(expected)
+
+    # in memory: the image as OpenCV reads it, the regions as lists of (x, y)
+    image = cv2.imread(str(tmp_path / "INPUT_0017.tif"))
+    as_lists = [([tuple(p) for p in polygon.tolist()], label) for polygon, label in result]
+    from_memory = in_memory(segscore.score(image, gt, as_lists))
+    assert from_memory == with_paths(expected, None, None, None) | {"unreadGroundTruthRegions": {}}
+
+
+def test_generated_pages_from_files_and_from_memory(dataset):
+    lines = (dataset / "list.tsv").read_text().splitlines()[1:]
+    assert len(lines) == 6
+    for line in lines:
+        image, gt, result = line.split("\t")
+        expected = binary_json(image, gt, result, cwd=dataset)
+        r = segscore.score(dataset / image, dataset / gt, dataset / result)
+        assert with_paths(r.to_dict()) == with_paths(expected), line
+        from_memory = segscore.score(
+            cv2.imread(str(dataset / image)),
+            segscore.read_page(dataset / gt),
+            segscore.read_page(dataset / result),
+        )
+        assert in_memory(from_memory) == with_paths(expected), line
+
+
+def noisy_page(rng, height, width, low, high):
+    """A page of random grey values in [low, high] with dark blocks of text-like marks."""
+    page = rng.integers(low, high + 1, size=(height, width), dtype=np.uint8)
+    for _ in range(6):
+        y, x = rng.integers(0, height - 10), rng.integers(0, width - 30)
+        page[y : y + 8, x : x + 25] = rng.integers(0, max(1, low // 2) + 1)
+    return page
+
+
+def random_regions(rng, height, width, count):
+    regions = []
+    for _ in range(count):
+        x, y = int(rng.integers(0, width - 20)), int(rng.integers(0, height - 20))
+        w, h = int(rng.integers(5, width // 2)), int(rng.integers(5, height // 2))
+        regions.append(([(x, y), (x + w, y), (x + w, y + h), (x, y + h)], int(rng.integers(0, 2))))
+    return regions
+
+
+@pytest.mark.parametrize("seed", range(8))
+def test_grey_and_colour_arrays_give_the_ink_of_the_same_image_file(tmp_path, seed):
+    """A grey array is used as it is: it gives the figures of the same page as a grey file,
+    which is read with its value in all three channels. A colour array is BGR."""
+    rng = np.random.default_rng(seed)
+    height, width = int(rng.integers(40, 160)), int(rng.integers(40, 160))
+    low = int(rng.integers(0, 200))
+    grey = noisy_page(rng, height, width, low, int(rng.integers(low, 256)))
+    bgr = rng.integers(0, 256, size=(height, width, 3), dtype=np.uint8)
+    bgr[grey < 100] //= 4
+    gt = random_regions(rng, height, width, 5)
+    result = random_regions(rng, height, width, 5)
+    write_label_file(result, tmp_path / "result.xml")
+    gt_file = tmp_path / "gt.xml"
+    gt_file.write_text(page_xml(gt))
+
+    write_pnm(grey, tmp_path / "grey.pgm")
+    write_pnm(bgr, tmp_path / "colour.ppm")
+    for array, name in ((grey, "grey.pgm"), (bgr, "colour.ppm")):
+        expected = binary_json(name, "gt.xml", "result.xml", cwd=tmp_path)
+        assert in_memory(segscore.score(array, gt, result)) == with_paths(
+            expected
+        ) | {"groundTruthRegions": no_ids(expected["groundTruthRegions"])}
+    before = grey.copy()
+    as_bgr = np.repeat(grey[:, :, None], 3, axis=2)
+    assert segscore.score(grey, gt, result).to_dict() == segscore.score(as_bgr, gt, result).to_dict()
+    assert np.array_equal(grey, before)
+
+
+def page_xml(regions):
+    elements = []
+    for i, (polygon, label) in enumerate(regions, 1):
+        kind = "TextRegion" if label == 1 else "ImageRegion"
+        points = " ".join(f"{x},{y}" for x, y in polygon)
+        elements.append(f'<{kind} id="r{i}"><Coords points="{points}"/></{kind}>')
+    return "<PcGts><Page>" + "".join(elements) + "</Page></PcGts>\n"
+
+
+def no_ids(accounts):
+    return [{**a, "id": None} for a in accounts]
+
+
+def test_array_layouts_and_polygon_forms_give_the_same_figures(sample):
+    image = cv2.imread(str(sample / "page.png"))
+    gt = segscore.read_page(sample / "page.xml")
+    result = segscore.read_page(sample / "result.xml")
+    expected = segscore.score(image, gt, result).to_dict()
+
+    # a page with a margin around it, the margin cut off by slicing: rows not adjacent
+    framed = np.full((image.shape[0] + 20, image.shape[1] + 30, 3), 255, np.uint8)
+    framed[10:-10, 20:-10] = image
+    layouts = [framed[10:-10, 20:-10], np.asfortranarray(image), image[:, :, :].copy(order="C")]
+    layouts.append(np.lib.stride_tricks.as_strided(framed[10:, 20:], image.shape, framed.strides))
+    read_only = image.copy()
+    read_only.flags.writeable = False
+    layouts.append(read_only)
+    for array in layouts:
+        assert segscore.score(array, gt, result).to_dict() == expected
+
+    polygon_forms = [
+        lambda p: p.astype(np.int64),
+        lambda p: p.astype(np.uint16),
+        lambda p: [tuple(q) for q in p.tolist()],
+        lambda p: [list(q) for q in p.tolist()],
+        lambda p: [(np.int32(x), np.int64(y)) for x, y in p.tolist()],
+    ]
+    for form in polygon_forms:
+        same_result = [(form(polygon), label) for polygon, label in result]
+        assert segscore.score(image, gt, same_result).to_dict() == expected
+    # plain tuples: the ground truth's accounts have no ids then
+    plain_gt = [(polygon, label) for polygon, label in gt]
+    assert segscore.score(image, plain_gt, result).to_dict() == expected | {
+        "groundTruthRegions": no_ids(expected["groundTruthRegions"])
+    }
+
+
+def test_python_threads_give_the_results_of_one_thread(dataset):
+    lines = (dataset / "list.tsv").read_text().splitlines()[1:]
+    pages = []
+    for line in lines:
+        image, gt, result = line.split("\t")
+        pages.append((cv2.imread(str(dataset / image)), segscore.read_page(dataset / gt), dataset / result))
+    expected = [segscore.score(*page).to_dict() for page in pages]
+    got = {}
+
+    def work(worker):
+        for round_ in range(3):
+            for index in range(len(pages)):
+                page = (worker + index + round_) % len(pages)
+                got.setdefault((worker, round_, page), segscore.score(*pages[page]).to_dict())
+
+    threads = [threading.Thread(target=work, args=(w,)) for w in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert len(got) == 8 * 3 * len(pages)
+    for (_, _, page), value in got.items():
+        assert value == expected[page]
