@@ -97,27 +97,37 @@ def noisy_page(rng, height, width, low, high):
     return page
 
 
-def random_regions(rng, height, width, count):
+def random_regions(rng, height, width, count, result=False):
+    """Rectangles and free polygons of 1 to 12 points, some reaching past the page. A result
+    also has points left of or above the page, empty outlines and labels of neither class."""
     regions = []
+    low = -20 if result else 0
     for _ in range(count):
-        x, y = int(rng.integers(0, width - 20)), int(rng.integers(0, height - 20))
-        w, h = int(rng.integers(5, width // 2)), int(rng.integers(5, height // 2))
-        regions.append(([(x, y), (x + w, y), (x + w, y + h), (x, y + h)], int(rng.integers(0, 2))))
+        if rng.random() < 0.5:
+            x, y = int(rng.integers(0, width - 20)), int(rng.integers(0, height - 20))
+            w, h = int(rng.integers(5, width // 2)), int(rng.integers(5, height // 2))
+            polygon = [(x, y), (x + w, y), (x + w, y + h), (x, y + h)]
+        else:
+            points = 0 if result and rng.random() < 0.1 else int(rng.integers(1, 13))
+            polygon = [(int(rng.integers(low, width + 10)), int(rng.integers(low, height + 10))) for _ in range(points)]
+        label = int(rng.choice([0, 1, 1, 2])) if result else int(rng.integers(0, 2))
+        regions.append((polygon, label))
     return regions
 
 
-@pytest.mark.parametrize("seed", range(8))
+@pytest.mark.parametrize("seed", range(12))
 def test_grey_and_colour_arrays_give_the_ink_of_the_same_image_file(tmp_path, seed):
     """A grey array is used as it is: it gives the figures of the same page as a grey file,
-    which is read with its value in all three channels. A colour array is BGR."""
+    which is read with its value in all three channels. A colour array is BGR. Random
+    outlines in memory give what the same outlines in files give."""
     rng = np.random.default_rng(seed)
     height, width = int(rng.integers(40, 160)), int(rng.integers(40, 160))
     low = int(rng.integers(0, 200))
     grey = noisy_page(rng, height, width, low, int(rng.integers(low, 256)))
     bgr = rng.integers(0, 256, size=(height, width, 3), dtype=np.uint8)
     bgr[grey < 100] //= 4
-    gt = random_regions(rng, height, width, 5)
-    result = random_regions(rng, height, width, 5)
+    gt = random_regions(rng, height, width, 6)
+    result = random_regions(rng, height, width, 8, result=True)
     write_label_file(result, tmp_path / "result.xml")
     gt_file = tmp_path / "gt.xml"
     gt_file.write_text(page_xml(gt))
