@@ -1,20 +1,22 @@
 #include "python/page_input.h"
 
 #include "evaluation/page_image.h"
+#include "fileio/file_text.h"
 #include "python/region_file.h"
 
 #include <filesystem>
 #include <stdexcept>
 
 cv::Mat readImageFile(const std::string& path) {
-  std::error_code ec;
-  const bool present = std::filesystem::exists(path, ec);
+  // Missing or not a regular file: what readPageImage refuses before reading, with its words.
   try {
-    return readPageImage(path);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) readPageImage(path);
+    requireRegularFile(path);
   } catch (const std::runtime_error& e) {
-    if (!present) throw FileReadError(e.what());
-    throw;
+    throw FileReadError(e.what());
   }
+  return readPageImage(path);
 }
 
 namespace {

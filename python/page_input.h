@@ -28,7 +28,8 @@ struct PageInput {
 };
 
 // The page image at path, as the command line reads it (readPageImage). Throws
-// FileReadError with its message when nothing is there, std::runtime_error otherwise.
+// FileReadError with its message when nothing is there or it is not a regular file,
+// std::runtime_error when it is not an image that can be read.
 cv::Mat readImageFile(const std::string& path);
 
 // Evaluates the page as evaluatePage does, files read in the same order (image, ground

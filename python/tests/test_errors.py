@@ -30,6 +30,7 @@ FILE_CASES = [
     ("page.png", "missing.xml", "result.xml", OSError),
     ("missing.png", "page.xml", "result.xml", OSError),
     ("page.png", "page.xml", "folder", OSError),
+    ("folder", "page.xml", "result.xml", OSError),
     # several faults: the first in the command line's order (image, ground truth, result)
     ("missing.png", "points.xml", "odd.xml", OSError),
     ("page.png", "points.xml", "missing.xml", ValueError),
