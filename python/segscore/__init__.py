@@ -67,6 +67,10 @@ class Figures(_Mapping):
         return len(self._figures)
 
     def __getattr__(self, name):
+        # Only names the normal lookup missed reach here; "_figures" of an object made without
+        # __init__ must fail rather than recurse.
+        if name.startswith("_"):
+            raise AttributeError(name)
         try:
             return self._figures[name]
         except KeyError:
@@ -77,6 +81,9 @@ class Figures(_Mapping):
 
     def __dir__(self):
         return list(super().__dir__()) + list(self._figures)
+
+    def __reduce__(self):
+        return (type(self), (self._figures,))
 
     def __repr__(self):
         shown = ", ".join(f"{k}={v!r}" for k, v in self._figures.items())
@@ -111,6 +118,15 @@ class Result(Figures):
         object.__setattr__(self, "result_regions", result)
         object.__setattr__(self, "unread_ground_truth_regions", unread)
         object.__setattr__(self, "_paths", tuple(paths))
+
+    def __reduce__(self):
+        evaluation = (
+            tuple(self._figures.values()),
+            self.ground_truth_regions,
+            self.result_regions,
+            self.unread_ground_truth_regions,
+        )
+        return (Result, (evaluation, self._paths))
 
     def to_dict(self):
         """The evaluation as ``segscore score --json`` writes it (without

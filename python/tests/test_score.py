@@ -1,7 +1,9 @@
 """score: the module's figures and accounts equal the command line's JSON to the bit, for
 files and for the same pages in memory."""
 
+import copy
 import math
+import pickle
 import shutil
 import threading
 
@@ -49,6 +51,9 @@ def test_figures_by_attribute_and_by_name_in_report_order(sample):
         r.TPG = 0
     with pytest.raises(AttributeError):
         r.noSuchFigure
+    # results travel to other processes (multiprocessing) and copy as they are
+    for same in (pickle.loads(pickle.dumps(r)), copy.deepcopy(r), copy.copy(r)):
+        assert type(same) is segscore.Result and same.to_dict() == r.to_dict()
 
 
 def test_real_page_against_its_own_regions_shifted(tmp_path):
