@@ -1,7 +1,6 @@
 """Bad input raises ValueError, a file that cannot be read OSError, with the command line's
 one-line message where the command line reads the same input."""
 
-import pathlib
 
 import numpy as np
 import pytest

@@ -2,7 +2,6 @@
 and the module's documentation and stubs."""
 
 import inspect
-import pathlib
 import pickle
 
 import numpy as np
