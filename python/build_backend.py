@@ -9,11 +9,13 @@ it into a wheel. It needs nothing beyond Debian's packages, so it works offline:
 
 import base64
 import hashlib
+import io
 import os
 import pathlib
 import subprocess
 import sys
 import sysconfig
+import tarfile
 import tomllib
 import zipfile
 
@@ -55,6 +57,27 @@ def _metadata(project):
 
 def get_requires_for_build_wheel(config_settings=None):
     return []
+
+
+def get_requires_for_build_sdist(config_settings=None):
+    return []
+
+
+def build_sdist(sdist_directory, config_settings=None):
+    """The checkout's files that git tracks, with PKG-INFO, as NAME-VERSION.tar.gz."""
+    project = _project()
+    base = f"{project['name']}-{project['version']}"
+    listed = subprocess.run(["git", "ls-files", "-z"], cwd=ROOT, check=True, capture_output=True)
+    names = [n for n in listed.stdout.decode().split("\0") if n and (ROOT / n).is_file()]
+    target = pathlib.Path(sdist_directory) / f"{base}.tar.gz"
+    with tarfile.open(target, "w:gz", format=tarfile.PAX_FORMAT) as sdist:
+        for name in sorted(names):
+            sdist.add(ROOT / name, arcname=f"{base}/{name}", recursive=False)
+        info = tarfile.TarInfo(f"{base}/PKG-INFO")
+        data = _metadata(project).encode()
+        info.size, info.mode = len(data), 0o644
+        sdist.addfile(info, io.BytesIO(data))
+    return f"{base}.tar.gz"
 
 
 def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):

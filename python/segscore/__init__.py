@@ -276,7 +276,10 @@ def batch(pages, jobs=None, keep_going=False):
     ValueError before any page runs.
     """
     if jobs is None:
-        jobs = len(_os.sched_getaffinity(0)) if hasattr(_os, "sched_getaffinity") else _os.cpu_count()
+        if hasattr(_os, "sched_getaffinity"):
+            jobs = len(_os.sched_getaffinity(0))
+        else:
+            jobs = _os.cpu_count() or 1
     pages = list(pages)
     done, micro, macro, counted = _segscore.batch(pages, int(jobs))
     results = []
@@ -302,8 +305,8 @@ def read_page(path, classes=None):
     classes: None for every region; otherwise the labels to keep, e.g. {segscore.TEXT}.
       Positions stay those in the file.
 
-    Returns a list of Region. Raises OSError when the file cannot be read and ValueError when it is malformed, with
-    the command line's messages.
+    Returns a list of Region. Raises OSError when the file cannot be read and ValueError
+    when it is malformed, with the command line's messages.
     """
     regions, _unread = _segscore.read_page(path)
     keep = None if classes is None else set(classes)
