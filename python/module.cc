@@ -4,6 +4,7 @@
 #include "cli/dataset_summary.h"
 #include "cli/worker_pool.h"
 #include "evaluation/error_text.h"
+#include "evaluation/library_messages.h"
 #include "evaluation/region_accounts.h"
 #include "python/page_input.h"
 #include "python/python_values.h"
@@ -139,6 +140,9 @@ py::tuple batch(const py::sequence& pages, int jobs) {
 
 PYBIND11_MODULE(_segscore, m) {
   m.doc() = "The segscore engine; use the package segscore.";
+  // The codecs' own lines on standard error become the reason in the message, as in the
+  // command line, instead of appearing on the terminal beside the exception.
+  installLibraryMessageCapture();
   // The command line's one-line messages: OSError for a file that cannot be read,
   // ValueError for any other bad input.
   py::register_exception_translator([](std::exception_ptr failure) {

@@ -25,6 +25,7 @@ FILE_CASES = [
     ("page.png", "page.xml", "broken.xml", ValueError),
     ("page.png", "points.xml", "result.xml", ValueError),
     ("image.png", "page.xml", "result.xml", ValueError),
+    ("truncated.png", "page.xml", "result.xml", ValueError),
     ("page.png", "page.xml", "missing.xml", OSError),
     ("page.png", "missing.xml", "result.xml", OSError),
     ("missing.png", "page.xml", "result.xml", OSError),
@@ -37,16 +38,20 @@ FILE_CASES = [
 
 
 @pytest.mark.parametrize("image, gt, result, kind", FILE_CASES)
-def test_file_faults_carry_the_command_lines_message(sample, monkeypatch, image, gt, result, kind):
+def test_file_faults_carry_the_command_lines_message(
+    sample, monkeypatch, capfd, image, gt, result, kind
+):
     for name, text in MALFORMED.items():
         (sample / name).write_text(text)
     (sample / "folder").mkdir()
+    (sample / "truncated.png").write_bytes((sample / "page.png").read_bytes()[:3000])
     expected = binary_error(image, gt, result, cwd=sample)
     monkeypatch.chdir(sample)
     with pytest.raises(kind) as raised:
         segscore.score(image, gt, result)
     assert str(raised.value) == expected
     assert type(raised.value) is kind
+    assert capfd.readouterr() == ("", "")  # the codec's own lines are in the message only
 
 
 def test_an_unreadable_file_for_read_page(tmp_path):
