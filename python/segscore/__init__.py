@@ -20,6 +20,7 @@ read OSError, with the command line's one-line message.
 
 import math as _math
 import os as _os
+import warnings as _warnings
 from collections.abc import Mapping as _Mapping
 
 from . import _segscore
@@ -305,10 +306,21 @@ def read_page(path, classes=None):
     classes: None for every region; otherwise the labels to keep, e.g. {segscore.TEXT}.
       Positions stay those in the file.
 
+    Region elements of a PAGE file that are not read (other kinds such as GraphicRegion,
+    prefixed names such as pc:TextRegion, regions nested in others) are told in a
+    UserWarning, as `segscore score` tells them in its "not read" line.
+
     Returns a list of Region. Raises OSError when the file cannot be read and ValueError
     when it is malformed, with the command line's messages.
     """
-    regions, _unread = _segscore.read_page(path)
+    regions, unread = _segscore.read_page(path)
+    if unread:
+        counts = ", ".join(f"{count} {name}" for name, count in unread.items())
+        _warnings.warn(
+            f"{_os.fsdecode(path)}: not read: {counts} (only TextRegion and ImageRegion "
+            "directly under Page are read)",
+            stacklevel=2,
+        )
     keep = None if classes is None else set(classes)
     return [
         Region(polygon, label, element, id or None, position)

@@ -3,15 +3,19 @@ and the module's documentation and stubs."""
 
 import inspect
 import pickle
+import warnings
 
 import numpy as np
+import pytest
 
 import segscore
 from conftest import ROOT
 
 
 def test_page_and_label_files(sample, tmp_path):
-    regions = segscore.read_page(sample / "page.xml")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # every region of the sample is read
+        regions = segscore.read_page(sample / "page.xml")
     assert [(r.element, r.id, r.position, r.label) for r in regions[:2]] == [
         ("TextRegion", "heading", 1, 1),
         ("TextRegion", "left-column", 2, 1),
@@ -26,12 +30,17 @@ def test_page_and_label_files(sample, tmp_path):
     assert [r.position for r in text] == [r.position for r in result if r.label == 1]
     assert segscore.read_page(sample / "page.xml", classes=()) == []
 
-    # a prefixed root is a PAGE file too; what the reader does not read stays unread
+    # a prefixed root is a PAGE file too; what the reader passes over is told
     (tmp_path / "pc.xml").write_text(
         '<pc:PcGts xmlns:pc="x"><Page><TextRegion id="a"><Coords points="1,2 3,4"/>'
-        "</TextRegion></Page></pc:PcGts>"
+        '</TextRegion><pc:TextRegion id="b"/><GraphicRegion/></Page></pc:PcGts>'
     )
-    [only] = segscore.read_page(tmp_path / "pc.xml")
+    with pytest.warns(UserWarning) as told:
+        [only] = segscore.read_page(tmp_path / "pc.xml")
+    assert [str(w.message) for w in told] == [
+        f"{tmp_path}/pc.xml: not read: 1 pc:TextRegion, 1 GraphicRegion (only TextRegion and"
+        " ImageRegion directly under Page are read)"
+    ]
     assert (only.id, only.polygon.tolist()) == ("a", [[1, 2], [3, 4]])
     copy = pickle.loads(pickle.dumps(only))
     assert (copy.id, copy.element, copy.position, copy.label) == ("a", "TextRegion", 1, 1)

@@ -59,7 +59,8 @@ def test_figures_by_attribute_and_by_name_in_report_order(sample):
 def test_real_page_against_its_own_regions_shifted(tmp_path):
     for name in ("INPUT_0017.tif", "PAGE_0017_PAGE.xml"):
         shutil.copy(ROOT / "testdata" / "realpages" / name, tmp_path / name)
-    gt = segscore.read_page(tmp_path / "PAGE_0017_PAGE.xml")
+    with pytest.warns(UserWarning, match="not read: 2 SeparatorRegion"):
+        gt = segscore.read_page(tmp_path / "PAGE_0017_PAGE.xml")
     assert len(gt) == 11
     result = shifted(gt, 7, -5)
     write_label_file(result, tmp_path / "result.xml")
