@@ -9,12 +9,12 @@ CountList countOverlappingRegions(const ContourList& gtRegions, const ContourLis
   // decided without looking at a pixel.
   std::vector<RegionBox> gtBoxes(gtRegions.size());
   for (std::size_t j = 0; j < gtRegions.size(); ++j) {
-    gtBoxes[j] = paintRegionBox(gtRegions, static_cast<int>(j), size);
+    gtBoxes[j] = paintRegionBox(gtRegions[j], size);
   }
   CountList counts;
   counts.reserve(resultRegions.size());
   for (std::size_t i = 0; i < resultRegions.size(); ++i) {
-    const RegionBox result = paintRegionBox(resultRegions, static_cast<int>(i), size);
+    const RegionBox result = paintRegionBox(resultRegions[i], size);
     int count = 0;
     for (const RegionBox& gt : gtBoxes) {
       if (shareAPaintedPixel(result, gt)) ++count;

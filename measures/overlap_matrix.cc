@@ -11,7 +11,7 @@ namespace {
 RegionPixels inkOfEveryRegion(const ContourList& regions, const InkPage& page) {
   RegionPixels pixels(regions.size());
   for (std::size_t i = 0; i < regions.size(); ++i) {
-    pixels[i] = boxInkPixels(paintRegionBox(regions, static_cast<int>(i), page.size), page.ink);
+    pixels[i] = boxInkPixels(paintRegionBox(regions[i], page.size), page.ink);
   }
   return pixels;
 }

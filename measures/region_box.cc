@@ -1,6 +1,6 @@
 #include "measures/region_box.h"
 
-#include <opencv2/imgproc.hpp>
+#include "measures/polygon_fill.h"
 
 #include <algorithm>
 #include <climits>
@@ -36,18 +36,18 @@ cv::Rect clippedBoundingBox(const Contour& region, cv::Size pageSize) {
                   static_cast<int>(bottom - top + 1));
 }
 
-RegionBox paintRegionBox(const ContourList& regions, int index, cv::Size pageSize) {
+RegionBox paintRegionBox(const Contour& region, cv::Size pageSize) {
   RegionBox painted;
-  painted.box = clippedBoundingBox(regions[index], pageSize);
+  painted.box = clippedBoundingBox(region, pageSize);
   if (painted.box.empty()) return painted;
   painted.mask = cv::Mat::zeros(painted.box.size(), CV_8UC1);
-  // The offset moves every vertex by the same whole number of pixels; the filling works on
-  // coordinate differences, and the box's sides are either the page's sides (where the
-  // polygon is clipped the same way) or lie beyond every vertex (where nothing is clipped),
-  // so the pixels painted are those of the page-size mask. The property test holds it.
-  cv::drawContours(painted.mask, regions, index, cv::Scalar(255), cv::FILLED, cv::LINE_8,
-                   cv::noArray(), INT_MAX, -painted.box.tl());
+  // The drawing call paints nothing outside the polygon's bounding box, so the box holds all.
+  fillPolygonWindow(region, pageSize, painted.box, painted.mask);
   return painted;
+}
+
+RegionBox paintRegionBox(const ContourList& regions, int index, cv::Size pageSize) {
+  return paintRegionBox(regions[index], pageSize);
 }
 
 namespace {

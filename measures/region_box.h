@@ -1,7 +1,7 @@
 // A region painted once into a mask the size of its bounding box clipped to the page. The
-// fast measures keep one of these per region instead of a page-size mask: painting with the
-// box's corner as offset fills exactly the pixels drawRegionMask fills inside the box, and
-// drawRegionMask fills nothing outside it.
+// fast measures keep one of these per region instead of a page-size mask: the box holds
+// exactly the pixels drawRegionMask fills inside it, and drawRegionMask fills nothing
+// outside it.
 #pragma once
 
 #include "measures/page_ink.h"
@@ -18,9 +18,11 @@ struct RegionBox {
 // with no points or one whose box misses the page. Safe for any int coordinates.
 cv::Rect clippedBoundingBox(const Contour& region, cv::Size pageSize);
 
-// Region index of regions painted as drawRegionMask paints it on a page of pageSize, held
-// in its clipped bounding box. A region with no points gives an empty box and no mask.
-// REQUIRES: 0 <= index < regions.size().
+// region painted as drawRegionMask paints it on a page of pageSize, held in its clipped
+// bounding box. A region with no points gives an empty box and no mask. The time is that of
+// the region's part inside the page (fillPolygonWindow), whatever its coordinates.
+RegionBox paintRegionBox(const Contour& region, cv::Size pageSize);
+// paintRegionBox of regions[index]. REQUIRES: 0 <= index < regions.size().
 RegionBox paintRegionBox(const ContourList& regions, int index, cv::Size pageSize);
 
 // The ink pixels (0 in ink) the painted region covers, in page coordinates and scan order

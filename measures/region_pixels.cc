@@ -42,7 +42,7 @@ RegionPixels collectRegionPixels(ContourList& regions, const InkPage& page,
       if (statuses != nullptr) (*statuses)[i] = RegionStatus::kOversized;
       continue;
     }
-    PixelList ink = boxInkPixels(paintRegionBox(regions, static_cast<int>(i), page.size), page.ink);
+    PixelList ink = boxInkPixels(paintRegionBox(regions[i], page.size), page.ink);
     if (ink.empty()) continue;
     pixels.push_back(std::move(ink));
     kept.push_back(std::move(regions[i]));

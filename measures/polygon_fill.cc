@@ -1,0 +1,148 @@
+#include "measures/polygon_fill.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+// The drawing call fills a contour in two steps, both copied here: every side is drawn as an
+// 8-connected line clipped to the image, then the sides that are not horizontal become edges
+// in 16-bit fixed point and a scanline walk fills between pairs of them. The walk in the
+// library starts at the topmost vertex's row and steps each edge's x by its slope once a
+// row, also through the rows above the image, which it does not draw; here the walk starts
+// at the window's first row and each edge's x there is computed directly. The library adds
+// the slope once a row to a 64-bit x, so x0 + rows * slope is the same number.
+
+namespace {
+
+constexpr int kShift = 16;  // the library's fixed-point fraction bits
+constexpr std::int64_t kOne = std::int64_t{1} << kShift;
+
+struct Edge {
+  int y0, y1;       // rows covered: y0 <= y < y1
+  std::int64_t x;   // fixed-point x at row y0 (that of the upper vertex)
+  std::int64_t dx;  // fixed-point step a row, truncated toward zero
+};
+
+void drawSides(const Contour& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
+  cv::Point previous = polygon.back();
+  for (const cv::Point& p : polygon) {
+    // Clipped to the page as the library clips to its image: the clipping moves the line's
+    // ends by rounded divisions, so clipping to the window would change the pixels.
+    cv::LineIterator line(pageSize, previous, p, 8, true);
+    for (int i = 0; i < line.count; ++i, ++line) {
+      const cv::Point at = line.pos();
+      if (window.contains(at)) mask.at<uchar>(at.y - window.y, at.x - window.x) = 255;
+    }
+    previous = p;
+  }
+}
+
+std::vector<Edge> collectEdges(const Contour& polygon) {
+  std::vector<Edge> edges;
+  edges.reserve(polygon.size());
+  cv::Point previous = polygon.back();
+  for (const cv::Point& p : polygon) {
+    if (previous.y != p.y) {
+      const std::int64_t x0 = static_cast<std::int64_t>(previous.x) * kOne;
+      const std::int64_t x1 = static_cast<std::int64_t>(p.x) * kOne;
+      Edge edge;
+      edge.y0 = std::min(previous.y, p.y);
+      edge.y1 = std::max(previous.y, p.y);
+      edge.x = previous.y < p.y ? x0 : x1;
+      edge.dx = (x1 - x0) / (static_cast<std::int64_t>(p.y) - previous.y);
+      edges.push_back(edge);
+    }
+    previous = p;
+  }
+  return edges;
+}
+
+// The library's test that the edges miss the image, which skips the fill. Its row count of an
+// edge is a 32-bit difference, which wraps for an edge longer than INT_MAX rows; that is kept.
+bool edgesMissThePage(const std::vector<Edge>& edges, cv::Size pageSize) {
+  int yMin = INT_MAX, yMax = INT_MIN;
+  std::int64_t xMin = INT64_MAX, xMax = -1;
+  for (const Edge& e : edges) {
+    const int rows =
+        static_cast<int>(static_cast<std::uint32_t>(e.y1) - static_cast<std::uint32_t>(e.y0));
+    const std::int64_t xEnd = e.x + rows * e.dx;
+    yMin = std::min(yMin, e.y0);
+    yMax = std::max(yMax, e.y1);
+    xMin = std::min({xMin, e.x, xEnd});
+    xMax = std::max({xMax, e.x, xEnd});
+  }
+  return yMax < 0 || yMin >= pageSize.height || xMax < 0 ||
+         xMin >= static_cast<std::int64_t>(pageSize.width) * kOne;
+}
+
+struct Active {
+  std::int64_t x;  // at the current row
+  std::int64_t dx;
+  int y1;
+};
+
+void fillEdges(std::vector<Edge> edges, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
+  if (edges.size() < 2 || edgesMissThePage(edges, pageSize)) return;
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+    return std::tie(a.y0, a.x, a.dx) < std::tie(b.y0, b.x, b.dx);
+  });
+  int yEnd = INT_MIN;
+  for (const Edge& e : edges) yEnd = std::max(yEnd, e.y1);
+  // Rows above the page are walked but never drawn by the library; rows outside the window
+  // are not wanted here.
+  yEnd = std::min({yEnd, pageSize.height, window.y + window.height});
+  const int yStart = std::max(edges.front().y0, window.y);
+  if (yStart >= yEnd) return;
+
+  std::vector<Active> active;
+  std::size_t next = 0;
+  for (; next < edges.size() && edges[next].y0 <= yStart; ++next) {
+    const Edge& e = edges[next];
+    if (e.y1 <= yStart) continue;
+    // Rows in 64 bits: from a vertex near INT_MIN to the page they overflow an int.
+    const std::int64_t rows = static_cast<std::int64_t>(yStart) - e.y0;
+    active.push_back({e.x + rows * e.dx, e.dx, e.y1});
+  }
+  const int left = window.x, right = window.x + window.width - 1;
+  for (int y = yStart; y < yEnd; ++y) {
+    // The library keeps its active edges sorted by x and fills between the first and second,
+    // the third and fourth, and so on; edges of equal x fill the same span in either order.
+    // A polygon's sides cross a row an even number of times, so every edge has a partner.
+    for (std::size_t i = 1; i < active.size(); ++i) {
+      for (std::size_t j = i; j > 0 && active[j - 1].x > active[j].x; --j) {
+        std::swap(active[j - 1], active[j]);
+      }
+    }
+    uchar* row = mask.ptr<uchar>(y - window.y);
+    for (std::size_t i = 0; i + 1 < active.size(); i += 2) {
+      int x1 = static_cast<int>((active[i].x + kOne - 1) >> kShift);
+      int x2 = static_cast<int>(active[i + 1].x >> kShift);
+      if (x1 >= pageSize.width || x2 < 0) continue;
+      x1 = std::max({x1, 0, left});
+      x2 = std::min({x2, pageSize.width - 1, right});
+      if (x1 <= x2) std::memset(row + (x1 - window.x), 255, static_cast<std::size_t>(x2 - x1 + 1));
+    }
+    // On to the next row: edges ending there leave, edges starting there join.
+    std::size_t kept = 0;
+    for (Active& a : active) {
+      a.x += a.dx;
+      if (a.y1 != y + 1) active[kept++] = a;
+    }
+    active.resize(kept);
+    for (; next < edges.size() && edges[next].y0 == y + 1; ++next) {
+      active.push_back({edges[next].x, edges[next].dx, edges[next].y1});
+    }
+  }
+}
+
+}  // namespace
+
+void fillPolygonWindow(const Contour& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
+  drawSides(polygon, pageSize, window, mask);
+  fillEdges(collectEdges(polygon), pageSize, window, mask);
+}

@@ -1,0 +1,16 @@
+// A filled polygon painted exactly as cv::drawContours paints one contour with cv::FILLED and
+// cv::LINE_8 on a page, but only for a window of the page and at a cost that does not depend
+// on how far off the page its vertices lie.
+#pragma once
+
+#include "regions/region_types.h"
+
+#include <opencv2/core.hpp>
+
+// Sets to 255 every pixel of window that cv::drawContours(page, {polygon}, 0, 255, FILLED,
+// LINE_8) sets on a zero CV_8UC1 page of pageSize; mask pixel (0, 0) is window's top left, and
+// pixels drawContours leaves alone stay as they are. The work is the polygon's sides, each
+// clipped to the page, and the window's rows times the sides crossing them.
+// REQUIRES: polygon has at least one point; window lies inside the page; mask is CV_8UC1 of
+// window's size.
+void fillPolygonWindow(const Contour& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask);

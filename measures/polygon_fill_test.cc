@@ -1,0 +1,123 @@
+#include "measures/polygon_fill.h"
+
+#include "measures/test_support.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+namespace {
+
+// Far-off coordinates stay within 2^20 of the page, mostly much nearer: the drawing call walks
+// every row from the topmost vertex, so vertices farther above the page make the reference slow.
+int farCoordinate(std::mt19937& rng, int pageSide) {
+  const int far = 1 << randomInt(rng, 8, 20);
+  switch (randomInt(rng, 0, 3)) {
+    case 0:
+      return -far + randomInt(rng, 0, 100);
+    case 1:
+      return far - randomInt(rng, 0, 100);
+    case 2:
+      return randomInt(rng, -far, far);
+    default:
+      return pageSide + randomInt(rng, 0, far);
+  }
+}
+
+cv::Point nearPoint(std::mt19937& rng, cv::Size size) {
+  return {randomInt(rng, -size.width / 3 - 2, size.width + size.width / 3 + 2),
+          randomInt(rng, -size.height / 3 - 2, size.height + size.height / 3 + 2)};
+}
+
+// One polygon of an awkward kind: concave or self-intersecting, zero-area lines walked there
+// and back, one or two points, repeated vertices, zig-zags and vertices far off the page.
+Contour randomPolygon(std::mt19937& rng, cv::Size size) {
+  Contour c;
+  const int kind = randomInt(rng, 0, 7);
+  const int points = kind == 0 ? randomInt(rng, 1, 2) : randomInt(rng, 3, 12);
+  for (int k = 0; k < points; ++k) c.push_back(nearPoint(rng, size));
+  switch (kind) {
+    case 1:  // a zero-area line: out and back along the same points
+      for (int k = points - 2; k > 0; --k) c.push_back(c[k]);
+      break;
+    case 2:  // repeated vertices
+      for (int k = 0; k < 3; ++k) {
+        const int at = randomInt(rng, 0, static_cast<int>(c.size()) - 1);
+        c.insert(c.begin() + at, c[at]);
+      }
+      break;
+    case 3:
+    case 4:  // some vertices far off, in x, y or both
+      for (cv::Point& p : c) {
+        if (randomInt(rng, 0, 2) != 0) continue;
+        const int which = randomInt(rng, 0, 2);
+        if (which != 1) p.x = farCoordinate(rng, size.width);
+        if (which != 0) p.y = farCoordinate(rng, size.height);
+      }
+      break;
+    case 5: {  // a zig-zag between two far rows, crossing the page
+      c.clear();
+      const int top = -randomInt(rng, 1, 1 << randomInt(rng, 4, 20));
+      const int bottom = size.height + randomInt(rng, 0, 1 << 20);
+      for (int k = 0; k < points; ++k) {
+        c.emplace_back(randomInt(rng, -2, size.width + 1), k % 2 == 0 ? top : bottom);
+      }
+      break;
+    }
+    case 6: {  // a zero-area line to a far vertex and back
+      c.resize(1);
+      c.emplace_back(farCoordinate(rng, size.width), farCoordinate(rng, size.height));
+      break;
+    }
+    default:  // concave or self-intersecting near the page
+      break;
+  }
+  return c;
+}
+
+std::string describe(const Contour& c) {
+  std::string text;
+  for (const cv::Point& p : c) text += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+  return text;
+}
+
+cv::Mat referenceFill(const Contour& polygon, cv::Size size) {
+  cv::Mat page = cv::Mat::zeros(size, CV_8UC1);
+  cv::drawContours(page, ContourList{polygon}, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+  return page;
+}
+
+cv::Rect randomWindow(std::mt19937& rng, cv::Size size) {
+  if (randomInt(rng, 0, 2) == 0) return cv::Rect(cv::Point(0, 0), size);
+  const int x = randomInt(rng, 0, size.width - 1), y = randomInt(rng, 0, size.height - 1);
+  return cv::Rect(x, y, randomInt(rng, 1, size.width - x), randomInt(rng, 1, size.height - y));
+}
+
+TEST(FillPolygonWindow, PaintsWhatTheDrawingCallPaintsOnTheWholePage) {
+  std::mt19937 rng(20261220);
+  for (int trial = 0; trial < 4000; ++trial) {
+    const cv::Size size = randomPageSize(rng);
+    const Contour polygon = randomPolygon(rng, size);
+    const cv::Rect window = randomWindow(rng, size);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", page " << size << ", window "
+                                    << window << ", polygon" << describe(polygon));
+    const cv::Mat whole = referenceFill(polygon, size);
+    cv::Mat painted = cv::Mat::zeros(window.size(), CV_8UC1);
+    fillPolygonWindow(polygon, size, window, painted);
+    ASSERT_EQ(cv::norm(painted, whole(window), cv::NORM_INF), 0);
+  }
+}
+
+TEST(FillPolygonWindow, LeavesPixelsItDoesNotPaint) {
+  const cv::Size size(10, 10);
+  cv::Mat mask(size, CV_8UC1, cv::Scalar(7));
+  fillPolygonWindow(rectangle(2, 2, 4, 4), size, cv::Rect(cv::Point(0, 0), size), mask);
+  EXPECT_EQ(mask.at<uchar>(0, 0), 7);
+  EXPECT_EQ(mask.at<uchar>(3, 3), 255);
+  EXPECT_EQ(cv::countNonZero(mask == 255), 9);
+}
+
+}  // namespace
