@@ -117,3 +117,48 @@ bool shareAPaintedPixel(const RegionBox& a, const RegionBox& b) {
   }
   return false;
 }
+
+RegionRuns paintedRuns(const RegionBox& region) {
+  RegionRuns runs;
+  runs.box = region.box;
+  if (region.box.empty()) return runs;
+  runs.rowStart.reserve(static_cast<std::size_t>(region.box.height) + 1);
+  for (int y = 0; y < region.box.height; ++y) {
+    runs.rowStart.push_back(static_cast<int>(runs.runs.size()));
+    const uchar* row = region.mask.ptr<uchar>(y);
+    for (int x = 0; x < region.box.width;) {
+      if (row[x] == 0) {
+        ++x;
+        continue;
+      }
+      const int first = x;
+      while (x < region.box.width && row[x] != 0) ++x;
+      runs.runs.emplace_back(first + region.box.x, x - 1 + region.box.x);
+    }
+  }
+  runs.rowStart.push_back(static_cast<int>(runs.runs.size()));
+  return runs;
+}
+
+bool shareAPaintedPixel(const RegionBox& a, const RegionRuns& b) {
+  const cv::Rect common = a.box & b.box;
+  if (common.empty()) return false;
+  const int right = common.x + common.width - 1;
+  for (int y = common.y; y < common.y + common.height; ++y) {
+    const uchar* rowA = a.mask.ptr<uchar>(y - a.box.y);
+    const int row = y - b.box.y;
+    for (int r = b.rowStart[row]; r < b.rowStart[row + 1]; ++r) {
+      // Columns of a's mask from here on.
+      const int first = std::max(b.runs[r][0], common.x) - a.box.x;
+      const int last = std::min(b.runs[r][1], right) - a.box.x;
+      int x = first;
+      for (; x + 8 <= last + 1; x += 8) {
+        if (loadWord(rowA + x) != 0) return true;
+      }
+      for (; x <= last; ++x) {
+        if (rowA[x] != 0) return true;
+      }
+    }
+  }
+  return false;
+}

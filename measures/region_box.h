@@ -32,3 +32,17 @@ PixelList boxInkPixels(const RegionBox& region, const cv::Mat& ink);
 
 // True when the two painted regions share a painted page pixel.
 bool shareAPaintedPixel(const RegionBox& a, const RegionBox& b);
+
+// A painted region held as its runs of painted pixels row by row: a few bytes a row where the
+// mask holds one a pixel, for regions kept while many others are compared with them.
+struct RegionRuns {
+  cv::Rect box;                 // as the RegionBox's
+  std::vector<int> rowStart;    // the runs of box row r are runs[rowStart[r], rowStart[r + 1])
+  std::vector<cv::Vec2i> runs;  // the first and last painted page column of each run
+};
+
+// The runs of region's mask, left to right in each row.
+RegionRuns paintedRuns(const RegionBox& region);
+
+// True when the two painted regions share a painted page pixel.
+bool shareAPaintedPixel(const RegionBox& a, const RegionRuns& b);

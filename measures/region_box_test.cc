@@ -4,6 +4,7 @@
 #include "measures/test_support.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <climits>
 #include <random>
@@ -26,6 +27,18 @@ std::string describe(const Contour& c) {
   return text.empty() ? "no points" : text;
 }
 
+// The page-size mask the runs stand for.
+RegionMask unpackToPage(const RegionRuns& runs, cv::Size size) {
+  RegionMask page = cv::Mat::zeros(size, CV_8UC3);
+  for (int row = 0; row + 1 < static_cast<int>(runs.rowStart.size()); ++row) {
+    for (int r = runs.rowStart[row]; r < runs.rowStart[row + 1]; ++r) {
+      const int y = runs.box.y + row;
+      cv::line(page, {runs.runs[r][0], y}, {runs.runs[r][1], y}, MaskColour);
+    }
+  }
+  return page;
+}
+
 bool sameImage(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
 }
@@ -36,8 +49,10 @@ TEST(PaintRegionBox, PaintsWhatTheWholePageMaskPaints) {
     const cv::Size size = randomPageSize(rng);
     const cv::Mat page(size, CV_8UC3, cv::Scalar::all(255));
     const ContourList regions = randomRegions(rng, size, 8);
+    std::vector<RegionBox> boxes;
     for (int i = 0; i < static_cast<int>(regions.size()); ++i) {
       const RegionBox painted = paintRegionBox(regions, i, size);
+      boxes.push_back(painted);
       if (regions[i].empty()) {
         EXPECT_TRUE(painted.box.empty());
         continue;
@@ -47,6 +62,13 @@ TEST(PaintRegionBox, PaintsWhatTheWholePageMaskPaints) {
       const RegionMask whole = drawRegionMask(regions, i, page);
       ASSERT_TRUE(sameImage(unpackToPage(painted, size), whole));
       ASSERT_EQ(shareAPaintedPixel(painted, painted), cv::countNonZero(whole.reshape(1)) > 0);
+      ASSERT_TRUE(sameImage(unpackToPage(paintedRuns(painted), size), whole));
+    }
+    // Runs and masks answer alike whether two regions share a pixel.
+    for (const RegionBox& a : boxes) {
+      for (const RegionBox& b : boxes) {
+        ASSERT_EQ(shareAPaintedPixel(a, paintedRuns(b)), shareAPaintedPixel(a, b));
+      }
     }
   }
 }

@@ -1,0 +1,199 @@
+// What a page costs at the edges of what a file may hold, each beside a normal page: the peak
+// memory of one A4 evaluation (`segscore score`) against a process that only reads and
+// binarizes the page, and the time of pages with 20,000 regions a side, with one far-off
+// vertex and with 2,000 heavily overlapping regions. Every case runs as a process of its
+// own; peak memory is the child's maximum resident set (getrusage of the child). Each case
+// runs three times; the median time and the largest peak are shown.
+//
+// Run: build/bench/segscore_limits_bench [--segscore PATH] [--read-page PATH]
+//      [--make-dataset PATH]
+// The paths default to this build's programs; pass another build's to compare.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Cost {
+  double seconds = 0;  // median wall-clock time
+  double peakMb = 0;   // largest maximum resident set, MiB
+};
+
+// Runs argv as a child with its output thrown away and returns its time and peak memory; the
+// child must exit with status expectedExit.
+Cost runOnce(const std::vector<std::string>& argv, int expectedExit = 0) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("cannot fork");
+  if (child == 0) {
+    if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
+    // An expected failure (the usage error of a bare start) need not be shown.
+    if (expectedExit != 0 && !std::freopen("/dev/null", "w", stderr)) _exit(127);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) throw std::runtime_error("wait4 failed");
+  const auto end = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedExit)
+    throw std::runtime_error(argv[0] + ": failed");
+  Cost cost;
+  cost.seconds = std::chrono::duration<double>(end - start).count();
+  cost.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+  return cost;
+}
+
+Cost run(const std::vector<std::string>& argv, int expectedExit = 0) {
+  std::vector<double> seconds;
+  Cost cost;
+  for (int i = 0; i < 3; ++i) {
+    const Cost once = runOnce(argv, expectedExit);
+    seconds.push_back(once.seconds);
+    cost.peakMb = std::max(cost.peakMb, once.peakMb);
+  }
+  std::sort(seconds.begin(), seconds.end());
+  cost.seconds = seconds[seconds.size() / 2];
+  return cost;
+}
+
+std::string text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void write(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
+
+std::string pageRegion(int id, int label, const std::vector<std::pair<int, int>>& points) {
+  std::string out = std::string("    <") + (label == 1 ? "TextRegion" : "ImageRegion") + " id=\"r" +
+                    std::to_string(id) + "\">\n      <Coords points=\"";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    out +=
+        (i ? " " : "") + std::to_string(points[i].first) + "," + std::to_string(points[i].second);
+  }
+  return out + "\"/>\n    </" + (label == 1 ? "TextRegion" : "ImageRegion") + ">\n";
+}
+
+std::string contour(int label, const std::vector<std::pair<int, int>>& points) {
+  std::string out = "    <contour>\n";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const std::string k = std::to_string(i);
+    out += "        <x" + k + ">" + std::to_string(points[i].first) + "</x" + k + ">\n";
+    out += "        <y" + k + ">" + std::to_string(points[i].second) + "</y" + k + ">\n";
+  }
+  return out + "        <label>" + std::to_string(label) + "</label>\n    </contour>\n";
+}
+
+std::vector<std::pair<int, int>> box(int left, int top, int right, int bottom) {
+  return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+}
+
+// A ground truth and a result of rectangles on a 2480 x 3508 page: a grid of count cells
+// (the result's shifted by a few pixels) or, when overlapping, count squares of 400 pixels a
+// side at random places.
+void writeRegions(const std::string& gtPath, const std::string& resultPath, int count,
+                  bool overlapping) {
+  std::string gt =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PcGts><Page imageFilename=\"p0001.png\" "
+      "imageWidth=\"2480\" imageHeight=\"3508\">\n";
+  std::string result = "<Contours>\n";
+  std::mt19937 rng(7);
+  const int columns = 100, rows = (count + columns - 1) / columns;
+  const int cellW = 2480 / columns, cellH = 3508 / rows;
+  for (int i = 0; i < count; ++i) {
+    const int label = i % 3 == 0 ? 0 : 1;
+    if (overlapping) {
+      const int x = static_cast<int>(rng() % 2080), y = static_cast<int>(rng() % 3108);
+      gt += pageRegion(i + 1, label, box(x, y, x + 399, y + 399));
+      result += contour(label, box(x + 7, y + 5, x + 406, y + 404));
+    } else {
+      const int x = (i % columns) * cellW, y = (i / columns) * cellH;
+      gt += pageRegion(i + 1, label, box(x, y, x + cellW - 2, y + cellH - 2));
+      result += contour(label, box(x + 3, y + 2, x + cellW + 1, y + cellH));
+    }
+  }
+  write(gtPath, gt + "  </Page>\n</PcGts>\n");
+  write(resultPath, result + "</Contours>\n");
+}
+
+std::string option(int argc, char** argv, const std::string& name, const char* fallback) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (argv[i] == name) return argv[i + 1];
+  }
+  return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string segscore = option(argc, argv, "--segscore", SEGSCORE_BINARY);
+  const std::string readPage = option(argc, argv, "--read-page", SEGSCORE_READ_PAGE);
+  const std::string makeDataset = option(argc, argv, "--make-dataset", SEGSCORE_MAKE_DATASET);
+  char pattern[] = "/tmp/segscore-limits-bench-XXXXXX";
+  if (!mkdtemp(pattern)) return 1;
+  const std::string dir = pattern;
+  try {
+    runOnce({makeDataset, dir, "--pages", "1", "--width", "2480", "--height", "3508", "--regions",
+             "150"});
+    const std::string image = dir + "/images/p0001.png";
+    const auto score = [&](const std::string& gt, const std::string& result) {
+      return run({segscore, "score", "--image", image, "--gt", gt, "--result", result,
+                  "--converted-dir", dir});
+    };
+    const std::string normalGt = dir + "/gt/p0001.xml", normalResult = dir + "/results/p0001.xml";
+
+    // The far-off vertex: the normal result and one zero-area region reaching far above.
+    std::string far = text(normalResult);
+    far.insert(far.rfind("</Contours>"), contour(1, {{1200, 1700}, {1300, -2000000000}}));
+    write(dir + "/far.xml", far);
+    writeRegions(dir + "/grid-gt.xml", dir + "/grid.xml", 20000, false);
+    writeRegions(dir + "/overlap-gt.xml", dir + "/overlap.xml", 2000, true);
+
+    const Cost startScore = run({segscore, "score", "--help"});
+    const Cost startRead = run({readPage}, 2);  // the usage error: start-up only
+    const Cost read = run({readPage, image});
+    const Cost normal = score(normalGt, normalResult);
+    std::printf("A4 page (2480 x 3508), 150 regions a side:\n");
+    std::printf("  read + binarize     %7.3f s  peak %7.1f MiB (start-up alone %.1f MiB)\n",
+                read.seconds, read.peakMb, startRead.peakMb);
+    std::printf("  segscore score      %7.3f s  peak %7.1f MiB (start-up alone %.1f MiB)\n",
+                normal.seconds, normal.peakMb, startScore.peakMb);
+    std::printf("  peak memory: %.2fx reading and binarizing; above start-up %.2fx\n",
+                normal.peakMb / read.peakMb,
+                (normal.peakMb - startScore.peakMb) / (read.peakMb - startRead.peakMb));
+    std::fflush(stdout);
+
+    const Cost grid = score(dir + "/grid-gt.xml", dir + "/grid.xml");
+    std::printf("20,000 regions a side  %7.3f s  peak %7.1f MiB: %.2fx the normal page's time\n",
+                grid.seconds, grid.peakMb, grid.seconds / normal.seconds);
+    std::fflush(stdout);
+    const Cost farOff = score(normalGt, dir + "/far.xml");
+    std::printf("one far-off vertex     %7.3f s  peak %7.1f MiB: %.2fx the normal page's time\n",
+                farOff.seconds, farOff.peakMb, farOff.seconds / normal.seconds);
+    std::fflush(stdout);
+    const Cost overlap = score(dir + "/overlap-gt.xml", dir + "/overlap.xml");
+    std::printf("2,000 overlapping      %7.3f s  peak %7.1f MiB: %.2fx the normal page's peak\n",
+                overlap.seconds, overlap.peakMb, overlap.peakMb / normal.peakMb);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "segscore_limits_bench: %s\n", e.what());
+    std::system(("rm -rf " + dir).c_str());
+    return 1;
+  }
+  std::system(("rm -rf " + dir).c_str());
+  return 0;
+}
