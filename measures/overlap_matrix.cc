@@ -111,8 +111,17 @@ OverlapMatrix transposeMatrix(const OverlapMatrix& matrix) {
 
 OverlapMatrix transposeMatrix(const OverlapMatrix& matrix, std::size_t columnCount) {
   OverlapMatrix transposed(columnCount, std::vector<int>(matrix.size()));
-  for (std::size_t a = 0; a < matrix.size(); ++a) {
-    for (std::size_t b = 0; b < columnCount; ++b) transposed[b][a] = matrix[a][b];
+  // Tile by tile: a large matrix's rows lie far apart, and going down a whole column of one
+  // for each row of the other would fetch a new cache line for every entry.
+  const std::size_t tile = 64;
+  for (std::size_t a0 = 0; a0 < matrix.size(); a0 += tile) {
+    const std::size_t a1 = std::min(matrix.size(), a0 + tile);
+    for (std::size_t b0 = 0; b0 < columnCount; b0 += tile) {
+      const std::size_t b1 = std::min(columnCount, b0 + tile);
+      for (std::size_t a = a0; a < a1; ++a) {
+        for (std::size_t b = b0; b < b1; ++b) transposed[b][a] = matrix[a][b];
+      }
+    }
   }
   return transposed;
 }

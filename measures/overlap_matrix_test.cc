@@ -77,6 +77,17 @@ TEST(TransposeMatrix, ExchangesRowsAndColumns) {
   const OverlapMatrix noRows = transposeMatrix({}, 2);
   EXPECT_EQ(noRows, (OverlapMatrix{{}, {}}));
   EXPECT_EQ(countOverlaps(noRows), (CountList{0, 0}));
+  // Larger than the tiles it is copied by, in neither direction a whole number of them.
+  OverlapMatrix large(150, std::vector<int>(131));
+  for (std::size_t a = 0; a < large.size(); ++a) {
+    for (std::size_t b = 0; b < large[a].size(); ++b) large[a][b] = static_cast<int>(a * 1000 + b);
+  }
+  const OverlapMatrix transposed = transposeMatrix(large);
+  ASSERT_EQ(transposed.size(), 131u);
+  for (std::size_t b = 0; b < transposed.size(); ++b) {
+    ASSERT_EQ(transposed[b].size(), 150u);
+    for (std::size_t a = 0; a < transposed[b].size(); ++a) ASSERT_EQ(transposed[b][a], large[a][b]);
+  }
 }
 
 TEST(DerivedCounts, CountOverlapsExtraOverlapsAndCoverage) {
