@@ -113,10 +113,10 @@ void fillEdges(std::vector<Edge> edges, cv::Size pageSize, cv::Rect window, cv::
     // The library keeps its active edges sorted by x and fills between the first and second,
     // the third and fourth, and so on; edges of equal x fill the same span in either order.
     // A polygon's sides cross a row an even number of times, so every edge has a partner.
-    for (std::size_t i = 1; i < active.size(); ++i) {
-      for (std::size_t j = i; j > 0 && active[j - 1].x > active[j].x; --j) {
-        std::swap(active[j - 1], active[j]);
-      }
+    // From row to row the order changes only where edges cross, so mostly there is no sort.
+    const auto byX = [](const Active& a, const Active& b) { return a.x < b.x; };
+    if (!std::is_sorted(active.begin(), active.end(), byX)) {
+      std::sort(active.begin(), active.end(), byX);
     }
     uchar* row = mask.ptr<uchar>(y - window.y);
     for (std::size_t i = 0; i + 1 < active.size(); i += 2) {

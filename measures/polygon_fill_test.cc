@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <string>
 
@@ -108,6 +109,43 @@ TEST(FillPolygonWindow, PaintsWhatTheDrawingCallPaintsOnTheWholePage) {
     cv::Mat painted = cv::Mat::zeros(window.size(), CV_8UC1);
     fillPolygonWindow(polygon, size, window, painted);
     ASSERT_EQ(cv::norm(painted, whole(window), cv::NORM_INF), 0);
+  }
+}
+
+// The drawing call counts an edge's rows in an int, which wraps for an edge from near INT_MIN
+// to near INT_MAX; its guess of where such an edge ends then decides that the polygon misses
+// the page, and only the sides are drawn. These cases are quick for the reference: it stops
+// before the walk.
+TEST(FillPolygonWindow, SkipsTheFillWhereTheDrawingCallsRowCountWraps) {
+  const cv::Size size(60, 50);
+  for (const Contour& polygon :
+       {Contour{{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}},
+        Contour{{-5, INT_MIN}, {INT_MAX, INT_MAX}, {-5, INT_MAX}}}) {
+    SCOPED_TRACE(describe(polygon));
+    cv::Mat painted = cv::Mat::zeros(size, CV_8UC1);
+    fillPolygonWindow(polygon, size, cv::Rect(cv::Point(0, 0), size), painted);
+    ASSERT_EQ(cv::norm(painted, referenceFill(polygon, size), cv::NORM_INF), 0);
+  }
+}
+
+// Vertices up to 2^31 above the page, where the reference takes 20 to 50 seconds a polygon:
+// run by hand with --gtest_also_run_disabled_tests.
+TEST(FillPolygonWindow, DISABLED_PaintsWhatTheDrawingCallPaintsFarAboveThePage) {
+  const cv::Size size(60, 50);
+  const ContourList cases = {
+      {{10, 10}, {20, -2000000000}},
+      {{10, 10}, {30, -2000000000}, {40, 30}},
+      {{5, 5}, {INT_MAX, INT_MIN}, {40, 45}},
+      {{0, INT_MIN}, {59, INT_MAX}, {30, INT_MIN}},
+      {{-100, INT_MIN}, {-50, INT_MAX}, {INT_MAX, 20}},
+      {{-1, INT_MIN}, {-1, INT_MAX}, {65, 25}, {-1, 24}},
+      {{3, -1500000000}, {50, 40}, {7, -1500000000}, {20, 49}, {40, -1999999999}, {45, 45}},
+  };
+  for (const Contour& polygon : cases) {
+    SCOPED_TRACE(describe(polygon));
+    cv::Mat painted = cv::Mat::zeros(size, CV_8UC1);
+    fillPolygonWindow(polygon, size, cv::Rect(cv::Point(0, 0), size), painted);
+    ASSERT_EQ(cv::norm(painted, referenceFill(polygon, size), cv::NORM_INF), 0);
   }
 }
 
