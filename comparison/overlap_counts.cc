@@ -24,7 +24,8 @@ CountList countOverlappingRegions(const ContourList& gtRegions, const ContourLis
       bands[band].push_back(static_cast<int>(j));
     }
   }
-  std::vector<std::size_t> lookedAt(gtBoxes.size(), 0);  // the last result (1-based) to look
+  // Per ground-truth region, the last result region (counted from 1) that looked at it.
+  std::vector<std::size_t> lookedAt(gtBoxes.size(), 0);
   CountList counts;
   counts.reserve(resultRegions.size());
   for (std::size_t i = 0; i < resultRegions.size(); ++i) {
