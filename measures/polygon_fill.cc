@@ -28,9 +28,26 @@ struct Edge {
   std::int64_t dx;  // fixed-point step a row, truncated toward zero
 };
 
+// A side along a row or a column: the line is every pixel between its ends, clipped to the
+// page exactly, so it is painted as a stretch of the window (which lies inside the page).
+bool drawStraightSide(cv::Point a, cv::Point b, cv::Rect window, cv::Mat& mask) {
+  if (a.x != b.x && a.y != b.y) return false;
+  const int left = std::max(std::min(a.x, b.x), window.x);
+  const int right = std::min(std::max(a.x, b.x), window.x + window.width - 1);
+  const int top = std::max(std::min(a.y, b.y), window.y);
+  const int bottom = std::min(std::max(a.y, b.y), window.y + window.height - 1);
+  if (left > right || top > bottom) return true;
+  mask(cv::Rect(left - window.x, top - window.y, right - left + 1, bottom - top + 1)).setTo(255);
+  return true;
+}
+
 void drawSides(const Contour& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
   cv::Point previous = polygon.back();
   for (const cv::Point& p : polygon) {
+    if (drawStraightSide(previous, p, window, mask)) {
+      previous = p;
+      continue;
+    }
     // Clipped to the page as the library clips to its image: the clipping moves the line's
     // ends by rounded divisions, so clipping to the window would change the pixels.
     cv::LineIterator line(pageSize, previous, p, 8, true);

@@ -34,10 +34,11 @@ cv::Point nearPoint(std::mt19937& rng, cv::Size size) {
 }
 
 // One polygon of an awkward kind: concave or self-intersecting, zero-area lines walked there
-// and back, one or two points, repeated vertices, zig-zags and vertices far off the page.
+// and back, one or two points, repeated vertices, zig-zags, rectilinear outlines and vertices
+// far off the page.
 Contour randomPolygon(std::mt19937& rng, cv::Size size) {
   Contour c;
-  const int kind = randomInt(rng, 0, 7);
+  const int kind = randomInt(rng, 0, 8);
   const int points = kind == 0 ? randomInt(rng, 1, 2) : randomInt(rng, 3, 12);
   for (int k = 0; k < points; ++k) c.push_back(nearPoint(rng, size));
   switch (kind) {
@@ -71,6 +72,20 @@ Contour randomPolygon(std::mt19937& rng, cv::Size size) {
     case 6: {  // a zero-area line to a far vertex and back
       c.resize(1);
       c.emplace_back(farCoordinate(rng, size.width), farCoordinate(rng, size.height));
+      break;
+    }
+    case 7: {  // rectilinear: every side along a row or a column, some corners far off
+      c.clear();
+      cv::Point at = nearPoint(rng, size);
+      for (int k = 0; k < points; ++k) {
+        c.push_back(at);
+        const int to = randomInt(rng, 0, 4) == 0
+                           ? farCoordinate(rng, k % 2 == 0 ? size.width : size.height)
+                           : (k % 2 == 0 ? nearPoint(rng, size).x : nearPoint(rng, size).y);
+        (k % 2 == 0 ? at.x : at.y) = to;
+      }
+      c.push_back(at);
+      c.emplace_back(c.front().x, at.y);
       break;
     }
     default:  // concave or self-intersecting near the page

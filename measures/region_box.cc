@@ -126,13 +126,16 @@ RegionRuns paintedRuns(const RegionBox& region) {
   for (int y = 0; y < region.box.height; ++y) {
     runs.rowStart.push_back(static_cast<int>(runs.runs.size()));
     const uchar* row = region.mask.ptr<uchar>(y);
-    for (int x = 0; x < region.box.width;) {
-      if (row[x] == 0) {
-        ++x;
-        continue;
-      }
+    const int width = region.box.width;
+    // The mask holds only 0 and 255: eight bytes at a time are skipped while all are 0 and
+    // taken while all are 255.
+    for (int x = 0; x < width;) {
+      while (x + 8 <= width && loadWord(row + x) == 0) x += 8;
+      while (x < width && row[x] == 0) ++x;
+      if (x == width) break;
       const int first = x;
-      while (x < region.box.width && row[x] != 0) ++x;
+      while (x + 8 <= width && loadWord(row + x) == ~std::uint64_t{0}) x += 8;
+      while (x < width && row[x] != 0) ++x;
       runs.runs.emplace_back(first + region.box.x, x - 1 + region.box.x);
     }
   }
