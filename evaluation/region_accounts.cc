@@ -11,14 +11,36 @@ std::vector<int> indexByPosition(std::size_t count, const std::vector<int>& posi
 
 enum class Side { kGroundTruth, kResult };
 
-// One builder for both sides: a ground-truth region's overlaps are its row of the class's
-// overlap matrix, a result region's its column.
+// The shared ink of each region of one side with the regions of the other, from the class's
+// overlap matrix: a row for a ground-truth region, a column for a result region. Columns are
+// gathered in one pass over the rows, since walking a dense matrix by column would touch a
+// new cache line at every entry.
+std::vector<std::vector<SharedInk>> sharedInk(Side which, const OverlapMatrix& matrix,
+                                              std::size_t columns,
+                                              const std::vector<int>& otherPositions) {
+  std::vector<std::vector<SharedInk>> shared(which == Side::kGroundTruth ? matrix.size() : columns);
+  for (std::size_t i = 0; i < matrix.size(); ++i)
+    for (std::size_t j = 0; j < matrix[i].size(); ++j)
+      if (const int pixels = matrix[i][j]; pixels > 0) {
+        if (which == Side::kGroundTruth)
+          shared[i].push_back({otherPositions[j] + 1, pixels});
+        else
+          shared[j].push_back({otherPositions[i] + 1, pixels});
+      }
+  return shared;
+}
+
+// One builder for both sides.
 std::vector<RegionAccount> accountSide(Side which, const LabelList& labels, const FigureDetails& d,
                                        const ScoredSide& gt, const ScoredSide& result) {
   const ScoredSide& own = which == Side::kGroundTruth ? gt : result;
   const ScoredSide& other = which == Side::kGroundTruth ? result : gt;
   const auto textIndex = indexByPosition(labels.size(), own.textPositions);
   const auto nonTextIndex = indexByPosition(labels.size(), own.nonTextPositions);
+  auto textShared =
+      sharedInk(which, d.text.overlaps, own.textPositions.size(), other.textPositions);
+  auto nonTextShared =
+      sharedInk(which, d.nonText.overlaps, own.nonTextPositions.size(), other.nonTextPositions);
   std::vector<RegionAccount> accounts;
   accounts.reserve(labels.size());
   for (std::size_t p = 0; p < labels.size(); ++p) {
@@ -31,18 +53,11 @@ std::vector<RegionAccount> accountSide(Side which, const LabelList& labels, cons
       const int k = text ? textIndex[p] : nonTextIndex[p];
       const ClassMeasures& m = text ? d.text : d.nonText;
       a.ink = static_cast<int>((text ? own.textPixels : own.nonTextPixels)[k].size());
-      const std::vector<int>& otherPositions = text ? other.textPositions : other.nonTextPositions;
-      if (which == Side::kGroundTruth) {
-        const auto& row = m.overlaps[k];
-        for (std::size_t j = 0; j < row.size(); ++j)
-          if (row[j] > 0) a.overlaps.push_back({otherPositions[j] + 1, row[j]});
+      a.overlaps = std::move((text ? textShared : nonTextShared)[k]);
+      if (which == Side::kGroundTruth)
         a.coverage = m.coverage[k];
-      } else {
-        for (std::size_t i = 0; i < m.overlaps.size(); ++i)
-          if (const int shared = m.overlaps[i][k]; shared > 0)
-            a.overlaps.push_back({otherPositions[i] + 1, shared});
+      else
         a.falseAlarm = m.resultOverlapCounts[k] == 0;
-      }
     }
     accounts.push_back(std::move(a));
   }
