@@ -1,0 +1,70 @@
+#include "regionfiles/region_file.h"
+
+#include "fileio/file_text.h"
+
+#include "regionfiles/alto_reader.h"
+#include "regionfiles/hocr_reader.h"
+#include "regionfiles/label_file.h"
+#include "regionfiles/xml_file.h"
+#include "regionfiles/xml_names.h"
+
+#include <stdexcept>
+
+namespace {
+
+bool isPageRoot(const TiXmlElement& root) {
+  return pageName(root) == "PcGts" || isPageNamespace(namespaceOf(root));
+}
+
+RegionFile fromPage(std::string format, GroundTruthPage page) {
+  RegionFile file;
+  file.format = std::move(format);
+  file.regions = std::move(page.regions);
+  file.unread = std::move(page.unread);
+  file.warnings = std::move(page.warnings);
+  return file;
+}
+
+}  // namespace
+
+RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
+                           const ReadOptions& options) {
+  TiXmlDocument doc;
+  try {
+    parseXmlText(text, doc);
+  } catch (const std::runtime_error& e) {
+    // An HTML file that is not XML (hOCR written as plain HTML) fails here: say why it
+    // must be XML.
+    std::string fault = fileName + ": " + e.what();
+    if (text.find("<html") != std::string::npos)
+      fault += " (an hOCR file is read as XHTML, which must be well-formed XML)";
+    throw std::runtime_error(fault);
+  }
+  const TiXmlElement* root = doc.RootElement();
+  if (!root) throw std::runtime_error(fileName + ": no root element");
+  if (isAltoRoot(*root)) {
+    std::function<double()> none = [&fileName]() -> double {
+      throw std::runtime_error(fileName + ": its MeasurementUnit needs the page's resolution");
+    };
+    return fromPage("ALTO", readAltoRegions(*root, fileName, options.rules,
+                                            options.dotsPerInch ? options.dotsPerInch : none));
+  }
+  if (isHocrRoot(*root)) return fromPage("hOCR", readHocrRegions(*root, fileName, options.rules));
+  if (options.side == RegionSide::kGroundTruth || isPageRoot(*root))
+    return fromPage("PAGE", readPageRegions(*root, fileName, options.rules));
+
+  const LabelFileRegions labelled = readLabelFileDocument(doc, fileName);
+  requireOneLabelPerRegion(fileName, labelled);
+  RegionFile file;
+  file.format = "contour label file";
+  file.regions.resize(labelled.contours.size());
+  for (std::size_t i = 0; i < labelled.contours.size(); ++i) {
+    file.regions[i].contour = std::move(labelled.contours[i]);
+    file.regions[i].label = labelled.labels[i];
+  }
+  return file;
+}
+
+RegionFile readRegionFile(const std::string& path, const ReadOptions& options) {
+  return parseRegionFile(readFileText(path), path, options);
+}
