@@ -46,6 +46,7 @@ int runBatch(const BatchOptions& options) {
       (options.images.empty() || options.groundTruth.empty() || options.results.empty()))
     throw UsageError("batch from folders needs all three of --images, --gt and --results");
 
+  const EvaluationOptions reading = makeEvaluationOptions(options.reading);
   Shard shard;
   if (!options.shard.empty()) {
     try {
@@ -81,6 +82,7 @@ int runBatch(const BatchOptions& options) {
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
   }
+  settings.reading = reading;
   makeFolder(settings.outDir);
   if (!settings.convertedBesideGroundTruth) makeFolder(settings.convertedDir);
 
@@ -97,6 +99,7 @@ int runBatch(const BatchOptions& options) {
 
   DatasetSummary summary;
   summary.listPages = settings.listPages;
+  if (reading.rules.given) summary.classes = describeClassRules(reading.rules);
   if (shard.count > 1)
     summary.shard = std::to_string(shard.index) + "/" + std::to_string(shard.count);
   summary.pages = evaluatePages(shardPages, settings);

@@ -2,10 +2,13 @@
 // with their reports and the dataset's summaries.
 #pragma once
 
+#include "cli/class_options.h"
+
 #include <cstdint>
 #include <string>
 
 struct BatchOptions {
+  ReadingOptions reading;
   std::string list;                          // a list file, or
   std::string images, groundTruth, results;  // three folders matched by stem
   std::string out;

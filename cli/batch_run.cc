@@ -110,6 +110,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
 
   std::vector<PageRow> rows(pages.size());
   MemoryBudget budget(settings.memoryBudget);
+  std::vector<std::vector<std::string>> warnings(pages.size());
   ProgressLine progress;
   const int total = static_cast<int>(pages.size());
   runOnWorkers(pages.size(), settings.jobs, [&](std::size_t i) {
@@ -133,7 +134,8 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
         }
       } giveBack{budget, need};
       try {
-        const PageEvaluation evaluation = evaluatePage(paths[i]);
+        const PageEvaluation evaluation = evaluatePage(paths[i], settings.reading);
+        warnings[i] = evaluation.warnings;
         row.figures = evaluation.figures;
         row.gtTextRegions = countScored(evaluation.groundTruth, kTextLabel);
         row.gtNonTextRegions = countScored(evaluation.groundTruth, kNonTextLabel);
@@ -147,5 +149,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
     }
     pageDone(progress, total, settings.showProgress);
   });
+  for (const auto& pageWarnings : warnings)
+    for (const std::string& warning : pageWarnings) printWarningLine(warning);
   return rows;
 }

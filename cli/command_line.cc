@@ -28,6 +28,26 @@ std::string atLeastOne(const std::string& text) {
   return value && *value >= 1 ? "" : "\"" + text + "\" is not a whole number of at least 1";
 }
 
+// The options that say how both sides are read (cli/class_options.h).
+void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
+  CLI::Option* classes = command.add_option(
+      "--classes", reading.classes,
+      "Which region kinds count as text, as non-text or are left out, on both sides: "
+      "KIND=text|non-text|out, page-all (the preset for every PAGE region), nested; "
+      "separated by commas (docs/formats.md)");
+  command
+      .add_option("--classes-file", reading.classesFile,
+                  "The same rules from a file, one a line ('#' starts a comment)")
+      ->excludes(classes);
+  command.add_flag("--nested", reading.nested,
+                   "Read regions inside other regions too (text inside a TableRegion)");
+  command
+      .add_option("--dpi", reading.dpi,
+                  "The page's resolution, for ALTO files in mm10 or inch1200 when the image "
+                  "records none")
+      ->check(CLI::PositiveNumber);
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
@@ -42,8 +62,12 @@ int runCommandLine(int argc, char** argv) {
   CLI::App* scoreCommand = app.add_subcommand(
       "score", "Evaluate one page: the dialogue's evaluation, with a short summary on stdout.");
   scoreCommand->add_option("--image", score.image, "The page image")->required();
-  scoreCommand->add_option("--gt", score.groundTruth, "The PAGE ground truth")->required();
-  scoreCommand->add_option("--result", score.result, "The contour label result")->required();
+  scoreCommand->add_option("--gt", score.groundTruth, "The ground truth (PAGE, ALTO or hOCR)")
+      ->required();
+  scoreCommand
+      ->add_option("--result", score.result,
+                   "The result (PAGE, ALTO, hOCR or a contour label file)")
+      ->required();
   scoreCommand->add_option(
       "--report", score.report,
       "Write the evaluation report here ('-': standard output, instead of the summary)");
@@ -58,6 +82,7 @@ int runCommandLine(int argc, char** argv) {
   scoreCommand->add_option("--converted-dir", score.convertedDir,
                            "Write the converted ground truth into this folder, not beside the "
                            "ground truth");
+  addReadingOptions(*scoreCommand, score.reading);
 
   BatchOptions batch;
   CLI::App* batchCommand = app.add_subcommand(
@@ -92,6 +117,7 @@ int runCommandLine(int argc, char** argv) {
       ->add_flag("--converted-beside-gt", batch.convertedBesideGroundTruth,
                  "Write each converted ground truth beside its ground truth, as the dialogue")
       ->excludes(convertedDir);
+  addReadingOptions(*batchCommand, batch.reading);
 
   MergeOptions merge;
   CLI::App* mergeCommand = app.add_subcommand(

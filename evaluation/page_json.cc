@@ -91,5 +91,14 @@ std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluatio
   page["unreadGroundTruthRegions"] = ordered_json::object();
   for (const auto& [what, count] : evaluation.unreadGroundTruthRegions)
     page["unreadGroundTruthRegions"][what] = count;
+  // Only where there is something to say, so that the output for the files of earlier
+  // versions stays as it was.
+  if (!evaluation.unreadResultRegions.empty()) {
+    page["unreadResultRegions"] = ordered_json::object();
+    for (const auto& [what, count] : evaluation.unreadResultRegions)
+      page["unreadResultRegions"][what] = count;
+  }
+  if (!evaluation.classes.empty()) page["classes"] = evaluation.classes;
+  if (!evaluation.warnings.empty()) page["warnings"] = evaluation.warnings;
   return jsonText(page);
 }
