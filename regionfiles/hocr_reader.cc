@@ -84,7 +84,7 @@ class HocrWalk {
       }
       if (regionClass != RegionClass::kLeftOut)
         count(kind + " inside " + inside);
-      else if (countsWhenLeftOut(kind))
+      else if (inside.empty() && countsWhenLeftOut(kind))
         count(kind);
       visit(*child, inside);
     }

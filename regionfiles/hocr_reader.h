@@ -17,11 +17,13 @@
 bool isHocrRoot(const TiXmlElement& root);
 
 // The regions of the hOCR file whose root is root, in document order, with the classes of
-// rules. Regions inside a region read are read only with rules.nested. Elements of a kind
-// the rules leave out are counted in unread (except ocr_par and ocr_line when they only give
-// way to ocr_carea). Throws std::runtime_error "<file>: <place>: <fault>" for a region without
-// "bbox", std::invalid_argument or std::out_of_range for a number that does not convert:
-// 'page.hocr: ocr_carea 2 (id "block_1_3"): "bbox": not 4 numbers in "1 2 3"'.
-// REQUIRES: isHocrRoot(root).
+// rules. Regions inside a region read are read only with rules.nested (otherwise they are
+// counted in unread as "ocr_photo inside ocr_carea"). Elements outside the regions read, of
+// a kind the rules leave out, are counted in unread too (except ocr_page, and ocr_par and
+// ocr_line unless a rule names them); those inside a region read (Tesseract's ocr_header
+// and ocr_caption lines) are part of it. Throws std::runtime_error "<file>: <place>: <fault>" for a
+// region without "bbox", std::invalid_argument or std::out_of_range for a number that does not
+// convert: 'page.hocr: ocr_carea 2 (id "block_1_3"): "bbox": not 4 numbers in "1 2 3"'. REQUIRES:
+// isHocrRoot(root).
 GroundTruthPage readHocrRegions(const TiXmlElement& root, const std::string& fileName,
                                 const ClassRules& rules);
