@@ -9,6 +9,7 @@
 #include "regionfiles/region_file.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -257,4 +258,111 @@ TEST_F(FormatsTest, TesseractsAltoAndHocrOfTheSampleHoldTheSameBlocks) {
   }
   EXPECT_TRUE(alto.warnings.empty());
   EXPECT_EQ(hocr.unread, (std::vector<std::pair<std::string, int>>{{"ocr_carea", 5}}));
+}
+
+namespace {
+
+class FormatOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = makeTempDir();
+    page = writeMixedPage(dir, "page");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  RunResult score(std::vector<std::string> more) {
+    std::vector<std::string> args = {"score",  "--image",  "page.png",       "--gt",
+                                     "gt.xml", "--result", "page_result.xml"};
+    args.insert(args.end(), more.begin(), more.end());
+    return runSegscore(args, "", dir);
+  }
+
+  std::string dir;
+  PageFiles page;
+};
+
+}  // namespace
+
+TEST_F(FormatOptionsTest, ClassRulesThatDoNotParseAreUsageErrorsAndWriteNothing) {
+  writeFile(dir + "/gt.xml", readFile(page.groundTruth));
+  writeFile(dir + "/rules.txt",
+            "# the preset\npage-all\nGraphicRegion=text # illustrations\n"
+            "Graphic=out\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--classes", "TextRegion=text,TextRegion=out"},
+       "segscore: error: --classes: two rules for \"TextRegion\"\n"},
+      {{"--classes", "TextRegion=txt"},
+       "segscore: error: --classes: \"TextRegion=txt\": the class is text, non-text or out\n"},
+      {{"--classes-file", "rules.txt"},
+       "segscore: error: rules.txt: line 4: \"Graphic=out\": \"Graphic\" is no region kind (a "
+       "PAGE region element such as TextRegion or TextRegion:header, an ALTO block, an hOCR "
+       "class)\n"},
+      {{"--classes-file", "missing.txt"},
+       "segscore: error: missing.txt: cannot open: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--report", "report.xml", "--converted-dir", "conv"});
+    const RunResult run = score(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fileExists(dir + "/report.xml"));
+    EXPECT_FALSE(fileExists(dir + "/conv"));
+  }
+}
+
+TEST_F(FormatOptionsTest, ClassesAndWarningsReachTheSummaryAndTheJson) {
+  // The ground truth prefixed, with a GraphicRegion, a decimal point and a nested region.
+  writeFile(dir + "/gt.xml",
+            "<pc:PcGts xmlns:pc=\"http://schema.primaresearch.org/PAGE/gts/pagecontent/"
+            "2019-07-15\"><pc:Page><pc:TextRegion id=\"t1\"><pc:Coords points=\"5,5 40,5 40,30 "
+            "5.4,30\"/></pc:TextRegion><pc:GraphicRegion id=\"g1\"><pc:Coords points=\"95,95 "
+            "120,95 120,120 95,120\"/><pc:TextRegion><pc:Coords points=\"1,1\"/></pc:TextRegion>"
+            "</pc:GraphicRegion></pc:Page></pc:PcGts>");
+  const RunResult plain = score({});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const std::string warning =
+      "segscore: warning: gt.xml: coordinates with a decimal fraction are rounded to the nearest "
+      "pixel (the first, \"5.4\", in TextRegion 1 (id \"t1\"))\n";
+  EXPECT_EQ(plain.err, warning);
+  EXPECT_EQ(plain.out,
+            "pixel level  precision 1.000000  recall 1.000000  accuracy 1.000000  F1 1.000000\n"
+            "block level  precision 1.000000  recall 1.000000  accuracy 1.000000  F1 1.000000\n"
+            "ground truth 1 regions: 1 text and 0 non-text scored, 0 not scored\n"
+            "result       3 regions: 3 text and 0 non-text scored, 0 not scored\n"
+            "not read     1 GraphicRegion, 1 TextRegion inside GraphicRegion (only TextRegion and "
+            "ImageRegion directly under Page are read)\n");
+
+  const RunResult ruled = score({"--classes", "page-all", "--json", "-"});
+  ASSERT_EQ(ruled.status, 0) << ruled.err;
+  EXPECT_EQ(ruled.err, warning);
+  const auto json = nlohmann::json::parse(ruled.out);
+  EXPECT_EQ(json["groundTruthRegions"].size(), 2u);
+  EXPECT_EQ(json["groundTruthRegions"][1]["element"], "GraphicRegion");
+  EXPECT_EQ(json["unreadGroundTruthRegions"].dump(), R"({"TextRegion inside GraphicRegion":1})");
+  EXPECT_EQ(json["warnings"].size(), 1u);
+  EXPECT_EQ(json["classes"].get<std::string>().substr(0, 36),
+            "text: TextBlock, TextRegion, ocr_car");
+  const RunResult summary = score({"--classes", "page-all", "--nested"});
+  EXPECT_NE(summary.out.find("\nclasses      text: TextBlock, TextRegion, ocr_carea; non-text: "),
+            std::string::npos)
+      << summary.out;
+  EXPECT_NE(summary.out.find("ground truth 3 regions"), std::string::npos) << summary.out;
+}
+
+TEST_F(FormatOptionsTest, BatchRecordsTheClassRulesInItsSummary) {
+  writeFile(dir + "/list.tsv", "page.png\tpage.xml\tpage_result.xml\n");
+  const RunResult plain = runSegscore({"batch", "list.tsv", "--out", "plain"}, "", dir);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(readFile(dir + "/plain/summary.json").find("\"classes\""), std::string::npos);
+  const RunResult ruled =
+      runSegscore({"batch", "list.tsv", "--out", "ruled", "--classes", "page-all"}, "", dir);
+  ASSERT_EQ(ruled.status, 0) << ruled.err;
+  const auto json = nlohmann::json::parse(readFile(dir + "/ruled/summary.json"));
+  EXPECT_EQ(json["classes"].get<std::string>().substr(0, 10), "text: Text");
 }
