@@ -9,8 +9,9 @@
 
 struct BatchOptions {
   ReadingOptions reading;
-  std::string list;                          // a list file, or
-  std::string images, groundTruth, results;  // three folders matched by stem
+  std::string list;                                    // a list file, or
+  std::string images, groundTruth, results;            // folders matched by stem (images optional)
+  std::string mets, gtGroup, resultGroup, imageGroup;  // or an OCR-D workspace
   std::string out;
   std::string convertedDir;  // empty: <out>/converted
   bool convertedBesideGroundTruth = false;

@@ -51,7 +51,8 @@ void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
                            const std::vector<RunFile>& otherOutputs,
                            const std::vector<RunFile>& otherInputs);
 
-// Evaluates every page with evaluatePage on settings.jobs workers and returns their rows in
+// Evaluates every page with evaluatePage on settings.jobs workers (a page without an image
+// takes the one its ground truth names, and fails when that is missing) and returns their rows in
 // the order of pages. A page that fails (or has a problem) gets its one-line error message
 // in its row and does not stop the others; the pages' warnings are shown on standard error
 // once all are done, in page order; only workers' worth of pages are in memory at a

@@ -90,9 +90,19 @@ int runCommandLine(int argc, char** argv) {
   batchCommand->add_option("list", batch.list,
                            "Tab-separated list: image, ground truth, result per line "
                            "(relative to the list's folder)");
-  batchCommand->add_option("--images", batch.images, "Folder of page images (match by stem)");
+  batchCommand->add_option("--images", batch.images,
+                           "Folder of page images (match by stem; without it, each ground "
+                           "truth's imageFilename)");
   batchCommand->add_option("--gt", batch.groundTruth, "Folder of ground truths (match by stem)");
   batchCommand->add_option("--results", batch.results, "Folder of results (match by stem)");
+  batchCommand->add_option("--mets", batch.mets,
+                           "An OCR-D workspace's mets.xml: its physical pages are the dataset");
+  batchCommand->add_option("--gt-group", batch.gtGroup, "The workspace's ground-truth file group");
+  batchCommand->add_option("--result-group", batch.resultGroup,
+                           "The workspace's file group of results");
+  batchCommand->add_option("--image-group", batch.imageGroup,
+                           "The workspace's image file group (default: each ground truth's "
+                           "imageFilename)");
   batchCommand->add_option("--out", batch.out, "Folder for the reports and summaries")->required();
   batchCommand
       ->add_option("--jobs", batch.jobs,

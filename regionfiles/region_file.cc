@@ -65,6 +65,54 @@ RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
   return file;
 }
 
+namespace {
+
+// The first element below element (in document order) that accepts; null if none.
+const TiXmlElement* findElement(const TiXmlElement& element,
+                                const std::function<bool(const TiXmlElement&)>& accepts) {
+  for (const TiXmlElement* child = element.FirstChildElement(); child;
+       child = child->NextSiblingElement()) {
+    if (accepts(*child)) return child;
+    if (const TiXmlElement* found = findElement(*child, accepts)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string readRecordedImageName(const std::string& path) {
+  TiXmlDocument doc;
+  loadXmlFile(path, doc);
+  const TiXmlElement* root = doc.RootElement();
+  if (!root) throw std::runtime_error(path + ": no root element");
+  if (isAltoRoot(*root)) {
+    const TiXmlElement* name = findElement(*root, [](const TiXmlElement& e) {
+      return vocabularyName(e, isAltoNamespace) == "fileName";
+    });
+    if (!name || !name->GetText())
+      throw std::runtime_error(path + ": names no image (no sourceImageInformation/fileName)");
+    return name->GetText();
+  }
+  if (isHocrRoot(*root)) {
+    const TiXmlElement* page = findElement(*root, [](const TiXmlElement& e) {
+      const char* c = e.Attribute("class");
+      return c && std::string(c).find("ocr_page") != std::string::npos;
+    });
+    const std::string title = page && page->Attribute("title") ? page->Attribute("title") : "";
+    const std::size_t key = title.find("image \"");
+    const std::size_t end = key == std::string::npos ? key : title.find('"', key + 7);
+    if (end == std::string::npos)
+      throw std::runtime_error(path + ": names no image (no 'image \"...\"' in its ocr_page)");
+    return title.substr(key + 7, end - key - 7);
+  }
+  const TiXmlElement* page =
+      findElement(*root, [](const TiXmlElement& e) { return pageName(e) == "Page"; });
+  const char* name = page ? page->Attribute("imageFilename") : nullptr;
+  if (!name || !*name)
+    throw std::runtime_error(path + ": names no image (no imageFilename on its Page)");
+  return name;
+}
+
 RegionFile readRegionFile(const std::string& path, const ReadOptions& options) {
   return parseRegionFile(readFileText(path), path, options);
 }
