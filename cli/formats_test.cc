@@ -366,3 +366,29 @@ TEST_F(FormatOptionsTest, BatchRecordsTheClassRulesInItsSummary) {
   const auto json = nlohmann::json::parse(readFile(dir + "/ruled/summary.json"));
   EXPECT_EQ(json["classes"].get<std::string>().substr(0, 10), "text: Text");
 }
+
+TEST_F(FormatOptionsTest, AltoInPhysicalUnitsTakesTheResolutionOfTheImageOrOfDpi) {
+  writeFile(dir + "/gt.xml", readFile(page.groundTruth));
+  // The result's three rectangles in tenths of a millimetre, which at 254 dpi are pixels.
+  writeFile(
+      dir + "/alto.xml",
+      "<alto><Description><MeasurementUnit>mm10</MeasurementUnit></Description><Layout>"
+      "<Page><PrintSpace><TextBlock HPOS=\"5\" VPOS=\"5\" WIDTH=\"36\" HEIGHT=\"26\"/>"
+      "<TextBlock HPOS=\"95\" VPOS=\"95\" WIDTH=\"26\" HEIGHT=\"26\"/><TextBlock HPOS=\"150\" "
+      "VPOS=\"250\" WIDTH=\"41\" HEIGHT=\"41\"/></PrintSpace></Page></Layout></alto>");
+  const RunResult labels = score({"--json", "-"});
+  const RunResult noDpi = runSegscore({"score", "--image", "page.png", "--gt", "gt.xml", "--result",
+                                       "alto.xml", "--report", "r.xml"},
+                                      "", dir);
+  EXPECT_EQ(noDpi.status, 1);
+  EXPECT_EQ(noDpi.err,
+            "segscore: error: alto.xml: MeasurementUnit mm10 needs the page's resolution: "
+            "page.png: records no resolution (give one with --dpi)\n");
+  EXPECT_FALSE(fileExists(dir + "/r.xml"));
+  const RunResult dpi = runSegscore({"score", "--image", "page.png", "--gt", "gt.xml", "--result",
+                                     "alto.xml", "--dpi", "254", "--json", "-"},
+                                    "", dir);
+  ASSERT_EQ(dpi.status, 0) << dpi.err;
+  EXPECT_EQ(nlohmann::json::parse(dpi.out)["figures"],
+            nlohmann::json::parse(labels.out)["figures"]);
+}

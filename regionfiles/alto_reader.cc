@@ -43,7 +43,12 @@ class Units {
     else
       throw std::runtime_error(fileName + ": MeasurementUnit \"" + name +
                                "\" is none of pixel, mm10 and inch1200");
-    scale_ = dotsPerInch() / perInch;
+    try {
+      scale_ = dotsPerInch() / perInch;
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(fileName + ": MeasurementUnit " + name +
+                               " needs the page's resolution: " + e.what());
+    }
   }
 
   // value in pixels, rounded; place names it in a message.

@@ -44,7 +44,7 @@ RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
   if (!root) throw std::runtime_error(fileName + ": no root element");
   if (isAltoRoot(*root)) {
     std::function<double()> none = [&fileName]() -> double {
-      throw std::runtime_error(fileName + ": its MeasurementUnit needs the page's resolution");
+      throw std::runtime_error("none is known");
     };
     return fromPage("ALTO", readAltoRegions(*root, fileName, options.rules,
                                             options.dotsPerInch ? options.dotsPerInch : none));

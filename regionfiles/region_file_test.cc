@@ -211,7 +211,8 @@ TEST(ParseRegionFile, AnAltoUnitWithoutResolutionIsRefused) {
                   "</Description></alto>",
                   "f.xml", options);
             }),
-            "page.png: records no resolution");
+            "f.xml: MeasurementUnit inch1200 needs the page's resolution: page.png: records no "
+            "resolution");
   // A pixel file never asks.
   EXPECT_TRUE(parseRegionFile("<alto><Layout/></alto>", "f.xml", options).regions.empty());
 }
