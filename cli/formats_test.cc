@@ -342,7 +342,7 @@ TEST_F(FormatOptionsTest, ClassesAndWarningsReachTheSummaryAndTheJson) {
   ASSERT_EQ(ruled.status, 0) << ruled.err;
   EXPECT_EQ(ruled.err, warning);
   const auto json = nlohmann::json::parse(ruled.out);
-  EXPECT_EQ(json["groundTruthRegions"].size(), 2u);
+  ASSERT_EQ(json["groundTruthRegions"].size(), 2u);
   EXPECT_EQ(json["groundTruthRegions"][1]["element"], "GraphicRegion");
   EXPECT_EQ(json["unreadGroundTruthRegions"].dump(), R"({"TextRegion inside GraphicRegion":1})");
   EXPECT_EQ(json["warnings"].size(), 1u);

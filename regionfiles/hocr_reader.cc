@@ -79,7 +79,8 @@ class HocrWalk {
           kind == stepIn_.first ? stepIn_.second : classOf(rules_, kind, "");
       if (regionClass != RegionClass::kLeftOut && (inside.empty() || rules_.nested)) {
         readRegion(*child, kind, regionClass);
-        if (rules_.nested) visit(*child, kind);
+        // Its contents are read with nested regions and counted without.
+        visit(*child, kind);
         continue;
       }
       if (regionClass != RegionClass::kLeftOut)

@@ -91,13 +91,14 @@ TEST(ParseRegionFile, RecognisesEachFormatFromItsRoot) {
        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><div class='ocr_page' "
        "title='bbox 0 0 100 100'><div class='ocr_separator' title='bbox 1 1 2 2'/>"
        "<div class='ocr_carea' id='a' title=\"bbox 10 20 15 23\"><p class='ocr_par' "
-       "title='bbox 10 20 15 23'><span class='ocr_header' title='bbox 1 1 1 1'/></p></div>"
+       "title='bbox 10 20 15 23'><span class='ocr_header' title='bbox 1 1 1 1'/></p>"
+       "<span class='ocr_image' title='bbox 1 1 2 2'/></div>"
        "<div class='ocr_photo' id='p' title='poly 1 2 3 4 5 6; bbox 1 2 5 6'/></div>"
        "</body></html>",
        RegionSide::kResult,
        "hOCR",
        {"ocr_carea 1 a: 10,20 14,20 14,22 10,22", "ocr_photo 0 p: 1,2 3,4 5,6"},
-       {{"ocr_separator", 1}}},
+       {{"ocr_separator", 1}, {"ocr_image inside ocr_carea", 1}}},
       {"hOCR without ocr_carea: the paragraphs are the text",
        "<html><body><div class='ocr_page'><p class='ocr_par' title='bbox 1 1 3 3'><span "
        "class='ocr_line' title='bbox 1 1 2 2'/></p></div></body></html>",
