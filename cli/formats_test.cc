@@ -392,3 +392,47 @@ TEST_F(FormatOptionsTest, AltoInPhysicalUnitsTakesTheResolutionOfTheImageOrOfDpi
   EXPECT_EQ(nlohmann::json::parse(dpi.out)["figures"],
             nlohmann::json::parse(labels.out)["figures"]);
 }
+
+TEST_F(FormatOptionsTest, BadInputInEveryReaderIsOneLineAndWritesNothing) {
+  writeFile(dir + "/gt.xml", readFile(page.groundTruth));
+  const std::string alto =
+      "<alto xmlns=\"http://www.loc.gov/standards/alto/ns-v4#\"><Layout><Page><PrintSpace>";
+  const struct {
+    const char* side;  // "gt" or "result"
+    std::string text;
+    std::string err;
+  } cases[] = {
+      {"result",
+       alto + "<TextBlock ID=\"b1\" HPOS=\"1\" VPOS=\"1\" HEIGHT=\"3\"/></PrintSpace>"
+              "</Page></Layout></alto>",
+       "bad.xml: TextBlock 1 (ID \"b1\"): no \"WIDTH\" (and no Shape)"},
+      {"gt",
+       alto + "<Illustration HPOS=\"1\" VPOS=\"-1\" WIDTH=\"3\" HEIGHT=\"3\"/></PrintSpace>"
+              "</Page></Layout></alto>",
+       "bad.xml: Illustration 1: \"VPOS\": not a number: \"-1\""},
+      {"result", "<alto><Description><MeasurementUnit>cm</MeasurementUnit></Description></alto>",
+       "bad.xml: MeasurementUnit \"cm\" is none of pixel, mm10 and inch1200"},
+      {"result", "<html><body><div class='ocr_carea' title='bbox 1 2 3 4'>",
+       "bad.xml: at the end of the file (it ends too soon): Error reading Element value. (an hOCR "
+       "file is read as XHTML, which must be well-formed XML)"},
+      {"gt", "<html><body><div class='ocr_photo' id='p' title='poly 1 2 3'/></body></html>",
+       "bad.xml: ocr_photo 1 (id \"p\"): \"poly\": odd number of values (3) in \"1 2 3\""},
+      {"result",
+       "<PcGts xmlns=\"http://schema.primaresearch.org/PAGE/gts/pagecontent/2010-03-19\"><Page>"
+       "<TextRegion id=\"r1\"><Coords><Point x=\"1\"/></Coords></TextRegion></Page></PcGts>",
+       "bad.xml: TextRegion 1 (id \"r1\"): Point 1: no \"y\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    writeFile(dir + "/bad.xml", c.text);
+    const bool gt = std::string(c.side) == "gt";
+    const RunResult run = runSegscore(
+        {"score", "--image", "page.png", "--gt", gt ? "bad.xml" : "gt.xml", "--result",
+         gt ? "page_result.xml" : "bad.xml", "--report", "report.xml", "--converted-dir", "conv"},
+        "", dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "segscore: error: " + c.err + "\n");
+    EXPECT_FALSE(fileExists(dir + "/report.xml"));
+    EXPECT_TRUE(fs::is_empty(dir + "/conv"));
+  }
+}

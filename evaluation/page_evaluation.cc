@@ -104,6 +104,10 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
   // bytes this evaluation wrote, not the file: another run may replace the file meanwhile.
   RegionFile gtPage =
       readRegionFile(paths.groundTruthPath, readOptions(RegionSide::kGroundTruth, paths, options));
+  // The result is read before anything is written, so that a fault in either file leaves
+  // no converted file behind.
+  RegionFile result =
+      readRegionFile(paths.resultPath, readOptions(RegionSide::kResult, paths, options));
   std::string convertedText;
   {
     ContourList contours;
@@ -128,8 +132,6 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 
   PageEvaluation evaluation;
   try {
-    RegionFile result =
-        readRegionFile(paths.resultPath, readOptions(RegionSide::kResult, paths, options));
     ContourList contours;
     LabelList labels;
     for (auto& r : result.regions) {

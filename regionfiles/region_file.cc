@@ -34,10 +34,15 @@ RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
     parseXmlText(text, doc);
   } catch (const std::runtime_error& e) {
     // An HTML file that is not XML (hOCR written as plain HTML) fails here: say why it
-    // must be XML.
+    // must be XML. TinyXML gives no place when the text ends too soon; for the formats
+    // read here first (the others' messages stay as they were), say where.
     std::string fault = fileName + ": " + e.what();
-    if (text.find("<html") != std::string::npos)
-      fault += " (an hOCR file is read as XHTML, which must be well-formed XML)";
+    const bool hocr = text.find("<html") != std::string::npos;
+    const bool alto = text.find("<alto") != std::string::npos;
+    if ((hocr || alto) && fault.find(": row ") == std::string::npos &&
+        text.find_first_not_of(" \t\r\n") != std::string::npos)
+      fault = fileName + ": at the end of the file (it ends too soon): " + e.what();
+    if (hocr) fault += " (an hOCR file is read as XHTML, which must be well-formed XML)";
     throw std::runtime_error(fault);
   }
   const TiXmlElement* root = doc.RootElement();
