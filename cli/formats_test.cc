@@ -436,3 +436,31 @@ TEST_F(FormatOptionsTest, BadInputInEveryReaderIsOneLineAndWritesNothing) {
     EXPECT_TRUE(fs::is_empty(dir + "/conv"));
   }
 }
+
+TEST_F(FormatOptionsTest, TheDialogueReadsEveryFormatAndShowsItsWarnings) {
+  const RunResult plain = runSegscore({}, "plain.xml page.png page.xml page_result.xml\n", dir);
+  ASSERT_EQ(plain.err, "");
+  // The same ground truth prefixed, with a fraction that rounds to the same pixel, and the
+  // result as hOCR.
+  writeFile(dir + "/gt.xml",
+            "<pc:PcGts xmlns:pc=\"http://schema.primaresearch.org/PAGE/gts/pagecontent/"
+            "2019-07-15\"><pc:Page><pc:TextRegion id=\"t1\"><pc:Coords points=\"5,5 40,5 40,30 "
+            "5.4,30\"/></pc:TextRegion><pc:ImageRegion id=\"i1\"><pc:AlternativeImage/>"
+            "<pc:Coords points=\"95,95 120,95 120,120 95,120\"/></pc:ImageRegion></pc:Page>"
+            "</pc:PcGts>");
+  writeFile(dir + "/result.hocr",
+            "<html><body><div class='ocr_carea' title='bbox 5 5 41 31'/><div class='ocr_carea' "
+            "title='bbox 95 95 121 121'/><div class='ocr_carea' title='bbox 150 250 191 "
+            "291'/></body></html>");
+  const RunResult formats = runSegscore({}, "formats.xml page.png gt.xml result.hocr\n", dir);
+  EXPECT_EQ(formats.err,
+            "segscore: warning: gt.xml: coordinates with a decimal fraction are rounded to the "
+            "nearest pixel (the first, \"5.4\", in TextRegion 1 (id \"t1\"))\n");
+  EXPECT_EQ(readFile(dir + "/gt.xml_converted"), readFile(dir + "/page.xml_converted"));
+  // The reports differ only in the names of the files.
+  std::string report = readFile(dir + "/formats.xml");
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"gt.xml_converted", "page.xml_converted"}, {"result.hocr", "page_result.xml"}})
+    report.replace(report.find(from), from.size(), to);
+  EXPECT_EQ(report, readFile(dir + "/plain.xml"));
+}
