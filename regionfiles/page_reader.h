@@ -42,10 +42,10 @@ std::vector<GroundTruthRegion> parseGroundTruthRegions(const std::string& text,
 
 // Region elements of a page file that readGroundTruthRegions passes over, with how often
 // each occurs, in order of first appearance: other kinds ("GraphicRegion",
-// "SeparatorRegion", "pc:TextRegion"), as their names stand, and text and image regions
-// that are not direct children of a "Page", as "TextRegion inside TableRegion". An element
-// counts as a region when its name ends in "Region". Throws as parseGroundTruthRegions for
-// a file that cannot be parsed.
+// "SeparatorRegion", "x:TextRegion" when "x" is bound to no PAGE namespace), by their names
+// read through namespaces, and text and image regions that are not direct children of a
+// "Page", as "TextRegion inside TableRegion". An element counts as a region when its name
+// ends in "Region". Throws as parseGroundTruthRegions (the regions are read too).
 std::vector<std::pair<std::string, int>> parseUnreadRegionElements(const std::string& text,
                                                                    const std::string& fileName);
 // parseUnreadRegionElements of the file at path.
