@@ -43,8 +43,8 @@ void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
                    "Read regions inside other regions too (text inside a TableRegion)");
   command
       .add_option("--dpi", reading.dpi,
-                  "The page's resolution, for ALTO files in mm10 or inch1200 when the image "
-                  "records none")
+                  "The page's resolution in dots per inch, for ALTO files in mm10 or "
+                  "inch1200 (default: what the image file records)")
       ->check(CLI::PositiveNumber);
 }
 
