@@ -12,8 +12,14 @@
 
 namespace {
 
+// A root named PcGts with any prefix is taken for PAGE (its elements are then read through
+// their namespaces, so those of a prefix bound elsewhere are passed over and named), and so
+// is any root in a PAGE namespace.
 bool isPageRoot(const TiXmlElement& root) {
-  return pageName(root) == "PcGts" || isPageNamespace(namespaceOf(root));
+  const std::string& name = root.ValueStr();
+  const std::size_t colon = name.find(':');
+  return (colon == std::string::npos ? name : name.substr(colon + 1)) == "PcGts" ||
+         isPageNamespace(namespaceOf(root));
 }
 
 RegionFile fromPage(std::string format, GroundTruthPage page) {

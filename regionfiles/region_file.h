@@ -1,5 +1,6 @@
 // The one reader of both sides of an evaluation: it recognises a file's format from its
-// content and reads its regions. A root "PcGts", or a root in a PAGE namespace, is PAGE
+// content and reads its regions. A root "PcGts" (with any prefix), or a root in a PAGE
+// namespace, is PAGE
 // (page_reader.h); a root "alto" is ALTO (alto_reader.h); a root "html" is hOCR
 // (hocr_reader.h). Any other file is read as the ground truth's PAGE on that side and as a
 // contour label file (label_file.h) on the result's, exactly as before these formats were
