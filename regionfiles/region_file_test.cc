@@ -242,3 +242,26 @@ TEST_F(FileTest, ARealPrefixedPageReadsAsTheSamePageUnprefixed) {
   EXPECT_EQ(prefixed.unread, (Unread{{"SeparatorRegion", 2}}));
   EXPECT_EQ(prefixed.unread, unprefixed.unread);
 }
+
+TEST_F(FileTest, TheImageAFileNamesIsReadInEveryFormat) {
+  const struct {
+    std::string text, name;
+  } cases[] = {
+      {"<pc:PcGts xmlns:pc=\"http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15\">"
+       "<pc:Metadata/><pc:Page imageFilename=\"OCR-D-IMG/INPUT_0020.tif\"/></pc:PcGts>",
+       "OCR-D-IMG/INPUT_0020.tif"},
+      {"<alto><Description><sourceImageInformation><fileName>page.png</fileName>"
+       "</sourceImageInformation></Description></alto>",
+       "page.png"},
+      {"<html><body><div class='ocr_page' title='image \"scans/p 1.png\"; bbox 0 0 8 8'/>"
+       "</body></html>",
+       "scans/p 1.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readRecordedImageName(writeFile("f.xml", c.text)), c.name);
+  }
+  const std::string none = writeFile("none.xml", "<PcGts><Page/></PcGts>");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { readRecordedImageName(none); }),
+            none + ": names no image (no imageFilename on its Page)");
+}
