@@ -3,6 +3,7 @@
 #include "regionfiles/coordinate_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace {
@@ -169,7 +170,8 @@ class HocrWalk {
 
 bool isHocrRoot(const TiXmlElement& root) {
   std::string name = root.ValueStr();
-  std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return name == "html";
 }
 
