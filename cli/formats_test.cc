@@ -464,3 +464,23 @@ TEST_F(FormatOptionsTest, TheDialogueReadsEveryFormatAndShowsItsWarnings) {
     report.replace(report.find(from), from.size(), to);
   EXPECT_EQ(report, readFile(dir + "/plain.xml"));
 }
+
+TEST_F(FormatOptionsTest, AResultInItsFormatNamesItsRegionsInTheJson) {
+  writeFile(dir + "/gt.xml", readFile(page.groundTruth));
+  writeFile(dir + "/r.hocr",
+            "<html><body><div class='ocr_carea' id='block_1' title='bbox 5 5 41 31'/>"
+            "<div class='ocr_photo' title='bbox 95 95 121 121'/></body></html>");
+  const RunResult labels = score({"--json", "-"});
+  EXPECT_FALSE(nlohmann::json::parse(labels.out)["resultRegions"][0].contains("element"));
+  const RunResult hocr = runSegscore(
+      {"score", "--image", "page.png", "--gt", "gt.xml", "--result", "r.hocr", "--json", "-"}, "",
+      dir);
+  ASSERT_EQ(hocr.status, 0) << hocr.err;
+  const auto regions = nlohmann::json::parse(hocr.out)["resultRegions"];
+  ASSERT_EQ(regions.size(), 2u);
+  EXPECT_EQ(regions[0]["element"], "ocr_carea");
+  EXPECT_EQ(regions[0]["id"], "block_1");
+  EXPECT_EQ(regions[1]["element"], "ocr_photo");
+  EXPECT_TRUE(regions[1]["id"].is_null());
+  EXPECT_EQ(regions[1]["class"], "non-text");
+}

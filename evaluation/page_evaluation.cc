@@ -139,6 +139,10 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
       labels.push_back(r.label);
     }
     evaluation = evaluateRegions(image, gtPage.regions, contours, labels);
+    for (std::size_t p = 0; p < result.regions.size(); ++p) {
+      evaluation.result[p].element = result.regions[p].element;
+      evaluation.result[p].id = result.regions[p].id;
+    }
     evaluation.unreadResultRegions = std::move(result.unread);
     evaluation.resultFormat = result.format;
     evaluation.warnings = gtPage.warnings;

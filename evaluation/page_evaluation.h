@@ -6,8 +6,8 @@
 
 #include "evaluation/region_accounts.h"
 
-#include "regionfiles/label_file.h"
 #include "regionfiles/class_rules.h"
+#include "regionfiles/label_file.h"
 #include "regionfiles/page_reader.h"
 #include "regions/summary_figures.h"
 

@@ -41,6 +41,11 @@ ordered_json groundTruthRegionJson(const RegionAccount& a) {
 ordered_json resultRegionJson(const RegionAccount& a) {
   ordered_json r;
   r["position"] = a.position;
+  // Only a result in PAGE, ALTO or hOCR names its regions; a label file's JSON stays as it was.
+  if (!a.element.empty()) {
+    r["element"] = a.element;
+    r["id"] = a.id.empty() ? ordered_json(nullptr) : ordered_json(a.id);
+  }
   r["label"] = a.label;
   r["class"] = className(a.label);
   r["status"] = statusName(a.status);

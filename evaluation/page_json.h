@@ -9,6 +9,8 @@
 //                             "resultRegions": [{"position": 2, "sharedInk": 400}],
 //                             "coverage": 0.97}, ...],
 //     "resultRegions": [{"position": 1, "label": 1, "class": "text", "status": "scored",
+//                        (after "position", a result in PAGE, ALTO or hOCR gives its
+//                        "element": "TextBlock" and "id": "block_0" or null)
 //                        "ink": 390, "groundTruthRegions": [...], "falseAlarm": false}, ...],
 //     "unreadGroundTruthRegions": {"GraphicRegion": 2, "TextRegion inside TableRegion": 9},
 //     "unreadResultRegions": {"ocr_separator": 2},      only when the result has such
