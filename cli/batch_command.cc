@@ -40,12 +40,24 @@ std::string summaryStem(const Shard& shard) {
 int runBatch(const BatchOptions& options) {
   const bool fromFolders =
       !options.images.empty() || !options.groundTruth.empty() || !options.results.empty();
-  if (options.list.empty() == !fromFolders)
-    throw UsageError("batch needs either a list (LIST.tsv) or --images, --gt and --results");
-  if (fromFolders &&
-      (options.images.empty() || options.groundTruth.empty() || options.results.empty()))
-    throw UsageError("batch from folders needs all three of --images, --gt and --results");
+  const bool fromMets = !options.mets.empty() || !options.gtGroup.empty() ||
+                        !options.resultGroup.empty() || !options.imageGroup.empty();
+  if (fromMets) {
+    if (fromFolders || !options.list.empty())
+      throw UsageError("batch takes a list, folders or --mets, not more than one of them");
+    if (options.mets.empty() || options.gtGroup.empty() || options.resultGroup.empty())
+      throw UsageError("batch from a workspace needs --mets, --gt-group and --result-group");
+  } else {
+    if (options.list.empty() == !fromFolders)
+      throw UsageError("batch needs either a list (LIST.tsv) or --images, --gt and --results");
+    // Without --images, each page's image is the one its ground truth names.
+    if (fromFolders && (options.groundTruth.empty() || options.results.empty()))
+      throw UsageError(
+          "batch from folders needs --gt and --results (and --images, unless the "
+          "ground truths name their images)");
+  }
 
+  const EvaluationOptions reading = makeEvaluationOptions(options.reading);
   Shard shard;
   if (!options.shard.empty()) {
     try {
@@ -56,12 +68,19 @@ int runBatch(const BatchOptions& options) {
   }
   std::vector<PageEntry> pages;
   try {
-    pages = fromFolders ? matchPageFolders(options.images, options.groundTruth, options.results)
-                        : readPageList(options.list);
+    pages = fromMets      ? readMetsPageList(options.mets, options.gtGroup, options.resultGroup,
+                                             options.imageGroup)
+            : fromFolders ? matchPageFolders(options.images, options.groundTruth, options.results)
+                          : readPageList(options.list);
   } catch (const std::runtime_error& e) {
     throw UsageError(e.what());
   }
-  if (pages.empty()) throw UsageError((fromFolders ? options.images : options.list) + ": no pages");
+  if (pages.empty())
+    throw UsageError((fromMets ? options.mets
+                      : fromFolders
+                          ? (options.images.empty() ? options.groundTruth : options.images)
+                          : options.list) +
+                     ": no pages");
 
   BatchSettings settings;
   settings.outDir = options.out;
@@ -81,6 +100,7 @@ int runBatch(const BatchOptions& options) {
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
   }
+  settings.reading = reading;
   makeFolder(settings.outDir);
   if (!settings.convertedBesideGroundTruth) makeFolder(settings.convertedDir);
 
@@ -97,6 +117,7 @@ int runBatch(const BatchOptions& options) {
 
   DatasetSummary summary;
   summary.listPages = settings.listPages;
+  if (reading.rules.given) summary.classes = describeClassRules(reading.rules);
   if (shard.count > 1)
     summary.shard = std::to_string(shard.index) + "/" + std::to_string(shard.count);
   summary.pages = evaluatePages(shardPages, settings);

@@ -2,12 +2,16 @@
 // with their reports and the dataset's summaries.
 #pragma once
 
+#include "cli/class_options.h"
+
 #include <cstdint>
 #include <string>
 
 struct BatchOptions {
-  std::string list;                          // a list file, or
-  std::string images, groundTruth, results;  // three folders matched by stem
+  ReadingOptions reading;
+  std::string list;                                    // a list file, or
+  std::string images, groundTruth, results;            // folders matched by stem (images optional)
+  std::string mets, gtGroup, resultGroup, imageGroup;  // or an OCR-D workspace
   std::string out;
   std::string convertedDir;  // empty: <out>/converted
   bool convertedBesideGroundTruth = false;

@@ -7,6 +7,7 @@
 #include "evaluation/image_header.h"
 #include "evaluation/page_evaluation.h"
 
+#include "regionfiles/region_file.h"
 #include "regions/region_types.h"
 
 #include <opencv2/core.hpp>
@@ -47,6 +48,21 @@ void pageDone(ProgressLine& progress, int total, bool show) {
             << (progress.done == total ? "\n" : "") << std::flush;
 }
 
+// The image that the page's ground truth names (PAGE's imageFilename), relative to the
+// page's image folder or, when it has none, the ground truth's folder. Throws naming the
+// ground truth and the path looked for when no file is there.
+std::string recordedImagePath(const PageEntry& page) {
+  const std::string name = readRecordedImageName(page.groundTruthPath);
+  const fs::path base = page.imageBaseDir.empty() ? fs::path(page.groundTruthPath).parent_path()
+                                                  : fs::path(page.imageBaseDir);
+  const fs::path path = fs::path(name).is_absolute() ? fs::path(name) : base / name;
+  std::error_code ec;
+  if (!fs::exists(path, ec))
+    throw std::runtime_error(page.groundTruthPath + ": its image \"" + name + "\" is not at " +
+                             path.string());
+  return path.string();
+}
+
 }  // namespace
 
 std::string reportFileName(const PageEntry& page, int listPages) {
@@ -79,7 +95,9 @@ void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
   std::vector<RunFile> inputs = otherInputs;
   for (const PageEntry& page : listPages) {
     if (!page.problem.empty()) continue;
-    inputs.push_back({page.imagePath, ofPage("image", page.position), ""});
+    // An image that the ground truth names is known only when the page runs.
+    if (!page.imagePath.empty())
+      inputs.push_back({page.imagePath, ofPage("image", page.position), ""});
     inputs.push_back({page.groundTruthPath, ofPage("ground truth", page.position), ""});
     inputs.push_back({page.resultPath, ofPage("result", page.position), ""});
   }
@@ -110,6 +128,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
 
   std::vector<PageRow> rows(pages.size());
   MemoryBudget budget(settings.memoryBudget);
+  std::vector<std::vector<std::string>> warnings(pages.size());
   ProgressLine progress;
   const int total = static_cast<int>(pages.size());
   runOnWorkers(pages.size(), settings.jobs, [&](std::size_t i) {
@@ -120,10 +139,18 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
     row.groundTruth = page.groundTruth;
     row.result = page.result;
     row.error = page.problem;
+    if (row.error.empty() && page.imagePath.empty()) {
+      try {
+        paths[i].imagePath = recordedImagePath(page);
+        row.image = paths[i].imagePath;
+      } catch (const std::exception& e) {
+        row.error = describeError(e);
+      }
+    }
     if (row.error.empty()) {
       // The page's share of the memory budget, from its image's header, held while it runs.
       const std::int64_t need =
-          settings.memoryBudget > 0 ? estimatePageBytes(readImageSize(page.imagePath)) : 0;
+          settings.memoryBudget > 0 ? estimatePageBytes(readImageSize(paths[i].imagePath)) : 0;
       if (need > 0) budget.take(need);
       struct GiveBack {
         MemoryBudget& budget;
@@ -133,7 +160,8 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
         }
       } giveBack{budget, need};
       try {
-        const PageEvaluation evaluation = evaluatePage(paths[i]);
+        const PageEvaluation evaluation = evaluatePage(paths[i], settings.reading);
+        warnings[i] = evaluation.warnings;
         row.figures = evaluation.figures;
         row.gtTextRegions = countScored(evaluation.groundTruth, kTextLabel);
         row.gtNonTextRegions = countScored(evaluation.groundTruth, kNonTextLabel);
@@ -147,5 +175,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
     }
     pageDone(progress, total, settings.showProgress);
   });
+  for (const auto& pageWarnings : warnings)
+    for (const std::string& warning : pageWarnings) printWarningLine(warning);
   return rows;
 }

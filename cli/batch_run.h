@@ -29,6 +29,7 @@ struct BatchSettings {
   // The bytes the pages running at once may take by their estimated peak memory
   // (estimatePageBytes); 0: no limit but the workers.
   std::int64_t memoryBudget = 0;
+  EvaluationOptions reading;  // how every page's files are read
 };
 
 // The report's file name for page: "0007-page07.xml", from the image's stem (or, when there
@@ -50,9 +51,11 @@ void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
                            const std::vector<RunFile>& otherOutputs,
                            const std::vector<RunFile>& otherInputs);
 
-// Evaluates every page with evaluatePage on settings.jobs workers and returns their rows in
+// Evaluates every page with evaluatePage on settings.jobs workers (a page without an image
+// takes the one its ground truth names, and fails when that is missing) and returns their rows in
 // the order of pages. A page that fails (or has a problem) gets its one-line error message
-// in its row and does not stop the others; only workers' worth of pages are in memory at a
+// in its row and does not stop the others; the pages' warnings are shown on standard error
+// once all are done, in page order; only workers' worth of pages are in memory at a
 // time besides the rows.
 std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
                                    const BatchSettings& settings);

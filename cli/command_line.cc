@@ -28,6 +28,26 @@ std::string atLeastOne(const std::string& text) {
   return value && *value >= 1 ? "" : "\"" + text + "\" is not a whole number of at least 1";
 }
 
+// The options that say how both sides are read (cli/class_options.h).
+void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
+  CLI::Option* classes = command.add_option(
+      "--classes", reading.classes,
+      "Which region kinds count as text, as non-text or are left out, on both sides: "
+      "KIND=text|non-text|out, page-all (the preset for every PAGE region), nested; "
+      "separated by commas (docs/formats.md)");
+  command
+      .add_option("--classes-file", reading.classesFile,
+                  "The same rules from a file, one a line ('#' starts a comment)")
+      ->excludes(classes);
+  command.add_flag("--nested", reading.nested,
+                   "Read regions inside other regions too (text inside a TableRegion)");
+  command
+      .add_option("--dpi", reading.dpi,
+                  "The page's resolution in dots per inch, for ALTO files in mm10 or "
+                  "inch1200 (default: what the image file records)")
+      ->check(CLI::PositiveNumber);
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
@@ -42,8 +62,12 @@ int runCommandLine(int argc, char** argv) {
   CLI::App* scoreCommand = app.add_subcommand(
       "score", "Evaluate one page: the dialogue's evaluation, with a short summary on stdout.");
   scoreCommand->add_option("--image", score.image, "The page image")->required();
-  scoreCommand->add_option("--gt", score.groundTruth, "The PAGE ground truth")->required();
-  scoreCommand->add_option("--result", score.result, "The contour label result")->required();
+  scoreCommand->add_option("--gt", score.groundTruth, "The ground truth (PAGE, ALTO or hOCR)")
+      ->required();
+  scoreCommand
+      ->add_option("--result", score.result,
+                   "The result (PAGE, ALTO, hOCR or a contour label file)")
+      ->required();
   scoreCommand->add_option(
       "--report", score.report,
       "Write the evaluation report here ('-': standard output, instead of the summary)");
@@ -58,6 +82,7 @@ int runCommandLine(int argc, char** argv) {
   scoreCommand->add_option("--converted-dir", score.convertedDir,
                            "Write the converted ground truth into this folder, not beside the "
                            "ground truth");
+  addReadingOptions(*scoreCommand, score.reading);
 
   BatchOptions batch;
   CLI::App* batchCommand = app.add_subcommand(
@@ -65,9 +90,19 @@ int runCommandLine(int argc, char** argv) {
   batchCommand->add_option("list", batch.list,
                            "Tab-separated list: image, ground truth, result per line "
                            "(relative to the list's folder)");
-  batchCommand->add_option("--images", batch.images, "Folder of page images (match by stem)");
+  batchCommand->add_option("--images", batch.images,
+                           "Folder of page images (match by stem; without it, each ground "
+                           "truth's imageFilename)");
   batchCommand->add_option("--gt", batch.groundTruth, "Folder of ground truths (match by stem)");
   batchCommand->add_option("--results", batch.results, "Folder of results (match by stem)");
+  batchCommand->add_option("--mets", batch.mets,
+                           "An OCR-D workspace's mets.xml: its physical pages are the dataset");
+  batchCommand->add_option("--gt-group", batch.gtGroup, "The workspace's ground-truth file group");
+  batchCommand->add_option("--result-group", batch.resultGroup,
+                           "The workspace's file group of results");
+  batchCommand->add_option("--image-group", batch.imageGroup,
+                           "The workspace's image file group (default: each ground truth's "
+                           "imageFilename)");
   batchCommand->add_option("--out", batch.out, "Folder for the reports and summaries")->required();
   batchCommand
       ->add_option("--jobs", batch.jobs,
@@ -92,6 +127,7 @@ int runCommandLine(int argc, char** argv) {
       ->add_flag("--converted-beside-gt", batch.convertedBesideGroundTruth,
                  "Write each converted ground truth beside its ground truth, as the dialogue")
       ->excludes(convertedDir);
+  addReadingOptions(*batchCommand, batch.reading);
 
   MergeOptions merge;
   CLI::App* mergeCommand = app.add_subcommand(

@@ -153,6 +153,7 @@ std::string summaryJson(const DatasetSummary& summary) {
   ordered_json json;
   json["listPages"] = summary.listPages;
   if (!summary.shard.empty()) json["shard"] = summary.shard;
+  if (!summary.classes.empty()) json["classes"] = summary.classes;
   json["evaluatedPages"] = evaluated;
   json["failedPages"] = failed;
   json["micro"] = {{"pages", evaluated}, {"figures", figuresToJson(microFigures(summary.pages))}};
@@ -179,6 +180,7 @@ DatasetSummary parseSummaryJson(const std::string& text, const std::string& sour
     DatasetSummary summary;
     summary.listPages = member<int>(json, "listPages");
     if (json.contains("shard")) summary.shard = member<std::string>(json, "shard");
+    if (json.contains("classes")) summary.classes = member<std::string>(json, "classes");
     const auto pages = member<ordered_json>(json, "pages");
     if (!pages.is_array()) throw std::runtime_error("\"pages\" is not a list");
     for (const auto& row : pages) {
@@ -202,10 +204,13 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
   DatasetSummary merged;
   if (shards.empty()) return merged;
   merged.listPages = shards[0].listPages;
+  merged.classes = shards[0].classes;
   std::map<int, std::size_t> source;  // position -> the shard that holds it
   std::map<int, PageRow> byPosition;
   for (std::size_t s = 0; s < shards.size(); ++s) {
     const std::string& name = sourceNames.at(s);
+    if (shards[s].classes != merged.classes)
+      throw std::runtime_error(name + ": evaluated with other class rules than " + sourceNames[0]);
     if (shards[s].listPages != merged.listPages)
       throw std::runtime_error(name + ": a list of " + std::to_string(shards[s].listPages) +
                                " pages, but " + sourceNames[0] + " has " +

@@ -7,6 +7,7 @@
 //   {
 //     "listPages": 9,              pages of the whole list (all shards)
 //     "shard": "2/3",              only in the summary of one shard
+//     "classes": "text: ...",      only when class rules were given (--classes, --nested)
 //     "evaluatedPages": 2, "failedPages": 1,
 //     "micro": {"pages": 2, "figures": {"TPG": ..., ...31 figures}},
 //     "macro": {"pages": 2, "figures": {"avgBPRText": ..., ...10 ratios},
@@ -39,8 +40,9 @@ struct PageRow {
 
 // The pages of a list, or of one shard of it, in list order.
 struct DatasetSummary {
-  int listPages = 0;  // pages of the whole list
-  std::string shard;  // "K/N" for one shard of several, empty otherwise
+  int listPages = 0;    // pages of the whole list
+  std::string shard;    // "K/N" for one shard of several, empty otherwise
+  std::string classes;  // the class rules in force (describeClassRules), empty: the defaults
   std::vector<PageRow> pages;
 };
 
@@ -76,7 +78,7 @@ DatasetSummary parseSummaryJson(const std::string& text, const std::string& sour
 
 // Combines the summaries of the shards of one list into the summary one run over the whole
 // list gives: the pages ordered by position, no shard. Throws std::runtime_error when the
-// summaries come from lists of different lengths, share a page, or leave one out.
+// summaries come from lists of different lengths or class rules, share a page, or leave one out.
 DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
                               const std::vector<std::string>& sourceNames);
 

@@ -90,6 +90,7 @@ TEST(SummaryJson, ReadsBackToTheSameText) {
   DatasetSummary summary;
   summary.listPages = 5;
   summary.shard = "2/3";
+  summary.classes = "text: TextRegion; non-text: ImageRegion; left out: every other kind";
   summary.pages.push_back(evaluatedPage(2, 3, 1.0 / 3.0));
   summary.pages.push_back(failedPage(5, "p5.png: not an image"));
   const std::string json = summaryJson(summary);
@@ -128,6 +129,10 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
     for (int p : positions) s.pages.push_back(evaluatedPage(p, p, 1));
     return s;
   };
+  const auto ruled = [](DatasetSummary s) {
+    s.classes = "text: TextRegion; non-text: GraphicRegion; left out: every other kind";
+    return s;
+  };
   const struct {
     std::vector<DatasetSummary> shards;
     const char* message;
@@ -137,6 +142,8 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
       {{shard(3, {1}), shard(3, {3})},
        "page 2 of 3 is in none of the summaries (a shard missing?)"},
       {{shard(2, {1}), shard(2, {5})}, "b.json: page position 5 outside the list of 2"},
+      {{shard(2, {1}), ruled(shard(2, {2}))},
+       "b.json: evaluated with other class rules than a.json"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -152,6 +159,8 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
   EXPECT_EQ(merged.pages[0].position, 1);
   EXPECT_EQ(merged.pages[2].position, 3);
   EXPECT_EQ(merged.shard, "");
+  EXPECT_EQ(mergeSummaries({ruled(shard(2, {2})), ruled(shard(2, {1}))}, {"a", "b"}).classes,
+            ruled(shard(1, {})).classes);
 }
 
 }  // namespace

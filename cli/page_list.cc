@@ -2,6 +2,7 @@
 
 #include "fileio/file_text.h"
 
+#include "regionfiles/mets_reader.h"
 #include "regions/number_text.h"
 
 #include <algorithm>
@@ -44,7 +45,11 @@ bool isImageName(const fs::path& name) {
          std::end(kImageExtensions);
 }
 
-bool isXmlName(const fs::path& name) { return lowerCase(name.extension().string()) == ".xml"; }
+// The region files: XML of any format, and hOCR as Tesseract names it.
+bool isXmlName(const fs::path& name) {
+  const std::string ext = lowerCase(name.extension().string());
+  return ext == ".xml" || ext == ".hocr";
+}
 
 // stem -> the file names of the folder with that stem, for the files that pass the filter.
 std::map<std::string, std::vector<std::string>> filesByStem(const std::string& dir,
@@ -123,7 +128,8 @@ std::vector<PageEntry> readPageList(const std::string& listPath) {
 
 std::vector<PageEntry> matchPageFolders(const std::string& imageDir, const std::string& gtDir,
                                         const std::string& resultDir) {
-  const auto images = filesByStem(imageDir, isImageName);
+  const auto images = imageDir.empty() ? std::map<std::string, std::vector<std::string>>()
+                                       : filesByStem(imageDir, isImageName);
   const auto gts = filesByStem(gtDir, isXmlName);
   const auto results = filesByStem(resultDir, isXmlName);
   std::map<std::string, int> stems;
@@ -134,12 +140,43 @@ std::vector<PageEntry> matchPageFolders(const std::string& imageDir, const std::
   for (const auto& [stem, unused] : stems) {
     PageEntry page;
     page.position = static_cast<int>(pages.size()) + 1;
-    page.image = pickFile(images, stem, imageDir, "image", page.problem);
+    if (!imageDir.empty()) page.image = pickFile(images, stem, imageDir, "image", page.problem);
     page.groundTruth = pickFile(gts, stem, gtDir, "ground truth", page.problem);
     page.result = pickFile(results, stem, resultDir, "result", page.problem);
     page.imagePath = page.image;
     page.groundTruthPath = page.groundTruth;
     page.resultPath = page.result;
+    pages.push_back(page);
+  }
+  return pages;
+}
+
+std::vector<PageEntry> readMetsPageList(const std::string& metsPath, const std::string& gtGroup,
+                                        const std::string& resultGroup,
+                                        const std::string& imageGroup) {
+  std::vector<std::string> groups = {gtGroup, resultGroup};
+  if (!imageGroup.empty()) groups.push_back(imageGroup);
+  const fs::path base = fs::path(metsPath).parent_path();
+  std::vector<PageEntry> pages;
+  for (const MetsPage& mets : readMetsPages(metsPath, groups)) {
+    PageEntry page;
+    page.position = static_cast<int>(pages.size()) + 1;
+    std::string* names[] = {&page.groundTruth, &page.result, &page.image};
+    std::string* paths[] = {&page.groundTruthPath, &page.resultPath, &page.imagePath};
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      *names[g] = mets.files[g];
+      if (mets.files[g].empty()) {
+        if (page.problem.empty())
+          page.problem = metsPath + ": page " + mets.id + ": no file in group " + groups[g];
+        continue;
+      }
+      *paths[g] = (base / mets.files[g]).string();
+      std::error_code ec;
+      if (page.problem.empty() && !fs::exists(*paths[g], ec))
+        page.problem = metsPath + ": page " + mets.id + ": the file of group " + groups[g] + ", " +
+                       *paths[g] + ", does not exist";
+    }
+    if (imageGroup.empty()) page.imageBaseDir = base.empty() ? "." : base.string();
     pages.push_back(page);
   }
   return pages;

@@ -9,7 +9,9 @@
 // the image folder, "page01.xml" in the ground-truth folder and "page01.xml" in the result
 // folder make one page. Images are the files with an extension OpenCV reads (.png, .jpg,
 // .jpeg, .tif, .tiff, .bmp, .webp, .jp2, .pbm, .pgm, .ppm, .pnm); ground truths and results
-// are the .xml files. Hidden files and anything else (an "x.xml_converted", say) are ignored.
+// are the .xml and .hocr files. Without an image folder, each page's image is the one its
+// ground truth names (its imageFilename). Hidden files and anything else (an "x.xml_converted",
+// say) are ignored.
 #pragma once
 
 #include <string>
@@ -24,6 +26,9 @@ struct PageEntry {
   std::string imagePath, groundTruthPath, resultPath;
   // Non-empty when the page cannot be evaluated (a stem without its ground truth, say).
   std::string problem;
+  // With no image: the page's image is the one the ground truth names, relative to this
+  // folder (empty: the ground truth's folder).
+  std::string imageBaseDir;
 };
 
 // The pages of list text read from a list at listPath (which only gives the folder that
@@ -35,10 +40,21 @@ std::vector<PageEntry> parsePageList(const std::string& text, const std::string&
 std::vector<PageEntry> readPageList(const std::string& listPath);
 
 // The pages of three folders matched by stem, one per stem found in any of them, in byte
-// order of the stems. A stem missing from a folder, or held by two files of one folder, gives
-// a page with a problem. Throws std::runtime_error when a folder cannot be read.
+// order of the stems; imageDir may be empty (no images: they come from the ground truths). A stem
+// missing from a folder, or held by two files of one folder, gives a page with a problem. Throws
+// std::runtime_error when a folder cannot be read.
 std::vector<PageEntry> matchPageFolders(const std::string& imageDir, const std::string& gtDir,
                                         const std::string& resultDir);
+
+// The pages of an OCR-D workspace: one per physical page of the METS file at metsPath, in
+// its order, with its files in the ground-truth, result and (when imageGroup is not empty)
+// image file groups, relative to the METS file's folder. Without an image group the image is
+// the one the ground truth names, relative to that folder too. A page without a file in a
+// group, or whose file does not exist, has a problem naming the page, the group and the path.
+// Throws std::runtime_error naming metsPath when it cannot be read or lacks a group.
+std::vector<PageEntry> readMetsPageList(const std::string& metsPath, const std::string& gtGroup,
+                                        const std::string& resultGroup,
+                                        const std::string& imageGroup);
 
 // One shard of a dataset split N ways: shard K (1 <= K <= N) takes the pages at positions
 // K, K + N, K + 2N, ...

@@ -1,6 +1,7 @@
 #include "cli/score_command.h"
 
 #include "cli/usage_error.h"
+#include "evaluation/error_text.h"
 #include "evaluation/output_safety.h"
 #include "evaluation/page_evaluation.h"
 #include "evaluation/page_image.h"
@@ -32,24 +33,31 @@ std::string regionLine(const char* side, const std::vector<RegionAccount>& accou
          " not scored\n";
 }
 
-// The page file's regions that no figure sees, so that a ground truth in another
-// vocabulary (illustrations as GraphicRegion, text inside a TableRegion) does not go
-// unnoticed. Empty when every region is read.
-std::string unreadLine(const std::vector<std::pair<std::string, int>>& unread) {
+// A file's regions that no figure sees, so that a ground truth in another vocabulary
+// (illustrations as GraphicRegion, text inside a TableRegion) does not go unnoticed. Empty
+// when every region is read. why: what is read, in parentheses.
+std::string unreadLine(const std::string& side,
+                       const std::vector<std::pair<std::string, int>>& unread,
+                       const std::string& why) {
   if (unread.empty()) return "";
-  std::string line = "not read     ";
+  std::string line = "not read     " + side;
   for (std::size_t i = 0; i < unread.size(); ++i)
     line += (i ? ", " : "") + std::to_string(unread[i].second) + " " + unread[i].first;
-  return line + " (only TextRegion and ImageRegion directly under Page are read)\n";
+  return line + " (" + why + ")\n";
 }
 
 // The few figures a reader looks at first.
-std::string readableSummary(const PageEvaluation& e) {
+std::string readableSummary(const PageEvaluation& e, const ClassRules& rules) {
   const SummaryFigures& f = e.figures;
+  const std::string why = !rules.given && e.groundTruthFormat == "PAGE"
+                              ? "only TextRegion and ImageRegion directly under Page are read"
+                              : "left out by the class rules";
   return levelLine("pixel level", f.precisionPixel, f.recallPixel, f.AccuracyPixel, f.F1Pixel) +
          levelLine("block level", f.precisionBlock, f.recallBlock, f.AccuracyBlock, f.F1Block) +
          regionLine("ground truth ", e.groundTruth) + regionLine("result       ", e.result) +
-         unreadLine(e.unreadGroundTruthRegions);
+         unreadLine("", e.unreadGroundTruthRegions, why) +
+         unreadLine("in the result: ", e.unreadResultRegions, "left out by the class rules") +
+         (rules.given ? "classes      " + describeClassRules(rules) + "\n" : "");
 }
 
 }  // namespace
@@ -60,6 +68,7 @@ int runScore(const ScoreOptions& options) {
   if (reportToStdout && jsonToStdout)
     throw UsageError(
         "--report - and --json - would both write on standard output; give one a file");
+  const EvaluationOptions reading = makeEvaluationOptions(options.reading);
   if (options.maxPixels > 0) setMaxPagePixels(options.maxPixels);
   if (!options.convertedDir.empty()) makeFolder(options.convertedDir);
   const EvaluationPaths paths =
@@ -76,7 +85,8 @@ int runScore(const ScoreOptions& options) {
                           {paths.resultPath, "result", ""}},
                          outputs);
 
-  const PageEvaluation evaluation = evaluatePage(paths);
+  const PageEvaluation evaluation = evaluatePage(paths, reading);
+  for (const std::string& warning : evaluation.warnings) printWarningLine(warning);
   if (reportToStdout) {
     std::cout << evaluationReportText(paths.imagePath, paths.convertedGroundTruthPath,
                                       paths.resultPath, evaluation.figures);
@@ -85,6 +95,6 @@ int runScore(const ScoreOptions& options) {
   }
   if (!options.json.empty() && !jsonToStdout)
     writeFileAtomically(options.json, pageEvaluationJson(paths, evaluation));
-  if (!reportToStdout && !jsonToStdout) std::cout << readableSummary(evaluation);
+  if (!reportToStdout && !jsonToStdout) std::cout << readableSummary(evaluation, reading.rules);
   return 0;
 }

@@ -1,10 +1,13 @@
 // segscore score: one page evaluated without the dialogue.
 #pragma once
 
+#include "cli/class_options.h"
+
 #include <cstdint>
 #include <string>
 
 struct ScoreOptions {
+  ReadingOptions reading;
   std::string image, groundTruth, result;
   std::string report;          // empty: no report; "-": the report on standard output, no summary
   std::string json;            // empty: no JSON; "-": JSON on standard output, no summary

@@ -19,8 +19,11 @@ bool ask(const char* prompt, std::string& answer) {
 void evaluate(std::string reportPath, std::string imagePath, std::string groundTruthPath,
               std::string resultPath) {
   std::cout << "processing..." << std::endl;
-  evaluatePage(makeEvaluationPaths(std::move(reportPath), std::move(imagePath),
-                                   std::move(groundTruthPath), std::move(resultPath)));
+  const PageEvaluation evaluation =
+      evaluatePage(makeEvaluationPaths(std::move(reportPath), std::move(imagePath),
+                                       std::move(groundTruthPath), std::move(resultPath)));
+  std::cout.flush();
+  for (const std::string& warning : evaluation.warnings) printWarningLine(warning);
   std::cout << "done." << std::endl;
 }
 

@@ -11,7 +11,8 @@
 int runDialogue();
 
 // The dialogue's evaluation: writes "processing...", runs evaluatePage with the converted
-// ground truth beside the ground truth, writes "done.". Failures propagate, and "done." is
+// ground truth beside the ground truth, shows its warnings on standard error, writes
+// "done.". Failures propagate, and "done." is
 // then not written.
 void evaluate(std::string reportPath, std::string imagePath, std::string groundTruthPath,
               std::string resultPath);

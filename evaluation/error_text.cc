@@ -22,6 +22,13 @@ std::string errorLine(const std::exception& error) {
   return "segscore: error: " + describeError(error);
 }
 
+void printWarningLine(const std::string& warning) {
+  std::string text = warning;
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::cerr << "segscore: warning: " << text << '\n';
+}
+
 void printErrorLine(const std::string& message) {
   std::cerr << errorLine(std::runtime_error(message)) << '\n';
 }

@@ -13,3 +13,7 @@ std::string errorLine(const std::exception& error);
 
 // Writes errorLine of message on standard error, ending the line.
 void printErrorLine(const std::string& message);
+
+// Writes "segscore: warning: " followed by warning (one line: line breaks become blanks) on
+// standard error.
+void printWarningLine(const std::string& warning);

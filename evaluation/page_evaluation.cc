@@ -1,5 +1,6 @@
 #include "evaluation/page_evaluation.h"
 
+#include "evaluation/image_resolution.h"
 #include "evaluation/output_safety.h"
 #include "evaluation/page_figures.h"
 #include "evaluation/page_image.h"
@@ -8,6 +9,8 @@
 
 #include "measures/page_ink.h"
 #include "regionfiles/evaluation_report.h"
+#include "regionfiles/label_file.h"
+#include "regionfiles/region_file.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -34,14 +37,6 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
   paths.groundTruthPath = std::move(groundTruthPath);
   paths.resultPath = std::move(resultPath);
   return paths;
-}
-
-// Every region needs exactly one label, or labels would pair with the wrong regions.
-void requireOneLabelPerRegion(const std::string& path, const LabelFileRegions& regions) {
-  if (regions.contours.size() != regions.labels.size())
-    throw std::runtime_error(path + ": " + std::to_string(regions.contours.size()) +
-                             " regions but " + std::to_string(regions.labels.size()) +
-                             " \"label\" elements; every region needs exactly one");
 }
 
 PageEvaluation evaluateRegions(const cv::Mat& image,
@@ -71,7 +66,25 @@ PageEvaluation evaluateRegions(const cv::Mat& image,
   return evaluation;
 }
 
-PageEvaluation evaluatePage(const EvaluationPaths& paths) {
+namespace {
+
+// How a side of the evaluation is read: the result's file may be in any format, and an ALTO
+// file in mm10 or inch1200 needs the page's resolution.
+ReadOptions readOptions(RegionSide side, const EvaluationPaths& paths,
+                        const EvaluationOptions& options) {
+  ReadOptions read;
+  read.side = side;
+  read.rules = options.rules;
+  read.dotsPerInch = [&paths, &options]() -> double {
+    if (options.dotsPerInch > 0) return options.dotsPerInch;
+    return recordedDotsPerInch(paths.imagePath);
+  };
+  return read;
+}
+
+}  // namespace
+
+PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options) {
   const std::string& converted = paths.convertedGroundTruthPath;
   refuseOverwrite("converted ground truth", converted,
                   {{"image", paths.imagePath},
@@ -89,7 +102,12 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths) {
   // The ground truth reaches the measures only through its converted form, written afresh
   // so that evaluating the same files twice gives the same figures. The measures read the
   // bytes this evaluation wrote, not the file: another run may replace the file meanwhile.
-  GroundTruthPage gtPage = readGroundTruthPage(paths.groundTruthPath);
+  RegionFile gtPage =
+      readRegionFile(paths.groundTruthPath, readOptions(RegionSide::kGroundTruth, paths, options));
+  // The result is read before anything is written, so that a fault in either file leaves
+  // no converted file behind.
+  RegionFile result =
+      readRegionFile(paths.resultPath, readOptions(RegionSide::kResult, paths, options));
   std::string convertedText;
   {
     ContourList contours;
@@ -114,13 +132,28 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths) {
 
   PageEvaluation evaluation;
   try {
-    const LabelFileRegions result = readLabelFile(paths.resultPath);
-    requireOneLabelPerRegion(paths.resultPath, result);
-    evaluation = evaluateRegions(image, gtPage.regions, result.contours, result.labels);
+    ContourList contours;
+    LabelList labels;
+    for (auto& r : result.regions) {
+      contours.push_back(std::move(r.contour));
+      labels.push_back(r.label);
+    }
+    evaluation = evaluateRegions(image, gtPage.regions, contours, labels);
+    for (std::size_t p = 0; p < result.regions.size(); ++p) {
+      evaluation.result[p].element = result.regions[p].element;
+      evaluation.result[p].id = result.regions[p].id;
+    }
+    evaluation.unreadResultRegions = std::move(result.unread);
+    evaluation.resultFormat = result.format;
+    evaluation.warnings = gtPage.warnings;
+    evaluation.warnings.insert(evaluation.warnings.end(), result.warnings.begin(),
+                               result.warnings.end());
   } catch (const cv::Exception& e) {
     throw std::runtime_error(paths.imagePath + ": image library: " + e.err);
   }
   evaluation.unreadGroundTruthRegions = std::move(gtPage.unread);
+  evaluation.groundTruthFormat = gtPage.format;
+  if (options.rules.given) evaluation.classes = describeClassRules(options.rules);
 
   if (!paths.reportPath.empty())
     writeEvaluationReport(paths.reportPath, paths.imagePath, converted, paths.resultPath,

@@ -6,6 +6,7 @@
 
 #include "evaluation/region_accounts.h"
 
+#include "regionfiles/class_rules.h"
 #include "regionfiles/label_file.h"
 #include "regionfiles/page_reader.h"
 #include "regions/summary_figures.h"
@@ -37,6 +38,12 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
                                     const std::string& convertedDir = "",
                                     const std::string& convertedName = "");
 
+// How an evaluation reads its two files.
+struct EvaluationOptions {
+  ClassRules rules = defaultClassRules();  // the kinds of region each side reads
+  double dotsPerInch = 0;  // the page's resolution for ALTO in mm10 or inch1200; 0: unknown
+};
+
 struct PageEvaluation {
   SummaryFigures figures;
   std::vector<RegionAccount> groundTruth;  // every text and image region of the page file
@@ -45,19 +52,26 @@ struct PageEvaluation {
   // ("GraphicRegion"), and text or image regions not directly under a "Page"
   // ("TextRegion inside TableRegion").
   std::vector<std::pair<std::string, int>> unreadGroundTruthRegions;
+  // The same for the result (empty for a contour label file).
+  std::vector<std::pair<std::string, int>> unreadResultRegions;
+  std::string groundTruthFormat, resultFormat;
+  std::string classes;  // the class rules when given (describeClassRules), else empty  //
+                        // region_file.h: "PAGE", "ALTO", ...
+  // Warnings about the two files ("<file>: ..."), ground truth first; for the caller to show.
+  std::vector<std::string> warnings;
 };
 
 // Runs one evaluation. Reads the image (refusing one that cannot be read or has no
-// pixels), writes the converted ground truth afresh at convertedGroundTruthPath, reads it
-// back and the result, scores both and, when reportPath is set, writes the report. Throws
-// std::exception with a message that names the file and the place on any failure; no
-// report is then written and an earlier one stays as it was. A report or converted path
-// that is one of the evaluation's own inputs is refused before anything is written.
-PageEvaluation evaluatePage(const EvaluationPaths& paths);
+// pixels) and the ground truth in its format (region_file.h), writes the converted ground
+// truth afresh at convertedGroundTruthPath, reads it back and the result in its format, scores both
+// and, when reportPath is set, writes the report. Throws std::exception with a message that names
+// the file and the place on any failure; no report is then written and an earlier one stays as it
+// was. A report or converted path that is one of the evaluation's own inputs is refused before
+// anything is written.
+PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options = {});
 
-// Throws std::runtime_error "<path>: N regions but M "label" elements; every region needs
-// exactly one" unless regions, read from the label file at path, has one label per outline.
-void requireOneLabelPerRegion(const std::string& path, const LabelFileRegions& regions);
+// requireOneLabelPerRegion, for readers of result files besides evaluatePage, is in
+// regionfiles/label_file.h (included above), beside the reader it checks.
 
 // The figures and region accounts of groundTruth and result scored on image, as
 // evaluatePage computes them once the files are read (unreadGroundTruthRegions stays

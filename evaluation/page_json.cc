@@ -41,6 +41,11 @@ ordered_json groundTruthRegionJson(const RegionAccount& a) {
 ordered_json resultRegionJson(const RegionAccount& a) {
   ordered_json r;
   r["position"] = a.position;
+  // Only a result in PAGE, ALTO or hOCR names its regions; a label file's JSON stays as it was.
+  if (!a.element.empty()) {
+    r["element"] = a.element;
+    r["id"] = a.id.empty() ? ordered_json(nullptr) : ordered_json(a.id);
+  }
   r["label"] = a.label;
   r["class"] = className(a.label);
   r["status"] = statusName(a.status);
@@ -91,5 +96,14 @@ std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluatio
   page["unreadGroundTruthRegions"] = ordered_json::object();
   for (const auto& [what, count] : evaluation.unreadGroundTruthRegions)
     page["unreadGroundTruthRegions"][what] = count;
+  // Only where there is something to say, so that the output for the files of earlier
+  // versions stays as it was.
+  if (!evaluation.unreadResultRegions.empty()) {
+    page["unreadResultRegions"] = ordered_json::object();
+    for (const auto& [what, count] : evaluation.unreadResultRegions)
+      page["unreadResultRegions"][what] = count;
+  }
+  if (!evaluation.classes.empty()) page["classes"] = evaluation.classes;
+  if (!evaluation.warnings.empty()) page["warnings"] = evaluation.warnings;
   return jsonText(page);
 }

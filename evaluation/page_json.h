@@ -9,8 +9,13 @@
 //                             "resultRegions": [{"position": 2, "sharedInk": 400}],
 //                             "coverage": 0.97}, ...],
 //     "resultRegions": [{"position": 1, "label": 1, "class": "text", "status": "scored",
+//                        (after "position", a result in PAGE, ALTO or hOCR gives its
+//                        "element": "TextBlock" and "id": "block_0" or null)
 //                        "ink": 390, "groundTruthRegions": [...], "falseAlarm": false}, ...],
-//     "unreadGroundTruthRegions": {"GraphicRegion": 2, "TextRegion inside TableRegion": 9}
+//     "unreadGroundTruthRegions": {"GraphicRegion": 2, "TextRegion inside TableRegion": 9},
+//     "unreadResultRegions": {"ocr_separator": 2},      only when the result has such
+//     "classes": "text: TextRegion, ...",                only when class rules were given
+//     "warnings": ["gt/page.xml: coordinates with ..."]  only when there are warnings
 //   }
 //
 // "class" is "text" (label 1), "non-text" (label 0) or null; "coverage" is null for a region

@@ -17,8 +17,8 @@ struct SharedInk {
 // What became of one region of either side.
 struct RegionAccount {
   int position = 0;     // 1-based position in its file
-  std::string element;  // ground truth: "TextRegion" or "ImageRegion"; result: empty
-  std::string id;       // ground truth: the "id" attribute, if any
+  std::string element;  // its element or class ("TextRegion", "TextBlock"); a label file's: empty
+  std::string id;       // its "id" (ALTO: "ID") attribute, if any
   int label = 0;
   RegionStatus status = RegionStatus::kNoInk;
   int ink = 0;                      // ink pixels inside the region (0 unless scored)

@@ -3,34 +3,7 @@
 #include "evaluation/page_evaluation.h"
 #include "fileio/file_text.h"
 
-#include "regionfiles/label_file.h"
-#include "regionfiles/xml_file.h"
-
-namespace {
-
-bool isPageFile(const std::string& text, const std::string& path) {
-  TiXmlDocument doc;
-  parseXmlFileText(text, path, doc);
-  const TiXmlElement* root = doc.RootElement();
-  if (!root) return false;
-  const std::string name = root->ValueStr();
-  const std::string::size_type colon = name.find(':');
-  return (colon == std::string::npos ? name : name.substr(colon + 1)) == "PcGts";
-}
-
-GroundTruthPage fromLabelFile(const std::string& text, const std::string& path) {
-  LabelFileRegions file = parseLabelFile(text, path);
-  requireOneLabelPerRegion(path, file);
-  GroundTruthPage page;
-  page.regions.resize(file.contours.size());
-  for (std::size_t i = 0; i < file.contours.size(); ++i) {
-    page.regions[i].contour = std::move(file.contours[i]);
-    page.regions[i].label = file.labels[i];
-  }
-  return page;
-}
-
-}  // namespace
+#include "regionfiles/region_file.h"
 
 GroundTruthPage readRegionFile(const std::string& path, RegionFileRole role) {
   std::string text;
@@ -39,10 +12,15 @@ GroundTruthPage readRegionFile(const std::string& path, RegionFileRole role) {
   } catch (const std::runtime_error& e) {
     throw FileReadError(e.what());
   }
-  if (role == RegionFileRole::kAny)
-    role = isPageFile(text, path) ? RegionFileRole::kGroundTruth : RegionFileRole::kResult;
-  // The one line that picks the reader: a reader that recognizes every supported format by
-  // itself takes the place of these two.
-  return role == RegionFileRole::kGroundTruth ? parseGroundTruthPage(text, path)
-                                              : fromLabelFile(text, path);
+  // The command line's own reader, which recognises the format from the content; a file of
+  // no known format is a PAGE ground truth or a contour label file by its role.
+  ReadOptions options;
+  options.side =
+      role == RegionFileRole::kGroundTruth ? RegionSide::kGroundTruth : RegionSide::kResult;
+  RegionFile file = parseRegionFile(text, path, options);
+  GroundTruthPage page;
+  page.regions = std::move(file.regions);
+  page.unread = std::move(file.unread);
+  page.warnings = std::move(file.warnings);
+  return page;
 }

@@ -15,13 +15,14 @@ struct FileReadError : std::runtime_error {
 
 // Which reader a file goes to.
 enum class RegionFileRole {
-  kGroundTruth,  // as the command line reads a ground truth: a PAGE file
-  kResult,       // as it reads a result: a contour label file, one label per region
-  kAny,          // a PAGE file when the root element is PcGts (prefixed or not), else a label file
+  kGroundTruth,  // as the command line reads a ground truth: PAGE, ALTO or hOCR
+  kResult,       // as it reads a result: those, or a contour label file
+  kAny,          // as a result: the format is recognised from the content
 };
 
-// The regions of the file at path, in file order. PAGE regions have their element and id;
-// label-file regions have neither, and no unread elements. Throws FileReadError with the
+// The regions of the file at path, in file order, read by regionfiles/region_file.h with the
+// default class rules. PAGE, ALTO and hOCR regions have their element and id; label-file
+// regions have neither, and no unread elements. Throws FileReadError with the
 // command line's message ("<path>: cannot open: No such file or directory") when the file
 // cannot be read, and the command line's exception for a malformed file.
 GroundTruthPage readRegionFile(const std::string& path, RegionFileRole role);

@@ -135,6 +135,17 @@ LabelList parseLabelFileLabels(const std::string& text, const std::string& fileN
 LabelFileRegions parseLabelFile(const std::string& text, const std::string& fileName) {
   TiXmlDocument doc;
   parseXmlFileText(text, fileName, doc);
+  return readLabelFileDocument(doc, fileName);
+}
+
+void requireOneLabelPerRegion(const std::string& path, const LabelFileRegions& regions) {
+  if (regions.contours.size() != regions.labels.size())
+    throw std::runtime_error(path + ": " + std::to_string(regions.contours.size()) +
+                             " regions but " + std::to_string(regions.labels.size()) +
+                             " \"label\" elements; every region needs exactly one");
+}
+
+LabelFileRegions readLabelFileDocument(const TiXmlDocument& doc, const std::string& fileName) {
   // Outline faults come first, as when the outlines are read before the labels.
   LabelFileRegions regions;
   regions.contours = contoursOf(doc, fileName);

@@ -16,6 +16,8 @@
 
 #include "regions/region_types.h"
 
+#include <tinyxml.h>
+
 #include <string>
 
 // Adds one "contour" element for the region to the file at path (creating it with a
@@ -60,4 +62,11 @@ struct LabelFileRegions {
   LabelList labels;
 };
 LabelFileRegions parseLabelFile(const std::string& text, const std::string& fileName);
+// parseLabelFile for a parsed file.
+LabelFileRegions readLabelFileDocument(const TiXmlDocument& doc, const std::string& fileName);
+
+// Throws std::runtime_error '<path>: 3 regions but 2 "label" elements; every region needs
+// exactly one' unless regions has one label per outline: otherwise labels would pair with the
+// wrong regions.
+void requireOneLabelPerRegion(const std::string& path, const LabelFileRegions& regions);
 LabelFileRegions readLabelFile(const std::string& path);

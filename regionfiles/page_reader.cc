@@ -3,12 +3,16 @@
 #include "fileio/file_text.h"
 
 #include "regionfiles/xml_file.h"
-#include "regions/number_text.h"
+#include "regionfiles/xml_names.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace {
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 // Where a region sits, for messages: 'TextRegion 3 (id "r7")'.
 std::string describeRegion(const GroundTruthRegion& region, int position) {
@@ -17,40 +21,167 @@ std::string describeRegion(const GroundTruthRegion& region, int position) {
   return text;
 }
 
-// The outline of one region element; context prefixes every message.
-Contour readOutline(const TiXmlElement& regionElement, const std::string& context) {
-  const TiXmlElement* outline = regionElement.FirstChildElement();
-  if (!outline) throw std::runtime_error(context + "no child element to carry \"points\"");
-  const char* points = outline->Attribute("points");
-  if (!points)
-    throw std::runtime_error(context + "its first child element " + outline->ValueStr() +
-                             " has no \"points\"");
-  std::vector<int> values;
+// The first number with a fraction that a page file holds, and where, for its one warning.
+struct FirstDecimal {
+  std::string number, place;
+};
+
+// The values of one coordinate text, whose faults are prefixed with context; a number with
+// a fraction is noted in decimal (the first one only) as found in place.
+std::vector<int> readValues(const std::string& text, const std::string& context,
+                            const std::string& place, FirstDecimal& decimal) {
+  CoordinateValues values;
   try {
-    values = parsePointValues(points);
+    values = parseCoordinateValues(text);
   } catch (const std::invalid_argument& e) {
-    throw std::invalid_argument(context + "\"points\": " + e.what());
+    throw std::invalid_argument(context + e.what());
   } catch (const std::out_of_range& e) {
-    throw std::out_of_range(context + "\"points\": " + e.what());
+    throw std::out_of_range(context + e.what());
   }
+  if (!values.firstDecimal.empty() && decimal.number.empty())
+    decimal = {values.firstDecimal, place};
+  return std::move(values.values);
+}
+
+// The points of an outline element of the 2010 schema: its "Point" children, in order.
+// Empty when it has none.
+Contour readPointChildren(const TiXmlElement& outline, const std::string& context,
+                          const std::string& place, FirstDecimal& decimal) {
+  Contour contour;
+  int number = 0;
+  for (const TiXmlElement* point = outline.FirstChildElement(); point;
+       point = point->NextSiblingElement()) {
+    if (pageName(*point) != "Point") continue;
+    ++number;
+    const std::string pointContext = context + "Point " + std::to_string(number) + ": ";
+    int xy[2];
+    for (int k = 0; k < 2; ++k) {
+      const char* name = k == 0 ? "x" : "y";
+      const char* text = point->Attribute(name);
+      if (!text) throw std::runtime_error(pointContext + "no \"" + name + "\"");
+      const std::string attributeContext = pointContext + "\"" + name + "\": ";
+      std::vector<int> values = readValues(text, attributeContext, place, decimal);
+      if (values.size() != 1)
+        throw std::runtime_error(attributeContext + std::to_string(values.size()) +
+                                 " numbers in \"" + text + "\"");
+      xy[k] = values[0];
+    }
+    contour.emplace_back(xy[0], xy[1]);
+  }
+  return contour;
+}
+
+// The outline of one region element; context prefixes every message.
+Contour readOutline(const TiXmlElement& regionElement, const std::string& context,
+                    const std::string& place, FirstDecimal& decimal) {
+  const TiXmlElement* first = regionElement.FirstChildElement();
+  if (!first) throw std::runtime_error(context + "no child element to carry \"points\"");
+  // Processed files put AlternativeImage (and others) before Coords.
+  const TiXmlElement* outline = first;
+  for (const TiXmlElement* child = first; child; child = child->NextSiblingElement())
+    if (endsWith(child->ValueStr(), "Coords") && pageName(*child) == "Coords") {
+      outline = child;
+      break;
+    }
+  const char* points = outline->Attribute("points");
+  if (!points) {
+    Contour contour = readPointChildren(*outline, context, place, decimal);
+    if (!contour.empty()) return contour;
+    if (outline == first)
+      throw std::runtime_error(context + "its first child element " + outline->ValueStr() +
+                               " has no \"points\"");
+    throw std::runtime_error(context + "its " + outline->ValueStr() + " has no \"points\"");
+  }
+  std::vector<int> values = readValues(points, context + "\"points\": ", place, decimal);
   if (values.size() % 2 != 0)
     throw std::runtime_error(context + "\"points\": odd number of values (" +
                              std::to_string(values.size()) + ") in \"" + points + "\"");
   return valuesToContour(std::move(values));
 }
 
-// Converts the number text[start, end) of a "points" text, which holds digits only. The
-// message, which quotes the whole text, is made only for a fault: made for every number,
-// it would make reading a long text quadratic.
-int convertPointValue(const std::string& text, std::size_t start, std::size_t end) {
-  const auto where = [&] {
-    return " at character " + std::to_string(start + 1) + " of \"" + text + "\"";
-  };
-  if (start == end) throw std::invalid_argument("empty number" + where());
-  const auto value = digitsValue(std::string_view(text).substr(start, end - start), 2147483647LL);
-  if (!value) throw std::out_of_range("number out of range" + where());
-  return static_cast<int>(*value);
+// The subtype of a region element: its "type" attribute, else the type that its "custom"
+// attribute gives as "structure {type:header;}" (as Transkribus writes it); empty if none.
+std::string subtypeOf(const TiXmlElement& region) {
+  if (const char* type = region.Attribute("type")) return type;
+  const char* custom = region.Attribute("custom");
+  if (!custom) return "";
+  const std::string text = custom;
+  const std::size_t structure = text.find("structure");
+  if (structure == std::string::npos) return "";
+  const std::size_t open = text.find('{', structure);
+  const std::size_t close = text.find('}', structure);
+  if (open == std::string::npos || close == std::string::npos || close < open) return "";
+  const std::string body = text.substr(open + 1, close - open - 1);
+  const std::size_t key = body.find("type:");
+  if (key == std::string::npos) return "";
+  std::size_t start = key + 5;
+  std::size_t end = body.find(';', start);
+  if (end == std::string::npos) end = body.size();
+  while (start < end && body[start] == ' ') ++start;
+  while (end > start && body[end - 1] == ' ') --end;
+  return body.substr(start, end - start);
 }
+
+// One walk over a page file: the regions it reads and the region elements it passes over.
+class PageWalk {
+ public:
+  PageWalk(const std::string& fileName, const ClassRules& rules)
+      : fileName_(fileName), rules_(rules) {}
+
+  // Reads the children of element (named name) and, recursively, their descendants;
+  // underPage: element is a Page child of the root, or (with nested regions read) below one.
+  void visit(const TiXmlElement& element, const std::string& name, bool isPage, bool underPage) {
+    for (const TiXmlElement* child = element.FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+      const std::string childName = pageName(*child);
+      if (endsWith(childName, "Region")) visitRegion(*child, childName, name, isPage, underPage);
+      // The file's nesting is bounded when it is loaded, so the recursion is too.
+      visit(*child, childName, false, underPage && rules_.nested);
+    }
+  }
+
+  GroundTruthPage finish() {
+    if (!decimal_.number.empty())
+      page_.warnings.push_back(fileName_ +
+                               ": coordinates with a decimal fraction are rounded to the "
+                               "nearest pixel (the first, \"" +
+                               decimal_.number + "\", in " + decimal_.place + ")");
+    return std::move(page_);
+  }
+
+ private:
+  void visitRegion(const TiXmlElement& element, const std::string& name,
+                   const std::string& parentName, bool parentIsPage, bool underPage) {
+    const std::string subtype = subtypeOf(element);
+    const RegionClass regionClass = classOf(rules_, name, subtype);
+    if (regionClass != RegionClass::kLeftOut && (parentIsPage || underPage)) {
+      GroundTruthRegion region;
+      region.element = name;
+      region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
+      if (const char* id = element.Attribute("id")) region.id = id;
+      const std::string place = describeRegion(region, static_cast<int>(page_.regions.size()) + 1);
+      region.contour = readOutline(element, fileName_ + ": " + place + ": ", place, decimal_);
+      page_.regions.push_back(std::move(region));
+      return;
+    }
+    std::string what = name;
+    if (regionClass != RegionClass::kLeftOut)
+      what += " inside " + parentName;
+    else if (!subtype.empty() && rules_.kinds.count(name + ":" + subtype))
+      what += ":" + subtype;
+    auto it = std::find_if(page_.unread.begin(), page_.unread.end(),
+                           [&what](const auto& entry) { return entry.first == what; });
+    if (it == page_.unread.end())
+      page_.unread.emplace_back(what, 1);
+    else
+      ++it->second;
+  }
+
+  const std::string& fileName_;
+  const ClassRules& rules_;
+  GroundTruthPage page_;
+  FirstDecimal decimal_;
+};
 
 // The root element of a parsed page file.
 const TiXmlElement* rootOf(const TiXmlDocument& doc, const std::string& fileName) {
@@ -59,102 +190,41 @@ const TiXmlElement* rootOf(const TiXmlDocument& doc, const std::string& fileName
   return root;
 }
 
-std::vector<GroundTruthRegion> regionsOf(const TiXmlElement* root, const std::string& fileName) {
-  std::vector<GroundTruthRegion> regions;
-  for (const TiXmlElement* page = root->FirstChildElement("Page"); page;
-       page = page->NextSiblingElement("Page")) {
-    for (const TiXmlElement* child = page->FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
-      GroundTruthRegion region;
-      region.element = child->ValueStr();
-      if (region.element == "TextRegion")
-        region.label = kTextLabel;
-      else if (region.element == "ImageRegion")
-        region.label = kNonTextLabel;
-      else
-        continue;
-      if (const char* id = child->Attribute("id")) region.id = id;
-      std::string context =
-          fileName + ": " + describeRegion(region, static_cast<int>(regions.size()) + 1) + ": ";
-      region.contour = readOutline(*child, context);
-      regions.push_back(std::move(region));
-    }
+}  // namespace
+
+GroundTruthPage readPageRegions(const TiXmlElement& root, const std::string& fileName,
+                                const ClassRules& rules) {
+  PageWalk walk(fileName, rules);
+  for (const TiXmlElement* child = root.FirstChildElement(); child;
+       child = child->NextSiblingElement()) {
+    const std::string name = pageName(*child);
+    walk.visit(*child, name, name == "Page", name == "Page" && rules.nested);
   }
-  return regions;
+  return walk.finish();
 }
 
-}  // namespace
+GroundTruthPage parseGroundTruthPage(const std::string& text, const std::string& fileName) {
+  TiXmlDocument doc;
+  parseXmlFileText(text, fileName, doc);
+  return readPageRegions(*rootOf(doc, fileName), fileName, defaultClassRules());
+}
+
+GroundTruthPage readGroundTruthPage(const std::string& path) {
+  return parseGroundTruthPage(readFileText(path), path);
+}
 
 std::vector<GroundTruthRegion> parseGroundTruthRegions(const std::string& text,
                                                        const std::string& fileName) {
-  TiXmlDocument doc;
-  parseXmlFileText(text, fileName, doc);
-  return regionsOf(rootOf(doc, fileName), fileName);
+  return parseGroundTruthPage(text, fileName).regions;
 }
 
 std::vector<GroundTruthRegion> readGroundTruthRegions(const std::string& path) {
   return parseGroundTruthRegions(readFileText(path), path);
 }
 
-namespace {
-
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool isReadRegionName(const std::string& name) {
-  return name == "TextRegion" || name == "ImageRegion";
-}
-
-void countUnread(const TiXmlElement& element, bool readable,
-                 std::vector<std::pair<std::string, int>>& unread) {
-  for (const TiXmlElement* child = element.FirstChildElement(); child;
-       child = child->NextSiblingElement()) {
-    const std::string& name = child->ValueStr();
-    if (endsWith(name, "Region") && !(readable && isReadRegionName(name))) {
-      const std::string what =
-          isReadRegionName(name) ? name + " inside " + element.ValueStr() : name;
-      auto it = std::find_if(unread.begin(), unread.end(),
-                             [&what](const auto& entry) { return entry.first == what; });
-      if (it == unread.end())
-        unread.emplace_back(what, 1);
-      else
-        ++it->second;
-    }
-    // The file's nesting is bounded when it is loaded, so the recursion is too.
-    countUnread(*child, false, unread);
-  }
-}
-
-std::vector<std::pair<std::string, int>> unreadOf(const TiXmlElement* root) {
-  std::vector<std::pair<std::string, int>> unread;
-  for (const TiXmlElement* child = root->FirstChildElement(); child;
-       child = child->NextSiblingElement())
-    countUnread(*child, child->ValueStr() == "Page", unread);
-  return unread;
-}
-
-}  // namespace
-
 std::vector<std::pair<std::string, int>> parseUnreadRegionElements(const std::string& text,
                                                                    const std::string& fileName) {
-  TiXmlDocument doc;
-  parseXmlFileText(text, fileName, doc);
-  return unreadOf(rootOf(doc, fileName));
-}
-
-GroundTruthPage parseGroundTruthPage(const std::string& text, const std::string& fileName) {
-  TiXmlDocument doc;
-  parseXmlFileText(text, fileName, doc);
-  const TiXmlElement* root = rootOf(doc, fileName);
-  GroundTruthPage page;
-  page.regions = regionsOf(root, fileName);
-  page.unread = unreadOf(root);
-  return page;
-}
-
-GroundTruthPage readGroundTruthPage(const std::string& path) {
-  return parseGroundTruthPage(readFileText(path), path);
+  return parseGroundTruthPage(text, fileName).unread;
 }
 
 std::vector<std::pair<std::string, int>> readUnreadRegionElements(const std::string& path) {
@@ -173,25 +243,4 @@ LabelList readGroundTruthLabels(std::string path) {
   for (const GroundTruthRegion& region : readGroundTruthRegions(path))
     labels.push_back(region.label);
   return labels;
-}
-
-std::vector<int> parsePointValues(std::string text) {
-  // Every non-digit ends a number, and the text's end ends the last one, so "1,2" holds
-  // two numbers and "1,2 " three (the last empty).
-  std::vector<int> values;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] >= '0' && text[i] <= '9') continue;
-    values.push_back(convertPointValue(text, start, i));
-    start = i + 1;
-  }
-  return values;
-}
-
-Contour valuesToContour(std::vector<int> values) {
-  Contour contour;
-  contour.reserve(values.size() / 2);
-  for (std::size_t k = 0; k + 1 < values.size(); k += 2)
-    contour.emplace_back(values[k], values[k + 1]);
-  return contour;
 }

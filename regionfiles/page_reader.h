@@ -1,12 +1,18 @@
-// The ground truth's page file in the PAGE vocabulary: the regions read from it, the region
-// elements passed over, and the "points" text of an outline.
-//
-// Read are every "TextRegion" (label 1) and "ImageRegion" (label 0) that is a direct child
-// of a "Page" child of the root, in document order, with its outline from the "points"
-// attribute of its first child element. Nothing else in the file is read.
+// Reads the regions of a page file in the PAGE vocabulary, of any schema version: with the
+// default class rules every "TextRegion" (label 1) and "ImageRegion" (label 0) that is a
+// direct child of a "Page" child of the root, in document order. Names are read through
+// namespaces: "pc:TextRegion" is "TextRegion" when "pc" is bound to a PAGE namespace
+// (xml_names.h). A region's outline is its first "Coords" child, else its first child
+// element; its points come from the "points" attribute (coordinate_text.h: a decimal
+// fraction is rounded, and the file gets a warning) or, as the 2010 schema writes them,
+// from the "x" and "y" of its "Point" children. Nothing else in the file is read.
 #pragma once
 
+#include "regionfiles/class_rules.h"
+#include "regionfiles/coordinate_text.h"
 #include "regions/region_types.h"
+
+#include <tinyxml.h>
 
 #include <string>
 #include <utility>
@@ -36,10 +42,10 @@ std::vector<GroundTruthRegion> parseGroundTruthRegions(const std::string& text,
 
 // Region elements of a page file that readGroundTruthRegions passes over, with how often
 // each occurs, in order of first appearance: other kinds ("GraphicRegion",
-// "SeparatorRegion", "pc:TextRegion"), as their names stand, and text and image regions
-// that are not direct children of a "Page", as "TextRegion inside TableRegion". An element
-// counts as a region when its name ends in "Region". Throws as parseGroundTruthRegions for
-// a file that cannot be parsed.
+// "SeparatorRegion", "x:TextRegion" when "x" is bound to no PAGE namespace), by their names
+// read through namespaces, and text and image regions that are not direct children of a
+// "Page", as "TextRegion inside TableRegion". An element counts as a region when its name
+// ends in "Region". Throws as parseGroundTruthRegions (the regions are read too).
 std::vector<std::pair<std::string, int>> parseUnreadRegionElements(const std::string& text,
                                                                    const std::string& fileName);
 // parseUnreadRegionElements of the file at path.
@@ -49,10 +55,22 @@ std::vector<std::pair<std::string, int>> readUnreadRegionElements(const std::str
 struct GroundTruthPage {
   std::vector<GroundTruthRegion> regions;
   std::vector<std::pair<std::string, int>> unread;
+  std::vector<std::string> warnings;  // "<file>: ...", one line each
 };
 // parseGroundTruthRegions and parseUnreadRegionElements over one parse of text; throws as
 // parseGroundTruthRegions.
 GroundTruthPage parseGroundTruthPage(const std::string& text, const std::string& fileName);
+
+// The regions of the parsed page file whose root is root, with the kinds and nesting that
+// rules read: a region element (a name ending in "Region") directly under a "Page" child of
+// the root, or with rules.nested anywhere below one, is read when its class is text or
+// non-text; its kind is its element name and its subtype the "type" attribute, else the
+// type of "structure {type:...}" in its "custom" attribute. Every other region element is
+// counted in unread: by its name (or "name:subtype" when a subtype rule left it out), or as
+// "TextRegion inside TableRegion" when only its place kept it from being read. Throws as
+// parseGroundTruthRegions.
+GroundTruthPage readPageRegions(const TiXmlElement& root, const std::string& fileName,
+                                const ClassRules& rules);
 // parseGroundTruthPage of the file at path.
 GroundTruthPage readGroundTruthPage(const std::string& path);
 
@@ -60,15 +78,3 @@ GroundTruthPage readGroundTruthPage(const std::string& path);
 ContourList readGroundTruthContours(std::string path);
 // The labels of readGroundTruthRegions(path), parallel to readGroundTruthContours.
 LabelList readGroundTruthLabels(std::string path);
-
-// The numbers of one "points" text: runs of digits separated by any single other character.
-// Throws std::invalid_argument for an empty run (a leading, trailing or doubled separator,
-// a minus sign, an empty text) and std::out_of_range for a value above 2147483647; the
-// message gives the 1-based position of the character where the number starts (or, when
-// empty, would start) and quotes text: 'empty number at character 13 of "10,20 30,40 "',
-// 'number out of range at character 3 of "1,9999999999"'.
-std::vector<int> parsePointValues(std::string text);
-
-// Points from consecutive pairs of values: (values[0], values[1]), (values[2], values[3]), ...
-// REQUIRES: values.size() is even.
-Contour valuesToContour(std::vector<int> values);

@@ -47,8 +47,8 @@ TEST(ParseGroundTruthRegions, ReadsTextAndImageRegionsOfEveryPage) {
            "</PcGts>",
        {{{1, 1}}, {{2, 2}}},
        {1, 0}},
-      {"first child of any name carries the points",
-       pageFile("<TextRegion><Outline points=\"4,5\"/><Coords points=\"9,9\"/></TextRegion>"),
+      {"without Coords, the first child of any name carries the points",
+       pageFile("<TextRegion><Outline points=\"4,5\"/><Other points=\"9,9\"/></TextRegion>"),
        {{{4, 5}}},
        {1}},
       {"regions nested deeper and names of another case are not read",
@@ -58,10 +58,20 @@ TEST(ParseGroundTruthRegions, ReadsTextAndImageRegionsOfEveryPage) {
        {},
        {}},
       {"no page", "<PcGts><Metadata/></PcGts>", {}, {}},
-      {"a decimal point separates like any other character",
-       pageFile(textRegion("r", "10.5,20 7")),
-       {{{10, 5}, {20, 7}}},
+      {"a decimal point between digits belongs to the number, which is rounded",
+       pageFile(textRegion("r", "10.5,20.49 3.2.1")),
+       {{{11, 20}, {3, 1}}},
        {1}},
+      {"the outline is the first Coords, whatever comes before it",
+       pageFile("<TextRegion><AlternativeImage filename=\"a.png\"/><Coords points=\"4,5\"/>"
+                "<Coords points=\"9,9\"/></TextRegion>"),
+       {{{4, 5}}},
+       {1}},
+      {"the 2010 form: Point children in order",
+       pageFile("<ImageRegion><Coords><Point x=\"1\" y=\"2\"/><Point x=\"3.5\" y=\"4\"/>"
+                "</Coords></ImageRegion>"),
+       {{{1, 2}, {4, 4}}},
+       {0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,6 +116,20 @@ TEST(ParseGroundTruthRegions, NamesTheFileAndRegionOfEveryFault) {
       {pageFile(textRegion("r1", "1,2 2147483648,0")), kRange,
        "gt/page.xml: TextRegion 1 (id \"r1\"): \"points\": number out of range at character 5 "
        "of \"1,2 2147483648,0\""},
+      {pageFile(textRegion("r1", "1,2 2147483647.5,0")), kRange,
+       "gt/page.xml: TextRegion 1 (id \"r1\"): \"points\": number out of range at character 5 "
+       "of \"1,2 2147483647.5,0\""},
+      {pageFile("<TextRegion id=\"r1\"><AlternativeImage/><Coords/></TextRegion>"), kRuntime,
+       "gt/page.xml: TextRegion 1 (id \"r1\"): its Coords has no \"points\""},
+      {pageFile("<TextRegion id=\"r1\"><Coords><Point x=\"1\" y=\"2\"/><Point x=\"3\"/>"
+                "</Coords></TextRegion>"),
+       kRuntime, "gt/page.xml: TextRegion 1 (id \"r1\"): Point 2: no \"y\""},
+      {pageFile("<TextRegion id=\"r1\"><Coords><Point x=\"1a\" y=\"2\"/></Coords></TextRegion>"),
+       kInvalid,
+       "gt/page.xml: TextRegion 1 (id \"r1\"): Point 1: \"x\": empty number at character 3 of "
+       "\"1a\""},
+      {pageFile("<TextRegion id=\"r1\"><Coords><Point x=\"1\" y=\"2 3\"/></Coords></TextRegion>"),
+       kRuntime, "gt/page.xml: TextRegion 1 (id \"r1\"): Point 1: \"y\": 2 numbers in \"2 3\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -194,4 +218,81 @@ TEST_F(FileTest, ReadersOfAPageFileStayParallel) {
   std::string missing = pathOf("missing.xml");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { readGroundTruthLabels(missing); }),
             missing + ": cannot open: No such file or directory");
+}
+
+namespace {
+
+// The page file of pageContent with every element prefixed by prefix ("pc:"), which the root
+// binds to namespace uri; an empty prefix gives the file unprefixed in a default namespace.
+std::string prefixedPage(const std::string& prefix, const std::string& uri,
+                         const std::string& pageContent) {
+  std::string text;
+  for (std::size_t i = 0; i < pageContent.size(); ++i) {
+    text += pageContent[i];
+    if (pageContent[i] == '<') text += pageContent[i + 1] == '/' ? "/" + prefix : prefix;
+    if (pageContent[i] == '<' && pageContent[i + 1] == '/') ++i;
+  }
+  const std::string declaration =
+      prefix.empty() ? "xmlns" : "xmlns:" + prefix.substr(0, prefix.size() - 1);
+  return "<" + prefix + "PcGts " + declaration + "=\"" + uri + "\"><" + prefix + "Page>" + text +
+         "</" + prefix + "Page></" + prefix + "PcGts>";
+}
+
+}  // namespace
+
+TEST(ParseGroundTruthPage, ReadsPrefixedNamesBoundToAPageNamespace) {
+  const std::string content =
+      "<TextRegion id=\"t\"><AlternativeImage/><Coords points=\"1,2 3,4\"/></TextRegion>"
+      "<GraphicRegion><Coords points=\"1,1\"/></GraphicRegion>"
+      "<ImageRegion id=\"i\"><Coords><Point x=\"5\" y=\"6\"/></Coords></ImageRegion>"
+      "<TableRegion><TextRegion><Coords points=\"1,1\"/></TextRegion></TableRegion>";
+  const std::string v2019 = "http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15";
+  const GroundTruthPage plain = parseGroundTruthPage(prefixedPage("", v2019, content), "gt.xml");
+  ASSERT_EQ(plain.regions.size(), 2u);
+  EXPECT_EQ(plain.regions[0].contour, (Contour{{1, 2}, {3, 4}}));
+  EXPECT_EQ(plain.regions[1].contour, (Contour{{5, 6}}));
+  const std::vector<std::pair<std::string, int>> unread = {
+      {"GraphicRegion", 1}, {"TableRegion", 1}, {"TextRegion inside TableRegion", 1}};
+  EXPECT_EQ(plain.unread, unread);
+
+  for (const std::string& uri :
+       {v2019, std::string("https://schema.primaresearch.org/PAGE/gts/pagecontent/2010-03-19")}) {
+    SCOPED_TRACE(uri);
+    const GroundTruthPage page = parseGroundTruthPage(prefixedPage("pc:", uri, content), "gt.xml");
+    ASSERT_EQ(page.regions.size(), plain.regions.size());
+    for (std::size_t i = 0; i < page.regions.size(); ++i) {
+      EXPECT_EQ(page.regions[i].contour, plain.regions[i].contour);
+      EXPECT_EQ(page.regions[i].element, plain.regions[i].element);
+      EXPECT_EQ(page.regions[i].id, plain.regions[i].id);
+    }
+    EXPECT_EQ(page.unread, unread);
+  }
+
+  // A prefix bound further down counts from there; one bound to anything else is not PAGE.
+  const GroundTruthPage inner = parseGroundTruthPage(
+      "<PcGts><Page><p:TextRegion xmlns:p=\"" + v2019 +
+          "\"><p:Coords points=\"7,8\"/></p:TextRegion>"
+          "<q:TextRegion xmlns:q=\"http://example.org/PAGE\"><q:Coords points=\"1,1\"/>"
+          "</q:TextRegion></Page></PcGts>",
+      "gt.xml");
+  ASSERT_EQ(inner.regions.size(), 1u);
+  EXPECT_EQ(inner.regions[0].contour, (Contour{{7, 8}}));
+  EXPECT_EQ(inner.unread, (std::vector<std::pair<std::string, int>>{{"q:TextRegion", 1}}));
+  const GroundTruthPage unbound = parseGroundTruthPage(
+      prefixedPage("pc:", "http://schema.primaresearch.org/PAGE/gts/pagecontent/", content),
+      "gt.xml");
+  EXPECT_TRUE(unbound.regions.empty());
+}
+
+TEST(ParseGroundTruthPage, WarnsOnceOfRoundedCoordinates) {
+  EXPECT_TRUE(parseGroundTruthPage(pageFile(textRegion("a", "1,2")), "gt.xml").warnings.empty());
+  const GroundTruthPage page =
+      parseGroundTruthPage(pageFile(textRegion("a", "1,2") + textRegion("b", "25.4,30.4 7,8") +
+                                    textRegion("c", "1.5,2.5")),
+                           "gt.xml");
+  EXPECT_EQ(page.warnings,
+            std::vector<std::string>{"gt.xml: coordinates with a decimal fraction are rounded to "
+                                     "the nearest pixel (the first, \"25.4\", in TextRegion 2 (id "
+                                     "\"b\"))"});
+  EXPECT_EQ(page.regions[2].contour, (Contour{{2, 3}}));
 }

@@ -1,0 +1,124 @@
+// Reading a region file of n regions in each format, to show that reading grows linearly
+// with the file (about ten times the time for ten times the regions). Not a test: run it by
+// hand (see README.md).
+#include "regionfiles/region_file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+std::string num(int v) { return std::to_string(v); }
+
+// The rectangle of region i, on a grid.
+void corners(int i, int& x0, int& y0, int& x1, int& y1) {
+  x0 = (i % 100) * 30;
+  y0 = (i / 100) * 30;
+  x1 = x0 + 20;
+  y1 = y0 + 20;
+}
+
+// A real-looking PAGE file: prefixed, AlternativeImage first, a line and two words per region.
+std::string pageText(int n, bool prefixed) {
+  const std::string p = prefixed ? "pc:" : "";
+  std::string text = "<" + p + "PcGts xmlns" + (prefixed ? ":pc" : "") +
+                     "=\"http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15\"><" + p +
+                     "Page imageFilename=\"p.png\">";
+  for (int i = 0; i < n; ++i) {
+    int x0, y0, x1, y1;
+    corners(i, x0, y0, x1, y1);
+    const std::string points = num(x0) + "," + num(y0) + " " + num(x1) + "," + num(y0) + " " +
+                               num(x1) + "," + num(y1) + " " + num(x0) + "," + num(y1);
+    text += "<" + p + "TextRegion id=\"r" + num(i) + "\"><" + p +
+            "AlternativeImage filename=\"a.png\"/><" + p + "Coords points=\"" + points + "\"/><" +
+            p + "TextLine><" + p + "Coords points=\"" + points + "\"/>";
+    for (int w = 0; w < 2; ++w)
+      text += "<" + p + "Word><" + p + "Coords points=\"" + points + "\"/><" + p + "TextEquiv><" +
+              p + "Unicode>w</" + p + "Unicode></" + p + "TextEquiv></" + p + "Word>";
+    text += "</" + p + "TextLine></" + p + "TextRegion>";
+    if (i % 10 == 0)
+      text +=
+          "<" + p + "SeparatorRegion><" + p + "Coords points=\"1,1\"/></" + p + "SeparatorRegion>";
+  }
+  return text + "</" + p + "Page></" + p + "PcGts>";
+}
+
+std::string altoText(int n) {
+  std::string text =
+      "<alto xmlns=\"http://www.loc.gov/standards/alto/ns-v3#\"><Layout><Page><PrintSpace>";
+  for (int i = 0; i < n; ++i) {
+    int x0, y0, x1, y1;
+    corners(i, x0, y0, x1, y1);
+    const std::string box = " HPOS=\"" + num(x0) + "\" VPOS=\"" + num(y0) + "\" WIDTH=\"" +
+                            num(x1 - x0 + 1) + "\" HEIGHT=\"" + num(y1 - y0 + 1) + "\"";
+    text += "<ComposedBlock" + box + "><TextBlock ID=\"b" + num(i) + "\"" + box + "><TextLine" +
+            box + "><String" + box + " CONTENT=\"w\"/><SP/><String" + box +
+            " CONTENT=\"w\"/></TextLine></TextBlock></ComposedBlock>";
+  }
+  return text + "</PrintSpace></Page></Layout></alto>";
+}
+
+std::string hocrText(int n) {
+  std::string text =
+      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><div class='ocr_page' title='bbox 0 0 "
+      "3000 3000'>";
+  for (int i = 0; i < n; ++i) {
+    int x0, y0, x1, y1;
+    corners(i, x0, y0, x1, y1);
+    const std::string bbox =
+        "bbox " + num(x0) + " " + num(y0) + " " + num(x1 + 1) + " " + num(y1 + 1);
+    text += "<div class='ocr_carea' id='b" + num(i) + "' title='" + bbox +
+            "'><p class='ocr_par' title='" + bbox + "'><span class='ocr_line' title='" + bbox +
+            "; baseline 0 0'><span class='ocrx_word' title='" + bbox +
+            "; x_wconf 90'>w</span> <span class='ocrx_word' title='" + bbox +
+            "'>w</span></span></p></div>";
+  }
+  return text + "</div></body></html>";
+}
+
+std::string labelText(int n) {
+  std::string text = "<Contours>";
+  for (int i = 0; i < n; ++i) {
+    int x0, y0, x1, y1;
+    corners(i, x0, y0, x1, y1);
+    text += "<contour><x0>" + num(x0) + "</x0><y0>" + num(y0) + "</y0><x1>" + num(x1) +
+            "</x1><y1>" + num(y0) + "</y1><x2>" + num(x1) + "</x2><y2>" + num(y1) + "</y2><x3>" +
+            num(x0) + "</x3><y3>" + num(y1) + "</y3><label>1</label></contour>";
+  }
+  return text + "</Contours>";
+}
+
+void readText(benchmark::State& state, const std::string& text, RegionSide side) {
+  ReadOptions options;
+  options.side = side;
+  std::size_t regions = 0;
+  for (auto _ : state) regions = parseRegionFile(text, "bench.xml", options).regions.size();
+  if (regions != static_cast<std::size_t>(state.range(0))) state.SkipWithError("wrong count");
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+void BM_ReadPage(benchmark::State& state) {
+  readText(state, pageText(static_cast<int>(state.range(0)), false), RegionSide::kGroundTruth);
+}
+void BM_ReadPagePrefixed(benchmark::State& state) {
+  readText(state, pageText(static_cast<int>(state.range(0)), true), RegionSide::kGroundTruth);
+}
+void BM_ReadAlto(benchmark::State& state) {
+  readText(state, altoText(static_cast<int>(state.range(0))), RegionSide::kResult);
+}
+void BM_ReadHocr(benchmark::State& state) {
+  readText(state, hocrText(static_cast<int>(state.range(0))), RegionSide::kResult);
+}
+void BM_ReadLabelFile(benchmark::State& state) {
+  readText(state, labelText(static_cast<int>(state.range(0))), RegionSide::kResult);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPagePrefixed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAlto)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHocr)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLabelFile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

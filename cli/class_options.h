@@ -1,0 +1,19 @@
+// The options that say how both sides of an evaluation are read: --classes, --classes-file,
+// --nested and --dpi, shared by score and batch.
+#pragma once
+
+#include "evaluation/page_evaluation.h"
+
+#include <string>
+
+struct ReadingOptions {
+  std::string classes;      // rules text (class_rules.h); empty: none given
+  std::string classesFile;  // a file of rules, one a line, '#' starting a comment
+  bool nested = false;
+  double dpi = 0;  // 0: the resolution the image file records
+};
+
+// The evaluation options of the command-line options. Throws UsageError for rules that do not
+// parse ('--classes: two rules for "TextRegion"', '<file>: line 3: ...') or a rules file that
+// cannot be read.
+EvaluationOptions makeEvaluationOptions(const ReadingOptions& options);

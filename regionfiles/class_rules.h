@@ -1,0 +1,51 @@
+// Which kinds of region count as text, as non-text, or are left out, on both sides of an
+// evaluation. A kind is a PAGE region element, optionally with its subtype
+// ("TextRegion", "TextRegion:page-number"), an ALTO block element ("TextBlock") or an hOCR
+// class ("ocr_carea").
+//
+// Rules text (the --classes option; a rules file holds the same items one a line, with '#'
+// starting a comment) is a list of items separated by commas or line breaks:
+//   KIND=text | KIND=non-text | KIND=out     one kind's class
+//   page-all                                 the preset for every PAGE region element
+//   nested                                   read regions inside other regions too
+// Items start from the default rules; a KIND item overrides the defaults and the preset.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+enum class RegionClass { kLeftOut, kText, kNonText };
+
+struct ClassRules {
+  std::map<std::string, RegionClass> kinds;  // every kind with a class; others are left out
+  // Kinds whose class an item of the rules text set, for the hOCR reader: ocr_par and
+  // ocr_line take ocr_carea's class in a file without ocr_carea only while no item names them.
+  std::vector<std::string> named;
+  bool nested = false;  // regions inside other regions are read too
+  bool given = false;   // false for the default rules
+};
+
+// The rules without any option: PAGE TextRegion text and ImageRegion non-text (directly under
+// Page only); ALTO TextBlock text, Illustration and GraphicalElement non-text; hOCR
+// ocr_carea text, ocr_photo, ocr_image and ocr_linedrawing non-text.
+ClassRules defaultClassRules();
+
+// The default rules with the items of text applied (see above). Throws
+// std::invalid_argument with a message quoting the item for an item that names no known
+// kind or class, or a second item for a kind: 'two rules for "TextRegion"'.
+ClassRules parseClassRules(const std::string& text);
+
+// The class of a region of kind with subtype (empty when it has none): the rule for
+// "kind:subtype" when there is one, else the rule for kind, else kLeftOut.
+RegionClass classOf(const ClassRules& rules, const std::string& kind, const std::string& subtype);
+
+// Whether kind has an item in the rules text.
+bool isNamed(const ClassRules& rules, const std::string& kind);
+
+// The rules in force, for the summaries: "text: TextRegion, TextBlock, ocr_carea; non-text:
+// ...; left out: every other kind" followed by "; nested regions read" when they are.
+std::string describeClassRules(const ClassRules& rules);
+
+// Every PAGE region element the rules know, of every schema version.
+const std::vector<std::string>& pageRegionElements();

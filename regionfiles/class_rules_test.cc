@@ -1,0 +1,50 @@
+#include "regionfiles/class_rules.h"
+
+#include "regionfiles/test_support.h"
+
+#include <stdexcept>
+#include <string>
+
+TEST(ParseClassRules, StartsFromTheDefaultsAndAppliesEachItem) {
+  const ClassRules defaults = defaultClassRules();
+  EXPECT_FALSE(defaults.given);
+  EXPECT_EQ(classOf(defaults, "TextRegion", "header"), RegionClass::kText);
+  EXPECT_EQ(classOf(defaults, "GraphicRegion", ""), RegionClass::kLeftOut);
+
+  const ClassRules rules = parseClassRules(
+      " page-all,TextRegion:page-number = out\nGraphicRegion=text,ocr_separator=non-text ");
+  EXPECT_TRUE(rules.given);
+  EXPECT_FALSE(rules.nested);
+  EXPECT_EQ(classOf(rules, "TextRegion", "page-number"), RegionClass::kLeftOut);
+  EXPECT_EQ(classOf(rules, "TextRegion", "header"), RegionClass::kText);
+  EXPECT_EQ(classOf(rules, "GraphicRegion", ""), RegionClass::kText);
+  EXPECT_EQ(classOf(rules, "MathsRegion", ""), RegionClass::kNonText);
+  EXPECT_EQ(classOf(rules, "SeparatorRegion", ""), RegionClass::kLeftOut);
+  EXPECT_EQ(classOf(rules, "ocr_separator", ""), RegionClass::kNonText);
+  EXPECT_EQ(classOf(rules, "TextBlock", ""), RegionClass::kText);
+  EXPECT_TRUE(parseClassRules("nested").nested);
+  EXPECT_EQ(describeClassRules(parseClassRules("ocr_carea=out,nested")),
+            "text: TextBlock, TextRegion; non-text: GraphicalElement, Illustration, "
+            "ImageRegion, ocr_image, ocr_linedrawing, ocr_photo; left out: ocr_carea and every "
+            "other kind; nested regions read");
+}
+
+TEST(ParseClassRules, RefusesUnknownKindsClassesAndSecondRules) {
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {"Textregion=text",
+       "\"Textregion=text\": \"Textregion\" is no region kind (a PAGE region element such as "
+       "TextRegion or TextRegion:header, an ALTO block, an hOCR class)"},
+      {"TextBlock:x=text",
+       "\"TextBlock:x=text\": \"TextBlock:x\" is no region kind (a PAGE region element such as "
+       "TextRegion or TextRegion:header, an ALTO block, an hOCR class)"},
+      {"TextRegion=txt", "\"TextRegion=txt\": the class is text, non-text or out"},
+      {"all", "\"all\": not KIND=CLASS, page-all or nested"},
+      {"GraphicRegion=text, page-all, GraphicRegion=out", "two rules for \"GraphicRegion\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(messageOf<std::invalid_argument>([&] { parseClassRules(c.text); }), c.message);
+  }
+}

@@ -1,0 +1,96 @@
+#include "regionfiles/coordinate_text.h"
+
+#include "regions/number_text.h"
+
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr std::int64_t kMaxValue = 2147483647;
+constexpr std::int64_t kMillion = 1000000;
+
+// The fraction digits text[i, end) in millionths; digits beyond the sixth are dropped.
+std::int64_t fractionMillionths(const std::string& text, std::size_t i, std::size_t end) {
+  std::int64_t fraction = 0;
+  std::int64_t scale = kMillion / 10;
+  for (; i < end && scale > 0; ++i, scale /= 10) fraction += (text[i] - '0') * scale;
+  return fraction;
+}
+
+}  // namespace
+
+CoordinateDecimals parseCoordinateDecimals(const std::string& text) {
+  // Every non-digit ends a number (but a point between digits), and the text's end ends the
+  // last one, so "1,2" holds two numbers and "1,2 " three (the last empty).
+  CoordinateDecimals result;
+  std::size_t start = 0;
+  for (;;) {
+    auto where = [&] {
+      return " at character " + std::to_string(start + 1) + " of \"" + text + "\"";
+    };
+    std::size_t i = start;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    if (i == start) throw std::invalid_argument("empty number" + where());
+    const auto value = digitsValue(std::string_view(text).substr(start, i - start), kMaxValue);
+    if (!value) throw std::out_of_range("number out of range" + where());
+    const std::int64_t whole = *value;
+    std::int64_t fraction = 0;
+    if (i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1])) {
+      const std::size_t digits = i + 1;
+      for (i = digits; i < text.size() && isDigit(text[i]);) ++i;
+      fraction = fractionMillionths(text, digits, i);
+      if (result.firstDecimal.empty()) result.firstDecimal = text.substr(start, i - start);
+      // Rounding must not leave the range either.
+      if (whole == kMaxValue && fraction >= kMillion / 2)
+        throw std::out_of_range("number out of range" + where());
+    }
+    result.values.push_back(Decimal{whole * kMillion + fraction});
+    if (i >= text.size()) return result;
+    start = i + 1;
+  }
+}
+
+CoordinateValues parseCoordinateValues(const std::string& text) {
+  CoordinateDecimals decimals = parseCoordinateDecimals(text);
+  CoordinateValues result;
+  result.values.reserve(decimals.values.size());
+  for (const Decimal value : decimals.values) {
+    result.values.push_back(roundDecimal(value));
+  }
+  result.firstDecimal = std::move(decimals.firstDecimal);
+  return result;
+}
+
+std::vector<int> parsePointValues(std::string text) { return parseCoordinateValues(text).values; }
+
+Contour valuesToContour(std::vector<int> values) {
+  Contour contour;
+  contour.reserve(values.size() / 2);
+  for (std::size_t k = 0; k + 1 < values.size(); k += 2)
+    contour.emplace_back(values[k], values[k + 1]);
+  return contour;
+}
+
+Decimal parseDecimal(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && isDigit(text[i])) ++i;
+  if (i == 0) throw std::invalid_argument("not a number: \"" + text + "\"");
+  const auto value = digitsValue(std::string_view(text).substr(0, i), kMaxValue);
+  if (!value) throw std::out_of_range("number out of range: \"" + text + "\"");
+  const std::int64_t whole = *value;
+  std::int64_t fraction = 0;
+  if (i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1])) {
+    const std::size_t digits = i + 1;
+    for (i = digits; i < text.size() && isDigit(text[i]);) ++i;
+    fraction = fractionMillionths(text, digits, i);
+  }
+  if (i != text.size()) throw std::invalid_argument("not a number: \"" + text + "\"");
+  return Decimal{whole * kMillion + fraction};
+}
+
+int roundDecimal(Decimal value) {
+  return static_cast<int>((value.millionths + kMillion / 2) / kMillion);
+}

@@ -1,0 +1,57 @@
+// The numbers of coordinate texts, as every region file writes them: PAGE "points"
+// ("10,20 30,40"), ALTO "POINTS" and "HPOS", hOCR "bbox 10 20 30 40".
+#pragma once
+
+#include "regions/region_types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A non-negative number with up to six decimals, in millionths.
+struct Decimal {
+  std::int64_t millionths = 0;
+};
+
+struct CoordinateDecimals {
+  std::vector<Decimal> values;
+  std::string firstDecimal;
+};
+
+// The numbers of a coordinate text and whether any had a fraction.
+struct CoordinateValues {
+  std::vector<int> values;
+  std::string firstDecimal;  // the first number written with a fraction ("25.4"), or empty
+};
+
+// The numbers of one coordinate text: runs of digits separated by any single other
+// character, except that a decimal point between two digits belongs to the number, whose
+// value is then rounded to the nearest integer (halves up: "2.5" gives 3). Throws
+// std::invalid_argument for an empty run (a leading, trailing or doubled separator, a
+// minus sign, an empty text) and std::out_of_range for a value above 2147483647; the
+// message gives the 1-based position of the character where the number starts (or, when
+// empty, would start) and quotes text: 'empty number at character 13 of "10,20 30,40 "',
+// 'number out of range at character 3 of "1,9999999999"'.
+CoordinateValues parseCoordinateValues(const std::string& text);
+
+// The numbers of a coordinate text as parseCoordinateValues reads them, unrounded, and the
+// first written with a fraction (or empty). Throws as parseCoordinateValues.
+CoordinateDecimals parseCoordinateDecimals(const std::string& text);
+
+// The values of parseCoordinateValues(text).
+std::vector<int> parsePointValues(std::string text);
+
+// Points from consecutive pairs of values: (values[0], values[1]), (values[2], values[3]), ...
+// REQUIRES: values.size() is even.
+Contour valuesToContour(std::vector<int> values);
+
+// The one non-negative number that text holds ("114", "114.25"; digits beyond the sixth
+// decimal are dropped). Throws std::invalid_argument 'not a number: "<text>"' for any other
+// text, std::out_of_range 'number out of range: "<text>"' above 2147483647.
+Decimal parseDecimal(const std::string& text);
+
+// Whether value has a fraction.
+inline bool hasFraction(Decimal value) { return value.millionths % 1000000 != 0; }
+
+// value rounded to the nearest integer, halves up. REQUIRES: the result fits an int.
+int roundDecimal(Decimal value);

@@ -1,0 +1,183 @@
+#include "regionfiles/hocr_reader.h"
+
+#include "regionfiles/coordinate_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace {
+
+// The element's hOCR class: the first word of its "class" attribute that starts with "ocr_";
+// empty when it has none.
+std::string hocrClass(const TiXmlElement& element) {
+  const char* text = element.Attribute("class");
+  if (!text) return "";
+  const std::string classes = text;
+  std::size_t start = 0;
+  while (start < classes.size()) {
+    std::size_t end = classes.find_first_of(" \t\n", start);
+    if (end == std::string::npos) end = classes.size();
+    if (classes.compare(start, 4, "ocr_") == 0 && end - start > 4)
+      return classes.substr(start, end - start);
+    start = end + 1;
+  }
+  return "";
+}
+
+// The value of the property named name in a "title" text ("bbox 1 2 3 4; x_wconf 90"),
+// trimmed; false when it has none.
+bool titleProperty(const std::string& title, const std::string& name, std::string& value) {
+  std::size_t start = 0;
+  while (start < title.size()) {
+    std::size_t end = title.find(';', start);
+    if (end == std::string::npos) end = title.size();
+    std::size_t first = title.find_first_not_of(" \t\n", start);
+    if (first < end && title.compare(first, name.size(), name) == 0 &&
+        (first + name.size() == end || title[first + name.size()] == ' ')) {
+      std::size_t valueStart = title.find_first_not_of(" \t\n", first + name.size());
+      std::size_t valueEnd = title.find_last_not_of(" \t\n", end - 1);
+      value = valueStart < end ? title.substr(valueStart, valueEnd + 1 - valueStart) : "";
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+// Whether the file holds an element of class name.
+bool holdsClass(const TiXmlElement& element, const std::string& name) {
+  for (const TiXmlElement* child = element.FirstChildElement(); child;
+       child = child->NextSiblingElement())
+    if (hocrClass(*child) == name || holdsClass(*child, name)) return true;
+  return false;
+}
+
+class HocrWalk {
+ public:
+  HocrWalk(const TiXmlElement& root, const std::string& fileName, const ClassRules& rules)
+      : fileName_(fileName), rules_(rules) {
+    // A file without ocr_carea has its text in paragraphs, or only in lines.
+    if (!holdsClass(root, "ocr_carea")) {
+      const RegionClass areaClass = classOf(rules, "ocr_carea", "");
+      if (!isNamed(rules, "ocr_par") && holdsClass(root, "ocr_par"))
+        stepIn_ = {"ocr_par", areaClass};
+      else if (!isNamed(rules, "ocr_line") && !isNamed(rules, "ocr_par"))
+        stepIn_ = {"ocr_line", areaClass};
+    }
+  }
+
+  // Reads the descendants of element; inside: the nearest read region around them, or empty.
+  void visit(const TiXmlElement& element, const std::string& inside) {
+    for (const TiXmlElement* child = element.FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+      const std::string kind = hocrClass(*child);
+      if (kind.empty()) {
+        visit(*child, inside);
+        continue;
+      }
+      const RegionClass regionClass =
+          kind == stepIn_.first ? stepIn_.second : classOf(rules_, kind, "");
+      if (regionClass != RegionClass::kLeftOut && (inside.empty() || rules_.nested)) {
+        readRegion(*child, kind, regionClass);
+        // Its contents are read with nested regions and counted without.
+        visit(*child, kind);
+        continue;
+      }
+      if (regionClass != RegionClass::kLeftOut)
+        count(kind + " inside " + inside);
+      else if (inside.empty() && countsWhenLeftOut(kind))
+        count(kind);
+      visit(*child, inside);
+    }
+  }
+
+  GroundTruthPage finish() {
+    if (!decimal_.empty())
+      page_.warnings.push_back(fileName_ +
+                               ": coordinates with a decimal fraction are rounded to the "
+                               "nearest pixel (the first, \"" +
+                               decimal_ + "\", in " + decimalPlace_ + ")");
+    return std::move(page_);
+  }
+
+ private:
+  // Paragraphs and lines are parts of the text areas, not regions passed over, unless a
+  // rule names them; the page itself is no region.
+  bool countsWhenLeftOut(const std::string& kind) const {
+    if (kind == "ocr_par" || kind == "ocr_line") return isNamed(rules_, kind);
+    return kind != "ocr_page";
+  }
+
+  void count(const std::string& what) {
+    auto it = std::find_if(page_.unread.begin(), page_.unread.end(),
+                           [&what](const auto& entry) { return entry.first == what; });
+    if (it == page_.unread.end())
+      page_.unread.emplace_back(what, 1);
+    else
+      ++it->second;
+  }
+
+  void readRegion(const TiXmlElement& element, const std::string& kind, RegionClass regionClass) {
+    GroundTruthRegion region;
+    region.element = kind;
+    region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
+    if (const char* id = element.Attribute("id")) region.id = id;
+    std::string place = kind + " " + std::to_string(page_.regions.size() + 1);
+    if (!region.id.empty()) place += " (id \"" + region.id + "\")";
+    const std::string context = fileName_ + ": " + place + ": ";
+    const char* title = element.Attribute("title");
+    std::string value;
+    const bool poly = title && titleProperty(title, "poly", value);
+    if (!poly && !(title && titleProperty(title, "bbox", value)))
+      throw std::runtime_error(context + "no \"bbox\" in \"title\"");
+    const std::string property = poly ? "poly" : "bbox";
+    const std::string propertyContext = context + "\"" + property + "\": ";
+    CoordinateValues values;
+    try {
+      values = parseCoordinateValues(value);
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument(propertyContext + e.what());
+    } catch (const std::out_of_range& e) {
+      throw std::out_of_range(propertyContext + e.what());
+    }
+    if (!values.firstDecimal.empty() && decimal_.empty()) {
+      decimal_ = values.firstDecimal;
+      decimalPlace_ = place;
+    }
+    const std::vector<int>& v = values.values;
+    if (poly) {
+      if (v.size() % 2 != 0)
+        throw std::runtime_error(propertyContext + "odd number of values (" +
+                                 std::to_string(v.size()) + ") in \"" + value + "\"");
+      region.contour = valuesToContour(v);
+    } else {
+      if (v.size() != 4)
+        throw std::runtime_error(propertyContext + "not 4 numbers in \"" + value + "\"");
+      region.contour = {{v[0], v[1]}, {v[2] - 1, v[1]}, {v[2] - 1, v[3] - 1}, {v[0], v[3] - 1}};
+    }
+    page_.regions.push_back(std::move(region));
+  }
+
+  const std::string& fileName_;
+  const ClassRules& rules_;
+  std::pair<std::string, RegionClass> stepIn_{"", RegionClass::kLeftOut};
+  GroundTruthPage page_;
+  std::string decimal_, decimalPlace_;
+};
+
+}  // namespace
+
+bool isHocrRoot(const TiXmlElement& root) {
+  std::string name = root.ValueStr();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name == "html";
+}
+
+GroundTruthPage readHocrRegions(const TiXmlElement& root, const std::string& fileName,
+                                const ClassRules& rules) {
+  HocrWalk walk(root, fileName, rules);
+  walk.visit(root, "");
+  return walk.finish();
+}

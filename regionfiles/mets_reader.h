@@ -1,0 +1,24 @@
+// The pages of an OCR-D workspace: its METS file's physical structure map and the files that
+// each page's divs point to in chosen file groups.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One physical page and its file in each group asked for.
+struct MetsPage {
+  std::string id;  // the page div's ID ("PHYS_0017"), or its ORDER when it has none
+  // Parallel to the groups asked for: the file's href as the METS gives it (relative to the
+  // METS file's folder unless absolute), empty when the page has no file in that group.
+  std::vector<std::string> files;
+};
+
+// The pages (div TYPE="page" of the structMap TYPE="PHYSICAL") of the METS file at path, in
+// document order, each with its file in every one of groups: the mets:file of that fileGrp
+// (USE) that one of the page's fptr FILEID names, and its FLocat's xlink:href. Names are read
+// through the METS namespace. Throws std::runtime_error naming path for a file that cannot be
+// read or parsed, a group the file does not have ('mets.xml: no fileGrp USE="X"'), no
+// physical structure map, or a file without FLocat href ('mets.xml: file "F": no
+// FLocat xlink:href').
+std::vector<MetsPage> readMetsPages(const std::string& path,
+                                    const std::vector<std::string>& groups);

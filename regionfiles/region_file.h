@@ -1,0 +1,52 @@
+// The one reader of both sides of an evaluation: it recognises a file's format from its
+// content and reads its regions. A root "PcGts" (with any prefix), or a root in a PAGE
+// namespace, is PAGE
+// (page_reader.h); a root "alto" is ALTO (alto_reader.h); a root "html" is hOCR
+// (hocr_reader.h). Any other file is read as the ground truth's PAGE on that side and as a
+// contour label file (label_file.h) on the result's, exactly as before these formats were
+// known.
+#pragma once
+
+#include "regionfiles/class_rules.h"
+#include "regionfiles/page_reader.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum class RegionSide { kGroundTruth, kResult };
+
+struct ReadOptions {
+  RegionSide side = RegionSide::kGroundTruth;
+  ClassRules rules = defaultClassRules();
+  // The page's resolution, for an ALTO file measured in mm10 or inch1200: called only then,
+  // and throws when none is known.
+  std::function<double()> dotsPerInch;
+};
+
+struct RegionFile {
+  std::string format;  // "PAGE", "ALTO", "hOCR" or "contour label file"
+  // In file order. A contour label file's regions have no element or id, and its labels are
+  // the file's, whatever their values.
+  std::vector<GroundTruthRegion> regions;
+  std::vector<std::pair<std::string, int>> unread;  // region elements passed over, counted
+  std::vector<std::string> warnings;                // "<file>: ...", one line each
+};
+
+// The regions of the file at path, read as its format requires. Throws std::exception with a
+// message naming path and the place for a file that cannot be read or parsed and for any
+// fault of its format's reader; a contour label file's regions must each have exactly one
+// "label" ('result.xml: 3 regions but 2 "label" elements; every region needs exactly one').
+RegionFile readRegionFile(const std::string& path, const ReadOptions& options);
+
+// The name of the page image that the region file at path records, as it stands: PAGE's
+// "imageFilename" of its first Page, ALTO's "sourceImageInformation/fileName", hOCR's
+// 'image "name"' in the title of its ocr_page. Throws std::runtime_error naming path when
+// the file cannot be read or parsed or records no image: 'gt/p.xml: names no image (no
+// imageFilename on its Page)'.
+std::string readRecordedImageName(const std::string& path);
+
+// readRegionFile for the bytes text of a file named fileName.
+RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
+                           const ReadOptions& options);

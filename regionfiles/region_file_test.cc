@@ -1,0 +1,267 @@
+#include "regionfiles/region_file.h"
+
+#include "regionfiles/test_support.h"
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Unread = std::vector<std::pair<std::string, int>>;
+
+// The regions of text read on side, as "element label id: x,y x,y ..." lines.
+std::vector<std::string> describe(const RegionFile& file) {
+  std::vector<std::string> lines;
+  for (const GroundTruthRegion& r : file.regions) {
+    std::string line = r.element + " " + std::to_string(r.label) + " " + r.id + ":";
+    for (const cv::Point& p : r.contour)
+      line += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+RegionFile parse(const std::string& text, RegionSide side, const ClassRules& rules) {
+  ReadOptions options;
+  options.side = side;
+  options.rules = rules;
+  options.dotsPerInch = [] { return 254.0; };
+  return parseRegionFile(text, "f.xml", options);
+}
+
+const char* const kAlto3 = "http://www.loc.gov/standards/alto/ns-v3#";
+
+}  // namespace
+
+TEST(ParseRegionFile, RecognisesEachFormatFromItsRoot) {
+  const struct {
+    const char* what;
+    std::string text;
+    RegionSide side;
+    std::string format;
+    std::vector<std::string> regions;
+    Unread unread;
+  } cases[] = {
+      {"a label file as the result",
+       "<Contours><c><x0>1</x0><y0>2</y0><label>7</label></c></Contours>",
+       RegionSide::kResult,
+       "contour label file",
+       {" 7 : 1,2"},
+       {}},
+      {"any other root as the ground truth is PAGE, as before",
+       "<Whatever><Page><TextRegion><Coords points=\"1,2\"/></TextRegion></Page></Whatever>",
+       RegionSide::kGroundTruth,
+       "PAGE",
+       {"TextRegion 1 : 1,2"},
+       {}},
+      {"PAGE as the result, prefixed",
+       "<pc:PcGts xmlns:pc=\"http://schema.primaresearch.org/PAGE/gts/pagecontent/2013-07-15\">"
+       "<pc:Page><pc:ImageRegion id=\"i\"><pc:Coords points=\"1,2\"/></pc:ImageRegion>"
+       "<pc:SeparatorRegion/></pc:Page></pc:PcGts>",
+       RegionSide::kResult,
+       "PAGE",
+       {"ImageRegion 0 i: 1,2"},
+       {{"SeparatorRegion", 1}}},
+      {"ALTO rectangles and polygons, inside ComposedBlock too",
+       std::string("<alto xmlns=\"") + kAlto3 +
+           "\"><Description><MeasurementUnit>pixel</MeasurementUnit></Description><Layout>"
+           "<Page><PrintSpace><ComposedBlock><TextBlock ID=\"b\" HPOS=\"10\" VPOS=\"20\" "
+           "WIDTH=\"5\" HEIGHT=\"3\"><TextLine HPOS=\"0\"/></TextBlock></ComposedBlock>"
+           "<Illustration ID=\"p\" HPOS=\"1\" VPOS=\"1\" WIDTH=\"1\" HEIGHT=\"1\"><Shape>"
+           "<Polygon POINTS=\"1 2 3 4 5 6\"/></Shape></Illustration>"
+           "<GraphicalElement HPOS=\"0.5\" VPOS=\"1.4\" WIDTH=\"2.1\" HEIGHT=\"1\"/>"
+           "</PrintSpace></Page></Layout></alto>",
+       RegionSide::kResult,
+       "ALTO",
+       {"TextBlock 1 b: 10,20 14,20 14,22 10,22", "Illustration 0 p: 1,2 3,4 5,6",
+        "GraphicalElement 0 : 1,1 2,1 2,1 1,1"},
+       {}},
+      {"ALTO without namespace, prefixed, and in mm10 at 254 dpi",
+       "<a:alto xmlns:a=\"http://www.loc.gov/standards/alto/ns-v4#\"><a:Description>"
+       "<a:MeasurementUnit>mm10</a:MeasurementUnit></a:Description><a:Layout><a:Page>"
+       "<a:PrintSpace><a:TextBlock HPOS=\"10\" VPOS=\"20\" WIDTH=\"5\" HEIGHT=\"3\"/>"
+       "</a:PrintSpace></a:Page></a:Layout></a:alto>",
+       RegionSide::kGroundTruth,
+       "ALTO",
+       {"TextBlock 1 : 10,20 14,20 14,22 10,22"},
+       {}},
+      {"hOCR: areas, photos, separators left out",
+       "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><div class='ocr_page' "
+       "title='bbox 0 0 100 100'><div class='ocr_separator' title='bbox 1 1 2 2'/>"
+       "<div class='ocr_carea' id='a' title=\"bbox 10 20 15 23\"><p class='ocr_par' "
+       "title='bbox 10 20 15 23'><span class='ocr_header' title='bbox 1 1 1 1'/></p>"
+       "<span class='ocr_image' title='bbox 1 1 2 2'/></div>"
+       "<div class='ocr_photo' id='p' title='poly 1 2 3 4 5 6; bbox 1 2 5 6'/></div>"
+       "</body></html>",
+       RegionSide::kResult,
+       "hOCR",
+       {"ocr_carea 1 a: 10,20 14,20 14,22 10,22", "ocr_photo 0 p: 1,2 3,4 5,6"},
+       {{"ocr_separator", 1}, {"ocr_image inside ocr_carea", 1}}},
+      {"hOCR without ocr_carea: the paragraphs are the text",
+       "<html><body><div class='ocr_page'><p class='ocr_par' title='bbox 1 1 3 3'><span "
+       "class='ocr_line' title='bbox 1 1 2 2'/></p></div></body></html>",
+       RegionSide::kResult,
+       "hOCR",
+       {"ocr_par 1 : 1,1 2,1 2,2 1,2"},
+       {}},
+      {"hOCR with lines only",
+       "<html><body><span class='ocr_line' title='bbox 1 1 3 3'/></body></html>",
+       RegionSide::kGroundTruth,
+       "hOCR",
+       {"ocr_line 1 : 1,1 2,1 2,2 1,2"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RegionFile file = parse(c.text, c.side, defaultClassRules());
+    EXPECT_EQ(file.format, c.format);
+    EXPECT_EQ(describe(file), c.regions);
+    EXPECT_EQ(file.unread, c.unread);
+  }
+}
+
+TEST(ParseRegionFile, AppliesTheClassRulesToEveryFormat) {
+  const std::string page =
+      "<PcGts><Page><TextRegion type=\"page-number\"><Coords points=\"1,1\"/></TextRegion>"
+      "<TextRegion custom=\"readingOrder {index:1;} structure {type:header;}\"><Coords "
+      "points=\"2,2\"/></TextRegion><GraphicRegion><Coords points=\"3,3\"/>"
+      "<TextRegion><Coords points=\"4,4\"/></TextRegion></GraphicRegion>"
+      "<TableRegion><Coords points=\"5,5\"/></TableRegion></Page></PcGts>";
+  const std::string hocr =
+      "<html><body><div class='ocr_carea' title='bbox 0 0 2 2'><p class='ocr_par' "
+      "title='bbox 0 0 1 1'/></div><div class='ocr_separator' title='bbox 5 5 6 6'/>"
+      "</body></html>";
+  const struct {
+    const char* what;
+    std::string rules;
+    std::string text;
+    std::vector<std::string> regions;
+    Unread unread;
+  } cases[] = {
+      {"the preset",
+       "page-all",
+       page,
+       {"TextRegion 1 : 1,1", "TextRegion 1 : 2,2", "GraphicRegion 0 : 3,3", "TableRegion 0 : 5,5"},
+       {{"TextRegion inside GraphicRegion", 1}}},
+      {"subtypes from type and custom, nested regions read",
+       "page-all, TextRegion:page-number=out, TextRegion:header=non-text, nested",
+       page,
+       {"TextRegion 0 : 2,2", "GraphicRegion 0 : 3,3", "TextRegion 1 : 4,4", "TableRegion 0 : 5,5"},
+       {{"TextRegion:page-number", 1}}},
+      {"hOCR paragraphs instead of areas, separators as non-text",
+       "ocr_carea=out, ocr_par=text, ocr_separator=non-text",
+       hocr,
+       {"ocr_par 1 : 0,0 0,0 0,0 0,0", "ocr_separator 0 : 5,5 5,5 5,5 5,5"},
+       {{"ocr_carea", 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RegionFile file = parse(c.text, RegionSide::kResult, parseClassRules(c.rules));
+    EXPECT_EQ(describe(file), c.regions);
+    EXPECT_EQ(file.unread, c.unread);
+  }
+}
+
+TEST(ParseRegionFile, NamesTheFileAndPlaceOfEveryFault) {
+  const std::string alto = std::string("<alto xmlns=\"") + kAlto3 + "\"><Layout><Page><PrintSpace>";
+  const std::string altoEnd = "</PrintSpace></Page></Layout></alto>";
+  const struct {
+    std::string text;
+    ErrorKind kind;
+    std::string message;
+  } cases[] = {
+      {alto + "<TextBlock ID=\"b1\" HPOS=\"1\" VPOS=\"2\" WIDTH=\"3\"/>" + altoEnd, kRuntime,
+       "f.xml: TextBlock 1 (ID \"b1\"): no \"HEIGHT\" (and no Shape)"},
+      {alto + "<TextBlock HPOS=\"1\" VPOS=\"2x\" WIDTH=\"3\" HEIGHT=\"4\"/>" + altoEnd, kInvalid,
+       "f.xml: TextBlock 1: \"VPOS\": not a number: \"2x\""},
+      {alto + "<TextBlock><Shape><Polygon POINTS=\"1,2 3\"/></Shape></TextBlock>" + altoEnd,
+       kRuntime, "f.xml: TextBlock 1: \"POINTS\": odd number of values (3) in \"1,2 3\""},
+      {std::string("<alto><Description><MeasurementUnit>inch</MeasurementUnit></Description>"
+                   "</alto>"),
+       kRuntime, "f.xml: MeasurementUnit \"inch\" is none of pixel, mm10 and inch1200"},
+      {"<html><body><div class='ocr_carea' id='b' title='x_wconf 9'/></body></html>", kRuntime,
+       "f.xml: ocr_carea 1 (id \"b\"): no \"bbox\" in \"title\""},
+      {"<html><body><div class='ocr_carea' title='bbox 1 2 3'/></body></html>", kRuntime,
+       "f.xml: ocr_carea 1: \"bbox\": not 4 numbers in \"1 2 3\""},
+      {"<html><body><div class='ocr_photo' title='bbox 1 2 a 4'/></body></html>", kInvalid,
+       "f.xml: ocr_photo 1: \"bbox\": empty number at character 5 of \"1 2 a 4\""},
+      {"<html><body><p>a<br></p></body></html>", kRuntime,
+       "f.xml: row 1, column 21: Error reading end tag. (an hOCR file is read as XHTML, which "
+       "must be well-formed XML)"},
+      {std::string("<alto xmlns=\"") + kAlto3 + "\"><Layout><Page><PrintSpace><TextBlock", kRuntime,
+       "f.xml: row 1, column 83: Failed to read Element name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(
+        messageOfKind(c.kind, [&] { parse(c.text, RegionSide::kResult, defaultClassRules()); }),
+        c.message);
+  }
+}
+
+TEST(ParseRegionFile, AnAltoUnitWithoutResolutionIsRefused) {
+  ReadOptions options;
+  options.dotsPerInch = []() -> double {
+    throw std::runtime_error("page.png: records no resolution");
+  };
+  EXPECT_EQ(messageOf<std::runtime_error>([&] {
+              parseRegionFile(
+                  "<alto><Description><MeasurementUnit>inch1200</MeasurementUnit>"
+                  "</Description></alto>",
+                  "f.xml", options);
+            }),
+            "f.xml: MeasurementUnit inch1200 needs the page's resolution: page.png: records no "
+            "resolution");
+  // A pixel file never asks.
+  EXPECT_TRUE(parseRegionFile("<alto><Layout/></alto>", "f.xml", options).regions.empty());
+}
+
+TEST_F(FileTest, ARealPrefixedPageReadsAsTheSamePageUnprefixed) {
+  const std::string real = std::string(SEGSCORE_TESTDATA) + "/PAGE_0020_PAGE.xml";
+  std::string text = readFile(real);
+  // The same file with every "pc:" taken out and the namespace made the default one.
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 3, "pc:") == 0 && i > 0 && (text[i - 1] == '<' || text[i - 1] == '/')) {
+      i += 2;
+      continue;
+    }
+    plain += text[i];
+  }
+  const std::size_t declaration = plain.find("xmlns:pc=");
+  ASSERT_NE(declaration, std::string::npos);
+  plain.erase(declaration + 5, 3);
+  const ReadOptions options;
+  const RegionFile prefixed = parseRegionFile(text, "PAGE_0020_PAGE.xml", options);
+  const RegionFile unprefixed = parseRegionFile(plain, "PAGE_0020_PAGE.xml", options);
+  EXPECT_EQ(prefixed.format, "PAGE");
+  ASSERT_EQ(prefixed.regions.size(), 4u);
+  EXPECT_EQ(describe(prefixed), describe(unprefixed));
+  EXPECT_EQ(prefixed.unread, (Unread{{"SeparatorRegion", 2}}));
+  EXPECT_EQ(prefixed.unread, unprefixed.unread);
+}
+
+TEST_F(FileTest, TheImageAFileNamesIsReadInEveryFormat) {
+  const struct {
+    std::string text, name;
+  } cases[] = {
+      {"<pc:PcGts xmlns:pc=\"http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15\">"
+       "<pc:Metadata/><pc:Page imageFilename=\"OCR-D-IMG/INPUT_0020.tif\"/></pc:PcGts>",
+       "OCR-D-IMG/INPUT_0020.tif"},
+      {"<alto><Description><sourceImageInformation><fileName>page.png</fileName>"
+       "</sourceImageInformation></Description></alto>",
+       "page.png"},
+      {"<html><body><div class='ocr_page' title='image \"scans/p 1.png\"; bbox 0 0 8 8'/>"
+       "</body></html>",
+       "scans/p 1.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(readRecordedImageName(writeFile("f.xml", c.text)), c.name);
+  }
+  const std::string none = writeFile("none.xml", "<PcGts><Page/></PcGts>");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { readRecordedImageName(none); }),
+            none + ": names no image (no imageFilename on its Page)");
+}
