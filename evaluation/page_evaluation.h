@@ -54,9 +54,8 @@ struct PageEvaluation {
   std::vector<std::pair<std::string, int>> unreadGroundTruthRegions;
   // The same for the result (empty for a contour label file).
   std::vector<std::pair<std::string, int>> unreadResultRegions;
-  std::string groundTruthFormat, resultFormat;
-  std::string classes;  // the class rules when given (describeClassRules), else empty  //
-                        // region_file.h: "PAGE", "ALTO", ...
+  std::string groundTruthFormat, resultFormat;  // as region_file.h names them: "PAGE", "ALTO", ...
+  std::string classes;  // the class rules when given (describeClassRules), else empty
   // Warnings about the two files ("<file>: ..."), ground truth first; for the caller to show.
   std::vector<std::string> warnings;
 };
