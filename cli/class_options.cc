@@ -15,6 +15,7 @@ std::string withoutComment(const std::string& line) { return line.substr(0, line
 EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
   EvaluationOptions evaluation;
   evaluation.dotsPerInch = options.dpi;
+  evaluation.strict = options.strict;
   std::string text;
   if (!options.classesFile.empty()) {
     std::string file;

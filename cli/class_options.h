@@ -10,7 +10,8 @@ struct ReadingOptions {
   std::string classes;      // rules text (class_rules.h); empty: none given
   std::string classesFile;  // a file of rules, one a line, '#' starting a comment
   bool nested = false;
-  double dpi = 0;  // 0: the resolution the image file records
+  double dpi = 0;       // 0: the resolution the image file records
+  bool strict = false;  // warnings that the figures mean nothing fail the page
 };
 
 // The evaluation options of the command-line options. Throws UsageError for rules that do not

@@ -46,6 +46,9 @@ void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
                   "The page's resolution in dots per inch, for ALTO files in mm10 or "
                   "inch1200 (default: what the image file records)")
       ->check(CLI::PositiveNumber);
+  command.add_flag("--strict", reading.strict,
+                   "Fail a page whose figures cannot mean anything (no region read on a side, "
+                   "an image of another size than the ground truth's) instead of warning");
 }
 
 }  // namespace

@@ -128,7 +128,9 @@ TEST_F(DialogueTest, RepeatedEvaluationGivesTheSameFiles) {
 TEST_F(DialogueTest, GroundTruthWithoutRegionsGivesAnEmptyConvertedFile) {
   writeFile(dir + "/empty.xml", pageXml({{"SeparatorRegion", "s1", rectPoints(0, 0, 10, 10)}}));
   const RunResult run = runDialogue("report.xml page.png empty.xml result.xml\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err,
+            "segscore: warning: empty.xml: no ground-truth region is read; the figures mean "
+            "nothing\n");
   EXPECT_EQ(readFile(dir + "/empty.xml_converted"), "<Contours />\n");
   const std::string report = readFile(dir + "/report.xml");
   EXPECT_NE(report.find("<TPG>0.000000</TPG>"), std::string::npos) << report;

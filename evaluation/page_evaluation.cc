@@ -84,6 +84,27 @@ ReadOptions readOptions(RegionSide side, const EvaluationPaths& paths,
 
 }  // namespace
 
+std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv::Size imageSize,
+                                                const RegionFile& groundTruth,
+                                                const RegionFile& result) {
+  std::vector<std::string> warnings;
+  if (groundTruth.format == "PAGE" && groundTruth.pages == 0)
+    warnings.push_back(paths.groundTruthPath +
+                       ": no Page element, so no ground-truth region is read (is it a PAGE "
+                       "file?); the figures mean nothing");
+  else if (groundTruth.regions.empty())
+    warnings.push_back(paths.groundTruthPath +
+                       ": no ground-truth region is read; the figures mean nothing");
+  if (groundTruth.imageSize && *groundTruth.imageSize != imageSize)
+    warnings.push_back(paths.imagePath + ": " + std::to_string(imageSize.width) + " x " +
+                       std::to_string(imageSize.height) + " pixels, but the ground truth gives " +
+                       std::to_string(groundTruth.imageSize->width) + " x " +
+                       std::to_string(groundTruth.imageSize->height) +
+                       " (imageWidth x imageHeight): is it the page's image?");
+  if (result.regions.empty()) warnings.push_back(paths.resultPath + ": no result region is read");
+  return warnings;
+}
+
 PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options) {
   const std::string& converted = paths.convertedGroundTruthPath;
   refuseOverwrite("converted ground truth", converted,
@@ -108,6 +129,12 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
   // no converted file behind.
   RegionFile result =
       readRegionFile(paths.resultPath, readOptions(RegionSide::kResult, paths, options));
+  std::vector<std::string> warnings = gtPage.warnings;
+  warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
+  for (std::string& warning : meaningfulnessWarnings(paths, image.size(), gtPage, result))
+    warnings.push_back(std::move(warning));
+  if (options.strict && !warnings.empty())
+    throw std::runtime_error(warnings.front() + " (an error with --strict)");
   std::string convertedText;
   {
     ContourList contours;
@@ -145,9 +172,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
     }
     evaluation.unreadResultRegions = std::move(result.unread);
     evaluation.resultFormat = result.format;
-    evaluation.warnings = gtPage.warnings;
-    evaluation.warnings.insert(evaluation.warnings.end(), result.warnings.begin(),
-                               result.warnings.end());
+    evaluation.warnings = std::move(warnings);
   } catch (const cv::Exception& e) {
     throw std::runtime_error(paths.imagePath + ": image library: " + e.err);
   }

@@ -9,6 +9,7 @@
 #include "regionfiles/class_rules.h"
 #include "regionfiles/label_file.h"
 #include "regionfiles/page_reader.h"
+#include "regionfiles/region_file.h"
 #include "regions/summary_figures.h"
 
 #include <opencv2/core.hpp>
@@ -42,6 +43,9 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
 struct EvaluationOptions {
   ClassRules rules = defaultClassRules();  // the kinds of region each side reads
   double dotsPerInch = 0;  // the page's resolution for ALTO in mm10 or inch1200; 0: unknown
+  // A warning that the figures cannot mean anything (meaningfulnessWarnings) fails the
+  // evaluation before anything is written.
+  bool strict = false;
 };
 
 struct PageEvaluation {
@@ -59,6 +63,13 @@ struct PageEvaluation {
   // Warnings about the two files ("<file>: ..."), ground truth first; for the caller to show.
   std::vector<std::string> warnings;
 };
+
+// Warnings for an evaluation whose figures cannot mean anything: a ground truth or a result
+// from which no region is read (a PAGE ground truth without a Page), and an image whose size
+// differs from the one the ground truth declares. "<file>: ...", one line each.
+std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv::Size imageSize,
+                                                const RegionFile& groundTruth,
+                                                const RegionFile& result);
 
 // Runs one evaluation. Reads the image (refusing one that cannot be read or has no
 // pixels) and the ground truth in its format (region_file.h), writes the converted ground

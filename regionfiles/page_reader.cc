@@ -4,6 +4,7 @@
 
 #include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
+#include "regions/number_text.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -140,6 +141,16 @@ class PageWalk {
     }
   }
 
+  // Counts a Page child of the root; the first one's declared image size is kept.
+  void notePage(const TiXmlElement& page) {
+    if (page_.pages++ > 0) return;
+    const char* width = page.Attribute("imageWidth");
+    const char* height = page.Attribute("imageHeight");
+    const std::optional<int> w = width ? parseDigits(width) : std::nullopt;
+    const std::optional<int> h = height ? parseDigits(height) : std::nullopt;
+    if (w && h) page_.imageSize = cv::Size(*w, *h);
+  }
+
   GroundTruthPage finish() {
     if (!decimal_.number.empty())
       page_.warnings.push_back(fileName_ +
@@ -198,6 +209,7 @@ GroundTruthPage readPageRegions(const TiXmlElement& root, const std::string& fil
   for (const TiXmlElement* child = root.FirstChildElement(); child;
        child = child->NextSiblingElement()) {
     const std::string name = pageName(*child);
+    if (name == "Page") walk.notePage(*child);
     walk.visit(*child, name, name == "Page", name == "Page" && rules.nested);
   }
   return walk.finish();

@@ -14,6 +14,7 @@
 
 #include <tinyxml.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,9 @@ struct GroundTruthPage {
   std::vector<GroundTruthRegion> regions;
   std::vector<std::pair<std::string, int>> unread;
   std::vector<std::string> warnings;  // "<file>: ...", one line each
+  int pages = 0;                      // "Page" children of the root
+  // The first Page's "imageWidth" and "imageHeight", when both are whole numbers.
+  std::optional<cv::Size> imageSize;
 };
 // parseGroundTruthRegions and parseUnreadRegionElements over one parse of text; throws as
 // parseGroundTruthRegions.

@@ -28,6 +28,8 @@ RegionFile fromPage(std::string format, GroundTruthPage page) {
   file.regions = std::move(page.regions);
   file.unread = std::move(page.unread);
   file.warnings = std::move(page.warnings);
+  file.pages = page.pages;
+  file.imageSize = page.imageSize;
   return file;
 }
 

@@ -11,6 +11,7 @@
 #include "regionfiles/page_reader.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,9 @@ struct RegionFile {
   std::vector<GroundTruthRegion> regions;
   std::vector<std::pair<std::string, int>> unread;  // region elements passed over, counted
   std::vector<std::string> warnings;                // "<file>: ...", one line each
+  // PAGE: the number of "Page" elements and the first one's declared image size.
+  int pages = 0;
+  std::optional<cv::Size> imageSize;
 };
 
 // The regions of the file at path, read as its format requires. Throws std::exception with a
