@@ -2,6 +2,7 @@
 
 #include "cli/batch_run.h"
 #include "cli/dataset_summary.h"
+#include "cli/list_digest.h"
 #include "cli/memory_budget.h"
 #include "cli/page_list.h"
 #include "cli/summary_files.h"
@@ -118,6 +119,7 @@ int runBatch(const BatchOptions& options) {
   DatasetSummary summary;
   summary.listPages = settings.listPages;
   if (reading.rules.given) summary.classes = describeClassRules(reading.rules);
+  summary.listDigest = listDigest(pages);
   if (shard.count > 1)
     summary.shard = std::to_string(shard.index) + "/" + std::to_string(shard.count);
   summary.pages = evaluatePages(shardPages, settings);

@@ -242,6 +242,29 @@ TEST_F(BatchTest, ThreeShardsMergedGiveTheFilesOfOneRun) {
             "segscore: error: merge: page 2 of 7 is in none of the summaries (a shard missing?)\n");
 }
 
+TEST_F(BatchTest, MergeRefusesShardsOfTwoListsOfOneLength) {
+  writeDataset(2, 0);
+  writeFile(dir + "/data/other.tsv",
+            "images/p02.png\tgt/p02.xml\tresults/p02.xml\n"
+            "images/p01.png\tgt/p01.xml\tresults/p01.xml\n");
+  ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "a", "--shard", "1/2"}).status, 0);
+  ASSERT_EQ(run({"batch", "data/other.tsv", "--out", "b", "--shard", "2/2"}).status, 0);
+  const std::string digest =
+      ordered_json::parse(readFile(dir + "/a/summary.shard-1-of-2.json"))["listDigest"];
+  const std::string other =
+      ordered_json::parse(readFile(dir + "/b/summary.shard-2-of-2.json"))["listDigest"];
+  ASSERT_EQ(digest.size(), 16u);
+  ASSERT_NE(digest, other);
+  const RunResult merge =
+      run({"merge", "a/summary.shard-1-of-2.json", "b/summary.shard-2-of-2.json", "--out", "m"});
+  EXPECT_EQ(merge.status, 2);
+  EXPECT_EQ(merge.err,
+            "segscore: error: merge: b/summary.shard-2-of-2.json: a shard of another "
+            "list than a/summary.shard-1-of-2.json (list digest " +
+                other + ", not " + digest + ")\n");
+  EXPECT_FALSE(fs::exists(dir + "/m"));
+}
+
 TEST_F(BatchTest, PagesSharingAGroundTruthBesideItBothSucceed) {
   writeMixedPage(dir, "page");
   std::string list;

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -44,7 +45,9 @@ std::string csvField(const std::string& given) {
   return quoted + "\"";
 }
 
-ordered_json pageJson(const PageRow& page) {
+}  // namespace
+
+ordered_json pageRowJson(const PageRow& page) {
   ordered_json row;
   row["position"] = page.position;
   row["image"] = page.image;
@@ -61,6 +64,8 @@ ordered_json pageJson(const PageRow& page) {
   return row;
 }
 
+namespace {
+
 template <typename T>
 T member(const ordered_json& object, const char* key) {
   const auto it = object.find(key);
@@ -72,10 +77,33 @@ T member(const ordered_json& object, const char* key) {
   }
 }
 
-PageRow pageFromJson(const ordered_json& row) {
+// A whole number from least to most. nlohmann's get<int>() would narrow 4294967297 to 1 and
+// take 2.5 as 2, so the JSON value's own kind and range are checked first.
+int wholeNumber(const ordered_json& object, const char* key, long long least, long long most) {
+  const auto value = member<ordered_json>(object, key);
+  bool fits = false;
+  if (value.is_number_unsigned()) {
+    const std::uint64_t v = value.get<std::uint64_t>();
+    fits = v <= static_cast<std::uint64_t>(most) && static_cast<long long>(v) >= least;
+  } else if (value.is_number_integer()) {
+    const std::int64_t v = value.get<std::int64_t>();
+    fits = v >= least && v <= most;
+  }
+  if (!fits)
+    throw std::runtime_error(std::string("\"") + key + "\": " + value.dump() +
+                             " is not a whole number from " + std::to_string(least) + " to " +
+                             std::to_string(most));
+  return static_cast<int>(value.get<std::int64_t>());
+}
+
+constexpr long long kMostInt = std::numeric_limits<int>::max();
+
+}  // namespace
+
+PageRow pageRowFromJson(const ordered_json& row, int listPages) {
   if (!row.is_object()) throw std::runtime_error("a page is not an object");
   PageRow page;
-  page.position = member<int>(row, "position");
+  page.position = wholeNumber(row, "position", 1, listPages);
   page.image = member<std::string>(row, "image");
   page.groundTruth = member<std::string>(row, "groundTruth");
   page.result = member<std::string>(row, "result");
@@ -85,13 +113,11 @@ PageRow pageFromJson(const ordered_json& row) {
     return page;
   }
   page.report = member<std::string>(row, "report");
-  page.gtTextRegions = member<int>(row, "gtTextRegions");
-  page.gtNonTextRegions = member<int>(row, "gtNonTextRegions");
+  page.gtTextRegions = wholeNumber(row, "gtTextRegions", 0, kMostInt);
+  page.gtNonTextRegions = wholeNumber(row, "gtNonTextRegions", 0, kMostInt);
   page.figures = figuresFromJson(member<ordered_json>(row, "figures"));
   return page;
 }
-
-}  // namespace
 
 SummaryFigures microFigures(const std::vector<PageRow>& pages) {
   SummaryFigures sum;
@@ -152,8 +178,10 @@ std::string summaryJson(const DatasetSummary& summary) {
 
   ordered_json json;
   json["listPages"] = summary.listPages;
+  if (!summary.listDigest.empty()) json["listDigest"] = summary.listDigest;
   if (!summary.shard.empty()) json["shard"] = summary.shard;
   if (!summary.classes.empty()) json["classes"] = summary.classes;
+  if (summary.incomplete) json["incomplete"] = true;
   json["evaluatedPages"] = evaluated;
   json["failedPages"] = failed;
   json["micro"] = {{"pages", evaluated}, {"figures", figuresToJson(microFigures(summary.pages))}};
@@ -169,7 +197,7 @@ std::string summaryJson(const DatasetSummary& summary) {
   json["macro"] = {{"pages", evaluated}, {"figures", means}, {"pagesCounted", counted}};
 
   json["pages"] = ordered_json::array();
-  for (const auto& p : summary.pages) json["pages"].push_back(pageJson(p));
+  for (const auto& p : summary.pages) json["pages"].push_back(pageRowJson(p));
   return jsonText(json);
 }
 
@@ -178,14 +206,16 @@ DatasetSummary parseSummaryJson(const std::string& text, const std::string& sour
     const ordered_json json = ordered_json::parse(text);
     if (!json.is_object()) throw std::runtime_error("not a segscore summary");
     DatasetSummary summary;
-    summary.listPages = member<int>(json, "listPages");
+    summary.listPages = wholeNumber(json, "listPages", 1, kMostInt);
+    if (json.contains("listDigest")) summary.listDigest = member<std::string>(json, "listDigest");
     if (json.contains("shard")) summary.shard = member<std::string>(json, "shard");
     if (json.contains("classes")) summary.classes = member<std::string>(json, "classes");
+    if (json.contains("incomplete")) summary.incomplete = member<bool>(json, "incomplete");
     const auto pages = member<ordered_json>(json, "pages");
     if (!pages.is_array()) throw std::runtime_error("\"pages\" is not a list");
     for (const auto& row : pages) {
       try {
-        summary.pages.push_back(pageFromJson(row));
+        summary.pages.push_back(pageRowFromJson(row, summary.listPages));
       } catch (const std::exception& e) {
         throw std::runtime_error("page " + std::to_string(summary.pages.size() + 1) + ": " +
                                  e.what());
@@ -205,6 +235,10 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
   if (shards.empty()) return merged;
   merged.listPages = shards[0].listPages;
   merged.classes = shards[0].classes;
+  merged.listDigest = shards[0].listDigest;
+  const auto digestText = [](const std::string& digest) {
+    return digest.empty() ? std::string("none") : digest;
+  };
   std::map<int, std::size_t> source;  // position -> the shard that holds it
   std::map<int, PageRow> byPosition;
   for (std::size_t s = 0; s < shards.size(); ++s) {
@@ -215,6 +249,14 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
       throw std::runtime_error(name + ": a list of " + std::to_string(shards[s].listPages) +
                                " pages, but " + sourceNames[0] + " has " +
                                std::to_string(merged.listPages));
+    if (shards[s].listDigest != merged.listDigest)
+      throw std::runtime_error(name + ": a shard of another list than " + sourceNames[0] +
+                               " (list digest " + digestText(shards[s].listDigest) + ", not " +
+                               digestText(merged.listDigest) + ")");
+    if (shards[s].incomplete)
+      throw std::runtime_error(name +
+                               ": the summary of an interrupted run (\"incomplete\"); finish "
+                               "it with segscore batch --resume first");
     for (auto& page : shards[s].pages) {
       if (page.position < 1 || page.position > merged.listPages)
         throw std::runtime_error(name + ": page position " + std::to_string(page.position) +

@@ -6,8 +6,10 @@
 //
 //   {
 //     "listPages": 9,              pages of the whole list (all shards)
+//     "listDigest": "9f3a...",     which list: 16 hex digits (cli/list_digest.h)
 //     "shard": "2/3",              only in the summary of one shard
 //     "classes": "text: ...",      only when class rules were given (--classes, --nested)
+//     "incomplete": true,          only when the run was interrupted before every page
 //     "evaluatedPages": 2, "failedPages": 1,
 //     "micro": {"pages": 2, "figures": {"TPG": ..., ...31 figures}},
 //     "macro": {"pages": 2, "figures": {"avgBPRText": ..., ...10 ratios},
@@ -22,6 +24,8 @@
 #pragma once
 
 #include "regions/summary_figures.h"
+
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
@@ -40,9 +44,11 @@ struct PageRow {
 
 // The pages of a list, or of one shard of it, in list order.
 struct DatasetSummary {
-  int listPages = 0;    // pages of the whole list
-  std::string shard;    // "K/N" for one shard of several, empty otherwise
-  std::string classes;  // the class rules in force (describeClassRules), empty: the defaults
+  int listPages = 0;        // pages of the whole list
+  std::string listDigest;   // listDigest() of the whole list; empty in summaries made before it
+  std::string shard;        // "K/N" for one shard of several, empty otherwise
+  std::string classes;      // the class rules in force (describeClassRules), empty: the defaults
+  bool incomplete = false;  // interrupted: pages holds only the pages that were finished
   std::vector<PageRow> pages;
 };
 
@@ -72,13 +78,22 @@ std::string summaryCsv(const DatasetSummary& summary);
 // summary.json as above, indented by two, ending in a newline.
 std::string summaryJson(const DatasetSummary& summary);
 
+// One page's object in summary.json's "pages".
+nlohmann::ordered_json pageRowJson(const PageRow& page);
+
+// The page of such an object. Throws std::runtime_error naming the field when one is missing,
+// of the wrong type or out of range (position 1..listPages, region counts >= 0, all ints).
+PageRow pageRowFromJson(const nlohmann::ordered_json& object, int listPages);
+
 // Reads a summary.json back. Throws std::runtime_error naming sourceName when the text is
-// not JSON or not such a summary.
+// not JSON or not such a summary, or when a number does not fit its field ("listPages" at
+// least 1, as pageRowFromJson for the pages).
 DatasetSummary parseSummaryJson(const std::string& text, const std::string& sourceName);
 
 // Combines the summaries of the shards of one list into the summary one run over the whole
 // list gives: the pages ordered by position, no shard. Throws std::runtime_error when the
-// summaries come from lists of different lengths or class rules, share a page, or leave one out.
+// summaries come from lists of different lengths, digests or class rules, one is incomplete,
+// they share a page, or leave one out.
 DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
                               const std::vector<std::string>& sourceNames);
 

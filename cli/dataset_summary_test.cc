@@ -89,13 +89,72 @@ TEST(SummaryCsv, KeepsFormulaLikeNamesText) {
 TEST(SummaryJson, ReadsBackToTheSameText) {
   DatasetSummary summary;
   summary.listPages = 5;
+  summary.listDigest = "0123456789abcdef";
   summary.shard = "2/3";
   summary.classes = "text: TextRegion; non-text: ImageRegion; left out: every other kind";
+  summary.incomplete = true;
   summary.pages.push_back(evaluatedPage(2, 3, 1.0 / 3.0));
   summary.pages.push_back(failedPage(5, "p5.png: not an image"));
   const std::string json = summaryJson(summary);
   EXPECT_EQ(summaryJson(parseSummaryJson(json, "s.json")), json);
   EXPECT_NE(json.find("\"avgBPRText\": null"), std::string::npos);
+  const std::string start =
+      "{\n  \"listPages\": 5,\n  \"listDigest\": \"0123456789abcdef\",\n  \"shard\": "
+      "\"2/3\",\n  \"classes\": \"text: TextRegion; non-text: ImageRegion; left out: every "
+      "other kind\",\n  \"incomplete\": true,\n  \"evaluatedPages\": 1,";
+  EXPECT_EQ(json.substr(0, start.size()), start);
+}
+
+// Every number field is checked for kind and range rather than narrowed to an int.
+TEST(SummaryJson, RefusesNumbersThatDoNotFitTheirField) {
+  const auto summary = [](const std::string& listPages, const std::string& field,
+                          const std::string& value) {
+    std::string page =
+        "{\"position\": 1, \"image\": \"a\", \"groundTruth\": \"b\", "
+        "\"result\": \"c\", \"report\": \"r\", \"gtTextRegions\": 1, "
+        "\"gtNonTextRegions\": 0, \"figures\": {}}";
+    if (!field.empty()) {
+      const std::size_t at = page.find("\"" + field + "\": ") + field.size() + 4;
+      page.replace(at, page.find_first_of(",}", at) - at, value);
+    }
+    return "{\"listPages\": " + listPages + ", \"pages\": [" + page + "]}";
+  };
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {summary("4294967297", "", ""),
+       "s.json: \"listPages\": 4294967297 is not a whole number from 1 to 2147483647"},
+      {summary("-5", "", ""),
+       "s.json: \"listPages\": -5 is not a whole number from 1 to 2147483647"},
+      {summary("0", "", ""), "s.json: \"listPages\": 0 is not a whole number from 1 to 2147483647"},
+      {summary("2.0", "", ""),
+       "s.json: \"listPages\": 2.0 is not a whole number from 1 to 2147483647"},
+      {summary("\"2\"", "", ""),
+       "s.json: \"listPages\": \"2\" is not a whole number from 1 to 2147483647"},
+      {summary("2", "position", "3"),
+       "s.json: page 1: \"position\": 3 is not a whole number from 1 to 2"},
+      {summary("2", "position", "0"),
+       "s.json: page 1: \"position\": 0 is not a whole number from 1 to 2"},
+      {summary("2", "position", "18446744073709551617"),
+       "s.json: page 1: \"position\": 1.8446744073709552e+19 is not a whole number from 1 to 2"},
+      {summary("2", "gtTextRegions", "-1"),
+       "s.json: page 1: \"gtTextRegions\": -1 is not a whole number from 0 to 2147483647"},
+      {summary("2", "gtNonTextRegions", "2147483648"),
+       "s.json: page 1: \"gtNonTextRegions\": 2147483648 is not a whole number from 0 to "
+       "2147483647"},
+      {summary("2", "gtNonTextRegions", "0.5"),
+       "s.json: page 1: \"gtNonTextRegions\": 0.5 is not a whole number from 0 to 2147483647"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      parseSummaryJson(c.text, "s.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
 }
 
 TEST(SummaryJson, RejectsTextThatIsNoSummary) {
@@ -123,9 +182,11 @@ TEST(SummaryJson, RejectsTextThatIsNoSummary) {
 }
 
 TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
-  const auto shard = [](int listPages, std::vector<int> positions) {
+  const auto shard = [](int listPages, std::vector<int> positions,
+                        std::string digest = "00000000000000aa") {
     DatasetSummary s;
     s.listPages = listPages;
+    s.listDigest = digest;
     for (int p : positions) s.pages.push_back(evaluatedPage(p, p, 1));
     return s;
   };
@@ -144,6 +205,11 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
       {{shard(2, {1}), shard(2, {5})}, "b.json: page position 5 outside the list of 2"},
       {{shard(2, {1}), ruled(shard(2, {2}))},
        "b.json: evaluated with other class rules than a.json"},
+      {{shard(2, {1}), shard(2, {2}, "00000000000000bb")},
+       "b.json: a shard of another list than a.json (list digest 00000000000000bb, not "
+       "00000000000000aa)"},
+      {{shard(2, {1}, ""), shard(2, {2})},
+       "b.json: a shard of another list than a.json (list digest 00000000000000aa, not none)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -161,6 +227,18 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
   EXPECT_EQ(merged.shard, "");
   EXPECT_EQ(mergeSummaries({ruled(shard(2, {2})), ruled(shard(2, {1}))}, {"a", "b"}).classes,
             ruled(shard(1, {})).classes);
+  EXPECT_EQ(merged.listDigest, "00000000000000aa");
+
+  std::vector<DatasetSummary> interrupted = {shard(2, {1}), shard(2, {2})};
+  interrupted[1].incomplete = true;
+  try {
+    mergeSummaries(interrupted, {"a.json", "b.json"});
+    ADD_FAILURE() << "accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "b.json: the summary of an interrupted run (\"incomplete\"); finish it with "
+              "segscore batch --resume first");
+  }
 }
 
 }  // namespace

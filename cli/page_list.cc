@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -91,7 +92,9 @@ std::string pickFile(const std::map<std::string, std::vector<std::string>>& file
 std::vector<PageEntry> parsePageList(const std::string& text, const std::string& listPath) {
   const fs::path base = fs::path(listPath).parent_path();
   std::vector<PageEntry> pages;
-  std::istringstream lines(text);
+  // A byte-order mark (Windows editors write one) is no part of the first image's name.
+  const std::string kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream lines(text.compare(0, 3, kByteOrderMark) == 0 ? text.substr(3) : text);
   std::string line;
   bool first = true;
   for (int number = 1; std::getline(lines, line); ++number) {

@@ -4,6 +4,7 @@
 // A list is tab-separated text, one page a line: image, ground truth, result. Relative paths
 // are relative to the list's folder. Empty lines and lines starting with '#' are skipped; the
 // first other line is a header, and skipped, when its first field is "image" in any case.
+// A UTF-8 byte-order mark at the start of the text is skipped.
 //
 // Folders are matched by file stem (the name without its last extension): "page01.png" in
 // the image folder, "page01.xml" in the ground-truth folder and "page01.xml" in the result

@@ -27,6 +27,25 @@ TEST(PageList, ResolvesNamesAgainstTheListFolderAndSkipsHeaderAndBlankLines) {
   EXPECT_EQ(pages[1].imagePath, "/abs/b.png");
 }
 
+TEST(PageList, AByteOrderMarkReadsAsWithoutIt) {
+  for (const char* header : {"", "image\tgt\tresult\n"}) {
+    SCOPED_TRACE(header);
+    const auto pages =
+        parsePageList(std::string("\xEF\xBB\xBF") + header + "a.png\ta.xml\tr.xml\n", "l.tsv");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].image, "a.png");
+  }
+  // Only at the very start: elsewhere the bytes belong to a name.
+  const auto pages = parsePageList(
+      "a.png\ta.xml\tr.xml\n\xEF\xBB\xBF"
+      "b.png\tb.xml\tr.xml\n",
+      "l.tsv");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1].image,
+            "\xEF\xBB\xBF"
+            "b.png");
+}
+
 TEST(PageList, AHeaderIsOnlyRecognisedOnTheFirstLine) {
   const auto pages = parsePageList("a.png\ta.xml\tr.xml\nimage\tb.xml\tr.xml\n", "list.tsv");
   ASSERT_EQ(pages.size(), 2u);
