@@ -1,17 +1,21 @@
 #include "cli/batch_command.h"
 
+#include "cli/batch_journal.h"
 #include "cli/batch_run.h"
 #include "cli/dataset_summary.h"
+#include "cli/interrupt.h"
 #include "cli/list_digest.h"
 #include "cli/memory_budget.h"
 #include "cli/page_list.h"
 #include "cli/summary_files.h"
 #include "cli/usage_error.h"
+#include "evaluation/error_text.h"
 #include "evaluation/page_image.h"
 #include "fileio/file_text.h"
 #include "fileio/folder_lock.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <sched.h>
 #include <thread>
@@ -34,6 +38,67 @@ int availableCores() {
 std::string summaryStem(const Shard& shard) {
   if (shard.count == 1) return "summary";
   return "summary.shard-" + std::to_string(shard.index) + "-of-" + std::to_string(shard.count);
+}
+
+// The shard's pages evaluated (with resume, those the journal does not hold already) and
+// journalled, and the summaries written from the journal's rows and this run's, in list
+// order, so that a resumed run writes what one uninterrupted run would have.
+int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummary summary,
+                         BatchSettings settings, bool resume, const std::string& stem) {
+  const JournalHeader header{summary.listDigest, summary.listPages, summary.shard};
+  const std::string journalPath =
+      (fs::path(settings.outDir) / journalFileName(summary.shard)).string();
+  // Taken before any page is read: a file that changes while its page runs then differs from
+  // its journal line, and a resumed run evaluates the page again.
+  std::vector<PageInputs> inputs;
+  for (const auto& page : shardPages) inputs.push_back(readPageInputs(page));
+
+  std::vector<JournalEntry> kept;
+  if (std::string text; resume && readFileTextIfPresent(journalPath, text)) {
+    try {
+      kept = pagesToKeep(parseJournal(text, journalPath, header), shardPages, inputs,
+                         settings.outDir, settings.listPages);
+    } catch (const std::runtime_error& e) {
+      throw UsageError(e.what());
+    }
+  }
+  std::vector<char> isKept(summary.listPages + 1, 0);
+  for (const auto& entry : kept) isKept[entry.row.position] = 1;
+  std::vector<PageEntry> pending;
+  std::vector<PageInputs> inputsByPosition(summary.listPages + 1);
+  for (std::size_t i = 0; i < shardPages.size(); ++i) {
+    inputsByPosition[shardPages[i].position] = inputs[i];
+    if (!isKept[shardPages[i].position]) pending.push_back(shardPages[i]);
+  }
+
+  JournalWriter journal(journalPath, header, kept);
+  settings.pageDone = [&](const PageRow& row) {
+    journal.append(row, inputsByPosition[row.position]);
+  };
+  catchInterrupts();
+  settings.stopRequested = [] { return interruptSignal() != 0; };
+  std::vector<PageRow> rows = evaluatePages(pending, settings);
+  const std::string journalFailure = journal.close();
+
+  for (auto& entry : kept) rows.push_back(std::move(entry.row));
+  std::sort(rows.begin(), rows.end(),
+            [](const PageRow& a, const PageRow& b) { return a.position < b.position; });
+  summary.incomplete = rows.size() < shardPages.size();
+  summary.pages = std::move(rows);
+  int status = writeSummaries(summary, settings.outDir, stem);
+  if (!journalFailure.empty()) {
+    printErrorLine(journalFailure);
+    status = 1;
+  }
+  if (const int signal = interruptSignal()) {
+    if (summary.incomplete)
+      printErrorLine("interrupted by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                     " after " + std::to_string(summary.pages.size()) + " of " +
+                     std::to_string(shardPages.size()) +
+                     " pages: the summaries are marked incomplete; --resume evaluates the rest");
+    return interruptExitStatus(signal);
+  }
+  return status;
 }
 
 }  // namespace
@@ -122,6 +187,5 @@ int runBatch(const BatchOptions& options) {
   summary.listDigest = listDigest(pages);
   if (shard.count > 1)
     summary.shard = std::to_string(shard.index) + "/" + std::to_string(shard.count);
-  summary.pages = evaluatePages(shardPages, settings);
-  return writeSummaries(summary, options.out, stem);
+  return evaluateAndSummarise(shardPages, summary, settings, options.resume, stem);
 }

@@ -19,9 +19,15 @@ struct BatchOptions {
   int jobs = 0;                // 0: one worker per core
   std::int64_t maxPixels = 0;  // 0: kDefaultMaxPagePixels
   std::string memory;          // the memory budget ("8G"); empty: a share of what is available
+  bool resume = false;         // skip the pages the journal holds whose input files are unchanged
 };
 
 // Evaluates the pages of the list or folders (one shard of them with --shard), writes their
 // reports and the summaries, prints one line on standard output and lists the failed pages
-// on standard error. Returns 1 when a page failed, 0 otherwise.
+// on standard error. Each finished page's row goes to the journal (cli/batch_journal.h) as
+// it is done; with resume, the pages the journal holds that need no new evaluation are
+// taken from it. SIGINT or SIGTERM stops the run taking pages: the pages in flight finish,
+// the summaries of the pages done are written marked incomplete. Returns 1 when a page
+// failed or the journal could not be written, 128 + the signal when one stopped the run,
+// 0 otherwise.
 int runBatch(const BatchOptions& options);

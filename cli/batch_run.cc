@@ -63,6 +63,17 @@ std::string recordedImagePath(const PageEntry& page) {
   return path.string();
 }
 
+// The rows of the pages that were done. A run stopped early leaves its progress line
+// unfinished; it gets its line end here.
+std::vector<PageRow> finishedRows(std::vector<PageRow> rows, const std::vector<char>& done,
+                                  const ProgressLine& progress, bool showProgress) {
+  std::vector<PageRow> finished;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (done[i]) finished.push_back(std::move(rows[i]));
+  if (showProgress && progress.done > 0 && finished.size() < rows.size()) std::cerr << '\n';
+  return finished;
+}
+
 }  // namespace
 
 std::string reportFileName(const PageEntry& page, int listPages) {
@@ -129,9 +140,10 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
   std::vector<PageRow> rows(pages.size());
   MemoryBudget budget(settings.memoryBudget);
   std::vector<std::vector<std::string>> warnings(pages.size());
+  std::vector<char> done(pages.size(), 0);
   ProgressLine progress;
   const int total = static_cast<int>(pages.size());
-  runOnWorkers(pages.size(), settings.jobs, [&](std::size_t i) {
+  runOnWorkers(pages.size(), settings.jobs, settings.stopRequested, [&](std::size_t i) {
     const PageEntry& page = pages[i];
     PageRow& row = rows[i];
     row.position = page.position;
@@ -174,8 +186,10 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
       }
     }
     pageDone(progress, total, settings.showProgress);
+    if (settings.pageDone) settings.pageDone(row);
+    done[i] = 1;
   });
   for (const auto& pageWarnings : warnings)
     for (const std::string& warning : pageWarnings) printWarningLine(warning);
-  return rows;
+  return finishedRows(std::move(rows), done, progress, settings.showProgress);
 }

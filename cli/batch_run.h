@@ -14,6 +14,7 @@
 #include "evaluation/page_evaluation.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ struct BatchSettings {
   // (estimatePageBytes); 0: no limit but the workers.
   std::int64_t memoryBudget = 0;
   EvaluationOptions reading;  // how every page's files are read
+  // Called on the worker with each page's row as soon as the page is done, for the journal;
+  // calls come from several workers at once. Must not throw.
+  std::function<void(const PageRow&)> pageDone;
+  // Asked before each page is taken; once it returns true no more pages are begun (the pages
+  // in flight finish). Must not throw.
+  std::function<bool()> stopRequested;
 };
 
 // The report's file name for page: "0007-page07.xml", from the image's stem (or, when there
@@ -57,5 +64,8 @@ void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
 // in its row and does not stop the others; the pages' warnings are shown on standard error
 // once all are done, in page order; only workers' worth of pages are in memory at a
 // time besides the rows.
+// in its row and does not stop the others; only workers' worth of pages are in memory at a
+// time besides the rows. When settings.stopRequested stops the run early, only the rows of
+// the pages that were done are returned, still in the order of pages.
 std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
                                    const BatchSettings& settings);

@@ -123,6 +123,9 @@ int runCommandLine(int argc, char** argv) {
                            "(8G, 512M; default: 70% of what is available to the process)");
   batchCommand->add_option("--shard", batch.shard,
                            "K/N: evaluate pages K, K+N, K+2N, ... of the list (K from 1 to N)");
+  batchCommand->add_flag("--resume", batch.resume,
+                         "Skip the pages that the journal in OUT holds and whose input files "
+                         "are unchanged; evaluate the rest");
   CLI::Option* convertedDir =
       batchCommand->add_option("--converted-dir", batch.convertedDir,
                                "Folder for the converted ground truths (default: OUT/converted)");

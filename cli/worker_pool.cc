@@ -6,9 +6,19 @@
 #include <vector>
 
 void runOnWorkers(std::size_t count, int workers, const std::function<void(std::size_t)>& task) {
+  runOnWorkers(count, workers, nullptr, task);
+}
+
+void runOnWorkers(std::size_t count, int workers, const std::function<bool()>& stop,
+                  const std::function<void(std::size_t)>& task) {
   std::atomic<std::size_t> next{0};
+  const auto stopped = [&] { return stop && stop(); };
   const auto work = [&] {
-    for (std::size_t i = next++; i < count; i = next++) task(i);
+    while (!stopped()) {
+      const std::size_t i = next++;
+      if (i >= count) return;
+      task(i);
+    }
   };
   const std::size_t threads = std::min<std::size_t>(std::max(workers, 1), count);
   if (threads <= 1) {
