@@ -1,0 +1,309 @@
+// Interrupted batches through the real binary: killed, stopped by SIGINT or SIGTERM, stopped at
+// once by a second signal, then resumed, always to the summaries of one uninterrupted run.
+//
+// The pages are large enough (A4 at 300 dpi, 400 + 400 regions: about a third of a second
+// each, a sixth of it after the converted ground truth is written) for a test to catch a page
+// in flight: it waits for the page's converted ground truth, stops the process (SIGSTOP),
+// checks that the page's report is not there yet, sends the signal under test and lets the
+// process go on (SIGCONT); the signal is then handled before the page can finish.
+#include "cli/list_digest.h"
+#include "cli/page_list.h"
+#include "cli/test_support.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+class ResumeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = makeTempDir();
+    const std::string tool =
+        (fs::path(SEGSCORE_BINARY).parent_path() / "segscore_make_dataset").string();
+    const std::string command = "'" + tool + "' '" + dir +
+                                "/data' --pages 4 --width 2480 --height 3508 --regions 400 "
+                                ">/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const RunResult whole = runSegscore({"batch", "data/list.tsv", "--out", "whole"}, "", dir);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+  }
+  void TearDown() override {
+    if (child > 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
+    fs::remove_all(dir);
+  }
+
+  // Starts segscore with args in dir, its output going to dir/.stdout and dir/.stderr.
+  void start(const std::vector<std::string>& args) {
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::chdir(dir.c_str()) != 0) ::_exit(127);
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(in, 0);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      std::vector<char*> argv{const_cast<char*>(SEGSCORE_BINARY)};
+      for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      ::execv(SEGSCORE_BINARY, argv.data());
+      ::_exit(127);
+    }
+  }
+
+  // The child's wait status once it has ended.
+  int finish() {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    child = -1;
+    return status;
+  }
+
+  // Waits (a minute at most, so that a fault fails rather than hangs) until done() holds.
+  static bool waitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  // "0002-p0002.xml" for page 2.
+  static std::string reportName(int page) {
+    return "000" + std::to_string(page) + "-p000" + std::to_string(page) + ".xml";
+  }
+
+  // Waits until page is in flight in the run writing into out, and stops the process there
+  // (SIGSTOP): its converted ground truth is written, its report not yet.
+  void stopWithPageInFlight(const std::string& out, int page) {
+    const std::string converted = dir + "/" + out + "/converted/" + reportName(page) + "_converted";
+    ASSERT_TRUE(waitFor([&] { return fs::exists(converted); }));
+    ASSERT_EQ(::kill(child, SIGSTOP), 0);
+    ASSERT_TRUE(waitFor([&] {
+      std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+      std::string pid, name, state;
+      stat >> pid >> name >> state;
+      return state == "T";
+    }));
+    ASSERT_FALSE(fs::exists(dir + "/" + out + "/" + reportName(page)))
+        << "page " << page << " finished before the process was stopped";
+  }
+
+  // The positions of the pages in the journal's complete lines.
+  std::set<int> journalPages(const std::string& path) {
+    std::set<int> pages;
+    std::istringstream lines(readFile(dir + "/" + path));
+    std::string line;
+    for (std::getline(lines, line); std::getline(lines, line) && !lines.eof();)
+      pages.insert(ordered_json::parse(line)["position"].get<int>());
+    return pages;
+  }
+
+  bool sameSummariesAsOneRun(const std::string& out) {
+    return readFile(dir + "/" + out + "/summary.csv") == readFile(dir + "/whole/summary.csv") &&
+           readFile(dir + "/" + out + "/summary.json") == readFile(dir + "/whole/summary.json");
+  }
+
+  // The inode of each page's report in out (0 when there is none): a report written again is
+  // a new file, renamed into place.
+  std::vector<ino_t> reportInodes(const std::string& out) {
+    std::vector<ino_t> inodes;
+    for (int i = 1; i <= kPages; ++i) {
+      struct stat status;
+      const std::string report = dir + "/" + out + "/" + reportName(i);
+      inodes.push_back(::stat(report.c_str(), &status) == 0 ? status.st_ino : 0);
+    }
+    return inodes;
+  }
+
+  static constexpr int kPages = 4;
+  std::string dir;
+  pid_t child = -1;
+};
+
+TEST_F(ResumeTest, AKilledRunResumesToTheSummariesOfOneRun) {
+  start({"batch", "data/list.tsv", "--out", "out", "--jobs", "2"});
+  // Two pages done, in whichever order the workers finished them; the others in flight or
+  // not begun.
+  ASSERT_TRUE(waitFor([&] { return journalPages("out/journal.jsonl").size() >= 2; }));
+  ::kill(child, SIGKILL);
+  const int status = finish();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(fileExists(dir + "/out/summary.csv"));
+  const std::set<int> done = journalPages("out/journal.jsonl");
+  ASSERT_LT(done.size(), static_cast<std::size_t>(kPages));
+  // A write cut short by the kill leaves the last line torn.
+  std::ofstream(dir + "/out/journal.jsonl", std::ios::app) << "{\"position\": 3, \"ima";
+  const std::vector<ino_t> before = reportInodes("out");
+
+  const RunResult resumed =
+      runSegscore({"batch", "data/list.tsv", "--out", "out", "--resume"}, "", dir);
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.out,
+            "4 of 4 pages evaluated; summaries in out/summary.csv and "
+            "out/summary.json\n");
+  EXPECT_TRUE(sameSummariesAsOneRun("out"));
+  const std::vector<ino_t> after = reportInodes("out");
+  for (int i = 1; i <= kPages; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(after[i - 1], 0u);
+    // Only the pages the journal lacked were evaluated again.
+    EXPECT_EQ(after[i - 1] == before[i - 1], done.count(i) == 1);
+  }
+  // The resumed journal holds each page once, so a second resume has nothing to do.
+  EXPECT_EQ(journalPages("out/journal.jsonl").size(), static_cast<std::size_t>(kPages));
+  ASSERT_EQ(runSegscore({"batch", "data/list.tsv", "--out", "out", "--resume"}, "", dir).status, 0);
+  EXPECT_EQ(reportInodes("out"), after);
+  EXPECT_TRUE(sameSummariesAsOneRun("out"));
+}
+
+TEST_F(ResumeTest, ASignalFinishesThePageInFlightAndWritesIncompleteSummaries) {
+  const struct {
+    int signal;
+    int exitStatus;
+    const char* name;
+  } cases[] = {{SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = std::string("out-") + c.name;
+    start({"batch", "data/list.tsv", "--out", out, "--jobs", "1"});
+    stopWithPageInFlight(out, 2);
+    ::kill(child, c.signal);
+    ::kill(child, SIGCONT);
+    const int status = finish();  // the page in flight finishes; no other is begun
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exitStatus);
+    EXPECT_EQ(readFile(dir + "/.stderr"),
+              "segscore: interrupted: finishing the pages in flight, then writing the summaries "
+              "(interrupt again to stop at once)\n"
+              "segscore: error: interrupted by " +
+                  std::string(c.name) +
+                  " after 2 of 4 pages: the summaries are marked incomplete; --resume evaluates "
+                  "the rest\n");
+    const ordered_json summary = ordered_json::parse(readFile(dir + "/" + out + "/summary.json"));
+    EXPECT_EQ(summary["incomplete"], true);
+    EXPECT_EQ(summary["listPages"], kPages);
+    ASSERT_EQ(summary["pages"].size(), 2u);
+    EXPECT_EQ(summary["pages"][1]["position"], 2);
+    EXPECT_EQ(summary["pages"][1].count("error"), 0u);
+    const std::string csv = readFile(dir + "/" + out + "/summary.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
+
+    // A merge takes no incomplete summary for a whole one.
+    const RunResult merge = runSegscore({"merge", out + "/summary.json", "--out", "m"}, "", dir);
+    EXPECT_EQ(merge.status, 2);
+    EXPECT_EQ(merge.err, "segscore: error: merge: " + out +
+                             "/summary.json: the summary of an interrupted run (\"incomplete\"); "
+                             "finish it with segscore batch --resume first\n");
+
+    const RunResult resumed =
+        runSegscore({"batch", "data/list.tsv", "--out", out, "--resume"}, "", dir);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_TRUE(sameSummariesAsOneRun(out));
+  }
+}
+
+TEST_F(ResumeTest, ASecondSignalStopsAtOnce) {
+  start({"batch", "data/list.tsv", "--out", "out", "--jobs", "1"});
+  stopWithPageInFlight("out", 2);
+  ::kill(child, SIGINT);
+  ::kill(child, SIGCONT);
+  ASSERT_TRUE(waitFor([&] { return !readFile(dir + "/.stderr").empty(); }));
+  ::kill(child, SIGTERM);
+  const int status = finish();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_FALSE(fs::exists(dir + "/out/summary.csv"));
+  EXPECT_FALSE(fs::exists(dir + "/out/summary.json"));
+  EXPECT_EQ(journalPages("out/journal.jsonl"), std::set<int>{1});
+  for (const auto& entry : fs::recursive_directory_iterator(dir + "/out"))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+
+  const RunResult resumed =
+      runSegscore({"batch", "data/list.tsv", "--out", "out", "--resume"}, "", dir);
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(sameSummariesAsOneRun("out"));
+}
+
+TEST_F(ResumeTest, AResumeEvaluatesAgainThePagesWhoseFilesChanged) {
+  ASSERT_EQ(runSegscore({"batch", "data/list.tsv", "--out", "out"}, "", dir).status, 0);
+  const std::vector<ino_t> before = reportInodes("out");
+  // Page 2's result changes (a region moves), page 4 loses its report.
+  std::string result = readFile(dir + "/data/results/p0002.xml");
+  result.replace(result.find("<x0>"), 4, "<x0>1");
+  writeFile(dir + "/data/results/p0002.xml", result);
+  fs::remove(dir + "/out/" + reportName(4));
+
+  const RunResult resumed =
+      runSegscore({"batch", "data/list.tsv", "--out", "out", "--resume"}, "", dir);
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  const std::vector<ino_t> after = reportInodes("out");
+  for (int i = 0; i < kPages; ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(after[i] == before[i], i != 1 && i != 3);
+  }
+  ASSERT_EQ(runSegscore({"batch", "data/list.tsv", "--out", "fresh"}, "", dir).status, 0);
+  EXPECT_EQ(readFile(dir + "/out/summary.csv"), readFile(dir + "/fresh/summary.csv"));
+  EXPECT_EQ(readFile(dir + "/out/summary.json"), readFile(dir + "/fresh/summary.json"));
+  EXPECT_NE(readFile(dir + "/out/summary.csv"), readFile(dir + "/whole/summary.csv"));
+}
+
+TEST_F(ResumeTest, AResumeRefusesTheJournalOfAnotherList) {
+  // The same pages in another order: another list of the same length.
+  std::string swapped;
+  for (const int page : {2, 1, 3, 4}) {
+    const std::string stem = "p000" + std::to_string(page);
+    swapped += "images/" + stem + ".png\tgt/" + stem + ".xml\tresults/" + stem + ".xml\n";
+  }
+  writeFile(dir + "/data/other.tsv", swapped);
+  const std::string journal = readFile(dir + "/whole/journal.jsonl");
+  const RunResult resumed =
+      runSegscore({"batch", "data/other.tsv", "--out", "whole", "--resume"}, "", dir);
+  EXPECT_EQ(resumed.status, 2);
+  const std::string digest =
+      ordered_json::parse(readFile(dir + "/whole/summary.json"))["listDigest"];
+  const std::string other = listDigest(readPageList(dir + "/data/other.tsv"));
+  EXPECT_EQ(resumed.err,
+            "segscore: error: whole/journal.jsonl: the journal of another list (list "
+            "digest " +
+                digest + ", not " + other + "); without --resume the run starts afresh\n");
+  EXPECT_EQ(readFile(dir + "/whole/journal.jsonl"), journal);
+
+  // A list file with a byte-order mark and Windows line ends is the same list.
+  std::string list = "\xEF\xBB\xBF";
+  for (char c : readFile(dir + "/data/list.tsv"))
+    list += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  writeFile(dir + "/data/bom.tsv", list);
+  const std::vector<ino_t> before = reportInodes("whole");
+  const RunResult bom =
+      runSegscore({"batch", "data/bom.tsv", "--out", "whole", "--resume"}, "", dir);
+  EXPECT_EQ(bom.status, 0) << bom.err;
+  EXPECT_EQ(reportInodes("whole"), before);
+}
+
+}  // namespace
