@@ -75,10 +75,14 @@ class ResumeTest : public ::testing::Test {
     }
   }
 
-  // The child's wait status once it has ended.
+  // The child's wait status once it has ended; -1 when it has not within a minute (and
+  // TearDown ends it).
   int finish() {
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    int status = -1;
+    if (!waitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; })) {
+      ADD_FAILURE() << "segscore is still running";
+      return -1;
+    }
     child = -1;
     return status;
   }
