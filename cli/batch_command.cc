@@ -34,10 +34,10 @@ int availableCores() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-// "summary" for one run, "summary.shard-2-of-3" for one shard of several.
-std::string summaryStem(const Shard& shard) {
-  if (shard.count == 1) return "summary";
-  return "summary.shard-" + std::to_string(shard.index) + "-of-" + std::to_string(shard.count);
+// "2/3" for one shard of several, empty for the whole list.
+std::string shardText(const Shard& shard) {
+  if (shard.count == 1) return "";
+  return std::to_string(shard.index) + "/" + std::to_string(shard.count);
 }
 
 // The shard's pages evaluated (with resume, those the journal does not hold already) and
@@ -170,11 +170,14 @@ int runBatch(const BatchOptions& options) {
   makeFolder(settings.outDir);
   if (!settings.convertedBesideGroundTruth) makeFolder(settings.convertedDir);
 
-  const std::string stem = summaryStem(shard);
+  const std::string stem = "summary" + shardFileSuffix(shardText(shard));
   std::vector<PageEntry> shardPages = selectShard(pages, shard);
   try {
+    std::vector<RunFile> runOutputs = summaryFiles(options.out, stem);
+    runOutputs.push_back(
+        {(fs::path(options.out) / journalFileName(shardText(shard))).string(), "journal", ""});
     refuseBatchCollisions(
-        pages, shardPages, settings, summaryFiles(options.out, stem),
+        pages, shardPages, settings, runOutputs,
         fromFolders ? std::vector<RunFile>{} : std::vector<RunFile>{{options.list, "list", ""}});
   } catch (const std::runtime_error& e) {
     throw UsageError(e.what());
@@ -185,7 +188,6 @@ int runBatch(const BatchOptions& options) {
   summary.listPages = settings.listPages;
   if (reading.rules.given) summary.classes = describeClassRules(reading.rules);
   summary.listDigest = listDigest(pages);
-  if (shard.count > 1)
-    summary.shard = std::to_string(shard.index) + "/" + std::to_string(shard.count);
+  summary.shard = shardText(shard);
   return evaluateAndSummarise(shardPages, summary, settings, options.resume, stem);
 }

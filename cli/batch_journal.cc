@@ -1,6 +1,7 @@
 #include "cli/batch_journal.h"
 
 #include "cli/batch_run.h"
+#include "cli/summary_files.h"
 #include "fileio/file_text.h"
 
 #include <nlohmann/json.hpp>
@@ -104,9 +105,7 @@ PageInputs readPageInputs(const PageEntry& page) {
 }
 
 std::string journalFileName(const std::string& shard) {
-  if (shard.empty()) return "journal.jsonl";
-  const std::size_t slash = shard.find('/');
-  return "journal.shard-" + shard.substr(0, slash) + "-of-" + shard.substr(slash + 1) + ".jsonl";
+  return "journal" + shardFileSuffix(shard) + ".jsonl";
 }
 
 std::vector<JournalEntry> parseJournal(const std::string& text, const std::string& path,

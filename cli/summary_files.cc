@@ -25,6 +25,12 @@ std::vector<RunFile> summaryFiles(const std::string& outDir, const std::string& 
           {jsonPathOf(outDir, stem), "JSON summary", ""}};
 }
 
+std::string shardFileSuffix(const std::string& shard) {
+  if (shard.empty()) return "";
+  const std::size_t slash = shard.find('/');
+  return ".shard-" + shard.substr(0, slash) + "-of-" + shard.substr(slash + 1);
+}
+
 int writeSummaries(const DatasetSummary& summary, const std::string& outDir,
                    const std::string& stem) {
   const std::string csvPath = csvPathOf(outDir, stem);

@@ -10,6 +10,10 @@
 // The files writeSummaries writes, as outputs of the run.
 std::vector<RunFile> summaryFiles(const std::string& outDir, const std::string& stem);
 
+// ".shard-2-of-3" for shard "2/3", "" for the whole list (an empty shard): what names a
+// shard's files in an output folder, its summaries and its journal.
+std::string shardFileSuffix(const std::string& shard);
+
 // Writes <outDir>/<stem>.csv and <outDir>/<stem>.json, prints where they are and how many
 // pages were evaluated on standard output, and lists the failed pages on standard error.
 // Returns the exit status: 1 when a page failed, 0 otherwise. Throws std::runtime_error
