@@ -206,8 +206,9 @@ void JournalWriter::append(const PageRow& row, const PageInputs& inputs) {
     }
   }
   // The written line survives the process being killed; this makes it survive the machine
-  // too, as the page's report does (about half a millisecond a page here, against some 50 for
-  // the page). Outside the lock: the other workers need not wait for the disk.
+  // too, as the page's report does (1.7 ms a page measured in a batch, against 8 ms for the
+  // report's and converted file's fsyncs). Outside the lock: the other workers need not wait
+  // for the disk.
   if (::fdatasync(fd_) != 0) {
     const int error = errno;
     std::lock_guard<std::mutex> hold(lock_);

@@ -124,8 +124,8 @@ int runCommandLine(int argc, char** argv) {
   batchCommand->add_option("--shard", batch.shard,
                            "K/N: evaluate pages K, K+N, K+2N, ... of the list (K from 1 to N)");
   batchCommand->add_flag("--resume", batch.resume,
-                         "Skip the pages that the journal in OUT holds and whose input files "
-                         "are unchanged; evaluate the rest");
+                         "Evaluate only the pages that OUT's journal lacks, failed or whose "
+                         "files changed");
   CLI::Option* convertedDir =
       batchCommand->add_option("--converted-dir", batch.convertedDir,
                                "Folder for the converted ground truths (default: OUT/converted)");
