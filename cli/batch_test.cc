@@ -265,6 +265,20 @@ TEST_F(BatchTest, MergeRefusesShardsOfTwoListsOfOneLength) {
   EXPECT_FALSE(fs::exists(dir + "/m"));
 }
 
+TEST_F(BatchTest, TheJournalNeverOverwritesAnInput) {
+  writeDataset(1, 0);
+  fs::create_directories(dir + "/data/out");
+  fs::rename(dir + "/data/results/p01.xml", dir + "/data/out/journal.shard-1-of-2.jsonl");
+  writeFile(dir + "/data/list.tsv", "images/p01.png\tgt/p01.xml\tout/journal.shard-1-of-2.jsonl\n");
+  const std::string result = readFile(dir + "/data/out/journal.shard-1-of-2.jsonl");
+  const RunResult r = run({"batch", "data/list.tsv", "--out", "data/out", "--shard", "1/2"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "segscore: error: data/out/journal.shard-1-of-2.jsonl: the journal would "
+            "overwrite the result of page 1\n");
+  EXPECT_EQ(readFile(dir + "/data/out/journal.shard-1-of-2.jsonl"), result);
+}
+
 TEST_F(BatchTest, PagesSharingAGroundTruthBesideItBothSucceed) {
   writeMixedPage(dir, "page");
   std::string list;
