@@ -165,8 +165,11 @@ std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
     const std::string report = reportFileName(page, listPages);
     std::error_code ec;
     if (entry.row.report != report || !fs::is_regular_file(fs::path(outDir) / report, ec)) continue;
+    // The names as the list gives them, byte for byte (the journal's JSON holds U+FFFD for
+    // bytes that are not UTF-8); an image the list leaves to the ground truth to name is the
+    // one the run found, as the journal has it.
     JournalEntry keep = entry;
-    keep.row.image = page.image;
+    if (!page.image.empty()) keep.row.image = page.image;
     keep.row.groundTruth = page.groundTruth;
     keep.row.result = page.result;
     kept.push_back(std::move(keep));

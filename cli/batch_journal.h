@@ -66,7 +66,8 @@ std::vector<JournalEntry> parseJournal(const std::string& text, const std::strin
 // The pages of shardPages (in their order) that a resumed run need not evaluate again, with
 // their rows: those whose last entry in the journal has no error, whose input files are
 // still those of the journal (currentInputs, parallel to shardPages) and whose report is
-// still in outDir. Their rows take the names and report name from the list, as a run would.
+// still in outDir. Their rows take the names from the list, as a run would (but for an image
+// that the list leaves to the ground truth to name: the journal's).
 std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
                                       const std::vector<PageEntry>& shardPages,
                                       const std::vector<PageInputs>& currentInputs,

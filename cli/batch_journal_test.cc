@@ -149,9 +149,13 @@ TEST_F(JournalTest, KeepsOnlyFinishedPagesWithTheirFilesUnchangedAndTheirReport)
   EXPECT_EQ(kept[0].row.report, "0001-p1.xml");
 
   journal[4].row.error.clear();
-  const auto both = pagesToKeep(journal, pages, now, dir, 4);
+  std::vector<PageEntry> unnamed = pages;
+  unnamed[1].image.clear();  // the ground truth names page 2's image
+  journal[4].row.image = "p2-named-by-its-ground-truth.png";
+  const auto both = pagesToKeep(journal, unnamed, now, dir, 4);
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[1].row.position, 2);
+  EXPECT_EQ(both[1].row.image, "p2-named-by-its-ground-truth.png");
 }
 
 TEST(JournalFileName, NamesTheShard) {
