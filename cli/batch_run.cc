@@ -139,7 +139,6 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
 
   std::vector<PageRow> rows(pages.size());
   MemoryBudget budget(settings.memoryBudget);
-  std::vector<std::vector<std::string>> warnings(pages.size());
   std::vector<char> done(pages.size(), 0);
   ProgressLine progress;
   const int total = static_cast<int>(pages.size());
@@ -173,7 +172,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
       } giveBack{budget, need};
       try {
         const PageEvaluation evaluation = evaluatePage(paths[i], settings.reading);
-        warnings[i] = evaluation.warnings;
+        row.warnings = evaluation.warnings;
         row.figures = evaluation.figures;
         row.gtTextRegions = countScored(evaluation.groundTruth, kTextLabel);
         row.gtNonTextRegions = countScored(evaluation.groundTruth, kNonTextLabel);
@@ -189,7 +188,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
     if (settings.pageDone) settings.pageDone(row);
     done[i] = 1;
   });
-  for (const auto& pageWarnings : warnings)
-    for (const std::string& warning : pageWarnings) printWarningLine(warning);
+  for (const PageRow& row : rows)
+    for (const std::string& warning : row.warnings) printWarningLine(warning);
   return finishedRows(std::move(rows), done, progress, settings.showProgress);
 }

@@ -61,6 +61,7 @@ ordered_json pageRowJson(const PageRow& page) {
   row["gtTextRegions"] = page.gtTextRegions;
   row["gtNonTextRegions"] = page.gtNonTextRegions;
   row["figures"] = figuresToJson(page.figures);
+  if (!page.warnings.empty()) row["warnings"] = page.warnings;
   return row;
 }
 
@@ -116,6 +117,7 @@ PageRow pageRowFromJson(const ordered_json& row, int listPages) {
   page.gtTextRegions = wholeNumber(row, "gtTextRegions", 0, kMostInt);
   page.gtNonTextRegions = wholeNumber(row, "gtNonTextRegions", 0, kMostInt);
   page.figures = figuresFromJson(member<ordered_json>(row, "figures"));
+  if (row.contains("warnings")) page.warnings = member<std::vector<std::string>>(row, "warnings");
   return page;
 }
 

@@ -16,7 +16,8 @@
 //               "pagesCounted": {"avgBPRText": 2, ...}},
 //     "pages": [{"position": 2, "image": ..., "groundTruth": ..., "result": ...,
 //                "report": "0002-page02.xml", "gtTextRegions": 12, "gtNonTextRegions": 3,
-//                "figures": {...31 figures}},
+//                "figures": {...31 figures},
+//                "warnings": ["result/page02.xml: no result region is read"]},  only when any
 //               {"position": 5, ..., "error": "gt/page05.xml: ..."}, ...]
 //   }
 //
@@ -38,8 +39,9 @@ struct PageRow {
   std::string report;                      // the report's file name in the output folder
   std::string error;                       // non-empty: the page failed and has no figures
   SummaryFigures figures;
-  int gtTextRegions = 0;     // ground-truth text regions that were scored
-  int gtNonTextRegions = 0;  // ground-truth non-text regions that were scored
+  int gtTextRegions = 0;              // ground-truth text regions that were scored
+  int gtNonTextRegions = 0;           // ground-truth non-text regions that were scored
+  std::vector<std::string> warnings;  // the evaluation's warnings ("<file>: ...")
 };
 
 // The pages of a list, or of one shard of it, in list order.

@@ -84,6 +84,13 @@ TEST_F(WarningsTest, StrictBatchFailsThePageAndGoesOn) {
   const RunResult warned = runSegscore({"batch", "list.tsv", "--out", "warned"}, "", dir);
   EXPECT_EQ(warned.status, 0);
   EXPECT_EQ(warned.err, "segscore: warning: none.xml: no result region is read\n");
+  const auto summary = nlohmann::json::parse(readFile(dir + "/warned/summary.json"));
+  EXPECT_EQ(summary["pages"][0]["warnings"],
+            nlohmann::json::array({"none.xml: no result region is read"}));
+  EXPECT_FALSE(summary["pages"][1].contains("warnings"));
+  // The warnings survive a merge of the summary.
+  EXPECT_EQ(runSegscore({"merge", "warned/summary.json", "--out", "merged"}, "", dir).status, 0);
+  EXPECT_EQ(readFile(dir + "/merged/summary.json"), readFile(dir + "/warned/summary.json"));
   const RunResult strict =
       runSegscore({"batch", "list.tsv", "--out", "strict", "--strict"}, "", dir);
   EXPECT_EQ(strict.status, 1);
