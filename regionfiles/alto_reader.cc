@@ -81,11 +81,8 @@ class AltoWalk {
   }
 
   GroundTruthPage finish() {
-    if (!decimal_.empty())
-      page_.warnings.push_back(fileName_ +
-                               ": coordinates with a decimal fraction are rounded to the "
-                               "nearest pixel (the first, \"" +
-                               decimal_ + "\", in " + decimalPlace_ + ")");
+    if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
+      page_.warnings.push_back(std::move(warning));
     return std::move(page_);
   }
 
@@ -93,12 +90,7 @@ class AltoWalk {
   void visitBlock(const TiXmlElement& element, const std::string& name) {
     const RegionClass regionClass = classOf(rules_, name, "");
     if (regionClass == RegionClass::kLeftOut) {
-      auto it = std::find_if(page_.unread.begin(), page_.unread.end(),
-                             [&name](const auto& entry) { return entry.first == name; });
-      if (it == page_.unread.end())
-        page_.unread.emplace_back(name, 1);
-      else
-        ++it->second;
+      countUnread(page_.unread, name);
       return;
     }
     GroundTruthRegion region;
@@ -109,13 +101,6 @@ class AltoWalk {
     if (!region.id.empty()) place += " (ID \"" + region.id + "\")";
     region.contour = outline(element, place, fileName_ + ": " + place + ": ");
     page_.regions.push_back(std::move(region));
-  }
-
-  void noteDecimal(const std::string& number, const std::string& place) {
-    if (decimal_.empty() && !number.empty()) {
-      decimal_ = number;
-      decimalPlace_ = place;
-    }
   }
 
   Contour outline(const TiXmlElement& block, const std::string& place, const std::string& context) {
@@ -137,7 +122,7 @@ class AltoWalk {
       } catch (const std::out_of_range& e) {
         throw std::out_of_range(attributeContext + e.what());
       }
-      if (hasFraction(values[k])) noteDecimal(text, place);
+      if (hasFraction(values[k])) decimal_.note(text, place);
     }
     corner[0] = units_.pixels(values[0], context);
     corner[1] = units_.pixels(values[1], context);
@@ -162,7 +147,7 @@ class AltoWalk {
     if (decimals.values.size() % 2 != 0)
       throw std::runtime_error(context + "odd number of values (" +
                                std::to_string(decimals.values.size()) + ") in \"" + points + "\"");
-    noteDecimal(decimals.firstDecimal, place);
+    decimal_.note(decimals.firstDecimal, place);
     Contour contour;
     contour.reserve(decimals.values.size() / 2);
     for (std::size_t k = 0; k + 1 < decimals.values.size(); k += 2)
@@ -175,7 +160,7 @@ class AltoWalk {
   const ClassRules& rules_;
   const Units& units_;
   GroundTruthPage page_;
-  std::string decimal_, decimalPlace_;
+  FirstDecimal decimal_;
 };
 
 }  // namespace

@@ -94,3 +94,23 @@ Decimal parseDecimal(const std::string& text) {
 int roundDecimal(Decimal value) {
   return static_cast<int>((value.millionths + kMillion / 2) / kMillion);
 }
+
+std::vector<int> readCoordinateValues(const std::string& text, const std::string& context,
+                                      const std::string& place, FirstDecimal& decimal) {
+  CoordinateValues values;
+  try {
+    values = parseCoordinateValues(text);
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument(context + e.what());
+  } catch (const std::out_of_range& e) {
+    throw std::out_of_range(context + e.what());
+  }
+  decimal.note(values.firstDecimal, place);
+  return std::move(values.values);
+}
+
+std::string decimalWarning(const std::string& fileName, const FirstDecimal& decimal) {
+  if (decimal.number.empty()) return "";
+  return fileName + ": coordinates with a decimal fraction are rounded to the nearest pixel " +
+         "(the first, \"" + decimal.number + "\", in " + decimal.place + ")";
+}

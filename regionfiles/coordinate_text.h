@@ -55,3 +55,22 @@ inline bool hasFraction(Decimal value) { return value.millionths % 1000000 != 0;
 
 // value rounded to the nearest integer, halves up. REQUIRES: the result fits an int.
 int roundDecimal(Decimal value);
+
+// The first number written with a fraction in a file, and where, for the file's one warning.
+struct FirstDecimal {
+  std::string number, place;
+  // Keeps found ("25.4", in place) unless a number is kept already or found is empty.
+  void note(const std::string& found, const std::string& where) {
+    if (number.empty() && !found.empty()) number = found, place = where;
+  }
+};
+
+// parseCoordinateValues(text), its faults prefixed with context, a fraction noted in decimal
+// as found in place.
+std::vector<int> readCoordinateValues(const std::string& text, const std::string& context,
+                                      const std::string& place, FirstDecimal& decimal);
+
+// The warning of fileName whose coordinates had fractions (decimal), or empty when none had:
+// '<file>: coordinates with a decimal fraction are rounded to the nearest pixel (the first,
+// "25.4", in TextRegion 1)'.
+std::string decimalWarning(const std::string& fileName, const FirstDecimal& decimal);

@@ -93,11 +93,8 @@ class HocrWalk {
   }
 
   GroundTruthPage finish() {
-    if (!decimal_.empty())
-      page_.warnings.push_back(fileName_ +
-                               ": coordinates with a decimal fraction are rounded to the "
-                               "nearest pixel (the first, \"" +
-                               decimal_ + "\", in " + decimalPlace_ + ")");
+    if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
+      page_.warnings.push_back(std::move(warning));
     return std::move(page_);
   }
 
@@ -109,14 +106,7 @@ class HocrWalk {
     return kind != "ocr_page";
   }
 
-  void count(const std::string& what) {
-    auto it = std::find_if(page_.unread.begin(), page_.unread.end(),
-                           [&what](const auto& entry) { return entry.first == what; });
-    if (it == page_.unread.end())
-      page_.unread.emplace_back(what, 1);
-    else
-      ++it->second;
-  }
+  void count(const std::string& what) { countUnread(page_.unread, what); }
 
   void readRegion(const TiXmlElement& element, const std::string& kind, RegionClass regionClass) {
     GroundTruthRegion region;
@@ -133,19 +123,7 @@ class HocrWalk {
       throw std::runtime_error(context + "no \"bbox\" in \"title\"");
     const std::string property = poly ? "poly" : "bbox";
     const std::string propertyContext = context + "\"" + property + "\": ";
-    CoordinateValues values;
-    try {
-      values = parseCoordinateValues(value);
-    } catch (const std::invalid_argument& e) {
-      throw std::invalid_argument(propertyContext + e.what());
-    } catch (const std::out_of_range& e) {
-      throw std::out_of_range(propertyContext + e.what());
-    }
-    if (!values.firstDecimal.empty() && decimal_.empty()) {
-      decimal_ = values.firstDecimal;
-      decimalPlace_ = place;
-    }
-    const std::vector<int>& v = values.values;
+    const std::vector<int> v = readCoordinateValues(value, propertyContext, place, decimal_);
     if (poly) {
       if (v.size() % 2 != 0)
         throw std::runtime_error(propertyContext + "odd number of values (" +
@@ -163,7 +141,7 @@ class HocrWalk {
   const ClassRules& rules_;
   std::pair<std::string, RegionClass> stepIn_{"", RegionClass::kLeftOut};
   GroundTruthPage page_;
-  std::string decimal_, decimalPlace_;
+  FirstDecimal decimal_;
 };
 
 }  // namespace

@@ -22,28 +22,6 @@ std::string describeRegion(const GroundTruthRegion& region, int position) {
   return text;
 }
 
-// The first number with a fraction that a page file holds, and where, for its one warning.
-struct FirstDecimal {
-  std::string number, place;
-};
-
-// The values of one coordinate text, whose faults are prefixed with context; a number with
-// a fraction is noted in decimal (the first one only) as found in place.
-std::vector<int> readValues(const std::string& text, const std::string& context,
-                            const std::string& place, FirstDecimal& decimal) {
-  CoordinateValues values;
-  try {
-    values = parseCoordinateValues(text);
-  } catch (const std::invalid_argument& e) {
-    throw std::invalid_argument(context + e.what());
-  } catch (const std::out_of_range& e) {
-    throw std::out_of_range(context + e.what());
-  }
-  if (!values.firstDecimal.empty() && decimal.number.empty())
-    decimal = {values.firstDecimal, place};
-  return std::move(values.values);
-}
-
 // The points of an outline element of the 2010 schema: its "Point" children, in order.
 // Empty when it has none.
 Contour readPointChildren(const TiXmlElement& outline, const std::string& context,
@@ -61,7 +39,7 @@ Contour readPointChildren(const TiXmlElement& outline, const std::string& contex
       const char* text = point->Attribute(name);
       if (!text) throw std::runtime_error(pointContext + "no \"" + name + "\"");
       const std::string attributeContext = pointContext + "\"" + name + "\": ";
-      std::vector<int> values = readValues(text, attributeContext, place, decimal);
+      std::vector<int> values = readCoordinateValues(text, attributeContext, place, decimal);
       if (values.size() != 1)
         throw std::runtime_error(attributeContext + std::to_string(values.size()) +
                                  " numbers in \"" + text + "\"");
@@ -93,7 +71,7 @@ Contour readOutline(const TiXmlElement& regionElement, const std::string& contex
                                " has no \"points\"");
     throw std::runtime_error(context + "its " + outline->ValueStr() + " has no \"points\"");
   }
-  std::vector<int> values = readValues(points, context + "\"points\": ", place, decimal);
+  std::vector<int> values = readCoordinateValues(points, context + "\"points\": ", place, decimal);
   if (values.size() % 2 != 0)
     throw std::runtime_error(context + "\"points\": odd number of values (" +
                              std::to_string(values.size()) + ") in \"" + points + "\"");
@@ -152,11 +130,8 @@ class PageWalk {
   }
 
   GroundTruthPage finish() {
-    if (!decimal_.number.empty())
-      page_.warnings.push_back(fileName_ +
-                               ": coordinates with a decimal fraction are rounded to the "
-                               "nearest pixel (the first, \"" +
-                               decimal_.number + "\", in " + decimal_.place + ")");
+    if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
+      page_.warnings.push_back(std::move(warning));
     return std::move(page_);
   }
 
@@ -180,12 +155,7 @@ class PageWalk {
       what += " inside " + parentName;
     else if (!subtype.empty() && rules_.kinds.count(name + ":" + subtype))
       what += ":" + subtype;
-    auto it = std::find_if(page_.unread.begin(), page_.unread.end(),
-                           [&what](const auto& entry) { return entry.first == what; });
-    if (it == page_.unread.end())
-      page_.unread.emplace_back(what, 1);
-    else
-      ++it->second;
+    countUnread(page_.unread, what);
   }
 
   const std::string& fileName_;
@@ -202,6 +172,15 @@ const TiXmlElement* rootOf(const TiXmlDocument& doc, const std::string& fileName
 }
 
 }  // namespace
+
+void countUnread(std::vector<std::pair<std::string, int>>& unread, const std::string& what) {
+  auto it = std::find_if(unread.begin(), unread.end(),
+                         [&what](const auto& entry) { return entry.first == what; });
+  if (it == unread.end())
+    unread.emplace_back(what, 1);
+  else
+    ++it->second;
+}
 
 GroundTruthPage readPageRegions(const TiXmlElement& root, const std::string& fileName,
                                 const ClassRules& rules) {

@@ -52,6 +52,10 @@ std::vector<std::pair<std::string, int>> parseUnreadRegionElements(const std::st
 // parseUnreadRegionElements of the file at path.
 std::vector<std::pair<std::string, int>> readUnreadRegionElements(const std::string& path);
 
+// Counts one more region element passed over as what ("GraphicRegion"), keeping the order
+// of first appearance.
+void countUnread(std::vector<std::pair<std::string, int>>& unread, const std::string& what);
+
 // What one parse of a page file gives: its regions and the region elements passed over.
 struct GroundTruthPage {
   std::vector<GroundTruthRegion> regions;
