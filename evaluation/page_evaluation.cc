@@ -42,14 +42,8 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
 PageEvaluation evaluateRegions(const cv::Mat& image,
                                const std::vector<GroundTruthRegion>& groundTruth,
                                const ContourList& resultContours, const LabelList& resultLabels) {
-  ContourList gtContours;
-  LabelList gtLabels;
-  gtContours.reserve(groundTruth.size());
-  gtLabels.reserve(groundTruth.size());
-  for (const auto& r : groundTruth) {
-    gtContours.push_back(r.contour);
-    gtLabels.push_back(r.label);
-  }
+  const ContourList gtContours = contoursOf(groundTruth);
+  const LabelList gtLabels = labelsOf(groundTruth);
   const InkPage page = makeInkPage(image);
   const ScoredSide gt = scoreSide(gtContours, gtLabels, page);
   const ScoredSide result = scoreSide(resultContours, resultLabels, page);
@@ -135,16 +129,8 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
     warnings.push_back(std::move(warning));
   if (options.strict && !warnings.empty())
     throw std::runtime_error(warnings.front() + " (an error with --strict)");
-  std::string convertedText;
-  {
-    ContourList contours;
-    LabelList labels;
-    for (const auto& r : gtPage.regions) {
-      contours.push_back(r.contour);
-      labels.push_back(r.label);
-    }
-    convertedText = labelFileText(contours, labels);
-  }
+  const std::string convertedText =
+      labelFileText(contoursOf(gtPage.regions), labelsOf(gtPage.regions));
   writeFileAtomically(converted, convertedText);
   LabelFileRegions convertedRegions = parseLabelFile(convertedText, converted);
   requireOneLabelPerRegion(converted, convertedRegions);
@@ -159,13 +145,8 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 
   PageEvaluation evaluation;
   try {
-    ContourList contours;
-    LabelList labels;
-    for (auto& r : result.regions) {
-      contours.push_back(std::move(r.contour));
-      labels.push_back(r.label);
-    }
-    evaluation = evaluateRegions(image, gtPage.regions, contours, labels);
+    evaluation = evaluateRegions(image, gtPage.regions, contoursOf(result.regions),
+                                 labelsOf(result.regions));
     for (std::size_t p = 0; p < result.regions.size(); ++p) {
       evaluation.result[p].element = result.regions[p].element;
       evaluation.result[p].id = result.regions[p].id;

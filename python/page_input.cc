@@ -41,14 +41,8 @@ PageEvaluation evaluatePageInput(const PageInput& page) {
   const std::vector<GroundTruthRegion>& result =
       regionsOf(page.result, RegionFileRole::kResult, resultFile);
 
-  ContourList contours;
-  LabelList labels;
-  contours.reserve(result.size());
-  labels.reserve(result.size());
-  for (const auto& r : result) {
-    contours.push_back(r.contour);
-    labels.push_back(r.label);
-  }
+  const ContourList contours = contoursOf(result);
+  const LabelList labels = labelsOf(result);
   PageEvaluation evaluation;
   try {
     evaluation = evaluateRegions(image, gt, contours, labels);

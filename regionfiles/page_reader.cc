@@ -173,6 +173,20 @@ const TiXmlElement* rootOf(const TiXmlDocument& doc, const std::string& fileName
 
 }  // namespace
 
+ContourList contoursOf(const std::vector<GroundTruthRegion>& regions) {
+  ContourList contours;
+  contours.reserve(regions.size());
+  for (const auto& r : regions) contours.push_back(r.contour);
+  return contours;
+}
+
+LabelList labelsOf(const std::vector<GroundTruthRegion>& regions) {
+  LabelList labels;
+  labels.reserve(regions.size());
+  for (const auto& r : regions) labels.push_back(r.label);
+  return labels;
+}
+
 void countUnread(std::vector<std::pair<std::string, int>>& unread, const std::string& what) {
   auto it = std::find_if(unread.begin(), unread.end(),
                          [&what](const auto& entry) { return entry.first == what; });

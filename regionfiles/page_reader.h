@@ -52,6 +52,10 @@ std::vector<std::pair<std::string, int>> parseUnreadRegionElements(const std::st
 // parseUnreadRegionElements of the file at path.
 std::vector<std::pair<std::string, int>> readUnreadRegionElements(const std::string& path);
 
+// The outlines and the labels of regions, in order.
+ContourList contoursOf(const std::vector<GroundTruthRegion>& regions);
+LabelList labelsOf(const std::vector<GroundTruthRegion>& regions);
+
 // Counts one more region element passed over as what ("GraphicRegion"), keeping the order
 // of first appearance.
 void countUnread(std::vector<std::pair<std::string, int>>& unread, const std::string& what);
