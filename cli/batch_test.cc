@@ -2,6 +2,8 @@
 // reports and one-page runs, independence of the number of workers, the dataset rows, and
 // shards merged into the files of one run.
 #include "cli/test_support.h"
+#include "pagegen/page_files.h"
+#include "pagegen/page_xml.h"
 
 #include "regionfiles/evaluation_report.h"
 
@@ -35,11 +37,8 @@ std::map<std::string, std::string> reportFigures(const std::string& report) {
   return figures;
 }
 
-class BatchTest : public ::testing::Test {
+class BatchCommandTest : public TempFolderTest {
  protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { fs::remove_all(dir); }
-
   RunResult run(const std::vector<std::string>& args) { return runSegscore(args, "", dir); }
 
   // data/images/pNN.png, data/gt/pNN.xml, data/results/pNN.xml for NN = 01 .. count and
@@ -59,11 +58,9 @@ class BatchTest : public ::testing::Test {
     }
     writeFile(dir + "/data/list.tsv", list);
   }
-
-  std::string dir;
 };
 
-TEST_F(BatchTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTheWorkers) {
+TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTheWorkers) {
   writeDataset(5, 3);
   const RunResult one = run({"batch", "data/list.tsv", "--out", "one", "--jobs", "1"});
   EXPECT_EQ(one.status, 1);
@@ -141,7 +138,7 @@ TEST_F(BatchTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTheWorker
   }
 }
 
-TEST_F(BatchTest, MicroAndMacroRowsAreTheHandSums) {
+TEST_F(BatchCommandTest, MicroAndMacroRowsAreTheHandSums) {
   writeMixedPage(dir, "mixed");  // precision 2/3, recall 1; blocks 1 and 1/2
   writeExactPage(dir, "exact");  // everything 1; no non-text region, so avgBPRNonText NaN
   writeFile(dir + "/list.tsv",
@@ -210,7 +207,7 @@ TEST_F(BatchTest, MicroAndMacroRowsAreTheHandSums) {
   EXPECT_TRUE(summary["pages"][2]["figures"]["avgBPRNonText"].is_null());
 }
 
-TEST_F(BatchTest, ThreeShardsMergedGiveTheFilesOfOneRun) {
+TEST_F(BatchCommandTest, ThreeShardsMergedGiveTheFilesOfOneRun) {
   writeDataset(7, 5);
   ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "whole", "--jobs", "2"}).status, 1);
   for (const char* shard : {"1/3", "2/3", "3/3"})
@@ -242,7 +239,7 @@ TEST_F(BatchTest, ThreeShardsMergedGiveTheFilesOfOneRun) {
             "segscore: error: merge: page 2 of 7 is in none of the summaries (a shard missing?)\n");
 }
 
-TEST_F(BatchTest, MergeRefusesShardsOfTwoListsOfOneLength) {
+TEST_F(BatchCommandTest, MergeRefusesShardsOfTwoListsOfOneLength) {
   writeDataset(2, 0);
   writeFile(dir + "/data/other.tsv",
             "images/p02.png\tgt/p02.xml\tresults/p02.xml\n"
@@ -265,7 +262,7 @@ TEST_F(BatchTest, MergeRefusesShardsOfTwoListsOfOneLength) {
   EXPECT_FALSE(fs::exists(dir + "/m"));
 }
 
-TEST_F(BatchTest, TheJournalNeverOverwritesAnInput) {
+TEST_F(BatchCommandTest, TheJournalNeverOverwritesAnInput) {
   writeDataset(1, 0);
   fs::create_directories(dir + "/data/out");
   fs::rename(dir + "/data/results/p01.xml", dir + "/data/out/journal.shard-1-of-2.jsonl");
@@ -279,7 +276,7 @@ TEST_F(BatchTest, TheJournalNeverOverwritesAnInput) {
   EXPECT_EQ(readFile(dir + "/data/out/journal.shard-1-of-2.jsonl"), result);
 }
 
-TEST_F(BatchTest, PagesSharingAGroundTruthBesideItBothSucceed) {
+TEST_F(BatchCommandTest, PagesSharingAGroundTruthBesideItBothSucceed) {
   writeMixedPage(dir, "page");
   std::string list;
   for (int i = 0; i < 6; ++i) list += "page.png\tpage.xml\tpage_result.xml\n";

@@ -2,6 +2,7 @@
 
 #include "cli/batch_command.h"
 #include "cli/merge_command.h"
+#include "cli/parse_error_text.h"
 #include "cli/score_command.h"
 #include "cli/usage_error.h"
 #include "evaluation/error_text.h"
@@ -58,7 +59,8 @@ int runCommandLine(int argc, char** argv) {
       "segscore scores the page segmentation of scanned pages against their ground truth.\n"
       "Without arguments it asks for the paths of one evaluation after another.",
       "segscore"};
-  app.set_version_flag("--version", std::string("segscore ") + SEGSCORE_VERSION);
+  const std::string version = std::string("segscore ") + SEGSCORE_VERSION;
+  app.set_version_flag("-V,--version", version);
   app.require_subcommand(1);
 
   ScoreOptions score;
@@ -143,6 +145,9 @@ int runCommandLine(int argc, char** argv) {
   mergeCommand->add_option("--out", merge.out, "Folder for summary.csv and summary.json")
       ->required();
 
+  for (CLI::App* command : {scoreCommand, batchCommand, mergeCommand})
+    command->set_version_flag("-V,--version", version);
+
   const std::string first = argc > 1 ? argv[1] : "";
   if (!first.empty() && first[0] != '-' && first != "score" && first != "batch" &&
       first != "merge") {
@@ -154,10 +159,12 @@ int runCommandLine(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
-    std::string help = "segscore --help";
+    const CLI::App* parsing = &app;
     for (const CLI::App* command : {scoreCommand, batchCommand, mergeCommand})
-      if (command->parsed()) help = "segscore " + command->get_name() + " --help";
-    printErrorLine(std::string(e.what()) + " (see " + help + ")");
+      if (command->parsed()) parsing = command;
+    const std::string help =
+        parsing == &app ? "segscore --help" : "segscore " + parsing->get_name() + " --help";
+    printErrorLine(parseErrorText(e, *parsing) + " (see " + help + ")");
     return kUsage;
   }
 

@@ -1,117 +1,30 @@
-// The commands through the real binary: score against the dialogue, its summary and JSON,
-// and the exit status of every kind of usage error.
+// The command line: the exit status of every kind of failure through the real binary, and
+// in-process, its own messages for arguments it cannot parse, --version and --help.
+#include "cli/command_line.h"
+
 #include "cli/test_support.h"
+#include "pagegen/page_files.h"
+#include "pagegen/page_xml.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <string>
 
 namespace {
 
-using nlohmann::ordered_json;
-
-class CommandLineTest : public ::testing::Test {
+class CommandLineTest : public TempFolderTest {
  protected:
   void SetUp() override {
-    dir = makeTempDir();
-    page = writeMixedPage(dir, "page");
+    TempFolderTest::SetUp();
+    writeMixedPage(dir, "page");
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   RunResult run(const std::vector<std::string>& args) { return runSegscore(args, "", dir); }
-
-  std::string dir;
-  PageFiles page;
 };
-
-TEST_F(CommandLineTest, ScoreWritesTheDialoguesReportAndConvertedFileAndASummary) {
-  const RunResult dialogue =
-      runSegscore({}, "dialogue.xml page.png page.xml page_result.xml\n", dir);
-  ASSERT_EQ(dialogue.status, 0) << dialogue.err;
-  const std::string dialogueConverted = readFile(dir + "/page.xml_converted");
-  std::filesystem::remove(dir + "/page.xml_converted");
-
-  const RunResult score = run({"score", "--image", "page.png", "--gt", "page.xml", "--result",
-                               "page_result.xml", "--report", "score.xml"});
-  ASSERT_EQ(score.status, 0) << score.err;
-  EXPECT_EQ(score.err, "");
-  EXPECT_EQ(score.out,
-            "pixel level  precision 0.666667  recall 1.000000  accuracy 0.666667  F1 0.800000\n"
-            "block level  precision 1.000000  recall 0.500000  accuracy 0.500000  F1 0.666667\n"
-            "ground truth 2 regions: 1 text and 1 non-text scored, 0 not scored\n"
-            "result       3 regions: 3 text and 0 non-text scored, 0 not scored\n");
-  EXPECT_FALSE(dialogueConverted.empty());
-  EXPECT_EQ(readFile(dir + "/page.xml_converted"), dialogueConverted);
-  EXPECT_EQ(readFile(dir + "/score.xml"), readFile(dir + "/dialogue.xml"));
-}
-
-TEST_F(CommandLineTest, ScoreJsonHoldsTheFiguresAndEveryRegion) {
-  // The dataset folder is read-only; the converted ground truth goes elsewhere.
-  const std::string elsewhere = makeTempDir();
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::remove);
-  const RunResult score =
-      runSegscore({"score", "--image", page.image, "--gt", page.groundTruth, "--result",
-                   page.result, "--json", "-", "--converted-dir", "new"},
-                  "", elsewhere);
-  std::filesystem::permissions(dir, std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::add);
-  ASSERT_EQ(score.status, 0) << score.err;
-  EXPECT_TRUE(fileExists(elsewhere + "/new/page.xml_converted"));
-  EXPECT_FALSE(fileExists(dir + "/page.xml_converted"));
-  std::filesystem::remove_all(elsewhere);
-
-  const ordered_json json = ordered_json::parse(score.out);
-  EXPECT_EQ(json["convertedGroundTruth"], "new/page.xml_converted");
-  const ordered_json& figures = json["figures"];
-  ASSERT_EQ(figures.size(), 31u);
-  EXPECT_EQ(figures.begin().key(), "TPG");
-  EXPECT_EQ(figures["TPG"], 200.0);
-  EXPECT_EQ(figures["FAText"], 2.0);
-  EXPECT_EQ(figures["avgBPRNonText"], 0.0);
-  EXPECT_EQ(figures["F1Pixel"], 0.8);
-
-  EXPECT_EQ(json["groundTruthRegions"].dump(),
-            R"([{"position":1,"element":"TextRegion","id":"t1","class":"text","status":"scored",)"
-            R"("ink":200,"resultRegions":[{"position":1,"sharedInk":200}],"coverage":1.0},)"
-            R"({"position":2,"element":"ImageRegion","id":"i1","class":"non-text",)"
-            R"("status":"scored","ink":100,"resultRegions":[],"coverage":0.0}])");
-  const ordered_json& result = json["resultRegions"];
-  ASSERT_EQ(result.size(), 3u);
-  EXPECT_EQ(result[0]["groundTruthRegions"].dump(), R"([{"position":1,"sharedInk":200}])");
-  EXPECT_EQ(result[0]["falseAlarm"], false);
-  EXPECT_EQ(result[2]["falseAlarm"], true);
-  EXPECT_EQ(result[2]["ink"], 100);
-}
-
-TEST_F(CommandLineTest, ScoreJsonWritesNaNAsNull) {
-  writeExactPage(dir, "exact");
-  const RunResult score = run({"score", "--image", "exact.png", "--gt", "exact.xml", "--result",
-                               "exact_result.xml", "--json", "exact.json"});
-  ASSERT_EQ(score.status, 0) << score.err;
-  const ordered_json json = ordered_json::parse(readFile(dir + "/exact.json"));
-  EXPECT_TRUE(json["figures"]["avgBPRNonText"].is_null());
-  EXPECT_EQ(json["figures"]["F1Pixel"], 1.0);
-}
-
-TEST_F(CommandLineTest, ScoreNamesTheGroundTruthRegionsItDoesNotRead) {
-  // Illustrations as GraphicRegion and text inside a table count in no figure; the summary
-  // and the JSON say so.
-  writeFile(dir + "/other.xml", pageXml({{"TextRegion", "t1", rectPoints(5, 5, 24, 24)},
-                                         {"GraphicRegion", "g1", rectPoints(30, 30, 40, 40)},
-                                         {"GraphicRegion", "g2", rectPoints(50, 30, 60, 40)}}));
-  const RunResult score = run({"score", "--image", "page.png", "--gt", "other.xml", "--result",
-                               "page_result.xml", "--json", "other.json"});
-  ASSERT_EQ(score.status, 0) << score.err;
-  EXPECT_NE(score.out.find("\nnot read     2 GraphicRegion (only TextRegion and ImageRegion "
-                           "directly under Page are read)\n"),
-            std::string::npos)
-      << score.out;
-  const ordered_json json = ordered_json::parse(readFile(dir + "/other.json"));
-  EXPECT_EQ(json["unreadGroundTruthRegions"].dump(), R"({"GraphicRegion":2})");
-}
 
 TEST_F(CommandLineTest, ExitStatusTellsSuccessFailureAndUsageError) {
   writeFile(dir + "/list.tsv", "page.png\tpage.xml\tpage_result.xml\n");
@@ -128,7 +41,9 @@ TEST_F(CommandLineTest, ExitStatusTellsSuccessFailureAndUsageError) {
        "segscore: error: missing.xml: "},
       {{"frobnicate"}, 2, "segscore: error: "},
       {{"--jobs", "3"}, 2, "segscore: error: "},
-      {{"score", "--image", "page.png", "--gt", "page.xml"}, 2, "segscore: error: --result"},
+      {{"score", "--image", "page.png", "--gt", "page.xml"},
+       2,
+       "segscore: error: score needs --result"},
       {{"batch", "--out", "out"},
        2,
        "segscore: error: batch needs either a list (LIST.tsv) or --images, --gt and --results\n"},
@@ -150,7 +65,7 @@ TEST_F(CommandLineTest, ExitStatusTellsSuccessFailureAndUsageError) {
         "--classes", "Graphic=text"},
        2,
        "segscore: error: --classes: \"Graphic=text\": \"Graphic\" is no region kind"},
-      {{"batch", "list.tsv"}, 2, "segscore: error: --out"},
+      {{"batch", "list.tsv"}, 2, "segscore: error: batch needs --out"},
       {{"batch", "list.tsv", "--out", "out", "--jobs", "0"}, 2, "segscore: error: --jobs"},
       {{"batch", "list.tsv", "--out", "out", "--jobs", "many"}, 2, "segscore: error: --jobs"},
       {{"batch", "list.tsv", "--out", "out", "--shard", "0/3"},
@@ -173,7 +88,7 @@ TEST_F(CommandLineTest, ExitStatusTellsSuccessFailureAndUsageError) {
        2,
        "segscore: error: bad.tsv: line 1: expected 3 tab-separated fields (image, ground truth, "
        "result), found 2\n"},
-      {{"merge", "--out", "out"}, 2, "segscore: error: summaries"},
+      {{"merge", "--out", "out"}, 2, "segscore: error: merge needs summaries"},
       {{"merge", "missing.json", "--out", "out"},
        2,
        "segscore: error: missing.json: cannot open: No such file or directory\n"},
@@ -196,6 +111,101 @@ TEST_F(CommandLineTest, ExitStatusTellsSuccessFailureAndUsageError) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
   EXPECT_EQ(run({"--version"}).out, std::string("segscore ") + SEGSCORE_VERSION + "\n");
   EXPECT_NE(run({"batch", "--help"}).out.find("--shard"), std::string::npos);
+}
+
+// runCommandLine in this process with args after the program's name, with what it writes on
+// standard output and standard error.
+RunResult runInProcess(std::vector<std::string> args) {
+  args.insert(args.begin(), "segscore");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::ostringstream out, err;
+  std::streambuf* const savedOut = std::cout.rdbuf(out.rdbuf());
+  std::streambuf* const savedErr = std::cerr.rdbuf(err.rdbuf());
+  RunResult result;
+  result.status = runCommandLine(static_cast<int>(args.size()), argv.data());
+  std::cout.rdbuf(savedOut);
+  std::cerr.rdbuf(savedErr);
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+TEST(CommandLineMessages, ArgumentsThatDoNotParseAreNamedInTheToolsWords) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;  // the whole of standard error
+  } cases[] = {
+      {{"frobnicate"},
+       "segscore: error: unknown command \"frobnicate\"; the commands are score, batch and merge "
+       "(see segscore --help)\n"},
+      {{"--jobs", "3"},
+       "segscore: error: \"--jobs\", \"3\" given without a command; the commands are score, "
+       "batch and merge (see segscore --help)\n"},
+      {{"score", "--image", "p.png", "--gt", "g.xml"},
+       "segscore: error: score needs --result, the contour label result (see segscore score "
+       "--help)\n"},
+      {{"score", "--image"},
+       "segscore: error: --image needs a value (see segscore score --help)\n"},
+      {{"score", "--image", "p.png", "--gt", "g.xml", "--result", "r.xml", "--frob", "x"},
+       "segscore: error: score does not take \"--frob\", \"x\" (see segscore score --help)\n"},
+      {{"score", "--image", "p.png", "--gt", "g.xml", "--result", "r.xml", "extra"},
+       "segscore: error: score does not take \"extra\" (see segscore score --help)\n"},
+      {{"score", "--image", "a.png", "--image", "b.png", "--gt", "g.xml", "--result", "r.xml"},
+       "segscore: error: --image takes one value but was given 2 (see segscore score --help)\n"},
+      {{"batch", "list.tsv"},
+       "segscore: error: batch needs --out, folder for the reports and summaries (see segscore "
+       "batch --help)\n"},
+      {{"batch", "list.tsv", "--out", "out", "--jobs", "0"},
+       "segscore: error: --jobs: \"0\" is not a whole number of at least 1 (see segscore batch "
+       "--help)\n"},
+      {{"batch", "list.tsv", "--out", "out", "--converted-dir", "c", "--converted-beside-gt"},
+       "segscore: error: --converted-dir and --converted-beside-gt cannot be given together (see "
+       "segscore batch --help)\n"},
+      {{"batch", "list.tsv", "--out", "out", "--converted-beside-gt=maybe"},
+       "segscore: error: --converted-beside-gt: \"maybe\" is not a valid value (see segscore "
+       "batch --help)\n"},
+      {{"merge", "--out", "out"},
+       "segscore: error: merge needs summaries, the shards' summary JSON files (see segscore "
+       "merge --help)\n"},
+      {{"merge", "a.json", "--out"},
+       "segscore: error: --out needs a value (see segscore merge --help)\n"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const RunResult r = runInProcess(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(CommandLineMessages, EveryCommandHasVersionAndHelp) {
+  const std::string version = std::string("segscore ") + SEGSCORE_VERSION + "\n";
+  const struct {
+    std::vector<std::string> command;
+    const char* helpShows;  // something only this command's help holds
+  } commands[] = {{{}, "Without arguments it asks"},
+                  {{"score"}, "--image"},
+                  {{"batch"}, "--shard"},
+                  {{"merge"}, "summaries"}};
+  for (const auto& c : commands) {
+    for (const char* flag : {"-V", "--version", "--help"}) {
+      std::vector<std::string> args = c.command;
+      args.push_back(flag);
+      SCOPED_TRACE(args.size() == 1 ? flag : args[0] + " " + flag);
+      const RunResult r = runInProcess(args);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      if (std::string(flag) == "--help")
+        EXPECT_NE(r.out.find(c.helpShows), std::string::npos) << r.out;
+      else
+        EXPECT_EQ(r.out, version);
+    }
+  }
 }
 
 }  // namespace

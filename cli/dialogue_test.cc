@@ -1,6 +1,8 @@
 // The console dialogue through the real binary: the prompts, word extraction, the end of
 // input, failed cycles and the files an evaluation leaves.
 #include "cli/test_support.h"
+#include "pagegen/page_files.h"
+#include "pagegen/page_xml.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +18,10 @@ const std::string kPrompts =
 const std::string kFirstPrompt = "Your output xml path:\n";
 
 // A folder with a small page, its ground truth and a result.
-class DialogueTest : public ::testing::Test {
+class DialogueTest : public TempFolderTest {
  protected:
   void SetUp() override {
-    dir = makeTempDir();
+    TempFolderTest::SetUp();
     cv::Mat page = blankPage(120, 80);
     paintInk(page, cv::Rect(10, 10, 20, 10));
     paintInk(page, cv::Rect(60, 40, 30, 20));
@@ -30,8 +32,6 @@ class DialogueTest : public ::testing::Test {
   }
 
   RunResult runDialogue(const std::string& input) { return runSegscore({}, input, dir); }
-
-  std::string dir;
 };
 
 TEST_F(DialogueTest, OneCycleWritesPromptsMessagesAndFiles) {

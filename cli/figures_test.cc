@@ -1,6 +1,8 @@
 // The 31 figures through the real binary, on small pages whose every figure can be worked
 // out by hand: ink blocks of known size, regions as rectangles (corners inclusive).
 #include "cli/test_support.h"
+#include "pagegen/page_files.h"
+#include "pagegen/page_xml.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +36,8 @@ void expectFigures(const Figures& actual, const Figures& expected) {
 // NaN is written as the platform's "%.6f" prints it: "nan" or "-nan".
 bool isNan(const std::string& text) { return text == "nan" || text == "-nan"; }
 
-class FiguresTest : public ::testing::Test {
+class PageFiguresTest : public TempFolderTest {
  protected:
-  void SetUp() override { dir = makeTempDir(); }
-
   // Evaluates through the dialogue and returns the report's entries.
   Figures evaluate(const cv::Mat& page, const std::vector<PageRegion>& gt,
                    const std::vector<LabelledRect>& result) {
@@ -48,8 +48,6 @@ class FiguresTest : public ::testing::Test {
     EXPECT_EQ(run.err, "");
     return readReport(dir + "/report.xml");
   }
-
-  std::string dir;
 };
 
 // A 300 x 100 page: six text blocks of 10 x 10 ink along the top (the last one missed by
@@ -73,7 +71,7 @@ std::vector<PageRegion> handGroundTruth() {
           {"ImageRegion", "i1", rectPoints(5, 45, 34, 64)}};
 }
 
-TEST_F(FiguresTest, EveryFigureOfAHandMadePage) {
+TEST_F(PageFiguresTest, EveryFigureOfAHandMadePage) {
   const Figures f = evaluate(handPage(), handGroundTruth(),
                              {
                                  {5, 5, 12, 24, 1},      // t1 split into three: 30, 40, 30 ink
@@ -117,7 +115,7 @@ TEST_F(FiguresTest, EveryFigureOfAHandMadePage) {
       });
 }
 
-TEST_F(FiguresTest, ResultIdenticalToTheGroundTruth) {
+TEST_F(PageFiguresTest, ResultIdenticalToTheGroundTruth) {
   const Figures f = evaluate(handPage(), handGroundTruth(),
                              {{5, 5, 24, 24, 1},
                               {35, 5, 54, 24, 1},
@@ -147,7 +145,7 @@ TEST_F(FiguresTest, ResultIdenticalToTheGroundTruth) {
                     {"F1Block", "1.000000"}});
 }
 
-TEST_F(FiguresTest, ResultWithoutTextRegions) {
+TEST_F(PageFiguresTest, ResultWithoutTextRegions) {
   const Figures f =
       evaluate(handPage(), handGroundTruth(), {{5, 5, 54, 24, 0}, {5, 45, 34, 64, 0}});
   expectFigures(f, {{"TPPixel", "0.000000"},
@@ -161,7 +159,7 @@ TEST_F(FiguresTest, ResultWithoutTextRegions) {
   EXPECT_TRUE(isNan(f.at("F1Pixel"))) << f.at("F1Pixel");
 }
 
-TEST_F(FiguresTest, PageWithoutGroundTruthTextMakesEveryResultTextRegionAFalseAlarm) {
+TEST_F(PageFiguresTest, PageWithoutGroundTruthTextMakesEveryResultTextRegionAFalseAlarm) {
   const Figures f = evaluate(handPage(), {{"ImageRegion", "i1", rectPoints(5, 45, 34, 64)}},
                              {{5, 5, 24, 24, 1}, {35, 5, 114, 24, 1}, {5, 45, 34, 64, 0}});
   expectFigures(f, {{"TPG", "0.000000"},
@@ -177,7 +175,7 @@ TEST_F(FiguresTest, PageWithoutGroundTruthTextMakesEveryResultTextRegionAFalseAl
   EXPECT_TRUE(isNan(f.at("precisionPixel"))) << f.at("precisionPixel");
 }
 
-TEST_F(FiguresTest, PrunedResultStillGivesAReport) {
+TEST_F(PageFiguresTest, PrunedResultStillGivesAReport) {
   // Every result region is removed (oversized or blank): the counts are 0 and the ratios
   // whose denominators are all zero are NaN.
   const Figures f =

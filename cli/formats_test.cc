@@ -3,6 +3,8 @@
 // first), as ALTO (rectangles, polygons, fractional rectangles) and as hOCR give the same
 // figures and accounts to the bit on either side, and the same converted ground truth.
 #include "cli/test_support.h"
+#include "pagegen/page_files.h"
+#include "pagegen/page_xml.h"
 #include "evaluation/page_evaluation.h"
 
 #include "regionfiles/label_file.h"

@@ -77,8 +77,9 @@ TEST(PageList, RejectsLinesThatAreNotThreeFields) {
   }
 }
 
-TEST(PageFolders, MatchesByStemAndMarksPagesWithAMissingOrDoubledFile) {
-  const std::string dir = makeTempDir();
+using PageFoldersTest = TempFolderTest;
+
+TEST_F(PageFoldersTest, MatchesByStemAndMarksPagesWithAMissingOrDoubledFile) {
   for (const char* sub : {"/img", "/gt", "/res"}) std::filesystem::create_directory(dir + sub);
   for (const char* name : {"/img/a.png", "/img/b.tif", "/img/c.png", "/img/c.jpg", "/img/.x.png",
                            "/img/notes.txt", "/gt/a.xml", "/gt/a.xml_converted", "/gt/b.xml",
@@ -94,7 +95,6 @@ TEST(PageFolders, MatchesByStemAndMarksPagesWithAMissingOrDoubledFile) {
   EXPECT_EQ(pages[2].problem, dir + "/img: two files with stem \"c\": c.jpg, c.png");
   EXPECT_EQ(pages[3].problem, "no image \"d\" in " + dir + "/img");
   EXPECT_EQ(pages[3].position, 4);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Shards, ParsesKOfNFromOneAndRejectsTheRest) {

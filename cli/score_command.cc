@@ -28,9 +28,9 @@ std::string regionLine(const char* side, const std::vector<RegionAccount>& accou
   const int text = countScored(accounts, kTextLabel);
   const int nonText = countScored(accounts, kNonTextLabel);
   const int other = static_cast<int>(accounts.size()) - text - nonText;
-  return std::string(side) + std::to_string(accounts.size()) + " regions: " + std::to_string(text) +
-         " text and " + std::to_string(nonText) + " non-text scored, " + std::to_string(other) +
-         " not scored\n";
+  return std::string(side) + std::to_string(accounts.size()) +
+         (accounts.size() == 1 ? " region: " : " regions: ") + std::to_string(text) + " text and " +
+         std::to_string(nonText) + " non-text scored, " + std::to_string(other) + " not scored\n";
 }
 
 // A file's regions that no figure sees, so that a ground truth in another vocabulary

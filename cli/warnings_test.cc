@@ -1,6 +1,8 @@
 // Evaluations whose figures cannot mean anything: a warning on standard error and in the
 // JSON, or, with --strict, a failure before anything is written. Through the real binary.
 #include "cli/test_support.h"
+#include "pagegen/page_files.h"
+#include "pagegen/page_xml.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

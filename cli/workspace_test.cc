@@ -1,6 +1,8 @@
 // Datasets without a list: folders whose ground truths name their images, and OCR-D
 // workspaces paired through their METS file, through the real binary.
 #include "cli/test_support.h"
+#include "pagegen/page_files.h"
+#include "pagegen/page_xml.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

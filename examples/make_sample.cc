@@ -4,6 +4,8 @@
 // caption, an image labelled as text and a false alarm on a page number.
 //
 // Usage: make_sample FOLDER   (writes FOLDER/page.png, FOLDER/page.xml, FOLDER/result.xml)
+#include "pagegen/page_xml.h"
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -77,12 +79,6 @@ void drawChart(cv::Mat& page, const Box& b) {
   }
 }
 
-std::string points(const Box& b) {
-  return std::to_string(b.x0) + "," + std::to_string(b.y0) + " " + std::to_string(b.x1) + "," +
-         std::to_string(b.y0) + " " + std::to_string(b.x1) + "," + std::to_string(b.y1) + " " +
-         std::to_string(b.x0) + "," + std::to_string(b.y1);
-}
-
 bool writeText(const std::string& path, const std::string& text) {
   std::ofstream file(path, std::ios::binary);
   file << text;
@@ -107,29 +103,20 @@ int main(int argc, char** argv) {
   drawWords(page, rng, kGroundTruth[6], 0.8);
   cv::putText(page, "12", {384, 980}, cv::FONT_HERSHEY_SIMPLEX, 0.7, {20, 20, 20}, 2, cv::LINE_AA);
 
-  std::string gt =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<PcGts xmlns=\"http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15\">\n"
-      "  <Metadata>\n    <Creator>segscore make_sample</Creator>\n  </Metadata>\n"
-      "  <Page imageFilename=\"page.png\" imageWidth=\"800\" imageHeight=\"1000\">\n";
+  PageHeader header;
+  header.creator = "segscore make_sample";
+  header.imageFilename = "page.png";
+  header.imageWidth = page.cols;
+  header.imageHeight = page.rows;
+  std::vector<PageRegion> regions;
   for (const Box& b : kGroundTruth)
-    gt += std::string("    <") + b.kind + " id=\"" + b.id + "\">\n      <Coords points=\"" +
-          points(b) + "\"/>\n    </" + b.kind + ">\n";
-  gt += "  </Page>\n</PcGts>\n";
+    regions.push_back({b.kind, b.id, rectPoints(b.x0, b.y0, b.x1, b.y1)});
+  const std::string gt = pageXml(header, regions);
 
-  std::string result = "<Contours>\n";
-  for (const Box& b : kResult) {
-    const int xs[] = {b.x0, b.x1, b.x1, b.x0}, ys[] = {b.y0, b.y0, b.y1, b.y1};
-    result += "    <contour>\n";
-    for (int i = 0; i < 4; ++i) {
-      const std::string n = std::to_string(i);
-      result += "        <x" + n + ">" + std::to_string(xs[i]) + "</x" + n + ">\n";
-      result += "        <y" + n + ">" + std::to_string(ys[i]) + "</y" + n + ">\n";
-    }
-    result += std::string("        <label>") + (std::string(b.kind) == "text" ? "1" : "0") +
-              "</label>\n    </contour>\n";
-  }
-  result += "</Contours>\n";
+  std::vector<LabelledRect> labelled;
+  for (const Box& b : kResult)
+    labelled.push_back({b.x0, b.y0, b.x1, b.y1, std::string(b.kind) == "text" ? 1 : 0});
+  const std::string result = labelFileXml(labelled);
 
   if (!cv::imwrite(folder + "/page.png", page) || !writeText(folder + "/page.xml", gt) ||
       !writeText(folder + "/result.xml", result)) {

@@ -7,10 +7,10 @@
 // The same options give the same files.
 #include "cli/worker_pool.h"
 #include "fileio/file_text.h"
+#include "pagegen/page_xml.h"
 #include "pagegen/synthetic_page.h"
 
 #include "regionfiles/label_file.h"
-#include "regionfiles/xml_file.h"
 
 #include <CLI/CLI.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -34,25 +35,21 @@ std::string pageStem(int page) {
 }
 
 // A PAGE ground truth of the regions: TextRegion for label 1, ImageRegion otherwise, with
-// ids "r1", "r2", ... and the outline in a Coords element. The reader takes no minus sign,
-// so points are clamped to the page.
-std::string pageXml(const SyntheticPage& page, const std::string& imageName) {
-  std::string xml =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<PcGts xmlns=\"http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15\">\n"
-      "  <Page imageFilename=\"" +
-      imageName + "\" imageWidth=\"" + std::to_string(page.image.cols) + "\" imageHeight=\"" +
-      std::to_string(page.image.rows) + "\">\n";
+// ids "r1", "r2", ... The reader takes no minus sign, so points are clamped to the page.
+std::string groundTruthXml(const SyntheticPage& page, const std::string& imageName) {
+  PageHeader header;
+  header.imageFilename = imageName;
+  header.imageWidth = page.image.cols;
+  header.imageHeight = page.image.rows;
+  std::vector<PageRegion> regions;
   for (std::size_t i = 0; i < page.groundTruth.size(); ++i) {
-    const char* element = page.groundTruthLabels[i] == kTextLabel ? "TextRegion" : "ImageRegion";
-    std::string points;
+    Contour clamped;
     for (const cv::Point& p : page.groundTruth[i])
-      points += (points.empty() ? "" : " ") + std::to_string(std::max(p.x, 0)) + "," +
-                std::to_string(std::max(p.y, 0));
-    xml += "    <" + std::string(element) + " id=\"r" + std::to_string(i + 1) + "\">\n" +
-           "      <Coords points=\"" + points + "\"/>\n" + "    </" + element + ">\n";
+      clamped.emplace_back(std::max(p.x, 0), std::max(p.y, 0));
+    regions.push_back({page.groundTruthLabels[i] == kTextLabel ? "TextRegion" : "ImageRegion",
+                       "r" + std::to_string(i + 1), pointsText(clamped)});
   }
-  return xml + "  </Page>\n</PcGts>\n";
+  return pageXml(header, regions);
 }
 
 // Writes page i of the dataset into out.
@@ -68,7 +65,7 @@ void writePage(const std::string& out, int i, int width, int height, int regions
   const std::string imagePath = (dir / "images" / (stem + ".png")).string();
   if (!cv::imwrite(imagePath, page.image))
     throw std::runtime_error(imagePath + ": cannot write the image");
-  writeFileAtomically((dir / "gt" / (stem + ".xml")).string(), pageXml(page, stem + ".png"));
+  writeFileAtomically((dir / "gt" / (stem + ".xml")).string(), groundTruthXml(page, stem + ".png"));
   writeLabelFile(page.result, page.resultLabels, (dir / "results" / (stem + ".xml")).string());
 }
 

@@ -1,0 +1,149 @@
+// segscore score through the real binary: against the dialogue, its summary and JSON.
+#include "cli/test_support.h"
+#include "pagegen/page_files.h"
+#include "pagegen/page_xml.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// A folder holding writeMixedPage's page "page".
+class ScoreCommandTest : public TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    page = writeMixedPage(dir, "page");
+  }
+
+  RunResult run(const std::vector<std::string>& args) { return runSegscore(args, "", dir); }
+
+  PageFiles page;
+};
+
+TEST_F(ScoreCommandTest, ScoreWritesTheDialoguesReportAndConvertedFileAndASummary) {
+  const RunResult dialogue =
+      runSegscore({}, "dialogue.xml page.png page.xml page_result.xml\n", dir);
+  ASSERT_EQ(dialogue.status, 0) << dialogue.err;
+  const std::string dialogueConverted = readFile(dir + "/page.xml_converted");
+  std::filesystem::remove(dir + "/page.xml_converted");
+
+  const RunResult score = run({"score", "--image", "page.png", "--gt", "page.xml", "--result",
+                               "page_result.xml", "--report", "score.xml"});
+  ASSERT_EQ(score.status, 0) << score.err;
+  EXPECT_EQ(score.err, "");
+  EXPECT_EQ(score.out,
+            "pixel level  precision 0.666667  recall 1.000000  accuracy 0.666667  F1 0.800000\n"
+            "block level  precision 1.000000  recall 0.500000  accuracy 0.500000  F1 0.666667\n"
+            "ground truth 2 regions: 1 text and 1 non-text scored, 0 not scored\n"
+            "result       3 regions: 3 text and 0 non-text scored, 0 not scored\n");
+  EXPECT_FALSE(dialogueConverted.empty());
+  EXPECT_EQ(readFile(dir + "/page.xml_converted"), dialogueConverted);
+  EXPECT_EQ(readFile(dir + "/score.xml"), readFile(dir + "/dialogue.xml"));
+}
+
+TEST_F(ScoreCommandTest, ScoreJsonHoldsTheFiguresAndEveryRegion) {
+  // The dataset folder is read-only; the converted ground truth goes elsewhere.
+  const std::string data = dir + "/data", elsewhere = dir + "/elsewhere";
+  for (const std::string& folder : {data, elsewhere}) std::filesystem::create_directory(folder);
+  const PageFiles readOnly = writeMixedPage(data, "page");
+  std::filesystem::permissions(data, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  const RunResult score =
+      runSegscore({"score", "--image", readOnly.image, "--gt", readOnly.groundTruth, "--result",
+                   readOnly.result, "--json", "-", "--converted-dir", "new"},
+                  "", elsewhere);
+  std::filesystem::permissions(data, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  ASSERT_EQ(score.status, 0) << score.err;
+  EXPECT_TRUE(fileExists(elsewhere + "/new/page.xml_converted"));
+  EXPECT_FALSE(fileExists(data + "/page.xml_converted"));
+
+  const ordered_json json = ordered_json::parse(score.out);
+  EXPECT_EQ(json["convertedGroundTruth"], "new/page.xml_converted");
+  const ordered_json& figures = json["figures"];
+  ASSERT_EQ(figures.size(), 31u);
+  EXPECT_EQ(figures.begin().key(), "TPG");
+  EXPECT_EQ(figures["TPG"], 200.0);
+  EXPECT_EQ(figures["FAText"], 2.0);
+  EXPECT_EQ(figures["avgBPRNonText"], 0.0);
+  EXPECT_EQ(figures["F1Pixel"], 0.8);
+
+  EXPECT_EQ(json["groundTruthRegions"].dump(),
+            R"([{"position":1,"element":"TextRegion","id":"t1","class":"text","status":"scored",)"
+            R"("ink":200,"resultRegions":[{"position":1,"sharedInk":200}],"coverage":1.0},)"
+            R"({"position":2,"element":"ImageRegion","id":"i1","class":"non-text",)"
+            R"("status":"scored","ink":100,"resultRegions":[],"coverage":0.0}])");
+  const ordered_json& result = json["resultRegions"];
+  ASSERT_EQ(result.size(), 3u);
+  EXPECT_EQ(result[0]["groundTruthRegions"].dump(), R"([{"position":1,"sharedInk":200}])");
+  EXPECT_EQ(result[0]["falseAlarm"], false);
+  EXPECT_EQ(result[2]["falseAlarm"], true);
+  EXPECT_EQ(result[2]["ink"], 100);
+}
+
+TEST_F(ScoreCommandTest, ScoreJsonWritesNaNAsNull) {
+  writeExactPage(dir, "exact");
+  const RunResult score = run({"score", "--image", "exact.png", "--gt", "exact.xml", "--result",
+                               "exact_result.xml", "--json", "exact.json"});
+  ASSERT_EQ(score.status, 0) << score.err;
+  const ordered_json json = ordered_json::parse(readFile(dir + "/exact.json"));
+  EXPECT_TRUE(json["figures"]["avgBPRNonText"].is_null());
+  EXPECT_EQ(json["figures"]["F1Pixel"], 1.0);
+}
+
+TEST_F(ScoreCommandTest, ScoreNamesTheGroundTruthRegionsItDoesNotRead) {
+  // Illustrations as GraphicRegion and text inside a table count in no figure; the summary
+  // and the JSON say so.
+  writeFile(dir + "/other.xml", pageXml({{"TextRegion", "t1", rectPoints(5, 5, 24, 24)},
+                                         {"GraphicRegion", "g1", rectPoints(30, 30, 40, 40)},
+                                         {"GraphicRegion", "g2", rectPoints(50, 30, 60, 40)}}));
+  const RunResult score = run({"score", "--image", "page.png", "--gt", "other.xml", "--result",
+                               "page_result.xml", "--json", "other.json"});
+  ASSERT_EQ(score.status, 0) << score.err;
+  EXPECT_NE(score.out.find("\nnot read     2 GraphicRegion (only TextRegion and ImageRegion "
+                           "directly under Page are read)\n"),
+            std::string::npos)
+      << score.out;
+  const ordered_json json = ordered_json::parse(readFile(dir + "/other.json"));
+  EXPECT_EQ(json["unreadGroundTruthRegions"].dump(), R"({"GraphicRegion":2})");
+}
+
+TEST_F(ScoreCommandTest, SummaryCountsTheRegionsNotScoredOnEachSide) {
+  // Ground truth: the text block, and an image region on blank paper (no ink). Results: one
+  // region, then one scored region beside one oversized, one unlabelled and one without ink.
+  writeFile(dir + "/gt.xml", pageXml({{"TextRegion", "t1", rectPoints(5, 5, 40, 30)},
+                                      {"ImageRegion", "i1", rectPoints(50, 200, 80, 230)}}));
+  writeFile(dir + "/one.xml", labelFileXml({{5, 5, 40, 30, 1}}));
+  writeFile(
+      dir + "/four.xml",
+      labelFileXml(
+          {{5, 5, 40, 30, 1}, {0, 0, 199, 299, 1}, {95, 95, 120, 120, 7}, {50, 200, 80, 230, 0}}));
+  const struct {
+    const char* result;
+    const char* regionLines;
+  } cases[] = {
+      {"one.xml",
+       "ground truth 2 regions: 1 text and 0 non-text scored, 1 not scored\n"
+       "result       1 region: 1 text and 0 non-text scored, 0 not scored\n"},
+      {"four.xml",
+       "ground truth 2 regions: 1 text and 0 non-text scored, 1 not scored\n"
+       "result       4 regions: 1 text and 0 non-text scored, 3 not scored\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.result);
+    const RunResult score =
+        run({"score", "--image", "page.png", "--gt", "gt.xml", "--result", c.result});
+    ASSERT_EQ(score.status, 0) << score.err;
+    const std::size_t start = score.out.find("ground truth ");
+    ASSERT_NE(start, std::string::npos) << score.out;
+    EXPECT_EQ(score.out.substr(start), c.regionLines);
+  }
+}
+
+}  // namespace
