@@ -8,7 +8,9 @@
 #include <limits>
 #include <locale>
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,34 +64,105 @@ TEST(FormatReportNumber, WritesSixDecimalsInTheClassicLocale) {
   }
 }
 
-TEST_F(FileTest, ReportHasThirtySixLinesWithEscapedNames) {
+// The report's entries in their order, as the tools that read reports expect them: the
+// three input names, then the 31 figures.
+const char* const kReportEntries[] = {
+    "imageName",      "gtXMLName",      "rlsaXMLName",   "TPG",           "NTPG",
+    "avgBPRText",     "OSEText",        "USEText",       "MSEText",       "CSText",
+    "FAText",         "avgBPRNonText",  "OSENonText",    "USENonText",    "MSENonText",
+    "CSNonText",      "FANonText",      "TPPixel",       "FPPixel",       "TNPixel",
+    "FNPixel",        "TPBlock",        "FPBlock",       "TNBlock",       "FNBlock",
+    "FABlock",        "precisionPixel", "recallPixel",   "AccuracyPixel", "F1Pixel",
+    "precisionBlock", "recallBlock",    "AccuracyBlock", "F1Block",
+};
+
+static_assert(sizeof kReportEntries / sizeof kReportEntries[0] == 34);
+
+TEST_F(FileTest, ReportHoldsTheThirtyFourEntriesInOrderWithEscapedNames) {
+  // Each figure set by its member, so that a name paired with the wrong member shows too.
   SummaryFigures figures;
-  int n = 0;
-  for (const SummaryFigureField& field : kSummaryFigureFields) figures.*field.value = ++n + 0.5;
   figures.TPG = 1520;
+  figures.NTPG = 2.5;
+  figures.avgBPRText = 3.5;
+  figures.OSEText = 4.5;
+  figures.USEText = 5.5;
+  figures.MSEText = 6.5;
+  figures.CSText = 7.5;
+  figures.FAText = 8.5;
+  figures.avgBPRNonText = 9.5;
+  figures.OSENonText = 10.5;
+  figures.USENonText = 11.5;
+  figures.MSENonText = 12.5;
+  figures.CSNonText = 13.5;
+  figures.FANonText = 14.5;
+  figures.TPPixel = 15.5;
+  figures.FPPixel = 16.5;
+  figures.TNPixel = 17.5;
+  figures.FNPixel = 18.5;
+  figures.TPBlock = 19.5;
+  figures.FPBlock = 20.5;
+  figures.TNBlock = 21.5;
+  figures.FNBlock = 22.5;
+  figures.FABlock = 23.5;
+  figures.precisionPixel = 24.5;
+  figures.recallPixel = 25.5;
+  figures.AccuracyPixel = 26.5;
+  figures.F1Pixel = 27.5;
+  figures.precisionBlock = 28.5;
+  figures.recallBlock = 29.5;
+  figures.AccuracyBlock = 30.5;
   figures.F1Block = 6.0 / 7;
 
-  std::string path = pathOf("report.xml");
+  const std::string path = pathOf("report.xml");
   writeEvaluationReport(path, "pages/a&b.png", "page01.xml_converted", "<result>.xml", figures);
+  const std::string report = readFile(path);
 
-  std::string expected =
-      "<evaluation>\n"
-      "    <imageName>pages/a&amp;b.png</imageName>\n"
-      "    <gtXMLName>page01.xml_converted</gtXMLName>\n"
-      "    <rlsaXMLName>&lt;result&gt;.xml</rlsaXMLName>\n"
-      "    <TPG>1520.000000</TPG>\n";
-  n = 0;
-  for (const SummaryFigureField& field : kSummaryFigureFields) {
-    ++n;
-    if (n == 1 || n == 31) continue;
-    expected += "    <" + std::string(field.name) + ">" + std::to_string(n) + ".500000</" +
-                field.name + ">\n";
-  }
-  expected +=
-      "    <F1Block>0.857143</F1Block>\n"
-      "</evaluation>\n";
-  EXPECT_EQ(readFile(path), expected);
-  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 36);
+  EXPECT_EQ(report,
+            "<evaluation>\n"
+            "    <imageName>pages/a&amp;b.png</imageName>\n"
+            "    <gtXMLName>page01.xml_converted</gtXMLName>\n"
+            "    <rlsaXMLName>&lt;result&gt;.xml</rlsaXMLName>\n"
+            "    <TPG>1520.000000</TPG>\n"
+            "    <NTPG>2.500000</NTPG>\n"
+            "    <avgBPRText>3.500000</avgBPRText>\n"
+            "    <OSEText>4.500000</OSEText>\n"
+            "    <USEText>5.500000</USEText>\n"
+            "    <MSEText>6.500000</MSEText>\n"
+            "    <CSText>7.500000</CSText>\n"
+            "    <FAText>8.500000</FAText>\n"
+            "    <avgBPRNonText>9.500000</avgBPRNonText>\n"
+            "    <OSENonText>10.500000</OSENonText>\n"
+            "    <USENonText>11.500000</USENonText>\n"
+            "    <MSENonText>12.500000</MSENonText>\n"
+            "    <CSNonText>13.500000</CSNonText>\n"
+            "    <FANonText>14.500000</FANonText>\n"
+            "    <TPPixel>15.500000</TPPixel>\n"
+            "    <FPPixel>16.500000</FPPixel>\n"
+            "    <TNPixel>17.500000</TNPixel>\n"
+            "    <FNPixel>18.500000</FNPixel>\n"
+            "    <TPBlock>19.500000</TPBlock>\n"
+            "    <FPBlock>20.500000</FPBlock>\n"
+            "    <TNBlock>21.500000</TNBlock>\n"
+            "    <FNBlock>22.500000</FNBlock>\n"
+            "    <FABlock>23.500000</FABlock>\n"
+            "    <precisionPixel>24.500000</precisionPixel>\n"
+            "    <recallPixel>25.500000</recallPixel>\n"
+            "    <AccuracyPixel>26.500000</AccuracyPixel>\n"
+            "    <F1Pixel>27.500000</F1Pixel>\n"
+            "    <precisionBlock>28.500000</precisionBlock>\n"
+            "    <recallBlock>29.500000</recallBlock>\n"
+            "    <AccuracyBlock>30.500000</AccuracyBlock>\n"
+            "    <F1Block>0.857143</F1Block>\n"
+            "</evaluation>\n");
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 36);
+
+  std::vector<std::string> entries;
+  const std::regex entry("    <(\\w+)>[^<]*</\\1>");
+  for (auto it = std::sregex_iterator(report.begin(), report.end(), entry);
+       it != std::sregex_iterator(); ++it)
+    entries.push_back((*it)[1]);
+  EXPECT_EQ(entries,
+            std::vector<std::string>(std::begin(kReportEntries), std::end(kReportEntries)));
 }
 
 TEST_F(FileTest, WritingTwiceLeavesOnlyTheSecondReport) {
