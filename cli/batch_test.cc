@@ -292,4 +292,36 @@ TEST_F(BatchCommandTest, PagesSharingAGroundTruthBesideItBothSucceed) {
   for (int i = 2; i <= 6; ++i) EXPECT_EQ(lines[i], lines[1]);
 }
 
+TEST_F(BatchCommandTest, ConvertedGroundTruthsGoIntoTheirFolderNamedAfterTheGroundTruthFile) {
+  // The ground truth's name differs from the image's stem: the converted file takes the
+  // ground truth's whole name, the report the image's stem.
+  const PageFiles page = writeMixedPage(dir, "page");
+  fs::rename(page.groundTruth, dir + "/truth.page.xml");
+  writeFile(dir + "/list.tsv", "page.png\ttruth.page.xml\tpage_result.xml\n");
+  const struct {
+    std::vector<std::string> options;
+    std::string converted;  // relative to dir
+    const char* absent;     // where no converted file may be
+  } cases[] = {
+      {{}, "out1/converted/0001-truth.page.xml_converted", "conv"},
+      {{"--converted-dir", "conv"}, "conv/0001-truth.page.xml_converted", "out2/converted"},
+  };
+  int runs = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.converted);
+    const std::string out = "out" + std::to_string(++runs);
+    std::vector<std::string> args = {"batch", "list.tsv", "--out", out};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fileExists(dir + "/" + c.converted));
+    EXPECT_FALSE(fs::exists(dir + "/" + c.absent));
+    EXPECT_FALSE(fileExists(dir + "/truth.page.xml_converted"));
+    EXPECT_EQ(reportFigures(readFile(dir + "/" + out + "/0001-page.xml")).count("TPG"), 1u);
+    EXPECT_NE(readFile(dir + "/" + out + "/0001-page.xml")
+                  .find("<gtXMLName>" + c.converted + "</gtXMLName>"),
+              std::string::npos);
+  }
+}
+
 }  // namespace

@@ -42,6 +42,41 @@ TEST(CsvNumbers, AreTheShortestTextThatReadsBack) {
   EXPECT_EQ(std::stod(formatCsvNumber(1.0 / 7.0)), 1.0 / 7.0);
 }
 
+TEST(MicroFigures, AverageCoverageIsWeightedByEachPagesScoredRegions) {
+  // Page 1: three text regions, all covered, and one non-text region half covered. Page 2:
+  // one text region, uncovered, and three non-text regions, all covered. Page 3 has no
+  // region of either class (NaN with weight 0) and page 4 failed: neither counts.
+  std::vector<PageRow> pages(4);
+  for (int i = 0; i < 4; ++i) pages[i] = evaluatedPage(i + 1, 10, 0.5);
+  pages[0].figures.avgBPRText = 1;
+  pages[0].gtTextRegions = 3;
+  pages[0].figures.avgBPRNonText = 0.5;
+  pages[0].gtNonTextRegions = 1;
+  pages[1].figures.avgBPRText = 0;
+  pages[1].gtTextRegions = 1;
+  pages[1].figures.avgBPRNonText = 1;
+  pages[1].gtNonTextRegions = 3;
+  pages[2].figures.avgBPRText = kNaN;
+  pages[2].gtTextRegions = 0;
+  pages[2].figures.avgBPRNonText = kNaN;
+  pages[2].gtNonTextRegions = 0;
+  pages[3] = failedPage(4, "p4.png: not an image");
+  pages[3].figures.avgBPRText = 1;
+  pages[3].gtTextRegions = 100;
+
+  const SummaryFigures micro = microFigures(pages);
+  EXPECT_DOUBLE_EQ(micro.avgBPRText, 0.75);      // (3 x 1 + 1 x 0) / 4, not (1 + 0) / 2
+  EXPECT_DOUBLE_EQ(micro.avgBPRNonText, 0.875);  // (1 x 0.5 + 3 x 1) / 4, not 0.75
+  EXPECT_DOUBLE_EQ(micro.TPPixel, 30);           // the three pages that did not fail
+  // The macro row is the plain mean over the pages that have the figure.
+  const MacroFigures macro = macroFigures(pages);
+  EXPECT_DOUBLE_EQ(macro.figures.avgBPRText, 0.5);
+  EXPECT_DOUBLE_EQ(macro.figures.avgBPRNonText, 0.75);
+
+  // No scored region of a class on any page: NaN.
+  EXPECT_TRUE(std::isnan(microFigures({pages[2]}).avgBPRText));
+}
+
 TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
   DatasetSummary summary;
   summary.listPages = 2;

@@ -1,0 +1,76 @@
+// The shipped sample against its documentation: every "Sample:" value of docs/figures.md is
+// what the README's first command (the dialogue on examples/) writes into the report, so
+// that the doc, the sample and the figures cannot drift apart unnoticed.
+#include "cli/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The entries of a report or figure table, name to text.
+using Entries = std::map<std::string, std::string>;
+
+// The doc's sample values: in each table row, the entries named in its first cell take the
+// numbers after "Sample:" in order ("`OSEText`, `OSENonText` | ... Sample: 1.000000,
+// 0.000000.").
+Entries documentedSampleValues(const std::string& doc) {
+  Entries values;
+  std::istringstream lines(doc);
+  const std::regex name("`(\\w+)`"), number("-?(nan|\\d+\\.\\d{6})");
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t sample = line.find("Sample:");
+    if (line.rfind("| `", 0) != 0 || sample == std::string::npos) continue;
+    const std::string firstCell = line.substr(0, line.find('|', 1));
+    std::vector<std::string> names, numbers;
+    for (auto it = std::sregex_iterator(firstCell.begin(), firstCell.end(), name);
+         it != std::sregex_iterator(); ++it)
+      names.push_back((*it)[1]);
+    const std::string tail = line.substr(sample);
+    for (auto it = std::sregex_iterator(tail.begin(), tail.end(), number);
+         it != std::sregex_iterator(); ++it)
+      numbers.push_back((*it)[0]);
+    EXPECT_EQ(names.size(), numbers.size()) << line;
+    for (std::size_t i = 0; i < names.size() && i < numbers.size(); ++i)
+      values[names[i]] = numbers[i];
+  }
+  return values;
+}
+
+Entries reportEntries(const std::string& report) {
+  Entries entries;
+  const std::regex entry("<(\\w+)>([^<]*)</\\1>");
+  for (auto it = std::sregex_iterator(report.begin(), report.end(), entry);
+       it != std::sregex_iterator(); ++it)
+    entries[(*it)[1]] = (*it)[2];
+  return entries;
+}
+
+using SampleFiguresTest = TempFolderTest;
+
+TEST_F(SampleFiguresTest, EveryValueOfTheFiguresDocIsTheSamplesFigure) {
+  const std::string source = SEGSCORE_SOURCE_DIR;
+  for (const char* name : {"page.png", "page.xml", "result.xml"})
+    std::filesystem::copy_file(source + "/examples/" + name, dir + "/" + name);
+  const RunResult run = runSegscore({}, "report.xml page.png page.xml result.xml\n", dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.err, "");
+  const Entries report = reportEntries(readFile(dir + "/report.xml"));
+  ASSERT_EQ(report.size(), 34u);
+
+  const Entries documented = documentedSampleValues(readFile(source + "/docs/figures.md"));
+  EXPECT_EQ(documented.size(), 31u) << "every figure has its sample value in the doc";
+  for (const auto& [figure, text] : documented) {
+    SCOPED_TRACE(figure);
+    ASSERT_EQ(report.count(figure), 1u);
+    EXPECT_EQ(report.at(figure), text);
+  }
+}
+
+}  // namespace
