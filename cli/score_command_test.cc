@@ -115,25 +115,28 @@ TEST_F(ScoreCommandTest, ScoreNamesTheGroundTruthRegionsItDoesNotRead) {
 }
 
 TEST_F(ScoreCommandTest, SummaryCountsTheRegionsNotScoredOnEachSide) {
-  // Ground truth: the text block, and an image region on blank paper (no ink). Results: one
-  // region, then one scored region beside one oversized, one unlabelled and one without ink.
+  // Ground truth: the text block, the image block, and an image region on blank paper (no
+  // ink). Results: one region; then a scored region of each class beside one oversized, one
+  // unlabelled and one without ink.
   writeFile(dir + "/gt.xml", pageXml({{"TextRegion", "t1", rectPoints(5, 5, 40, 30)},
-                                      {"ImageRegion", "i1", rectPoints(50, 200, 80, 230)}}));
+                                      {"ImageRegion", "i1", rectPoints(95, 95, 120, 120)},
+                                      {"ImageRegion", "i2", rectPoints(50, 200, 80, 230)}}));
   writeFile(dir + "/one.xml", labelFileXml({{5, 5, 40, 30, 1}}));
-  writeFile(
-      dir + "/four.xml",
-      labelFileXml(
-          {{5, 5, 40, 30, 1}, {0, 0, 199, 299, 1}, {95, 95, 120, 120, 7}, {50, 200, 80, 230, 0}}));
+  writeFile(dir + "/five.xml", labelFileXml({{5, 5, 40, 30, 1},
+                                             {95, 95, 120, 120, 0},
+                                             {0, 0, 199, 299, 1},
+                                             {95, 95, 120, 120, 7},
+                                             {50, 200, 80, 230, 0}}));
   const struct {
     const char* result;
     const char* regionLines;
   } cases[] = {
       {"one.xml",
-       "ground truth 2 regions: 1 text and 0 non-text scored, 1 not scored\n"
+       "ground truth 3 regions: 1 text and 1 non-text scored, 1 not scored\n"
        "result       1 region: 1 text and 0 non-text scored, 0 not scored\n"},
-      {"four.xml",
-       "ground truth 2 regions: 1 text and 0 non-text scored, 1 not scored\n"
-       "result       4 regions: 1 text and 0 non-text scored, 3 not scored\n"},
+      {"five.xml",
+       "ground truth 3 regions: 1 text and 1 non-text scored, 1 not scored\n"
+       "result       5 regions: 1 text and 1 non-text scored, 3 not scored\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.result);
