@@ -78,7 +78,10 @@ const char* const kReportEntries[] = {
 
 static_assert(sizeof kReportEntries / sizeof kReportEntries[0] == 34);
 
-TEST_F(FileTest, ReportHoldsTheThirtyFourEntriesInOrderWithEscapedNames) {
+// The tests of this file, each with a folder of its own.
+using EvaluationReportTest = FileTest;
+
+TEST_F(EvaluationReportTest, ReportHoldsTheThirtyFourEntriesInOrderWithEscapedNames) {
   // Each figure set by its member, so that a name paired with the wrong member shows too.
   SummaryFigures figures;
   figures.TPG = 1520;
@@ -165,7 +168,7 @@ TEST_F(FileTest, ReportHoldsTheThirtyFourEntriesInOrderWithEscapedNames) {
             std::vector<std::string>(std::begin(kReportEntries), std::end(kReportEntries)));
 }
 
-TEST_F(FileTest, WritingTwiceLeavesOnlyTheSecondReport) {
+TEST_F(EvaluationReportTest, WritingTwiceLeavesOnlyTheSecondReport) {
   std::string path = pathOf("report.xml");
   SummaryFigures first;
   first.TPG = 99999;
@@ -178,7 +181,7 @@ TEST_F(FileTest, WritingTwiceLeavesOnlyTheSecondReport) {
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"report.xml"});
 }
 
-TEST_F(FileTest, UnsavableReportNamesItsPath) {
+TEST_F(EvaluationReportTest, UnsavableReportNamesItsPath) {
   std::string path = pathOf("missing/report.xml");
   EXPECT_EQ(messageOf<std::runtime_error>(
                 [&] { writeEvaluationReport(path, "a", "b", "c", SummaryFigures{}); }),

@@ -15,7 +15,10 @@ std::string labelFile(const std::string& regions) { return "<Contours>" + region
 
 }  // namespace
 
-TEST_F(FileTest, AppendingToAMissingFileGivesTheNineLineFile) {
+// The tests of this file, each with a folder of its own.
+using LabelFileTest = FileTest;
+
+TEST_F(LabelFileTest, AppendingToAMissingFileGivesTheNineLineFile) {
   std::string path = pathOf("page.xml_converted");
   appendContourToLabelFile({{3, 4}, {10, 4}}, 1, path);
   EXPECT_EQ(readFile(path),
@@ -30,7 +33,7 @@ TEST_F(FileTest, AppendingToAMissingFileGivesTheNineLineFile) {
             "</Contours>\n");
 }
 
-TEST_F(FileTest, WritingAllRegionsAtOnceEqualsAppendingThemOneByOne) {
+TEST_F(LabelFileTest, WritingAllRegionsAtOnceEqualsAppendingThemOneByOne) {
   Contour twelve;
   for (int i = 0; i < 12; ++i) twelve.emplace_back(i * 10, 100 - i);
   const ContourList contours = {{{3, 4}, {10, 4}}, {}, {{-5, -2147483647 - 1}}, twelve};
@@ -48,14 +51,14 @@ TEST_F(FileTest, WritingAllRegionsAtOnceEqualsAppendingThemOneByOne) {
   EXPECT_EQ(readLabelFileLabels(written), labels);
 }
 
-TEST_F(FileTest, NoRegionsGiveAnEmptyRoot) {
+TEST_F(LabelFileTest, NoRegionsGiveAnEmptyRoot) {
   std::string path = pathOf("empty.xml");
   writeLabelFile({}, {}, path);
   EXPECT_EQ(readFile(path), "<Contours />\n");
   EXPECT_EQ(readLabelFileContours(path), ContourList{});
 }
 
-TEST_F(FileTest, ManyGeneratedRegionsReadBackAsWritten) {
+TEST_F(LabelFileTest, ManyGeneratedRegionsReadBackAsWritten) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> coordinate(-100000, 100000), points(0, 9), label(0, 1);
   ContourList contours(10000);
@@ -71,7 +74,7 @@ TEST_F(FileTest, ManyGeneratedRegionsReadBackAsWritten) {
   EXPECT_EQ(readLabelFileLabels(path), labels);
 }
 
-TEST_F(FileTest, AppendingKeepsWhatTheFileHeldAndUsesItsRoot) {
+TEST_F(LabelFileTest, AppendingKeepsWhatTheFileHeldAndUsesItsRoot) {
   std::string path = writeFile("result.xml",
                                "<?xml version=\"1.0\"?>\n<!-- made elsewhere -->\n"
                                "<Regions><note kind=\"a&amp;b\"/></Regions>\n");
@@ -89,7 +92,7 @@ TEST_F(FileTest, AppendingKeepsWhatTheFileHeldAndUsesItsRoot) {
             "</Regions>\n");
 }
 
-TEST_F(FileTest, AppendingToAMalformedFileFailsAndKeepsIt) {
+TEST_F(LabelFileTest, AppendingToAMalformedFileFailsAndKeepsIt) {
   const std::string malformed = "<Contours><contour><x0>1</x0>";
   std::string path = writeFile("broken.xml", malformed);
   EXPECT_EQ(messageOf<std::runtime_error>([&] {
@@ -180,7 +183,7 @@ TEST(ParseLabelFile, NamesTheFileRegionAndElementOfEveryFault) {
   }
 }
 
-TEST_F(FileTest, ReadersNameAMissingFile) {
+TEST_F(LabelFileTest, ReadersNameAMissingFile) {
   std::string missing = pathOf("result.xml");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { readLabelFileContours(missing); }),
             missing + ": cannot open: No such file or directory");

@@ -202,7 +202,10 @@ TEST(ParsePointValues, PlacesAnEmptyNumberWhereItWouldStart) {
             "number out of range at character 3 of \"1,99999999999999999999\"");
 }
 
-TEST_F(FileTest, ReadersOfAPageFileStayParallel) {
+// The tests of this file, each with a folder of its own.
+using PageReaderTest = FileTest;
+
+TEST_F(PageReaderTest, ReadersOfAPageFileStayParallel) {
   std::string path =
       writeFile("page.xml", pageFile(textRegion("a", "1,2 3,4") +
                                      "<ImageRegion>\r\n<Coords points=\"5,6\"/></ImageRegion>" +

@@ -156,9 +156,12 @@ TEST(ParseXmlText, SaysWhatATextThatIsNotOurXmlIs) {
   }
 }
 
+// The tests of this file, each with a folder of its own.
+using XmlFileTest = FileTest;
+
 // The in-memory parse stands in for TiXmlDocument::LoadFile, so it must agree with it on
 // line ends, NUL bytes, byte-order marks, white space and faults.
-TEST_F(FileTest, ParseXmlTextAgreesWithLoadFile) {
+TEST_F(XmlFileTest, ParseXmlTextAgreesWithLoadFile) {
   const std::string texts[] = {
       "<a>\r\n<b>  two   words </b>\r<c/>\n</a>",
       "\xEF\xBB\xBF<a>x</a>",
@@ -235,7 +238,7 @@ TEST(ParseXmlText, AcceptsDeepTextsWithinTheLimitAndMarkupThatDoesNotNest) {
   }
 }
 
-TEST_F(FileTest, LoadingNamesTheFile) {
+TEST_F(XmlFileTest, LoadingNamesTheFile) {
   std::string missing = pathOf("missing.xml");
   std::string empty = writeFile("empty.xml", "");
   std::string deep = writeFile("deep.xml", nested(200000));
@@ -251,7 +254,7 @@ TEST_F(FileTest, LoadingNamesTheFile) {
   EXPECT_FALSE(loadXmlFileIfPresent(missing, doc));
 }
 
-TEST_F(FileTest, SavingReplacesTheFileAndLeavesNothingElse) {
+TEST_F(XmlFileTest, SavingReplacesTheFileAndLeavesNothingElse) {
   std::string path = writeFile("out.xml", "earlier content, longer than the new one");
   TiXmlDocument doc;
   parseXmlText("<r><c>1</c></r>", doc);
@@ -260,7 +263,7 @@ TEST_F(FileTest, SavingReplacesTheFileAndLeavesNothingElse) {
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"out.xml"});
 }
 
-TEST_F(FileTest, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
+TEST_F(XmlFileTest, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
   std::string inMissingFolder = pathOf("missing/out.xml");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { writeFileAtomically(inMissingFolder, "x"); }),
             inMissingFolder + ": cannot save: No such file or directory");
@@ -275,7 +278,7 @@ TEST_F(FileTest, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"taken"});
 }
 
-TEST_F(FileTest, SaveIntoUnwritableFolderKeepsTheEarlierFile) {
+TEST_F(XmlFileTest, SaveIntoUnwritableFolderKeepsTheEarlierFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   std::string path = writeFile("out.xml", "earlier");
   ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
@@ -286,7 +289,7 @@ TEST_F(FileTest, SaveIntoUnwritableFolderKeepsTheEarlierFile) {
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"out.xml"});
 }
 
-TEST_F(FileTest, NewFileTakesItsModeFromTheUmask) {
+TEST_F(XmlFileTest, NewFileTakesItsModeFromTheUmask) {
   mode_t previous = ::umask(027);
   writeFileAtomically(pathOf("out.csv"), "a,b\n");
   ::umask(previous);
@@ -295,7 +298,7 @@ TEST_F(FileTest, NewFileTakesItsModeFromTheUmask) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-TEST_F(FileTest, ThreadsSavingDifferentFilesInOneFolderDoNotCollide) {
+TEST_F(XmlFileTest, ThreadsSavingDifferentFilesInOneFolderDoNotCollide) {
   const int kThreads = 8, kRounds = 50;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
