@@ -1,10 +1,14 @@
-// The shipped sample against its documentation: every "Sample:" value of docs/figures.md is
-// what the README's first command (the dialogue on examples/) writes into the report, so
-// that the doc, the sample and the figures cannot drift apart unnoticed.
+// The shipped sample against its documentation and its generator: every "Sample:" value of
+// docs/figures.md is what the README's first command (the dialogue on examples/) writes into
+// the report, and examples/make_sample writes the shipped files, so that the doc, the sample,
+// its generator and the figures cannot drift apart unnoticed.
 #include "cli/test_support.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -71,6 +75,22 @@ TEST_F(SampleFiguresTest, EveryValueOfTheFiguresDocIsTheSamplesFigure) {
     ASSERT_EQ(report.count(figure), 1u);
     EXPECT_EQ(report.at(figure), text);
   }
+}
+
+TEST_F(SampleFiguresTest, TheGeneratorWritesTheShippedSample) {
+  const std::string examples = std::string(SEGSCORE_SOURCE_DIR) + "/examples/";
+  ASSERT_EQ(std::system((std::string(SEGSCORE_MAKE_SAMPLE) + " '" + dir + "'").c_str()), 0);
+  for (const char* name : {"page.xml", "result.xml"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(readFile(dir + "/" + name), readFile(examples + name));
+  }
+  // The image by its pixels: another build of the PNG library may pack them differently.
+  const cv::Mat made = cv::imread(dir + "/page.png", cv::IMREAD_UNCHANGED);
+  const cv::Mat shipped = cv::imread(examples + "page.png", cv::IMREAD_UNCHANGED);
+  ASSERT_FALSE(shipped.empty());
+  ASSERT_EQ(made.size(), shipped.size());
+  ASSERT_EQ(made.type(), shipped.type());
+  EXPECT_EQ(cv::norm(made, shipped, cv::NORM_INF), 0);
 }
 
 }  // namespace
