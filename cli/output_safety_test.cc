@@ -3,6 +3,7 @@
 // and a second run into a folder another run is writing is refused. Through the real binary.
 #include "cli/test_support.h"
 #include "fileio/folder_lock.h"
+#include "pagegen/page_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class OutputSafetyTest : public ::testing::Test {
+class OutputSafetyTest : public TempFolderTest {
  protected:
   void SetUp() override {
-    dir = makeTempDir();
+    TempFolderTest::SetUp();
     page = writeMixedPage(dir, "page");
     gtBytes = readFile(page.groundTruth);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   RunResult score(const std::vector<std::string>& extra) {
     std::vector<std::string> args = {"score",    "--image",  "page.png",       "--gt",
@@ -30,7 +30,6 @@ class OutputSafetyTest : public ::testing::Test {
     return runSegscore(args, "", dir);
   }
 
-  std::string dir;
   PageFiles page;
   std::string gtBytes;
 };
