@@ -154,6 +154,12 @@ TEST(CommandLineMessages, ArgumentsThatDoNotParseAreNamedInTheToolsWords) {
        "segscore: error: score does not take \"extra\" (see segscore score --help)\n"},
       {{"score", "--image", "a.png", "--image", "b.png", "--gt", "g.xml", "--result", "r.xml"},
        "segscore: error: --image takes one value but was given 2 (see segscore score --help)\n"},
+      {{"score", "--image", "p.png", "--gt", "g.xml", "--result", "r.xml", "--max-pixels", "0"},
+       "segscore: error: --max-pixels: \"0\" is not a positive whole number (see segscore score "
+       "--help)\n"},
+      {{"score", "--image", "p.png", "--gt", "g.xml", "--result", "r.xml", "--max-pixels", "1e3"},
+       "segscore: error: --max-pixels: \"1e3\" is not a whole number (see segscore score "
+       "--help)\n"},
       {{"batch", "list.tsv"},
        "segscore: error: batch needs --out, folder for the reports and summaries (see segscore "
        "batch --help)\n"},

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <regex>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -61,11 +62,40 @@ std::string argumentMismatchText(const std::string& text) {
   return lowerFirst(text);
 }
 
+// "a whole number", "a number" or "a valid value": what the option's type takes.
+std::string valueKind(const CLI::App& command, const std::string& name) {
+  const CLI::Option* option = command.get_option_no_throw(name);
+  // "INT", or "INT:POSITIVE" with the name of a check.
+  std::string type = option ? option->get_type_name() : "";
+  type = type.substr(0, type.find(':'));
+  if (type == "INT" || type == "UINT") return "a whole number";
+  if (type == "FLOAT") return "a number";
+  return "a valid value";
+}
+
+std::string shortNumber(const std::string& text) {
+  std::ostringstream out;
+  out << std::stod(text);
+  return out.str();
+}
+
+// CLI11's range checks ("--max-pixels: Value 0 not in range 0.000000 to 1.797...e308"): the
+// positive-number check runs up to the largest double, which no reader wants spelled out.
+std::string rangeText(const CLI::App& command, const std::string& name, const std::string& value,
+                      const std::string& low, const std::string& high) {
+  std::string kind = valueKind(command, name);
+  if (kind == "a valid value") kind = "a number";
+  if (std::stod(high) >= 1e300)
+    return name + ": \"" + value + "\" is not " + kind.replace(0, 2, "a positive ");
+  return name + ": \"" + value + "\" is not " + kind + " from " + shortNumber(low) + " to " +
+         shortNumber(high);
+}
+
 // CLI11's ConversionError texts: a value that does not convert to the option's type.
-std::string conversionText(const std::string& text) {
+std::string conversionText(const CLI::App& command, const std::string& text) {
   std::smatch m;
   if (std::regex_match(text, m, std::regex(R"(Could not convert: (\S+) = (.*))")))
-    return m[1].str() + ": \"" + m[2].str() + "\" is not a valid value";
+    return m[1].str() + ": \"" + m[2].str() + "\" is not " + valueKind(command, m[1]);
   if (std::regex_match(text, m, std::regex(R"(The value (.*) is not an allowed value for (\S+))")))
     return m[2].str() + ": \"" + m[1].str() + "\" is not a valid value";
   if (std::regex_match(text, m, std::regex(R"((\S+): too many inputs for a flag)")))
@@ -97,13 +127,16 @@ std::string parseErrorText(const CLI::ParseError& error, const CLI::App& command
     return holder.get_name() + " does not take " + quotedList(holder.remaining());
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) return argumentMismatchText(text);
-  if (dynamic_cast<const CLI::ConversionError*>(&error)) return conversionText(text);
+  if (dynamic_cast<const CLI::ConversionError*>(&error)) return conversionText(command, text);
+  if (dynamic_cast<const CLI::ValidationError*>(&error) &&
+      std::regex_match(text, m, std::regex(R"((\S+): Value (.*) not in range (\S+) to (\S+))")))
+    return rangeText(command, m[1], m[2], m[3], m[4]);
   if (dynamic_cast<const CLI::ExcludesError*>(&error) &&
       std::regex_match(text, m, std::regex(R"((\S+) excludes (\S+))")))
     return m[1].str() + " and " + m[2].str() + " cannot be given together";
   if (dynamic_cast<const CLI::RequiresError*>(&error) &&
       std::regex_match(text, m, std::regex(R"((\S+) requires (\S+))")))
     return m[1].str() + " needs " + m[2].str() + " as well";
-  // ValidationError: "--jobs: <the check's own text>", already in the tool's words.
+  // Other ValidationErrors: "--jobs: <the check's own text>", already in the tool's words.
   return lowerFirst(text);
 }
