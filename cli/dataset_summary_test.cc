@@ -85,9 +85,12 @@ TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
   summary.pages.push_back(failedPage(2, "gt/p2.xml: no such file"));
   const std::string csv = summaryCsv(summary);
 
-  std::string header = "image,groundTruth,result";
-  for (const auto& f : kSummaryFigureFields) header += std::string(",") + f.name;
-  header += ",error\n";
+  // Written out, so that a change of the figures' order shows here as well as in the report.
+  const std::string header =
+      "image,groundTruth,result,TPG,NTPG,avgBPRText,OSEText,USEText,MSEText,CSText,FAText,"
+      "avgBPRNonText,OSENonText,USENonText,MSENonText,CSNonText,FANonText,TPPixel,FPPixel,"
+      "TNPixel,FNPixel,TPBlock,FPBlock,TNBlock,FNBlock,FABlock,precisionPixel,recallPixel,"
+      "AccuracyPixel,F1Pixel,precisionBlock,recallBlock,AccuracyBlock,F1Block,error\n";
   ASSERT_EQ(csv.substr(0, header.size()), header);
   const std::string rows = csv.substr(header.size());
   EXPECT_EQ(rows.substr(0, rows.find('\n')),
