@@ -3,9 +3,9 @@
 // first), as ALTO (rectangles, polygons, fractional rectangles) and as hOCR give the same
 // figures and accounts to the bit on either side, and the same converted ground truth.
 #include "cli/test_support.h"
+#include "evaluation/page_evaluation.h"
 #include "pagegen/page_files.h"
 #include "pagegen/page_xml.h"
-#include "evaluation/page_evaluation.h"
 
 #include "regionfiles/label_file.h"
 #include "regionfiles/region_file.h"
@@ -335,7 +335,7 @@ TEST_F(FormatOptionsTest, ClassesAndWarningsReachTheSummaryAndTheJson) {
   EXPECT_EQ(plain.out,
             "pixel level  precision 1.000000  recall 1.000000  accuracy 1.000000  F1 1.000000\n"
             "block level  precision 1.000000  recall 1.000000  accuracy 1.000000  F1 1.000000\n"
-            "ground truth 1 regions: 1 text and 0 non-text scored, 0 not scored\n"
+            "ground truth 1 region: 1 text and 0 non-text scored, 0 not scored\n"
             "result       3 regions: 3 text and 0 non-text scored, 0 not scored\n"
             "not read     1 GraphicRegion, 1 TextRegion inside GraphicRegion (only TextRegion and "
             "ImageRegion directly under Page are read)\n");
