@@ -4,18 +4,42 @@
 
 #include <iostream>
 
+namespace {
+
+// text on one line: each line break, with the blanks around it and the "> " that the image
+// library puts before every line of a description of several lines, becomes one blank;
+// blanks and such a "> " at either end go.
+std::string oneLine(const std::string& text) {
+  std::string line;
+  bool pendingBreak = true;  // the start is read as if after a break
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      pendingBreak = true;
+      continue;
+    }
+    if (pendingBreak) {
+      if (c == ' ' || c == '\t') continue;
+      if (c == '>' && (i + 1 == text.size() || text[i + 1] == ' ')) continue;
+      if (!line.empty()) line += ' ';
+      pendingBreak = false;
+    }
+    line += c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
 std::string describeError(const std::exception& error) {
-  std::string text;
   if (const auto* cvError = dynamic_cast<const cv::Exception*>(&error))
     // what() of the image library holds its version, source file and line; the user needs
     // the description and the function that refused.
-    text = "image library: " + cvError->err + (cvError->func.empty() ? "" : " in " + cvError->func);
-  else
-    text = error.what();
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
+    return "image library: " + oneLine(cvError->err) +
+           (cvError->func.empty() ? "" : " in " + cvError->func);
+  return oneLine(error.what());
 }
 
 std::string errorLine(const std::exception& error) {
@@ -23,10 +47,7 @@ std::string errorLine(const std::exception& error) {
 }
 
 void printWarningLine(const std::string& warning) {
-  std::string text = warning;
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  std::cerr << "segscore: warning: " << text << '\n';
+  std::cerr << "segscore: warning: " << oneLine(warning) << '\n';
 }
 
 void printErrorLine(const std::string& message) {

@@ -16,10 +16,13 @@ TEST(ErrorText, EveryFailureIsOneLine) {
   } cases[] = {
       {"gt.xml: row 3: bad", "segscore: error: gt.xml: row 3: bad"},
       {"first\nsecond", "segscore: error: first second"},
-      {"first\r\nsecond\rthird", "segscore: error: first  second third"},
+      {"first\r\nsecond\rthird", "segscore: error: first second third"},
       {"trailing breaks\n\n", "segscore: error: trailing breaks"},
       {"trailing blanks  \n ", "segscore: error: trailing blanks"},
-      {"\nleading", "segscore: error:  leading"},
+      {"\nleading", "segscore: error: leading"},
+      {"blanks around  \n  a break", "segscore: error: blanks around a break"},
+      {"> each line\n> marked\n> ", "segscore: error: each line marked"},
+      {"a > b\n>c", "segscore: error: a > b >c"},
       {"", "segscore: error: "},
   };
   for (const auto& c : cases) {
@@ -33,6 +36,9 @@ TEST(ErrorText, ImageLibraryFailuresKeepTheirDescriptionAndFunction) {
   const cv::Exception withFunction(cv::Error::StsBadArg, "bad size", "cv::resize", "resize.cpp",
                                    42);
   EXPECT_EQ(describeError(withFunction), "image library: bad size in cv::resize");
+  // The library marks every line of a description of several lines with "> ".
+  const cv::Exception folded(cv::Error::StsBadArg, "bad\nsize\n", "cv::resize", "resize.cpp", 42);
+  EXPECT_EQ(describeError(folded), "image library: bad size in cv::resize");
   const cv::Exception withoutFunction(cv::Error::StsBadArg, "bad size", "", "resize.cpp", 42);
   EXPECT_EQ(errorLine(withoutFunction), "segscore: error: image library: bad size");
 }
