@@ -88,6 +88,13 @@ int runCommandLine(int argc, char** argv) {
                            "Write the converted ground truth into this folder, not beside the "
                            "ground truth");
   addReadingOptions(*scoreCommand, score.reading);
+  scoreCommand->add_option("--overlay", score.overlay,
+                           "Write a picture of the page as the evaluation saw it here (PNG)");
+  scoreCommand
+      ->add_option("--overlay-width", score.overlayWidth,
+                   "Scale the overlay's page down to at most this many pixels wide")
+      ->capture_default_str()
+      ->check(atLeastOne, "N >= 1");
 
   BatchOptions batch;
   CLI::App* batchCommand = app.add_subcommand(

@@ -6,6 +6,7 @@
 #include "evaluation/page_evaluation.h"
 #include "evaluation/page_image.h"
 #include "evaluation/page_json.h"
+#include "evaluation/page_overlay.h"
 #include "fileio/file_text.h"
 
 #include "regionfiles/evaluation_report.h"
@@ -80,13 +81,21 @@ int runScore(const ScoreOptions& options) {
   std::vector<RunFile> outputs = {{paths.convertedGroundTruthPath, "converted ground truth", ""}};
   if (!paths.reportPath.empty()) outputs.push_back({paths.reportPath, "report", ""});
   if (!options.json.empty() && !jsonToStdout) outputs.push_back({options.json, "JSON", ""});
+  if (!options.overlay.empty()) outputs.push_back({options.overlay, "overlay", ""});
   refuseOutputCollisions({{paths.imagePath, "image", ""},
                           {paths.groundTruthPath, "ground truth", ""},
                           {paths.resultPath, "result", ""}},
                          outputs);
 
-  const PageEvaluation evaluation = evaluatePage(paths, reading);
+  EvaluationSides sides;
+  const PageEvaluation evaluation =
+      evaluatePage(paths, reading, options.overlay.empty() ? nullptr : &sides);
   for (const std::string& warning : evaluation.warnings) printWarningLine(warning);
+  if (!options.overlay.empty()) {
+    OverlayOptions overlayOptions;
+    overlayOptions.maxWidth = options.overlayWidth;
+    writeOverlayPng(options.overlay, drawPageOverlay(sides, evaluation, overlayOptions).picture);
+  }
   if (reportToStdout) {
     std::cout << evaluationReportText(paths.imagePath, paths.convertedGroundTruthPath,
                                       paths.resultPath, evaluation.figures);

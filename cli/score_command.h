@@ -13,8 +13,10 @@ struct ScoreOptions {
   std::string json;            // empty: no JSON; "-": JSON on standard output, no summary
   std::string convertedDir;    // empty: the converted ground truth beside the ground truth
   std::int64_t maxPixels = 0;  // 0: kDefaultMaxPagePixels
+  std::string overlay;         // empty: no overlay picture; otherwise a PNG path
+  int overlayWidth = 2000;     // the overlay's page at most this wide
 };
 
-// Evaluates one page, writes the report and JSON when asked, and prints the short summary
+// Evaluates one page, writes the report, JSON and overlay when asked, and prints the short summary
 // (or the JSON) on standard output. Returns 0; an evaluation failure throws.
 int runScore(const ScoreOptions& options);

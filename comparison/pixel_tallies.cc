@@ -6,8 +6,8 @@
 
 namespace {
 
-// How the result labels a page position: two bits a position.
-enum : std::uint8_t { kUnlabelled = 0, kLabelledNonText = 1, kLabelledText = 2 };
+// How the result labels a page position (a ResultPixelLabel): two bits a position.
+constexpr std::uint8_t kLabelledNonText = kLabelledNonTextPixel, kLabelledText = kLabelledTextPixel;
 
 // The result's label of every page position, packed four to a byte (a quarter of the
 // page's pixel count in bytes) and laid out column by column (position x * rows + y), the
@@ -66,10 +66,10 @@ PixelTally tallyDistinct(const PixelList& region, std::uint8_t ownLabel, const P
   PixelTally tally;
   for (const cv::Point& p : region) {
     if (!page.holds(p)) continue;
-    const std::uint8_t label = page.at(p);
-    if (label == ownLabel) {
+    const PixelVerdict verdict = judgePixel(page.at(p), ownLabel);
+    if (verdict == PixelVerdict::kAgreeing) {
       ++tally.agreeing;
-    } else if (label != kUnlabelled) {
+    } else if (verdict == PixelVerdict::kDisagreeing) {
       ++tally.disagreeing;
     }
   }
@@ -135,4 +135,17 @@ PixelTallyList tallyNonTextPixels(const RegionPixels& gtNonTextPixels,
                                   const RegionPixels& resultNonTextPixels, const cv::Mat& page) {
   return tallyRegions(gtNonTextPixels, kLabelledNonText, resultTextPixels, resultNonTextPixels,
                       page.size());
+}
+
+cv::Mat labelResultPixels(const RegionPixels& resultTextPixels,
+                          const RegionPixels& resultNonTextPixels, cv::Size size) {
+  // Unpacked from the tallies' own marking, so that a picture of the labels shows what the
+  // tallies counted.
+  const PageLabels page = labelPage(resultTextPixels, resultNonTextPixels, size);
+  cv::Mat labels(size, CV_8U);
+  for (int y = 0; y < size.height; ++y) {
+    std::uint8_t* row = labels.ptr<std::uint8_t>(y);
+    for (int x = 0; x < size.width; ++x) row[x] = page.at(cv::Point(x, y));
+  }
+  return labels;
 }

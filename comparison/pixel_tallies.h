@@ -7,6 +7,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+
 struct PixelTally {
   int agreeing = 0;
   int disagreeing = 0;
@@ -32,3 +34,24 @@ PixelTallyList tallyTextPixels(const RegionPixels& gtTextPixels,
 PixelTallyList tallyNonTextPixels(const RegionPixels& gtNonTextPixels,
                                   const RegionPixels& resultTextPixels,
                                   const RegionPixels& resultNonTextPixels, const cv::Mat& page);
+
+// How the result labels a page position, as the tallies read it: a ground-truth pixel
+// agrees when the label is its own class and disagrees when it is the other one.
+enum ResultPixelLabel : std::uint8_t {
+  kUnlabelledPixel = 0,
+  kLabelledNonTextPixel = 1,
+  kLabelledTextPixel = 2,
+};
+
+// How one ground-truth pixel of class own (kLabelledTextPixel or kLabelledNonTextPixel)
+// counts where the result's label is label: every tally counts its pixels this way.
+enum class PixelVerdict : std::uint8_t { kUnlabelled, kAgreeing, kDisagreeing };
+inline PixelVerdict judgePixel(std::uint8_t label, std::uint8_t own) {
+  if (label == own) return PixelVerdict::kAgreeing;
+  return label == kUnlabelledPixel ? PixelVerdict::kUnlabelled : PixelVerdict::kDisagreeing;
+}
+
+// The result's label of every position of a page of size (CV_8U, size.height rows, one
+// ResultPixelLabel a pixel), marked exactly as the tallies mark it.
+cv::Mat labelResultPixels(const RegionPixels& resultTextPixels,
+                          const RegionPixels& resultNonTextPixels, cv::Size size);

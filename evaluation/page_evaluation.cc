@@ -41,12 +41,13 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
 
 PageEvaluation evaluateRegions(const cv::Mat& image,
                                const std::vector<GroundTruthRegion>& groundTruth,
-                               const ContourList& resultContours, const LabelList& resultLabels) {
-  const ContourList gtContours = contoursOf(groundTruth);
+                               const ContourList& resultContours, const LabelList& resultLabels,
+                               EvaluationSides* sides) {
+  ContourList gtContours = contoursOf(groundTruth);
   const LabelList gtLabels = labelsOf(groundTruth);
   const InkPage page = makeInkPage(image);
-  const ScoredSide gt = scoreSide(gtContours, gtLabels, page);
-  const ScoredSide result = scoreSide(resultContours, resultLabels, page);
+  ScoredSide gt = scoreSide(gtContours, gtLabels, page);
+  ScoredSide result = scoreSide(resultContours, resultLabels, page);
   const FigureDetails details = computeSummaryFigures(gt, result, image);
 
   PageEvaluation evaluation;
@@ -57,6 +58,13 @@ PageEvaluation evaluateRegions(const cv::Mat& image,
     evaluation.groundTruth[p].id = groundTruth[p].id;
   }
   evaluation.result = accountResult(resultLabels, details, gt, result);
+  if (sides) {
+    sides->image = image;
+    sides->groundTruth = std::move(gt);
+    sides->result = std::move(result);
+    sides->groundTruthContours = std::move(gtContours);
+    sides->resultContours = resultContours;
+  }
   return evaluation;
 }
 
@@ -99,7 +107,8 @@ std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv
   return warnings;
 }
 
-PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options) {
+PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options,
+                            EvaluationSides* sides) {
   const std::string& converted = paths.convertedGroundTruthPath;
   refuseOverwrite("converted ground truth", converted,
                   {{"image", paths.imagePath},
@@ -146,7 +155,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
   PageEvaluation evaluation;
   try {
     evaluation = evaluateRegions(image, gtPage.regions, contoursOf(result.regions),
-                                 labelsOf(result.regions));
+                                 labelsOf(result.regions), sides);
     for (std::size_t p = 0; p < result.regions.size(); ++p) {
       evaluation.result[p].element = result.regions[p].element;
       evaluation.result[p].id = result.regions[p].id;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "evaluation/region_accounts.h"
+#include "evaluation/scored_side.h"
 
 #include "regionfiles/class_rules.h"
 #include "regionfiles/label_file.h"
@@ -71,24 +72,35 @@ std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv
                                                 const RegionFile& groundTruth,
                                                 const RegionFile& result);
 
+// What an evaluation's figures were computed from, for pictures of it: the page, both
+// sides as the measures saw them, and every region's outline in file order.
+struct EvaluationSides {
+  cv::Mat image;  // the page as read, BGR
+  ScoredSide groundTruth, result;
+  ContourList groundTruthContours, resultContours;
+};
+
 // Runs one evaluation. Reads the image (refusing one that cannot be read or has no
 // pixels) and the ground truth in its format (region_file.h), writes the converted ground
 // truth afresh at convertedGroundTruthPath, reads it back and the result in its format, scores both
 // and, when reportPath is set, writes the report. Throws std::exception with a message that names
 // the file and the place on any failure; no report is then written and an earlier one stays as it
 // was. A report or converted path that is one of the evaluation's own inputs is refused before
-// anything is written.
-PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options = {});
+// anything is written. When sides is given it receives what the figures were computed from.
+PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options = {},
+                            EvaluationSides* sides = nullptr);
 
 // requireOneLabelPerRegion, for readers of result files besides evaluatePage, is in
 // regionfiles/label_file.h (included above), beside the reader it checks.
 
 // The figures and region accounts of groundTruth and result scored on image, as
 // evaluatePage computes them once the files are read (unreadGroundTruthRegions stays
-// empty). Throws cv::Exception when the image library fails.
+// empty). When sides is given it receives what the figures were computed from. Throws
+// cv::Exception when the image library fails.
 // REQUIRES: image 8-bit with three channels (BGR) or one (grey: as the same page with the
 // channel in all three, binarizePage), at least one pixel;
 // resultLabels.size() == resultContours.size().
 PageEvaluation evaluateRegions(const cv::Mat& image,
                                const std::vector<GroundTruthRegion>& groundTruth,
-                               const ContourList& resultContours, const LabelList& resultLabels);
+                               const ContourList& resultContours, const LabelList& resultLabels,
+                               EvaluationSides* sides = nullptr);

@@ -1,0 +1,68 @@
+// segscore score --overlay through the real binary: the picture is written beside the usual
+// output, scaled to --overlay-width, and never over one of the evaluation's files.
+#include "cli/test_support.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include <filesystem>
+
+namespace {
+
+class OverlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = makeTempDir();
+    page = writeMixedPage(dir, "p");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::vector<std::string> scoreArgs() const {
+    return {"score", "--image", page.image, "--gt", page.groundTruth, "--result", page.result};
+  }
+  std::string dir;
+  PageFiles page;
+};
+
+}  // namespace
+
+TEST_F(OverlayTest, ScoreWritesTheOverlayAtTheChosenWidth) {
+  const RunResult plain = runSegscore(scoreArgs(), "", dir);
+  std::vector<std::string> args = scoreArgs();
+  args.insert(args.end(), {"--overlay", "o.png", "--overlay-width", "100"});
+  const RunResult run = runSegscore(args, "", dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, plain.out);
+  const cv::Mat overlay = cv::imread(dir + "/o.png", cv::IMREAD_COLOR);
+  ASSERT_FALSE(overlay.empty());
+  // The 200 x 300 page at 100 x 150, the legend's margin beside it.
+  EXPECT_GT(overlay.cols, 100);
+  EXPECT_GE(overlay.rows, 150);
+  // The page's part: its found text block drawn in the "labelled text" colour (blue).
+  const cv::Mat pagePart = overlay(cv::Rect(0, 0, 100, 150));
+  cv::Mat blue;
+  cv::inRange(pagePart, cv::Scalar(178, 114, 0), cv::Scalar(178, 114, 0), blue);
+  EXPECT_GT(cv::countNonZero(blue), 0);
+}
+
+TEST_F(OverlayTest, OverlayNamingAnInputIsRefusedAndWidthMustBePositive) {
+  const std::string image = readFile(page.image);
+  for (const auto& [path, name] : std::vector<std::pair<std::string, std::string>>{
+           {page.image, "image"}, {page.groundTruth, "ground truth"}, {"r.json", "JSON"}}) {
+    SCOPED_TRACE(path);
+    std::vector<std::string> args = scoreArgs();
+    args.insert(args.end(), {"--json", "r.json", "--overlay", path});
+    const RunResult run = runSegscore(args, "", dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "segscore: error: " + path + ": the overlay would overwrite the " + name + "\n");
+    EXPECT_FALSE(fileExists(dir + "/r.json"));
+  }
+  EXPECT_EQ(readFile(page.image), image);
+
+  std::vector<std::string> args = scoreArgs();
+  args.insert(args.end(), {"--overlay", "o.png", "--overlay-width", "0"});
+  const RunResult run = runSegscore(args, "", dir);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_FALSE(fileExists(dir + "/o.png"));
+}
