@@ -137,15 +137,20 @@ PixelTallyList tallyNonTextPixels(const RegionPixels& gtNonTextPixels,
                       page.size());
 }
 
-cv::Mat labelResultPixels(const RegionPixels& resultTextPixels,
-                          const RegionPixels& resultNonTextPixels, cv::Size size) {
-  // Unpacked from the tallies' own marking, so that a picture of the labels shows what the
+std::vector<std::uint8_t> resultLabelsAt(const RegionPixels& first, const RegionPixels& second,
+                                         const RegionPixels& resultTextPixels,
+                                         const RegionPixels& resultNonTextPixels, cv::Size size) {
+  // Read from the tallies' own marking, so that a picture of the labels shows what the
   // tallies counted.
   const PageLabels page = labelPage(resultTextPixels, resultNonTextPixels, size);
-  cv::Mat labels(size, CV_8U);
-  for (int y = 0; y < size.height; ++y) {
-    std::uint8_t* row = labels.ptr<std::uint8_t>(y);
-    for (int x = 0; x < size.width; ++x) row[x] = page.at(cv::Point(x, y));
-  }
+  std::vector<std::uint8_t> labels;
+  std::size_t points = 0;
+  for (const RegionPixels* lists : {&first, &second})
+    for (const PixelList& list : *lists) points += list.size();
+  labels.reserve(points);
+  for (const RegionPixels* lists : {&first, &second})
+    for (const PixelList& list : *lists)
+      for (const cv::Point& p : list)
+        labels.push_back(page.holds(p) ? page.at(p) : std::uint8_t{kUnlabelledPixel});
   return labels;
 }

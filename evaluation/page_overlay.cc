@@ -15,6 +15,17 @@
 
 namespace {
 
+// The faint page: grey g drawn as 191 + g / 4, never one of the ink colours; light paper
+// (g from 224) plain white, which also keeps the PNG small and quick to write.
+const cv::Mat& faintGreys() {
+  static const cv::Mat greys = [] {
+    cv::Mat lut(1, 256, CV_8U);
+    for (int g = 0; g < 256; ++g) lut.at<std::uint8_t>(g) = g >= 224 ? 255 : 191 + (g + 2) / 4;
+    return lut;
+  }();
+  return greys;
+}
+
 // Okabe and Ito's colours, as blue-green-red.
 const cv::Vec3b kBlack(0, 0, 0), kOrange(0, 159, 230), kSkyBlue(233, 180, 86),
     kBluishGreen(115, 158, 0), kBlue(178, 114, 0), kVermillion(0, 94, 213),
@@ -23,21 +34,39 @@ const cv::Scalar kOutline(60, 60, 60), kWhite(255, 255, 255), kInk(20, 20, 20);
 
 cv::Scalar scalar(const cv::Vec3b& c) { return cv::Scalar(c[0], c[1], c[2]); }
 
-// Marks the ink of one side's class with the class the result's label gives it.
-void classifyGroundTruth(const RegionPixels& pixels, std::uint8_t own, const cv::Mat& labels,
-                         InkClass agreeing, InkClass disagreeing, InkClass unlabelled,
-                         cv::Mat& classes) {
-  const cv::Rect page(0, 0, labels.cols, labels.rows);
-  for (const PixelList& region : pixels) {
-    for (const cv::Point& p : region) {
-      if (!page.contains(p)) continue;
-      const PixelVerdict verdict = judgePixel(labels.at<std::uint8_t>(p), own);
-      classes.at<std::uint8_t>(p) =
-          static_cast<std::uint8_t>(verdict == PixelVerdict::kAgreeing      ? agreeing
-                                    : verdict == PixelVerdict::kDisagreeing ? disagreeing
-                                                                            : unlabelled);
+// Calls mark(p, inkClass) for every measured ink pixel p on the page: the result's ink as
+// kOutsideCovered, then the ground truth's non-text and text ink with the class the result's
+// label gives it, so that a later call for the same pixel decides (the ground truth over
+// the result, text where the ground truth's regions overlap). The one place that decides an
+// overlay colour, for the class map and the picture alike.
+template <class Mark>
+void classifyInk(const ScoredSide& groundTruth, const ScoredSide& result, cv::Size size,
+                 Mark mark) {
+  const cv::Rect page(cv::Point(0, 0), size);
+  for (const RegionPixels* lists : {&result.textPixels, &result.nonTextPixels})
+    for (const PixelList& list : *lists)
+      for (const cv::Point& p : list)
+        if (page.contains(p)) mark(p, InkClass::kOutsideCovered);
+  const std::vector<std::uint8_t> labels =
+      resultLabelsAt(groundTruth.nonTextPixels, groundTruth.textPixels, result.textPixels,
+                     result.nonTextPixels, size);
+  std::size_t i = 0;
+  const auto markSide = [&](const RegionPixels& pixels, std::uint8_t own, InkClass agreeing,
+                            InkClass disagreeing, InkClass unlabelled) {
+    for (const PixelList& region : pixels) {
+      for (const cv::Point& p : region) {
+        const PixelVerdict verdict = judgePixel(labels[i++], own);
+        if (!page.contains(p)) continue;
+        mark(p, verdict == PixelVerdict::kAgreeing      ? agreeing
+                : verdict == PixelVerdict::kDisagreeing ? disagreeing
+                                                        : unlabelled);
+      }
     }
-  }
+  };
+  markSide(groundTruth.nonTextPixels, kLabelledNonTextPixel, InkClass::kNonTextAsNonText,
+           InkClass::kNonTextAsText, InkClass::kNonTextUnlabelled);
+  markSide(groundTruth.textPixels, kLabelledTextPixel, InkClass::kTextAsText,
+           InkClass::kTextAsNonText, InkClass::kTextUnlabelled);
 }
 
 std::string figure(double value, const char* format) {
@@ -63,7 +92,7 @@ void drawDashed(cv::Mat& picture, const std::vector<cv::Point2d>& points, const 
         const cv::Point2d from = a + (b - a) * (at / length),
                           to = a + (b - a) * ((at + step) / length);
         cv::line(picture, cv::Point(cvRound(from.x), cvRound(from.y)),
-                 cv::Point(cvRound(to.x), cvRound(to.y)), colour, thickness, cv::LINE_AA);
+                 cv::Point(cvRound(to.x), cvRound(to.y)), colour, thickness, cv::LINE_8);
       }
       at += step;
       phase += step;
@@ -86,7 +115,7 @@ void drawOutline(cv::Mat& picture, const Contour& contour, double scale, bool da
   if (dashed) return drawDashed(picture, points, colour, thickness);
   std::vector<cv::Point> rounded;
   for (const auto& p : points) rounded.emplace_back(cvRound(p.x), cvRound(p.y));
-  cv::polylines(picture, rounded, true, colour, thickness, cv::LINE_AA);
+  cv::polylines(picture, rounded, true, colour, thickness, cv::LINE_8);
 }
 
 // The outlines of both sides; missed ground-truth regions and false-alarm result regions
@@ -125,16 +154,25 @@ struct LegendLine {
   int thickness = 1;
 };
 
-std::vector<LegendLine> legendLines(const PageEvaluation& evaluation,
-                                    const std::array<std::int64_t, kInkClassCount>& counts,
-                                    int thickness) {
+std::vector<LegendLine> legendLines(const PageEvaluation& evaluation, int thickness) {
   const SummaryFigures& f = evaluation.figures;
+  // The pixels of each colour as the figures count them (a pixel of two ground-truth
+  // regions counts in both); none for ink outside the ground truth, which no figure counts.
+  const std::array<double, kInkClassCount> counts{0,
+                                                  f.TPPixel,
+                                                  f.FNPixel,
+                                                  f.TPG - f.TPPixel - f.FNPixel,
+                                                  f.TNPixel,
+                                                  f.FPPixel,
+                                                  f.NTPG - f.TNPixel - f.FPPixel,
+                                                  std::nan("")};
   std::vector<LegendLine> lines;
   lines.push_back({LegendLine::kHeading, kInk, "Ink, as the pixel figures count it"});
-  for (const InkColour& c : inkColours())
-    lines.push_back(
-        {LegendLine::kSwatch, scalar(c.bgr),
-         std::string(c.legend) + ": " + std::to_string(counts[static_cast<int>(c.inkClass)])});
+  for (const InkColour& c : inkColours()) {
+    const double n = counts[static_cast<int>(c.inkClass)];
+    lines.push_back({LegendLine::kSwatch, scalar(c.bgr),
+                     std::string(c.legend) + (std::isnan(n) ? "" : ": " + figure(n, "%.0f"))});
+  }
   lines.push_back({LegendLine::kSwatch, cv::Scalar(191, 191, 191), "other ink, not measured"});
   lines.push_back({LegendLine::kText, kInk, ""});
   lines.push_back({LegendLine::kHeading, kInk, "Regions"});
@@ -184,7 +222,7 @@ struct LegendLayout {
 
 LegendLayout legendLayout(int pageHeight) {
   // Sized to the page's part of the picture, so that the legend reads at the page's scale.
-  const double unit = std::max(1.0, pageHeight / 1000.0);
+  const double unit = std::max(1.0, pageHeight / 1300.0);
   LegendLayout l;
   l.fontScale = 0.5 * unit;
   l.textThickness = std::max(1, static_cast<int>(std::lround(unit)));
@@ -245,16 +283,10 @@ void drawLegend(cv::Mat& picture, int left, const std::vector<LegendLine>& lines
 }  // namespace
 
 cv::Mat classifyPageInk(const ScoredSide& groundTruth, const ScoredSide& result, cv::Size size) {
-  const cv::Mat labels = labelResultPixels(result.textPixels, result.nonTextPixels, size);
-  // Result ink first, then the ground truth's classes over it: non-text, then text, so that
-  // text wins where the ground truth's regions overlap.
   cv::Mat classes(size, CV_8U, cv::Scalar(static_cast<int>(InkClass::kNone)));
-  classes.setTo(static_cast<int>(InkClass::kOutsideCovered), labels != kUnlabelledPixel);
-  classifyGroundTruth(groundTruth.nonTextPixels, kLabelledNonTextPixel, labels,
-                      InkClass::kNonTextAsNonText, InkClass::kNonTextAsText,
-                      InkClass::kNonTextUnlabelled, classes);
-  classifyGroundTruth(groundTruth.textPixels, kLabelledTextPixel, labels, InkClass::kTextAsText,
-                      InkClass::kTextAsNonText, InkClass::kTextUnlabelled, classes);
+  classifyInk(groundTruth, result, size, [&](const cv::Point& p, InkClass c) {
+    classes.at<std::uint8_t>(p) = static_cast<std::uint8_t>(c);
+  });
   return classes;
 }
 
@@ -274,49 +306,48 @@ const std::array<InkColour, kInkClassCount - 1>& inkColours() {
 PageOverlay drawPageOverlay(const EvaluationSides& sides, const PageEvaluation& evaluation,
                             const OverlayOptions& options) {
   const cv::Size size = sides.image.size();
-  const cv::Mat classes = classifyPageInk(sides.groundTruth, sides.result, size);
-
-  // The page at full size: coloured ink over the faint page (grey g drawn as 191 + g / 4,
-  // never one of the ink colours).
-  cv::Mat grey, faint;
+  // The page at full size: the faint page, then every measured ink pixel in its class's
+  // colour. Only the pixel lists are visited, not the whole page.
+  cv::Mat grey, page;
   cv::cvtColor(sides.image, grey, cv::COLOR_BGR2GRAY);
-  grey.convertTo(faint, CV_8U, 0.25, 191.25);
+  cv::LUT(grey, faintGreys(), grey);
+  cv::cvtColor(grey, page, cv::COLOR_GRAY2BGR);
   std::array<cv::Vec3b, kInkClassCount> lut{};
   for (const InkColour& c : inkColours()) lut[static_cast<int>(c.inkClass)] = c.bgr;
-  std::array<std::int64_t, kInkClassCount> counts{};
-  cv::Mat page(size, CV_8UC3);
-  for (int y = 0; y < size.height; ++y) {
-    const std::uint8_t* c = classes.ptr<std::uint8_t>(y);
-    const std::uint8_t* g = faint.ptr<std::uint8_t>(y);
-    cv::Vec3b* out = page.ptr<cv::Vec3b>(y);
-    for (int x = 0; x < size.width; ++x) {
-      ++counts[c[x]];
-      out[x] = c[x] ? lut[c[x]] : cv::Vec3b(g[x], g[x], g[x]);
-    }
-  }
+  classifyInk(sides.groundTruth, sides.result, size, [&](const cv::Point& p, InkClass c) {
+    page.at<cv::Vec3b>(p) = lut[static_cast<int>(c)];
+  });
 
   PageOverlay overlay;
+  overlay.pageSize = size;
   if (size.width > options.maxWidth) {
     overlay.scale = static_cast<double>(options.maxWidth) / size.width;
     overlay.pageSize = cv::Size(
         options.maxWidth, std::max(1, static_cast<int>(std::lround(size.height * overlay.scale))));
-    cv::Mat small;
-    cv::resize(page, small, overlay.pageSize, 0, 0, cv::INTER_AREA);
-    page = small;
-  } else {
-    overlay.pageSize = size;
   }
-
   const LegendLayout layout = legendLayout(overlay.pageSize.height);
-  const std::vector<LegendLine> lines = legendLines(evaluation, counts, layout.textThickness);
+  const std::vector<LegendLine> lines = legendLines(evaluation, layout.textThickness);
   const cv::Size legend = legendSize(lines, layout);
-  overlay.picture = cv::Mat(std::max(overlay.pageSize.height, legend.height),
-                            overlay.pageSize.width + legend.width, CV_8UC3, kWhite);
-  page.copyTo(overlay.picture(cv::Rect(cv::Point(0, 0), overlay.pageSize)));
-  if (options.outlines) {
-    cv::Mat pagePart = overlay.picture(cv::Rect(cv::Point(0, 0), overlay.pageSize));
-    drawOutlines(pagePart, sides, evaluation, overlay.scale, layout.textThickness);
+  overlay.picture.create(std::max(overlay.pageSize.height, legend.height),
+                         overlay.pageSize.width + legend.width, CV_8UC3);
+  // White where the page does not reach: the margin, and below a page shorter than the legend.
+  overlay.picture(cv::Rect(overlay.pageSize.width, 0, legend.width, overlay.picture.rows))
+      .setTo(kWhite);
+  overlay
+      .picture(cv::Rect(0, overlay.pageSize.height, overlay.pageSize.width,
+                        overlay.picture.rows - overlay.pageSize.height))
+      .setTo(kWhite);
+  cv::Mat pagePart = overlay.picture(cv::Rect(cv::Point(0, 0), overlay.pageSize));
+  if (overlay.scale < 1) {
+    // Area averaging keeps thin ink visible at strong reductions; above half size linear
+    // interpolation already reads every page pixel, at a fraction of the cost.
+    cv::resize(page, pagePart, overlay.pageSize, 0, 0,
+               overlay.scale < 0.5 ? cv::INTER_AREA : cv::INTER_LINEAR);
+  } else {
+    page.copyTo(pagePart);
   }
+  if (options.outlines)
+    drawOutlines(pagePart, sides, evaluation, overlay.scale, layout.textThickness);
   cv::line(overlay.picture, {overlay.pageSize.width, 0},
            {overlay.pageSize.width, overlay.picture.rows - 1}, kOutline, 1);
   drawLegend(overlay.picture, overlay.pageSize.width, lines, layout);

@@ -1,0 +1,107 @@
+// Times the overlay of one page beside the evaluation it pictures, as a user runs both: a
+// generated A4 page at 300 dpi (2480 x 3508) with 150 ground-truth and 150 result regions,
+// written to disk by segscore_make_dataset and evaluated from its files (BM_EvaluatePage:
+// reading the image and both region files, the measures, the report), then its overlay
+// drawn (colouring, scaling to 2000 pixels wide, outlines, legend) and written as a PNG.
+// BM_Measures is the in-memory part of the evaluation alone. Ends with the ratios.
+//
+// Run: build/bench/segscore_overlay_bench
+#include "evaluation/page_overlay.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct BenchPage {
+  std::string dir;
+  EvaluationPaths paths;
+};
+
+const BenchPage& benchPage() {
+  static const BenchPage page = [] {
+    char pattern[] = "/tmp/segscore-overlay-bench-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
+    BenchPage p;
+    p.dir = pattern;
+    const std::string make = std::string(SEGSCORE_MAKE_DATASET) + " " + p.dir +
+                             " --pages 1 --width 2480 --height 3508 --regions 150 >/dev/null";
+    if (std::system(make.c_str()) != 0) throw std::runtime_error("cannot make the bench page");
+    p.paths = makeEvaluationPaths(p.dir + "/report.xml", p.dir + "/images/p0001.png",
+                                  p.dir + "/gt/p0001.xml", p.dir + "/results/p0001.xml", p.dir);
+    return p;
+  }();
+  return page;
+}
+
+void BM_EvaluatePage(benchmark::State& state) {
+  const BenchPage& page = benchPage();
+  for (auto _ : state) benchmark::DoNotOptimize(evaluatePage(page.paths).figures.F1Pixel);
+}
+BENCHMARK(BM_EvaluatePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Measures(benchmark::State& state) {
+  const BenchPage& page = benchPage();
+  EvaluationSides sides;
+  const PageEvaluation evaluation = evaluatePage(page.paths, {}, &sides);
+  std::vector<GroundTruthRegion> regions(evaluation.groundTruth.size());
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    regions[i].contour = sides.groundTruthContours[i];
+    regions[i].label = evaluation.groundTruth[i].label;
+  }
+  LabelList resultLabels;
+  for (const auto& a : evaluation.result) resultLabels.push_back(a.label);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        evaluateRegions(sides.image, regions, sides.resultContours, resultLabels).figures.F1Pixel);
+}
+BENCHMARK(BM_Measures)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Overlay(benchmark::State& state) {
+  const BenchPage& page = benchPage();
+  EvaluationSides sides;
+  const PageEvaluation evaluation = evaluatePage(page.paths, {}, &sides);
+  for (auto _ : state) benchmark::DoNotOptimize(drawPageOverlay(sides, evaluation).picture.data);
+}
+BENCHMARK(BM_Overlay)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OverlayAndPng(benchmark::State& state) {
+  const BenchPage& page = benchPage();
+  EvaluationSides sides;
+  const PageEvaluation evaluation = evaluatePage(page.paths, {}, &sides);
+  for (auto _ : state)
+    writeOverlayPng(page.dir + "/overlay.png", drawPageOverlay(sides, evaluation).picture);
+}
+BENCHMARK(BM_OverlayAndPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class TimeReporter : public benchmark::ConsoleReporter {
+ public:
+  TimeReporter() : ConsoleReporter(OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration)
+        times[run.run_name.function_name] = run.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TimeReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto& t = reporter.times;
+  for (const char* base : {"BM_EvaluatePage", "BM_Measures"})
+    for (const char* name : {"BM_Overlay", "BM_OverlayAndPng"})
+      if (t.count(name) && t.count(base))
+        std::printf("%s: %.2fx %s\n", name, t[name] / t[base], base);
+  std::system(("rm -rf " + benchPage().dir).c_str());
+  return 0;
+}
