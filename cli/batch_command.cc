@@ -3,6 +3,7 @@
 #include "cli/batch_journal.h"
 #include "cli/batch_run.h"
 #include "cli/dataset_summary.h"
+#include "cli/html_report.h"
 #include "cli/interrupt.h"
 #include "cli/list_digest.h"
 #include "cli/memory_budget.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -85,7 +87,10 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
             [](const PageRow& a, const PageRow& b) { return a.position < b.position; });
   summary.incomplete = rows.size() < shardPages.size();
   summary.pages = std::move(rows);
+  const std::string reportPath = (fs::path(settings.outDir) / settings.datasetReport).string();
+  if (settings.html) writeFileAtomically(reportPath, datasetReportHtml(summary));
   int status = writeSummaries(summary, settings.outDir, stem);
+  if (settings.html) std::cout << "HTML report in " << reportPath << "\n";
   if (!journalFailure.empty()) {
     printErrorLine(journalFailure);
     status = 1;
@@ -167,6 +172,10 @@ int runBatch(const BatchOptions& options) {
     throw UsageError(e.what());
   }
   settings.reading = reading;
+  settings.overlays = options.overlays;
+  settings.html = options.html;
+  settings.overlayWidth = options.overlayWidth;
+  settings.datasetReport = "report" + shardFileSuffix(shardText(shard)) + ".html";
   makeFolder(settings.outDir);
   if (!settings.convertedBesideGroundTruth) makeFolder(settings.convertedDir);
 
@@ -176,6 +185,9 @@ int runBatch(const BatchOptions& options) {
     std::vector<RunFile> runOutputs = summaryFiles(options.out, stem);
     runOutputs.push_back(
         {(fs::path(options.out) / journalFileName(shardText(shard))).string(), "journal", ""});
+    if (options.html)
+      runOutputs.push_back(
+          {(fs::path(options.out) / settings.datasetReport).string(), "HTML report", ""});
     refuseBatchCollisions(
         pages, shardPages, settings, runOutputs,
         fromFolders ? std::vector<RunFile>{} : std::vector<RunFile>{{options.list, "list", ""}});

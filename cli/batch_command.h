@@ -20,6 +20,9 @@ struct BatchOptions {
   std::int64_t maxPixels = 0;  // 0: kDefaultMaxPagePixels
   std::string memory;          // the memory budget ("8G"); empty: a share of what is available
   bool resume = false;         // skip the pages the journal holds whose input files are unchanged
+  bool overlays = false;       // an overlay picture per page in the output folder
+  bool html = false;           // report.html and a page of HTML per page (implies overlays)
+  int overlayWidth = 2000;     // the overlays' pages at most this wide
 };
 
 // Evaluates the pages of the list or folders (one shard of them with --shard), writes their

@@ -1,11 +1,14 @@
 #include "cli/batch_run.h"
 
+#include "cli/html_report.h"
 #include "cli/memory_budget.h"
 #include "cli/progress_line.h"
 #include "cli/worker_pool.h"
 #include "evaluation/error_text.h"
 #include "evaluation/image_header.h"
 #include "evaluation/page_evaluation.h"
+#include "evaluation/page_overlay.h"
+#include "fileio/file_text.h"
 
 #include "regionfiles/region_file.h"
 #include "regions/region_types.h"
@@ -76,11 +79,15 @@ std::vector<PageRow> finishedRows(std::vector<PageRow> rows, const std::vector<c
 
 }  // namespace
 
-std::string reportFileName(const PageEntry& page, int listPages) {
+std::string pageFileStem(const PageEntry& page, int listPages) {
   const std::string& named = !page.image.empty()         ? page.image
                              : !page.groundTruth.empty() ? page.groundTruth
                                                          : page.result;
-  return positionPrefix(page.position, listPages) + fs::path(named).stem().string() + ".xml";
+  return positionPrefix(page.position, listPages) + fs::path(named).stem().string();
+}
+
+std::string reportFileName(const PageEntry& page, int listPages) {
+  return pageFileStem(page, listPages) + ".xml";
 }
 
 std::string convertedFileName(const PageEntry& page, int listPages) {
@@ -121,7 +128,16 @@ void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
                        ofPage("converted ground truth", page.position),
                        settings.convertedBesideGroundTruth ? page.groundTruthPath : ""});
     outputs.push_back({paths.reportPath, ofPage("report", page.position), ""});
+    const fs::path stem = fs::path(settings.outDir) / pageFileStem(page, settings.listPages);
+    if (settings.overlays || settings.html)
+      outputs.push_back({stem.string() + ".png", ofPage("overlay", page.position), ""});
   }
+  // A failed page gets its page of HTML too.
+  if (settings.html)
+    for (const PageEntry& page : pages)
+      outputs.push_back(
+          {(fs::path(settings.outDir) / pageFileStem(page, settings.listPages)).string() + ".html",
+           ofPage("HTML page", page.position), ""});
   outputs.insert(outputs.end(), otherOutputs.begin(), otherOutputs.end());
   refuseOutputCollisions(inputs, outputs);
 }
@@ -158,6 +174,18 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
         row.error = describeError(e);
       }
     }
+    const std::string stem = pageFileStem(page, settings.listPages);
+    const fs::path out(settings.outDir);
+    const bool pictures = settings.overlays || settings.html;
+    PageReportInput html;
+    if (settings.html) {
+      row.htmlPage = stem + ".html";
+      html.row = &row;
+      html.datasetReport = settings.datasetReport;
+      if (i > 0) html.previousPage = pageFileStem(pages[i - 1], settings.listPages) + ".html";
+      if (i + 1 < pages.size())
+        html.nextPage = pageFileStem(pages[i + 1], settings.listPages) + ".html";
+    }
     if (row.error.empty()) {
       // The page's share of the memory budget, from its image's header, held while it runs.
       const std::int64_t need =
@@ -171,17 +199,44 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
         }
       } giveBack{budget, need};
       try {
-        const PageEvaluation evaluation = evaluatePage(paths[i], settings.reading);
+        const std::string overlayPath = (out / (stem + ".png")).string();
+        EvaluationSides sides;
+        const PageEvaluation evaluation =
+            evaluatePage(paths[i], settings.reading, pictures ? &sides : nullptr);
         row.warnings = evaluation.warnings;
         row.figures = evaluation.figures;
         row.gtTextRegions = countScored(evaluation.groundTruth, kTextLabel);
         row.gtNonTextRegions = countScored(evaluation.groundTruth, kNonTextLabel);
         row.report = fs::path(paths[i].reportPath).filename().string();
+        if (pictures) {
+          OverlayOptions overlayOptions;
+          overlayOptions.maxWidth = settings.overlayWidth;
+          const PageOverlay overlay = drawPageOverlay(sides, evaluation, overlayOptions);
+          writeOverlayPng(overlayPath, overlay.picture);
+          if (settings.html) {
+            html.evaluation = &evaluation;
+            html.sides = &sides;
+            html.overlay = &overlay;
+            html.overlayFile = stem + ".png";
+            writeFileAtomically((out / row.htmlPage).string(), pageReportHtml(html));
+          }
+        }
       } catch (const std::exception& e) {
         row.error = describeError(e);
         if (row.error.empty()) row.error = "failed without a message";
       } catch (...) {
         row.error = "an unknown failure";
+      }
+    }
+    if (settings.html && !row.error.empty()) {
+      // The failed page's own page, so that the links of its neighbours lead somewhere.
+      html.evaluation = nullptr;
+      html.sides = nullptr;
+      html.overlay = nullptr;
+      try {
+        writeFileAtomically((out / row.htmlPage).string(), pageReportHtml(html));
+      } catch (const std::exception& e) {
+        row.error += "; and its page of the HTML report: " + describeError(e);
       }
     }
     pageDone(progress, total, settings.showProgress);

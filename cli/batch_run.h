@@ -37,11 +37,20 @@ struct BatchSettings {
   // Asked before each page is taken; once it returns true no more pages are begun (the pages
   // in flight finish). Must not throw.
   std::function<bool()> stopRequested;
+  // Pictures: each page's overlay (<outDir>/0007-page07.png) and, with html, its page of
+  // the HTML report (<outDir>/0007-page07.html), which links back to datasetReport.
+  bool overlays = false;
+  bool html = false;
+  int overlayWidth = 2000;
+  std::string datasetReport = "report.html";
 };
 
 // The report's file name for page: "0007-page07.xml", from the image's stem (or, when there
 // is no image, the ground truth's or the result's).
 std::string reportFileName(const PageEntry& page, int listPages);
+
+// The name all of page's files in the output folder start with: "0007-page07".
+std::string pageFileStem(const PageEntry& page, int listPages);
 
 // The converted ground truth's file name for page in a converted folder:
 // "0007-page07.xml_converted".
@@ -61,7 +70,8 @@ void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
 // Evaluates every page with evaluatePage on settings.jobs workers (a page without an image
 // takes the one its ground truth names, and fails when that is missing) and returns their rows in
 // the order of pages. A page that fails (or has a problem) gets its one-line error message
-// in its row and does not stop the others; the pages' warnings are shown on standard error
+// in its row and does not stop the others (with html, its page of HTML shows the error); the
+// pages' warnings are shown on standard error
 // once all are done, in page order; only workers' worth of pages are in memory at a
 // time besides the rows.
 // in its row and does not stop the others; only workers' worth of pages are in memory at a

@@ -135,6 +135,17 @@ int runCommandLine(int argc, char** argv) {
   batchCommand->add_flag("--resume", batch.resume,
                          "Evaluate only the pages that OUT's journal lacks, failed or whose "
                          "files changed");
+  batchCommand->add_flag("--overlays", batch.overlays,
+                         "Write each page's overlay picture into the output folder "
+                         "(0007-page07.png)");
+  batchCommand->add_flag("--html", batch.html,
+                         "Write report.html and a page of HTML per page (with its overlay) "
+                         "into the output folder");
+  batchCommand
+      ->add_option("--overlay-width", batch.overlayWidth,
+                   "Scale the overlays' pages down to at most this many pixels wide")
+      ->capture_default_str()
+      ->check(atLeastOne, "N >= 1");
   CLI::Option* convertedDir =
       batchCommand->add_option("--converted-dir", batch.convertedDir,
                                "Folder for the converted ground truths (default: OUT/converted)");

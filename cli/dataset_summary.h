@@ -37,7 +37,8 @@ struct PageRow {
   int position = 0;                        // 1-based position in the whole list
   std::string image, groundTruth, result;  // the names as the list or the folders give them
   std::string report;                      // the report's file name in the output folder
-  std::string error;                       // non-empty: the page failed and has no figures
+  std::string htmlPage;  // its page of the HTML report in the output folder; empty: none
+  std::string error;     // non-empty: the page failed and has no figures
   SummaryFigures figures;
   int gtTextRegions = 0;              // ground-truth text regions that were scored
   int gtNonTextRegions = 0;           // ground-truth non-text regions that were scored
