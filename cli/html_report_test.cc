@@ -1,0 +1,125 @@
+// segscore batch --html and --overlays through the real binary: the files the report is made
+// of, what its data holds, and that text from the input files never becomes markup.
+#include "cli/html_report.h"
+
+#include "cli/test_support.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+const std::string kMarkupId = "<img src=x onerror=alert(1)>";
+
+// The text between <script id="ID" type="application/json"> and </script>, as JSON.
+nlohmann::json scriptData(const std::string& html, const std::string& id) {
+  const std::string open = "<script id=\"" + id + "\" type=\"application/json\">";
+  const std::size_t start = html.find(open);
+  if (start == std::string::npos) return nullptr;
+  const std::size_t end = html.find("</script>", start);
+  return nlohmann::json::parse(html.substr(start + open.size(), end - start - open.size()));
+}
+
+class HtmlReportTest : public ::testing::Test {
+ protected:
+  // Three pages: "a" with a ground-truth region whose id is markup, "b" found exactly and
+  // "c" whose image is missing.
+  void SetUp() override {
+    dir = makeTempDir();
+    writeMixedPage(dir, "a");
+    std::string gt = readFile(dir + "/a.xml");
+    gt = std::regex_replace(gt, std::regex("id=\"t1\""),
+                            "id=\"&lt;img src=x onerror=alert(1)&gt;\"");
+    writeFile(dir + "/a.xml", gt);
+    writeExactPage(dir, "b");
+    writeFile(dir + "/list.tsv",
+              "a.png\ta.xml\ta_result.xml\nb.png\tb.xml\tb_result.xml\n"
+              "c.png\tb.xml\tb_result.xml\n");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string dir;
+};
+
+}  // namespace
+
+TEST_F(HtmlReportTest, BatchWritesTheReportAPageEachAndTheSameSummaries) {
+  const RunResult plain = runSegscore({"batch", "list.tsv", "--out", "plain"}, "", dir);
+  const RunResult run = runSegscore({"batch", "list.tsv", "--out", "out", "--html"}, "", dir);
+  EXPECT_EQ(run.status, 1);  // page c failed
+  EXPECT_EQ(run.err, plain.err);
+  EXPECT_EQ(run.out,
+            "2 of 3 pages evaluated; summaries in out/summary.csv and out/summary.json\n"
+            "HTML report in out/report.html\n");
+  EXPECT_EQ(readFile(dir + "/out/summary.json"), readFile(dir + "/plain/summary.json"));
+  EXPECT_EQ(readFile(dir + "/out/summary.csv"), readFile(dir + "/plain/summary.csv"));
+
+  const std::string report = readFile(dir + "/out/report.html");
+  const nlohmann::json pages = scriptData(report, "pages-data");
+  ASSERT_EQ(pages.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(pages[i]["position"], i + 1);
+    EXPECT_EQ(pages[i]["page"], std::string("000") + char('1' + i) + "-" + char('a' + i) + ".html");
+    EXPECT_TRUE(fileExists(dir + "/out/" + pages[i]["page"].get<std::string>()));
+    EXPECT_EQ(fileExists(dir + "/out/" + std::string("000") + char('1' + i) + "-" + char('a' + i) +
+                         ".png"),
+              i < 2);
+  }
+  EXPECT_TRUE(pages[2]["F1Pixel"].is_null());
+  EXPECT_NE(pages[2]["error"].get<std::string>().find("c.png"), std::string::npos);
+  EXPECT_NE(report.find("<table id=\"failed\">"), std::string::npos);
+
+  // Page a: the markup id only ever as text, and links to its neighbour and the dataset.
+  const std::string a = readFile(dir + "/out/0001-a.html");
+  EXPECT_EQ(a.find(kMarkupId), std::string::npos);
+  EXPECT_EQ(a.find("<img src"), std::string::npos);
+  EXPECT_NE(a.find(escapeHtml(kMarkupId)), std::string::npos);
+  EXPECT_EQ(scriptData(a, "regions-data")["gt"][0]["id"], kMarkupId);
+  EXPECT_EQ(a.find("id=\"previous\""), std::string::npos);
+  EXPECT_NE(a.find("<a id=\"next\" href=\"0002-b.html\">"), std::string::npos);
+  EXPECT_NE(a.find("<a id=\"dataset\" href=\"report.html\">"), std::string::npos);
+  EXPECT_NE(a.find("<img id=\"overlay\" src=\"0001-a.png\""), std::string::npos);
+  // One shape and one table row per region of each side.
+  const auto occurrences = [&a](const std::string& text) {
+    int n = 0;
+    for (std::size_t at = a.find(text); at != std::string::npos; at = a.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(occurrences("<polygon class=\"region\" data-side=\"gt\""), 2);
+  EXPECT_EQ(occurrences("<polygon class=\"region\" data-side=\"result\""), 3);
+  EXPECT_EQ(occurrences("<tr data-side=\"gt\""), 2);
+  EXPECT_EQ(occurrences("<tr data-side=\"result\""), 3);
+  // The failed page has its own page, which says why.
+  const std::string c = readFile(dir + "/out/0003-c.html");
+  EXPECT_NE(c.find("<p class=\"error\" id=\"error\">failed: "), std::string::npos);
+  EXPECT_NE(c.find("<a id=\"previous\" href=\"0002-b.html\">"), std::string::npos);
+}
+
+TEST_F(HtmlReportTest, OverlaysAloneWriteOnlyThePictures) {
+  const RunResult run = runSegscore(
+      {"batch", "list.tsv", "--out", "out", "--overlays", "--overlay-width", "50"}, "", dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(fileExists(dir + "/out/0001-a.png"));
+  EXPECT_TRUE(fileExists(dir + "/out/0002-b.png"));
+  EXPECT_FALSE(fileExists(dir + "/out/0001-a.html"));
+  EXPECT_FALSE(fileExists(dir + "/out/report.html"));
+}
+
+TEST(HtmlText, EscapesMarkupAndEncodesFileNames) {
+  struct Case {
+    std::string text, html, url;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"plain-name_1.~x", "plain-name_1.~x", "plain-name_1.~x"},
+           {"<a href='x'>&\"", "&lt;a href=&#39;x&#39;&gt;&amp;&quot;",
+            "%3Ca%20href%3D%27x%27%3E%26%22"},
+           {"p\xC3\xA4ge #1?.html", "p\xC3\xA4ge #1?.html", "p%C3%A4ge%20%231%3F.html"},
+       }) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(escapeHtml(c.text), c.html);
+    EXPECT_EQ(fileUrl(c.text), c.url);
+  }
+}
