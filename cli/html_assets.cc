@@ -38,13 +38,16 @@ const char* const kDatasetScript = R"JS(
   var tbody = table.tBodies[0];
   var filter = document.getElementById('filter');
   var shownCount = document.getElementById('shown');
+  var more = document.getElementById('more');
   var headers = Array.prototype.slice.call(table.tHead.rows[0].cells);
+  // Rows are made when first shown and only the first `limit` matching rows are in the
+  // table, so that a dataset of many thousand pages opens and sorts at once.
+  var step = 500, limit = step;
   function text(value) {
     if (value === null || value === undefined) return '';
     return typeof value === 'number' ? String(Math.round(value * 10000) / 10000) : value;
   }
-  // One row per page, made once; sorting and filtering only move them.
-  var rows = pages.map(function (page) {
+  function makeRow(page) {
     var tr = document.createElement('tr');
     headers.forEach(function (th) {
       var key = th.dataset.key, td = document.createElement('td');
@@ -62,7 +65,10 @@ const char* const kDatasetScript = R"JS(
       }
       tr.appendChild(td);
     });
-    return { tr: tr, page: page, name: (page.image || '').toLowerCase() };
+    return tr;
+  }
+  var rows = pages.map(function (page) {
+    return { tr: null, page: page, name: (page.image || '').toLowerCase() };
   });
   var sortKey = 'F1Pixel', ascending = true;
   // Text columns sort as text; in the figures' columns failed pages and figures that are
@@ -75,14 +81,18 @@ const char* const kDatasetScript = R"JS(
   }
   function render() {
     var query = filter.value.toLowerCase();
-    var fragment = document.createDocumentFragment(), shown = 0;
+    var fragment = document.createDocumentFragment(), matching = 0;
     for (var i = 0; i < rows.length; ++i) {
       if (query && rows[i].name.indexOf(query) < 0) continue;
+      if (matching++ >= limit) continue;
+      if (!rows[i].tr) rows[i].tr = makeRow(rows[i].page);
       fragment.appendChild(rows[i].tr);
-      ++shown;
     }
     tbody.replaceChildren(fragment);
-    shownCount.textContent = shown + ' of ' + rows.length + ' pages';
+    var shown = Math.min(matching, limit);
+    shownCount.textContent = (shown < matching ? 'the first ' + shown + ' of ' : '') + matching +
+        (query ? ' matching' : '') + ' of ' + rows.length + ' pages';
+    more.hidden = shown >= matching;
     headers.forEach(function (th) {
       if (th.dataset.key === sortKey) th.setAttribute('aria-sort', ascending ? 'ascending' : 'descending');
       else th.removeAttribute('aria-sort');
@@ -91,11 +101,13 @@ const char* const kDatasetScript = R"JS(
   function sortBy(key, up) {
     sortKey = key;
     ascending = up;
-    rows.sort(function (a, b) {
-      var x = value(a), y = value(b);
-      if (x === y) return a.page.position - b.page.position;
-      return (x < y ? -1 : 1) * (ascending ? 1 : -1);
+    var keyed = rows.map(function (row) { return { row: row, v: value(row) }; });
+    keyed.sort(function (a, b) {
+      if (a.v === b.v) return a.row.page.position - b.row.page.position;
+      return (a.v < b.v ? -1 : 1) * (ascending ? 1 : -1);
     });
+    rows = keyed.map(function (k) { return k.row; });
+    limit = step;
     render();
   }
   headers.forEach(function (th) {
@@ -103,7 +115,8 @@ const char* const kDatasetScript = R"JS(
       sortBy(th.dataset.key, th.dataset.key === sortKey ? !ascending : true);
     });
   });
-  filter.addEventListener('input', render);
+  filter.addEventListener('input', function () { limit = step; render(); });
+  more.addEventListener('click', function () { limit += step; render(); });
   sortBy(sortKey, true);
 })();
 )JS";

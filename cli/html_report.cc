@@ -395,7 +395,8 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
       "precision</th><th data-key=\"recallBlock\">block recall</th>"
       "<th data-key=\"gtTextRegions\">GT text</th><th data-key=\"gtNonTextRegions\">GT "
       "non-text</th><th data-key=\"error\" class=\"name\">error</th></tr></thead>"
-      "<tbody></tbody></table>\n";
+      "<tbody></tbody></table>\n<p><button id=\"more\" type=\"button\" hidden>show "
+      "more pages</button></p>\n";
   html += "<script id=\"pages-data\" type=\"application/json\">" + scriptJson(pages) +
           "</script>\n<script>" + kDatasetScript + "</script>\n";
   return html + "</body>\n</html>\n";

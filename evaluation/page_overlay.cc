@@ -76,12 +76,12 @@ std::string figure(double value, const char* format) {
   return text;
 }
 
-// A closed polyline drawn in dashes whose pattern runs on across corners.
+// A polyline (closed unless open) drawn in dashes whose pattern runs on across corners.
 void drawDashed(cv::Mat& picture, const std::vector<cv::Point2d>& points, const cv::Scalar& colour,
-                int thickness) {
+                int thickness, bool open = false) {
   const double dash = 6.0 * thickness + 4.0, gap = 4.0 * thickness + 3.0;
   double phase = 0;  // distance into the current dash-and-gap period
-  for (std::size_t i = 0; i < points.size(); ++i) {
+  for (std::size_t i = 0; i + (open ? 1 : 0) < points.size(); ++i) {
     const cv::Point2d a = points[i], b = points[(i + 1) % points.size()];
     const double length = std::hypot(b.x - a.x, b.y - a.y);
     double at = 0;
@@ -266,7 +266,7 @@ void drawLegend(cv::Mat& picture, int left, const std::vector<LegendLine>& lines
         break;
       case LegendLine::kDashed:
         drawDashed(picture, {cv::Point2d(x, middle), cv::Point2d(x + l.swatch, middle)},
-                   line.colour, line.thickness);
+                   line.colour, line.thickness, true);
         x += l.swatch + l.padding;
         break;
       default:
@@ -358,7 +358,11 @@ void writeOverlayPng(const std::string& path, const cv::Mat& picture) {
   std::vector<unsigned char> png;
   bool encoded = false;
   try {
-    encoded = cv::imencode(".png", picture, png);
+    // The image library's fast settings (one row filter, the lowest compression level) with
+    // zlib's default strategy rather than run-length only: quicker, and half the size, on
+    // overlays.
+    encoded = cv::imencode(".png", picture, png,
+                           {cv::IMWRITE_PNG_STRATEGY, cv::IMWRITE_PNG_STRATEGY_DEFAULT});
   } catch (const cv::Exception& e) {
     throw std::runtime_error(path + ": cannot encode the overlay as PNG: " + e.err);
   }

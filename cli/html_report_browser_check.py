@@ -1,0 +1,320 @@
+#!/usr/bin/python3
+"""Checks the HTML report of `segscore batch --html` in a real headless browser.
+
+Usage: html_report_browser_check.py CHROMIUM SMALL_RUN LARGE_RUN SHOTS_DIR
+
+SMALL_RUN is the output folder of a batch whose list has a failed page and a ground-truth
+region with the id MARKUP_ID on its first page; LARGE_RUN that of a batch of many pages.
+Drives the browser over the DevTools protocol (python3-websocket), makes a screenshot of
+each view into SHOTS_DIR and exits 1 on the first failed check. The browser is stopped by
+its pid however the checks end.
+"""
+
+import base64
+import io
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import shutil
+import threading
+import time
+
+import websocket
+from PIL import Image
+
+MARKUP_ID = "<img src=x onerror=alert(1)>"
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise CheckFailed(what)
+
+
+class Browser:
+    """One headless chromium with one page, driven over the DevTools protocol."""
+
+    def __init__(self, executable):
+        self.profile = tempfile.mkdtemp(prefix="segscore-browser-")
+        args = [executable, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--user-data-dir=" + self.profile,
+                "--remote-debugging-port=0", "--window-size=1280,1000", "about:blank"]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")  # chromium refuses to run as root with its sandbox
+        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        url = None
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            line = self.process.stderr.readline().decode(errors="replace")
+            if not line and self.process.poll() is not None:
+                break
+            found = re.search(r"DevTools listening on (ws://\S+)", line)
+            if found:
+                url = found.group(1)
+                break
+        check(url, "chromium did not start its DevTools endpoint")
+        # Drained from here on, so that chromium never blocks on a full pipe.
+        threading.Thread(target=lambda: self.process.stderr.read(), daemon=True).start()
+        self.socket = websocket.create_connection(url, timeout=60)
+        self.next_id = 0
+        self.events = []
+        target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+        self.session = self.send("Target.attachToTarget",
+                                 {"targetId": target, "flatten": True})["sessionId"]
+        self.send("Page.enable", session=True)
+        self.send("Runtime.enable", session=True)
+
+    def send(self, method, params=None, session=False):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = self.session
+        self.socket.send(json.dumps(message))
+        while True:
+            reply = json.loads(self.socket.recv())
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise CheckFailed(method + ": " + json.dumps(reply["error"]))
+                return reply.get("result", {})
+            self.events.append(reply)
+
+    def wait_for_event(self, method, seconds=60):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            for i, event in enumerate(self.events):
+                if event.get("method") == method:
+                    del self.events[i]
+                    return event
+            self.socket.settimeout(max(0.1, deadline - time.time()))
+            self.events.append(json.loads(self.socket.recv()))
+        raise CheckFailed("no " + method + " within " + str(seconds) + " s")
+
+    def open(self, path):
+        self.events = [e for e in self.events if e.get("method") != "Page.loadEventFired"]
+        self.send("Page.navigate", {"url": "file://" + os.path.abspath(path)}, session=True)
+        self.wait_for_event("Page.loadEventFired")
+
+    def evaluate(self, expression):
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": True}, session=True)
+        if "exceptionDetails" in result:
+            raise CheckFailed("script failed: " + expression[:80] + ": " +
+                              json.dumps(result["exceptionDetails"])[:300])
+        return result["result"].get("value")
+
+    def mouse(self, kind, x, y, clicks=0):
+        params = {"type": kind, "x": x, "y": y}
+        if clicks:
+            params.update({"button": "left", "clickCount": clicks})
+        self.send("Input.dispatchMouseEvent", params, session=True)
+
+    # A point inside the element that the element itself receives, scrolled into view.
+    def point_on(self, selector):
+        # Scrolled first, then looked for two frames later, once the scroll has settled.
+        point = self.evaluate("""new Promise(done => {
+          const e = document.querySelector(%s);
+          if (!e) return done(null);
+          e.scrollIntoView({block: 'center'});
+          requestAnimationFrame(() => requestAnimationFrame(() => {
+            const r = e.getBoundingClientRect();
+            for (let i = 1; i < 10; ++i) for (let j = 1; j < 10; ++j) {
+              const x = r.left + r.width * i / 10, y = r.top + r.height * j / 10;
+              if (document.elementFromPoint(x, y) === e) return done([x, y]);
+            }
+            done(null);
+          }));
+        })""" % json.dumps(selector))
+        check(point, "nothing to point at for " + selector)
+        return point
+
+    def hover(self, selector):
+        x, y = self.point_on(selector)
+        self.mouse("mouseMoved", x, y)
+        self.settle()
+
+    # Two frames, for what the browser does after an input event.
+    def settle(self):
+        self.evaluate("new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)))")
+
+    def click(self, selector):
+        x, y = self.point_on(selector)
+        self.mouse("mouseMoved", x, y)
+        self.mouse("mousePressed", x, y, 1)
+        self.mouse("mouseReleased", x, y, 1)
+        self.settle()
+
+    def screenshot(self, path):
+        data = base64.b64decode(self.send("Page.captureScreenshot", {"format": "png"},
+                                          session=True)["data"])
+        with open(path, "wb") as f:
+            f.write(data)
+        image = Image.open(io.BytesIO(data)).convert("RGB")
+        colours = image.getcolors(maxcolors=1 << 20) or []
+        background = max(colours)[0] if colours else 0
+        marked = image.width * image.height - background
+        check(len(colours) > 16 and marked > image.width * image.height // 100,
+              path + " is blank: " + str(len(colours)) + " colours, " + str(marked) +
+              " pixels off the background")
+
+    def dialogs(self):
+        return [e for e in self.events if e.get("method") == "Page.javascriptDialogOpening"]
+
+    def stop(self):
+        try:
+            self.socket.close()
+        except Exception:
+            pass
+        if self.process.poll() is None:
+            os.kill(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.kill(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def column(browser, index):
+    return browser.evaluate(
+        "Array.from(document.querySelectorAll('#pages tbody tr'))"
+        ".map(r => r.cells[%d].textContent)" % index)
+
+
+def numbers(cells):
+    return [float(c) if c else float("-inf") for c in cells]
+
+
+def check_dataset_report(browser, run, shots):
+    summary = json.load(open(os.path.join(run, "summary.json")))
+    pages = summary["pages"]
+    browser.open(os.path.join(run, "report.html"))
+    check(len(column(browser, 0)) == len(pages), "the table has one row per page")
+    # Worst first: the failed page, then pixel F1 rising.
+    f1 = numbers(column(browser, 2))
+    check(f1 == sorted(f1), "pixel F1 rises down the table by default: " + str(f1))
+    failed = [str(p["position"]) for p in pages if "error" in p]
+    check(failed and column(browser, 0)[0] == failed[0], "the failed page comes first")
+    check(browser.evaluate("document.querySelectorAll('#failed tr').length") == 2,
+          "the failed page is listed with its error")
+    browser.screenshot(os.path.join(shots, "report.png"))
+
+    browser.click("#pages th[data-key=position]")
+    positions = [int(c) for c in column(browser, 0)]
+    check(positions == sorted(positions), "sorted by position after a click: " + str(positions))
+    browser.click("#pages th[data-key=position]")
+    positions = [int(c) for c in column(browser, 0)]
+    check(positions == sorted(positions, reverse=True), "a second click reverses the order")
+    browser.click("#pages th[data-key=recallBlock]")
+    recall = numbers(column(browser, 7))
+    check(recall == sorted(recall), "sorted by block recall: " + str(recall))
+    browser.screenshot(os.path.join(shots, "report-sorted.png"))
+
+    browser.click("#filter")
+    browser.send("Input.insertText", {"text": "p0003"}, session=True)
+    names = browser.evaluate(
+        "Array.from(document.querySelectorAll('#pages tbody tr')).map(r => r.cells[1].textContent)")
+    check(names == ["images/p0003.png"], "filtering by name leaves that page: " + str(names))
+    browser.screenshot(os.path.join(shots, "report-filtered.png"))
+
+
+def check_page(browser, run, shots):
+    browser.open(os.path.join(run, "report.html"))
+    browser.click("#pages th[data-key=position]")
+    browser.click("#pages tbody tr:first-child a")
+    browser.wait_for_event("Page.loadEventFired")
+    check(browser.evaluate("location.pathname").endswith("/0001-p0001.html"),
+          "the first page's link opens its page")
+    data = browser.evaluate("JSON.parse(document.getElementById('regions-data').textContent)")
+    for side in ("gt", "result"):
+        shapes = browser.evaluate("document.querySelectorAll('.region[data-side=%s]').length" % side)
+        check(shapes == len(data[side]), "one %s shape per region: %d of %d" %
+              (side, shapes, len(data[side])))
+
+    # The region with markup for an id: shown as text, nothing injected.
+    check(data["gt"][0]["id"] == MARKUP_ID, "the first ground-truth region has the markup id")
+    browser.hover(".region[data-side=gt][data-i='0']")
+    info = browser.evaluate("document.getElementById('info').textContent")
+    check(MARKUP_ID in info, "hovering shows the id as text: " + info)
+    check(browser.evaluate("document.querySelectorAll('img').length") == 1,
+          "no image element but the overlay")
+    check(not browser.dialogs(), "no script ran from the id")
+
+    # A region that shares ink: its data shown, the other side's regions highlighted.
+    sharing = next(i for i, r in enumerate(data["gt"]) if r["shares"])
+    region = data["gt"][sharing]
+    browser.hover(".region[data-side=gt][data-i='%d']" % sharing)
+    info = browser.evaluate("document.getElementById('info').textContent")
+    for fact in ("region %d" % region["position"], "status " + region["status"],
+                 "ink %d" % region["ink"]):
+        check(fact in info, "hovering shows " + fact + ": " + info)
+    linked = browser.evaluate(
+        "Array.from(document.querySelectorAll('.region.linked')).map(e => Number(e.dataset.i))")
+    check(sorted(linked) == sorted(s[0] - 1 for s in region["shares"]),
+          "the result regions sharing ink are highlighted: " + str(linked))
+    browser.screenshot(os.path.join(shots, "page-gt-hover.png"))
+
+    browser.click("input[name=layer][value=result]")
+    browser.hover(".region[data-side=result][data-i='0']")
+    info = browser.evaluate("document.getElementById('info').textContent")
+    check(info.startswith("result region 1"), "pointing at result regions: " + info)
+    browser.screenshot(os.path.join(shots, "page-result-hover.png"))
+
+    browser.click("#next")
+    browser.wait_for_event("Page.loadEventFired")
+    check(browser.evaluate("location.pathname").endswith("/0002-p0002.html"),
+          "the next link opens the next page")
+
+
+def check_large_report(browser, run):
+    start = time.time()
+    browser.open(os.path.join(run, "report.html"))
+    opened = time.time() - start
+    rows = browser.evaluate("document.querySelectorAll('#pages tbody tr').length")
+    took = browser.evaluate("""(() => {
+      const header = document.querySelector('#pages th[data-key=precisionBlock]');
+      const start = performance.now();
+      header.click();
+      document.body.getBoundingClientRect();  // the layout of the reordered table included
+      return performance.now() - start;
+    })()""")
+    shown = browser.evaluate("document.getElementById('shown').textContent")
+    check("of 10000 pages" in shown, "the table counts every page: " + shown)
+    print("browser-check: a report of 10000 pages opened in %.0f ms; sorting it and showing "
+          "its first %d rows took %.0f ms" % (opened * 1000, rows, took))
+    # A generous bound: what is checked is that the page does not freeze.
+    check(took < 2000, "sorting %d rows took %.0f ms" % (rows, took))
+    browser.click("#more")
+    more = browser.evaluate("document.querySelectorAll('#pages tbody tr').length")
+    check(more == 2 * rows, "showing more pages adds as many rows: %d after %d" % (more, rows))
+    values = numbers(column(browser, 6))
+    check(values == sorted(values), "the rows shown stay in order")
+
+
+def main():
+    chromium, small, large, shots = sys.argv[1:5]
+    os.makedirs(shots, exist_ok=True)
+    browser = Browser(chromium)
+    try:
+        check_dataset_report(browser, small, shots)
+        check_page(browser, small, shots)
+        check_large_report(browser, large)
+    except (CheckFailed, websocket.WebSocketException, OSError) as e:
+        print("browser-check: FAILED: " + str(e), file=sys.stderr)
+        return 1
+    finally:
+        browser.stop()
+    print("browser-check: all checks passed; screenshots in " + shots)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
