@@ -51,6 +51,14 @@ class Browser:
             args.insert(1, "--no-sandbox")  # chromium refuses to run as root with its sandbox
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.socket = None
+        try:
+            self.connect()
+        except BaseException:
+            self.stop()
+            raise
+
+    def connect(self):
         url = None
         deadline = time.time() + 30
         while time.time() < deadline:
@@ -81,6 +89,8 @@ class Browser:
         self.socket.send(json.dumps(message))
         while True:
             reply = json.loads(self.socket.recv())
+            if reply.get("method") == "Page.javascriptDialogOpening":
+                raise CheckFailed("a script opened a dialog: " + json.dumps(reply["params"]))
             if reply.get("id") == self.next_id:
                 if "error" in reply:
                     raise CheckFailed(method + ": " + json.dumps(reply["error"]))
@@ -95,7 +105,10 @@ class Browser:
                     del self.events[i]
                     return event
             self.socket.settimeout(max(0.1, deadline - time.time()))
-            self.events.append(json.loads(self.socket.recv()))
+            event = json.loads(self.socket.recv())
+            if event.get("method") == "Page.javascriptDialogOpening":
+                raise CheckFailed("a script opened a dialog: " + json.dumps(event["params"]))
+            self.events.append(event)
         raise CheckFailed("no " + method + " within " + str(seconds) + " s")
 
     def open(self, path):
@@ -152,6 +165,15 @@ class Browser:
         self.mouse("mouseReleased", x, y, 1)
         self.settle()
 
+    # A click on a link: waits for the page it opens.
+    def follow(self, selector):
+        self.events = [e for e in self.events if e.get("method") != "Page.loadEventFired"]
+        x, y = self.point_on(selector)
+        self.mouse("mouseMoved", x, y)
+        self.mouse("mousePressed", x, y, 1)
+        self.mouse("mouseReleased", x, y, 1)
+        self.wait_for_event("Page.loadEventFired")
+
     def screenshot(self, path):
         data = base64.b64decode(self.send("Page.captureScreenshot", {"format": "png"},
                                           session=True)["data"])
@@ -165,12 +187,10 @@ class Browser:
               path + " is blank: " + str(len(colours)) + " colours, " + str(marked) +
               " pixels off the background")
 
-    def dialogs(self):
-        return [e for e in self.events if e.get("method") == "Page.javascriptDialogOpening"]
-
     def stop(self):
         try:
-            self.socket.close()
+            if self.socket:
+                self.socket.close()
         except Exception:
             pass
         if self.process.poll() is None:
@@ -229,8 +249,7 @@ def check_dataset_report(browser, run, shots):
 def check_page(browser, run, shots):
     browser.open(os.path.join(run, "report.html"))
     browser.click("#pages th[data-key=position]")
-    browser.click("#pages tbody tr:first-child a")
-    browser.wait_for_event("Page.loadEventFired")
+    browser.follow("#pages tbody tr:first-child a")
     check(browser.evaluate("location.pathname").endswith("/0001-p0001.html"),
           "the first page's link opens its page")
     data = browser.evaluate("JSON.parse(document.getElementById('regions-data').textContent)")
@@ -239,14 +258,14 @@ def check_page(browser, run, shots):
         check(shapes == len(data[side]), "one %s shape per region: %d of %d" %
               (side, shapes, len(data[side])))
 
-    # The region with markup for an id: shown as text, nothing injected.
+    # The region with markup for an id: shown as text, nothing injected (a dialog opened by
+    # a script fails every check at once).
     check(data["gt"][0]["id"] == MARKUP_ID, "the first ground-truth region has the markup id")
     browser.hover(".region[data-side=gt][data-i='0']")
     info = browser.evaluate("document.getElementById('info').textContent")
     check(MARKUP_ID in info, "hovering shows the id as text: " + info)
     check(browser.evaluate("document.querySelectorAll('img').length") == 1,
           "no image element but the overlay")
-    check(not browser.dialogs(), "no script ran from the id")
 
     # A region that shares ink: its data shown, the other side's regions highlighted.
     sharing = next(i for i, r in enumerate(data["gt"]) if r["shares"])
@@ -268,8 +287,7 @@ def check_page(browser, run, shots):
     check(info.startswith("result region 1"), "pointing at result regions: " + info)
     browser.screenshot(os.path.join(shots, "page-result-hover.png"))
 
-    browser.click("#next")
-    browser.wait_for_event("Page.loadEventFired")
+    browser.follow("#next")
     check(browser.evaluate("location.pathname").endswith("/0002-p0002.html"),
           "the next link opens the next page")
 
@@ -302,13 +320,17 @@ def check_large_report(browser, run):
 def main():
     chromium, small, large, shots = sys.argv[1:5]
     os.makedirs(shots, exist_ok=True)
-    browser = Browser(chromium)
+    try:
+        browser = Browser(chromium)
+    except (CheckFailed, websocket.WebSocketException, OSError) as e:
+        print("browser-check: FAILED: " + str(e), file=sys.stderr)
+        return 1
     try:
         check_dataset_report(browser, small, shots)
         check_page(browser, small, shots)
         check_large_report(browser, large)
     except (CheckFailed, websocket.WebSocketException, OSError) as e:
-        print("browser-check: FAILED: " + str(e), file=sys.stderr)
+        print("browser-check: FAILED: " + (str(e) or type(e).__name__), file=sys.stderr)
         return 1
     finally:
         browser.stop()
