@@ -75,7 +75,7 @@ std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv
 // What an evaluation's figures were computed from, for pictures of it: the page, both
 // sides as the measures saw them, and every region's outline in file order.
 struct EvaluationSides {
-  cv::Mat image;  // the page as read, BGR
+  cv::Mat image;  // the page as read: BGR, or one grey channel
   ScoredSide groundTruth, result;
   ContourList groundTruthContours, resultContours;
 };

@@ -309,7 +309,10 @@ PageOverlay drawPageOverlay(const EvaluationSides& sides, const PageEvaluation& 
   // The page at full size: the faint page, then every measured ink pixel in its class's
   // colour. Only the pixel lists are visited, not the whole page.
   cv::Mat grey, page;
-  cv::cvtColor(sides.image, grey, cv::COLOR_BGR2GRAY);
+  if (sides.image.channels() == 1)
+    grey = sides.image.clone();
+  else
+    cv::cvtColor(sides.image, grey, cv::COLOR_BGR2GRAY);
   cv::LUT(grey, faintGreys(), grey);
   cv::cvtColor(grey, page, cv::COLOR_GRAY2BGR);
   std::array<cv::Vec3b, kInkClassCount> lut{};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <array>
 #include <cstdlib>
@@ -120,7 +121,9 @@ TEST(PageOverlay, ColourCountsEqualTheFiguresOnGeneratedPages) {
     options.groundTruthRegions = 6 + static_cast<int>(seed % 9);
     options.resultRegions = 5 + static_cast<int>(seed % 11);
     options.seed = seed;
-    const SyntheticPage page = makeSyntheticPage(options);
+    SyntheticPage page = makeSyntheticPage(options);
+    // Every fourth page as one grey channel, which the evaluation takes as it is.
+    if (seed % 4 == 0) cv::cvtColor(page.image, page.image, cv::COLOR_BGR2GRAY);
     EvaluationSides sides;
     const PageEvaluation evaluation = evaluateRegions(
         page.image,
