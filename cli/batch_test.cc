@@ -1,6 +1,7 @@
 // The batch and merge commands through the real binary: summaries against the per-page
 // reports and one-page runs, independence of the number of workers, the dataset rows, and
 // shards merged into the files of one run.
+#include "cli/dataset_summary.h"
 #include "cli/test_support.h"
 #include "pagegen/page_files.h"
 #include "pagegen/page_xml.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -64,7 +66,12 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
   writeDataset(5, 3);
   const RunResult one = run({"batch", "data/list.tsv", "--out", "one", "--jobs", "1"});
   EXPECT_EQ(one.status, 1);
-  EXPECT_EQ(one.out, "4 of 5 pages evaluated; summaries in one/summary.csv and one/summary.json\n");
+  // The dataset's main figures as a table, then the line with the files.
+  const auto outLines = splitText(one.out, '\n');
+  ASSERT_EQ(outLines.size(), 6u) << one.out;
+  EXPECT_EQ(outLines[0], "                precision  recall     accuracy   F1");
+  EXPECT_EQ(outLines[5],
+            "4 of 5 pages evaluated; summaries in one/summary.csv and one/summary.json");
   const auto errLines = splitText(one.err, '\n');
   ASSERT_EQ(errLines.size(), 2u) << one.err;
   EXPECT_EQ(
@@ -76,30 +83,54 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
   const auto lines = splitText(csv, '\n');
   ASSERT_EQ(lines.size(), 6u) << csv;
   const auto header = splitText(lines[0], ',');
-  ASSERT_EQ(header.size(), 35u);
+  ASSERT_EQ(header.size(), 37u);
   const ordered_json summary = ordered_json::parse(readFile(dir + "/one/summary.json"));
+  {
+    const ordered_json& micro = summary["micro"]["figures"];
+    char line[160];
+    std::snprintf(line, sizeof line, "block  micro    %.6f   %.6f   %.6f   %.6f",
+                  micro["precisionBlock"].get<double>(), micro["recallBlock"].get<double>(),
+                  micro["AccuracyBlock"].get<double>(), micro["F1Block"].get<double>());
+    EXPECT_EQ(outLines[3], line);
+    // dataset.csv: the micro row holds the JSON's micro figures.
+    const auto dataset = splitText(readFile(dir + "/one/dataset.csv"), '\n');
+    ASSERT_EQ(dataset.size(), 3u);
+    const auto names = splitText(dataset[0], ',');
+    const auto cells = splitText(dataset[1] + ",", ',');
+    ASSERT_EQ(names.size(), 33u);
+    EXPECT_EQ(cells[0], "micro");
+    EXPECT_EQ(cells[1], "4");
+    for (std::size_t f = 2; f < names.size(); ++f)
+      EXPECT_EQ(cells[f],
+                micro[names[f]].is_null() ? "" : formatCsvNumber(micro[names[f]].get<double>()))
+          << names[f];
+    EXPECT_EQ(dataset[2].rfind("macro,4,,,", 0), 0u) << dataset[2];
+  }
   for (int i = 1; i <= 5; ++i) {
     SCOPED_TRACE(i);
     const std::string stem = "p0" + std::to_string(i);
     const auto cells = splitText(lines[i] + ",", ',');  // keeps the last, empty cell
-    ASSERT_EQ(cells.size(), 35u) << lines[i];
-    EXPECT_EQ(cells[0], "images/" + stem + ".png");
+    ASSERT_EQ(cells.size(), 37u) << lines[i];
+    EXPECT_EQ(cells[0], std::to_string(i));
+    EXPECT_EQ(cells[1], "images/" + stem + ".png");
     const ordered_json& row = summary["pages"][i - 1];
     if (i == 3) {
-      EXPECT_EQ(cells[3], "");
-      EXPECT_EQ(cells[34].rfind("data/results/p03.xml: ", 0), 0u);
-      EXPECT_EQ(row["error"], cells[34]);
+      EXPECT_EQ(cells[4], "");
+      EXPECT_EQ(cells[5], "");
+      EXPECT_EQ(cells[36].rfind("data/results/p03.xml: ", 0), 0u);
+      EXPECT_EQ(row["error"], cells[36]);
       EXPECT_FALSE(fileExists(dir + "/one/0003-p03.xml"));
       continue;
     }
-    EXPECT_EQ(cells[34], "");
+    EXPECT_EQ(cells[36], "");
     const std::string reportName = "000" + std::to_string(i) + "-" + stem + ".xml";
     EXPECT_EQ(row["report"], reportName);
+    EXPECT_EQ(cells[4], reportName);
     const auto report = reportFigures(readFile(dir + "/one/" + reportName));
     ASSERT_EQ(report.size(), 34u);
     EXPECT_EQ(report.at("gtXMLName"),
               "one/converted/000" + std::to_string(i) + "-" + stem + ".xml_converted");
-    for (int f = 3; f < 34; ++f) {
+    for (int f = 5; f < 36; ++f) {
       SCOPED_TRACE(header[f]);
       const std::string& text = report.at(header[f]);
       if (cells[f].empty()) {
@@ -127,11 +158,10 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
   const auto folderLines = splitText(readFile(dir + "/folders/summary.csv"), '\n');
   ASSERT_EQ(folderLines.size(), 6u);
   for (int i = 1; i <= 5; ++i) {
-    EXPECT_EQ(folderLines[i].substr(0, folderLines[i].find(',')),
-              "data/images/p0" + std::to_string(i) + ".png");
+    EXPECT_EQ(splitText(folderLines[i], ',')[1], "data/images/p0" + std::to_string(i) + ".png");
     const auto figuresOf = [](const std::string& line) {
       std::size_t at = 0;
-      for (int comma = 0; comma < 3; ++comma) at = line.find(',', at) + 1;
+      for (int comma = 0; comma < 5; ++comma) at = line.find(',', at) + 1;
       return line.substr(at, line.rfind(',') - at);
     };
     EXPECT_EQ(figuresOf(folderLines[i]), figuresOf(lines[i]));
@@ -289,7 +319,13 @@ TEST_F(BatchCommandTest, PagesSharingAGroundTruthBesideItBothSucceed) {
   EXPECT_FALSE(fs::exists(dir + "/out/converted"));
   const auto lines = splitText(readFile(dir + "/out/summary.csv"), '\n');
   ASSERT_EQ(lines.size(), 7u);
-  for (int i = 2; i <= 6; ++i) EXPECT_EQ(lines[i], lines[1]);
+  // The same figures on every line; the positions and report names differ.
+  const auto figuresOf = [](const std::string& line) {
+    std::size_t at = 0;
+    for (int comma = 0; comma < 5; ++comma) at = line.find(',', at) + 1;
+    return line.substr(at);
+  };
+  for (int i = 2; i <= 6; ++i) EXPECT_EQ(figuresOf(lines[i]), figuresOf(lines[1]));
 }
 
 TEST_F(BatchCommandTest, ConvertedGroundTruthsGoIntoTheirFolderNamedAfterTheGroundTruthFile) {

@@ -161,16 +161,33 @@ std::string formatCsvNumber(double value) {
 }
 
 std::string summaryCsv(const DatasetSummary& summary) {
-  std::string csv = "image,groundTruth,result";
+  std::string csv = "position,image,groundTruth,result,report";
   for (const auto& field : kSummaryFigureFields) csv += std::string(",") + field.name;
   csv += ",error\n";
   for (const auto& p : summary.pages) {
-    csv += csvField(p.image) + ',' + csvField(p.groundTruth) + ',' + csvField(p.result);
+    csv += std::to_string(p.position) + ',' + csvField(p.image) + ',' + csvField(p.groundTruth) +
+           ',' + csvField(p.result) + ',' + csvField(p.report);
     for (const auto& field : kSummaryFigureFields)
       csv += ',' + (p.error.empty() ? formatCsvNumber(p.figures.*field.value) : std::string());
     csv += ',' + csvField(p.error) + '\n';
   }
   return csv;
+}
+
+std::string datasetCsv(const DatasetSummary& summary) {
+  int evaluated = 0;
+  for (const auto& p : summary.pages) evaluated += p.error.empty() ? 1 : 0;
+  std::string csv = "row,pages";
+  for (const auto& field : kSummaryFigureFields) csv += std::string(",") + field.name;
+  csv += "\n";
+  const SummaryFigures micro = microFigures(summary.pages);
+  const MacroFigures macro = macroFigures(summary.pages);
+  csv += "micro," + std::to_string(evaluated);
+  for (const auto& field : kSummaryFigureFields) csv += ',' + formatCsvNumber(micro.*field.value);
+  csv += "\nmacro," + std::to_string(evaluated);
+  for (const auto& field : kSummaryFigureFields)
+    csv += ',' + (field.ratio ? formatCsvNumber(macro.figures.*field.value) : std::string());
+  return csv + "\n";
 }
 
 std::string summaryJson(const DatasetSummary& summary) {

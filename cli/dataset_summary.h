@@ -70,13 +70,17 @@ struct MacroFigures {
 };
 MacroFigures macroFigures(const std::vector<PageRow>& pages);
 
-// summary.csv: the header "image,groundTruth,result,TPG,...,F1Block,error", then one line per
-// page. Numbers in the shortest text that reads back to the same double ("1520", "0.75");
-// NaN and a failed page's figures empty. A text that a spreadsheet would take as a formula
-// (starting with '=', '+', '-', '@', a tab or a carriage return) gets a leading apostrophe.
-// Fields holding a comma, quote or line break are quoted with doubled quotes. Lines end in
-// "\n".
+// summary.csv: the header "position,image,groundTruth,result,report,TPG,...,F1Block,error",
+// then one line per page (its position in the whole list, the names, its report's file name
+// in the output folder, empty when it failed). Numbers in the shortest text that reads back
+// to the same double ("1520", "0.75"); NaN and a failed page's figures empty. Fields holding
+// a comma, quote or line break are quoted with doubled quotes. Lines end in "\n".
 std::string summaryCsv(const DatasetSummary& summary);
+
+// dataset.csv: the header "row,pages,TPG,...,F1Block", then the micro row ("micro", the
+// pages evaluated, 31 figures) and the macro row ("macro", the same count, the ten ratio
+// figures; the counts, which are not averaged, empty). Numbers as in summaryCsv.
+std::string datasetCsv(const DatasetSummary& summary);
 
 // summary.json as above, indented by two, ending in a newline.
 std::string summaryJson(const DatasetSummary& summary);

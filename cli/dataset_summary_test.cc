@@ -87,17 +87,18 @@ TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
 
   // Written out, so that a change of the figures' order shows here as well as in the report.
   const std::string header =
-      "image,groundTruth,result,TPG,NTPG,avgBPRText,OSEText,USEText,MSEText,CSText,FAText,"
+      "position,image,groundTruth,result,report,TPG,NTPG,avgBPRText,OSEText,USEText,MSEText,CSText,FAText,"
       "avgBPRNonText,OSENonText,USENonText,MSENonText,CSNonText,FANonText,TPPixel,FPPixel,"
       "TNPixel,FNPixel,TPBlock,FPBlock,TNBlock,FNBlock,FABlock,precisionPixel,recallPixel,"
       "AccuracyPixel,F1Pixel,precisionBlock,recallBlock,AccuracyBlock,F1Block,error\n";
   ASSERT_EQ(csv.substr(0, header.size()), header);
   const std::string rows = csv.substr(header.size());
   EXPECT_EQ(rows.substr(0, rows.find('\n')),
-            "\"a,\"\"b\"\".png\",gt/p1.xml,res/p1.xml,0,0,,0,0,0,0,0,0,0,0,0,0,0,12,0,0,0,0,0,0,0,"
+            "1,\"a,\"\"b\"\".png\",gt/p1.xml,res/"
+            "p1.xml,0001-p.xml,0,0,,0,0,0,0,0,0,0,0,0,0,0,12,0,0,0,0,0,0,0,"
             "0,0.5,0,0,0,0,0,0,0,");
   EXPECT_EQ(rows.substr(rows.find('\n') + 1),
-            "p2.png,,," + std::string(31, ',') + "gt/p2.xml: no such file\n");
+            "2,p2.png,,,," + std::string(31, ',') + "gt/p2.xml: no such file\n");
 }
 
 TEST(SummaryCsv, KeepsFormulaLikeNamesText) {
@@ -120,7 +121,7 @@ TEST(SummaryCsv, KeepsFormulaLikeNamesText) {
     summary.pages[0].image = c.name;
     const std::string csv = summaryCsv(summary);
     const std::string row = csv.substr(csv.find('\n') + 1);
-    EXPECT_EQ(row, c.cell + ",,," + std::string(31, ',') + "'=1+1\n");
+    EXPECT_EQ(row, "1," + c.cell + ",,,," + std::string(31, ',') + "'=1+1\n");
   }
 }
 

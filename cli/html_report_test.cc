@@ -50,9 +50,8 @@ TEST_F(HtmlReportTest, BatchWritesTheReportAPageEachAndTheSameSummaries) {
   const RunResult run = runSegscore({"batch", "list.tsv", "--out", "out", "--html"}, "", dir);
   EXPECT_EQ(run.status, 1);  // page c failed
   EXPECT_EQ(run.err, plain.err);
-  EXPECT_EQ(run.out,
-            "2 of 3 pages evaluated; summaries in out/summary.csv and out/summary.json\n"
-            "HTML report in out/report.html\n");
+  EXPECT_EQ(run.out, plain.out.substr(0, plain.out.find("plain/")) +
+                        "out/summary.csv and out/summary.json\nHTML report in out/report.html\n");
   EXPECT_EQ(readFile(dir + "/out/summary.json"), readFile(dir + "/plain/summary.json"));
   EXPECT_EQ(readFile(dir + "/out/summary.csv"), readFile(dir + "/plain/summary.csv"));
 

@@ -14,8 +14,10 @@ std::vector<RunFile> summaryFiles(const std::string& outDir, const std::string& 
 // shard's files in an output folder, its summaries and its journal.
 std::string shardFileSuffix(const std::string& shard);
 
-// Writes <outDir>/<stem>.csv and <outDir>/<stem>.json, prints where they are and how many
-// pages were evaluated on standard output, and lists the failed pages on standard error.
+// Writes <outDir>/<stem>.csv, <outDir>/<stem>.json and the dataset's rows as dataset.csv
+// (stem "summary.shard-2-of-3": dataset.shard-2-of-3.csv), prints the dataset's main figures
+// as a table, then where the summaries are and how many pages were evaluated, on standard
+// output, and lists the failed pages on standard error.
 // Returns the exit status: 1 when a page failed, 0 otherwise. Throws std::runtime_error
 // naming the file when one cannot be saved.
 int writeSummaries(const DatasetSummary& summary, const std::string& outDir,
