@@ -187,9 +187,14 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
         html.nextPage = pageFileStem(pages[i + 1], settings.listPages) + ".html";
     }
     if (row.error.empty()) {
-      // The page's share of the memory budget, from its image's header, held while it runs.
-      const std::int64_t need =
-          settings.memoryBudget > 0 ? estimatePageBytes(readImageSize(paths[i].imagePath)) : 0;
+      // The page's share of the memory budget, from its image's header, held while it runs;
+      // its overlay, drawn while the evaluation's pixel lists are still held, adds to it.
+      std::int64_t need = 0;
+      if (settings.memoryBudget > 0) {
+        const std::optional<cv::Size> size = readImageSize(paths[i].imagePath);
+        need = estimatePageBytes(size);
+        if (pictures) need += estimateOverlayBytes(size.value_or(cv::Size(2480, 3508)));
+      }
       if (need > 0) budget.take(need);
       struct GiveBack {
         MemoryBudget& budget;

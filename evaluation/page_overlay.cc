@@ -357,6 +357,10 @@ PageOverlay drawPageOverlay(const EvaluationSides& sides, const PageEvaluation& 
   return overlay;
 }
 
+std::int64_t estimateOverlayBytes(cv::Size pageSize) {
+  return 8 * static_cast<std::int64_t>(pageSize.width) * pageSize.height + (8 << 20);
+}
+
 void writeOverlayPng(const std::string& path, const cv::Mat& picture) {
   std::vector<unsigned char> png;
   bool encoded = false;

@@ -58,6 +58,11 @@ struct PageOverlay {
 PageOverlay drawPageOverlay(const EvaluationSides& sides, const PageEvaluation& evaluation,
                             const OverlayOptions& options = {});
 
+// The memory drawing the overlay of a page of pageSize takes beyond the evaluation's: the
+// page's grey and coloured copies and the picture with its legend, 8 bytes a page pixel
+// and 8 MB (measured: 47 MB beyond the evaluation for an A4 page at 300 dpi).
+std::int64_t estimateOverlayBytes(cv::Size pageSize);
+
 // Writes picture as a PNG at path, atomically. Throws std::runtime_error naming path when
 // it cannot be encoded or saved.
 void writeOverlayPng(const std::string& path, const cv::Mat& picture);
