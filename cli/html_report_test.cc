@@ -51,7 +51,7 @@ TEST_F(HtmlReportTest, BatchWritesTheReportAPageEachAndTheSameSummaries) {
   EXPECT_EQ(run.status, 1);  // page c failed
   EXPECT_EQ(run.err, plain.err);
   EXPECT_EQ(run.out, plain.out.substr(0, plain.out.find("plain/")) +
-                        "out/summary.csv and out/summary.json\nHTML report in out/report.html\n");
+                         "out/summary.csv and out/summary.json\nHTML report in out/report.html\n");
   EXPECT_EQ(readFile(dir + "/out/summary.json"), readFile(dir + "/plain/summary.json"));
   EXPECT_EQ(readFile(dir + "/out/summary.csv"), readFile(dir + "/plain/summary.csv"));
 
