@@ -227,15 +227,17 @@ std::string accountTables(const PageEvaluation& e) {
   }
   html +=
       "</table>\n<h2>Result regions</h2>\n<table class=\"accounts\" id=\"result-regions\"><tr>"
-      "<th>position</th><th>label</th><th>class</th><th>status</th><th>ink</th>"
+      "<th>position</th><th class=\"name\">id</th><th>element</th><th>label</th>"
+      "<th>class</th><th>status</th><th>ink</th>"
       "<th class=\"name\">ground-truth regions sharing ink (pixels)</th><th>false alarm</th>"
       "</tr>\n";
   for (std::size_t i = 0; i < e.result.size(); ++i) {
     const RegionAccount& a = e.result[i];
     const char* cls = className(a.label);
     html += "<tr data-side=\"result\" data-i=\"" + std::to_string(i) + "\"><td>" +
-            std::to_string(a.position) + "</td><td>" + std::to_string(a.label) + "</td><td>" +
-            (cls ? cls : "") + "</td><td>" + statusName(a.status) + "</td><td>" +
+            std::to_string(a.position) + "</td><td class=\"name\">" + escapeHtml(a.id) +
+            "</td><td>" + escapeHtml(a.element) + "</td><td>" + std::to_string(a.label) +
+            "</td><td>" + (cls ? cls : "") + "</td><td>" + statusName(a.status) + "</td><td>" +
             std::to_string(a.ink) + "</td><td class=\"name\">" + sharesText(a.overlaps) +
             "</td><td>" + (a.falseAlarm ? "false alarm" : "") + "</td></tr>\n";
   }
@@ -260,6 +262,8 @@ ordered_json regionsJson(const PageEvaluation& e) {
   for (const auto& a : e.result) {
     const char* cls = className(a.label);
     result.push_back({{"position", a.position},
+                      {"id", a.id},
+                      {"element", a.element},
                       {"label", a.label},
                       {"class", cls ? ordered_json(cls) : ordered_json()},
                       {"status", statusName(a.status)},

@@ -35,8 +35,12 @@ class HtmlReportTest : public ::testing::Test {
                             "id=\"&lt;img src=x onerror=alert(1)&gt;\"");
     writeFile(dir + "/a.xml", gt);
     writeExactPage(dir, "b");
+    // Page b's result as a PAGE file: its ground truth, with markup for the region's id.
+    writeFile(dir + "/b_page.xml",
+              std::regex_replace(readFile(dir + "/b.xml"), std::regex("id=\"t1\""),
+                                 "id=\"&lt;img src=x onerror=alert(1)&gt;\""));
     writeFile(dir + "/list.tsv",
-              "a.png\ta.xml\ta_result.xml\nb.png\tb.xml\tb_result.xml\n"
+              "a.png\ta.xml\ta_result.xml\nb.png\tb.xml\tb_page.xml\n"
               "c.png\tb.xml\tb_result.xml\n");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
@@ -91,6 +95,11 @@ TEST_F(HtmlReportTest, BatchWritesTheReportAPageEachAndTheSameSummaries) {
   EXPECT_EQ(occurrences("<polygon class=\"region\" data-side=\"result\""), 3);
   EXPECT_EQ(occurrences("<tr data-side=\"gt\""), 2);
   EXPECT_EQ(occurrences("<tr data-side=\"result\""), 3);
+  // Page b: the result region's markup id only as text too.
+  const std::string b = readFile(dir + "/out/0002-b.html");
+  EXPECT_EQ(b.find("<img src"), std::string::npos);
+  EXPECT_NE(b.find("<td class=\"name\">" + escapeHtml(kMarkupId) + "</td>"), std::string::npos);
+  EXPECT_EQ(scriptData(b, "regions-data")["result"][0]["id"], kMarkupId);
   // The failed page has its own page, which says why.
   const std::string c = readFile(dir + "/out/0003-c.html");
   EXPECT_NE(c.find("<p class=\"error\" id=\"error\">failed: "), std::string::npos);
