@@ -203,6 +203,18 @@ class Browser:
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
+def point_at_region(browser, selector):
+    """Points at a region's shape until the page shows it pointed at: on a loaded machine the
+    browser may still deliver the mouse events of an earlier scroll after ours."""
+    for _ in range(20):
+        browser.hover(selector)
+        if browser.evaluate("document.querySelector(%s).classList.contains('hover')" %
+                            json.dumps(selector)):
+            return
+        time.sleep(0.1)
+    raise CheckFailed("pointing at " + selector + " never showed it pointed at")
+
+
 def column(browser, index):
     return browser.evaluate(
         "Array.from(document.querySelectorAll('#pages tbody tr'))"
@@ -261,7 +273,7 @@ def check_page(browser, run, shots):
     # The region with markup for an id: shown as text, nothing injected (a dialog opened by
     # a script fails every check at once).
     check(data["gt"][0]["id"] == MARKUP_ID, "the first ground-truth region has the markup id")
-    browser.hover(".region[data-side=gt][data-i='0']")
+    point_at_region(browser, ".region[data-side=gt][data-i='0']")
     info = browser.evaluate("document.getElementById('info').textContent")
     check(MARKUP_ID in info, "hovering shows the id as text: " + info)
     check(browser.evaluate("document.querySelectorAll('img').length") == 1,
@@ -270,7 +282,7 @@ def check_page(browser, run, shots):
     # A region that shares ink: its data shown, the other side's regions highlighted.
     sharing = next(i for i, r in enumerate(data["gt"]) if r["shares"])
     region = data["gt"][sharing]
-    browser.hover(".region[data-side=gt][data-i='%d']" % sharing)
+    point_at_region(browser, ".region[data-side=gt][data-i='%d']" % sharing)
     info = browser.evaluate("document.getElementById('info').textContent")
     for fact in ("region %d" % region["position"], "status " + region["status"],
                  "ink %d" % region["ink"]):
@@ -282,7 +294,7 @@ def check_page(browser, run, shots):
     browser.screenshot(os.path.join(shots, "page-gt-hover.png"))
 
     browser.click("input[name=layer][value=result]")
-    browser.hover(".region[data-side=result][data-i='0']")
+    point_at_region(browser, ".region[data-side=result][data-i='0']")
     info = browser.evaluate("document.getElementById('info').textContent")
     check(info.startswith("result region 1"), "pointing at result regions: " + info)
     browser.screenshot(os.path.join(shots, "page-result-hover.png"))
