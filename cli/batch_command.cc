@@ -19,6 +19,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -85,6 +86,14 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
   for (auto& entry : kept) rows.push_back(std::move(entry.row));
   std::sort(rows.begin(), rows.end(),
             [](const PageRow& a, const PageRow& b) { return a.position < b.position; });
+  if (settings.html) {
+    // Rows kept from the journal name their pages of HTML as this run's rows do.
+    std::map<int, const PageEntry*> byPosition;
+    for (const auto& page : shardPages) byPosition[page.position] = &page;
+    for (auto& row : rows)
+      if (row.htmlPage.empty() && byPosition.count(row.position))
+        row.htmlPage = pageFileStem(*byPosition[row.position], settings.listPages) + ".html";
+  }
   summary.incomplete = rows.size() < shardPages.size();
   summary.pages = std::move(rows);
   const std::string reportPath = (fs::path(settings.outDir) / settings.datasetReport).string();

@@ -168,7 +168,8 @@ TEST_F(ResumeTest, AKilledRunResumesToTheSummariesOfOneRun) {
   const RunResult resumed =
       runSegscore({"batch", "data/list.tsv", "--out", "out", "--resume"}, "", dir);
   EXPECT_EQ(resumed.status, 0) << resumed.err;
-  EXPECT_EQ(resumed.out,
+  // After the table of the dataset's figures, the line of the summaries.
+  EXPECT_EQ(resumed.out.substr(resumed.out.rfind('\n', resumed.out.size() - 2) + 1),
             "4 of 4 pages evaluated; summaries in out/summary.csv and "
             "out/summary.json\n");
   EXPECT_TRUE(sameSummariesAsOneRun("out"));
