@@ -207,6 +207,8 @@ def point_at_region(browser, selector):
     """Points at a region's shape until the page shows it pointed at: on a loaded machine the
     browser may still deliver the mouse events of an earlier scroll after ours."""
     for _ in range(20):
+        # Away first: a move to where the browser takes the mouse to be already fires nothing.
+        browser.mouse("mouseMoved", 1, 1)
         browser.hover(selector)
         if browser.evaluate("document.querySelector(%s).classList.contains('hover')" %
                             json.dumps(selector)):
