@@ -87,7 +87,8 @@ TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
 
   // Written out, so that a change of the figures' order shows here as well as in the report.
   const std::string header =
-      "position,image,groundTruth,result,report,TPG,NTPG,avgBPRText,OSEText,USEText,MSEText,CSText,FAText,"
+      "position,image,groundTruth,result,report,TPG,NTPG,avgBPRText,OSEText,USEText,MSEText,CSText,"
+      "FAText,"
       "avgBPRNonText,OSENonText,USENonText,MSENonText,CSNonText,FANonText,TPPixel,FPPixel,"
       "TNPixel,FNPixel,TPBlock,FPBlock,TNBlock,FNBlock,FABlock,precisionPixel,recallPixel,"
       "AccuracyPixel,F1Pixel,precisionBlock,recallBlock,AccuracyBlock,F1Block,error\n";

@@ -3,6 +3,7 @@
 #include "cli/html_report.h"
 
 #include "cli/test_support.h"
+#include "pagegen/page_files.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

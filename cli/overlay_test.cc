@@ -1,6 +1,7 @@
 // segscore score --overlay through the real binary: the picture is written beside the usual
 // output, scaled to --overlay-width, and never over one of the evaluation's files.
 #include "cli/test_support.h"
+#include "pagegen/page_files.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
