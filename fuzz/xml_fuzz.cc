@@ -1,0 +1,48 @@
+// The XML loading every reader starts from: the nesting limit checked before TinyXML sees
+// the text, TinyXML's parse, and the print that saving a loaded file writes back.
+
+#include "fuzz/fuzz_support.h"
+
+#include "regionfiles/xml_file.h"
+
+#include <stack>
+#include <utility>
+
+namespace {
+
+// The deepest element nesting of doc, walked without recursion.
+int elementDepth(const TiXmlNode& doc) {
+  int deepest = 0;
+  std::stack<std::pair<const TiXmlNode*, int>> open;
+  open.emplace(&doc, 0);
+  while (!open.empty()) {
+    const auto [node, depth] = open.top();
+    open.pop();
+    if (depth > deepest) deepest = depth;
+    for (const TiXmlElement* child = node->FirstChildElement(); child;
+         child = child->NextSiblingElement())
+      open.emplace(child, depth + 1);
+  }
+  return deepest;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string text = fuzzText(data, size);
+  const std::string name = "fuzz.xml";
+  readOrRefuse(name, [&] {
+    TiXmlDocument doc;
+    parseXmlFileText(text, name, doc);
+    fuzzCheck(elementDepth(doc) <= kMaxXmlNesting, "a loaded text nested beyond the limit");
+    // A file the tool loads and saves again (appending to a label file) must load again.
+    const std::string printed = printXmlDocument(doc);
+    TiXmlDocument again;
+    try {
+      parseXmlFileText(printed, name, again);
+    } catch (const std::exception& e) {
+      fuzzFinding(std::string("a printed document does not load again: ") + e.what());
+    }
+  });
+  return 0;
+}
