@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -111,7 +112,33 @@ bool loadXmlFileIfPresent(const std::string& path, TiXmlDocument& doc) {
   return true;
 }
 
+namespace {
+
+// TinyXML prints a declaration's values as they stand between double quotes, so a value
+// holding one (read from 'a"b' or "a&quot;b") would print as a declaration that does not
+// load again. The declaration of doc with such values escaped, or null when none needs it.
+std::unique_ptr<TiXmlDeclaration> loadableDeclaration(const TiXmlDocument& doc) {
+  const TiXmlNode* first = doc.FirstChild();
+  const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
+  if (!declaration) return nullptr;
+  const std::string values[] = {declaration->Version(), declaration->Encoding(),
+                                declaration->Standalone()};
+  bool quoted = false;
+  for (const std::string& value : values) quoted = quoted || value.find('"') != std::string::npos;
+  if (!quoted) return nullptr;
+  std::string escaped[3];
+  for (int i = 0; i < 3; ++i) TiXmlBase::EncodeString(values[i], &escaped[i]);
+  return std::make_unique<TiXmlDeclaration>(escaped[0], escaped[1], escaped[2]);
+}
+
+}  // namespace
+
 std::string printXmlDocument(const TiXmlDocument& doc) {
+  if (std::unique_ptr<TiXmlDeclaration> declaration = loadableDeclaration(doc)) {
+    TiXmlDocument copy = doc;
+    copy.ReplaceChild(copy.FirstChild(), *declaration);
+    return printXmlDocument(copy);
+  }
   char* data = nullptr;
   std::size_t size = 0;
   FILE* stream = ::open_memstream(&data, &size);

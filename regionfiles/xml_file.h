@@ -33,7 +33,8 @@ void loadXmlFile(const std::string& path, TiXmlDocument& doc);
 bool loadXmlFileIfPresent(const std::string& path, TiXmlDocument& doc);
 
 // The bytes TiXmlDocument::SaveFile writes for doc (its print layout, and a UTF-8
-// byte-order mark when doc was parsed from a text that began with one).
+// byte-order mark when doc was parsed from a text that began with one), except that a
+// declaration value holding a double quote is printed escaped, so that the text loads again.
 std::string printXmlDocument(const TiXmlDocument& doc);
 
 // Prints doc in TinyXML's layout (as TiXmlDocument::SaveFile writes it) to path with

@@ -186,6 +186,27 @@ TEST_F(XmlFileTest, ParseXmlTextAgreesWithLoadFile) {
   }
 }
 
+// A declaration value may hold a double quote (in single quotes, or as &quot;), which
+// TinyXML itself prints unescaped; the print must load again, to the same values.
+TEST(PrintXmlDocument, PrintsDeclarationsThatLoadAgain) {
+  const struct {
+    const char* text;
+    const char* printed;
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding='a\"b'?><r/>",
+       "<?xml version=\"1.0\" encoding=\"a&quot;b\" ?>\n<r />\n"},
+      {"<?xml version=\"&quot;&amp;\" standalone='\"<'?><r/>",
+       "<?xml version=\"&quot;&amp;\" standalone=\"&quot;&lt;\" ?>\n<r />\n"},
+      {"<?xml version=\"1.0\" encoding='UTF-8'?><r/>",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<r />\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parsed(c.text), c.printed);
+    EXPECT_EQ(parsed(c.printed), c.printed);
+  }
+}
+
 TEST(ParseXmlText, RefusesDeepNestingBeforeTinyXmlRecurses) {
   const std::string refused = "error: elements nested deeper than 1000 levels";
   const struct {
