@@ -6,8 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -114,29 +115,48 @@ bool loadXmlFileIfPresent(const std::string& path, TiXmlDocument& doc) {
 
 namespace {
 
-// TinyXML prints a declaration's values as they stand between double quotes, so a value
-// holding one (read from 'a"b' or "a&quot;b") would print as a declaration that does not
-// load again. The declaration of doc with such values escaped, or null when none needs it.
-std::unique_ptr<TiXmlDeclaration> loadableDeclaration(const TiXmlDocument& doc) {
-  const TiXmlNode* first = doc.FirstChild();
-  const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
-  if (!declaration) return nullptr;
-  const std::string values[] = {declaration->Version(), declaration->Encoding(),
-                                declaration->Standalone()};
-  bool quoted = false;
-  for (const std::string& value : values) quoted = quoted || value.find('"') != std::string::npos;
-  if (!quoted) return nullptr;
-  std::string escaped[3];
-  for (int i = 0; i < 3; ++i) TiXmlBase::EncodeString(values[i], &escaped[i]);
-  return std::make_unique<TiXmlDeclaration>(escaped[0], escaped[1], escaped[2]);
+// Whether TinyXML would print declaration as text that does not load again: it prints the
+// values as they stand between double quotes, and a value may hold one (read from 'a"b'
+// or "a&quot;b").
+bool printsUnloadable(const TiXmlDeclaration& declaration) {
+  for (const char* value :
+       {declaration.Version(), declaration.Encoding(), declaration.Standalone()})
+    if (std::strchr(value, '"')) return true;
+  return false;
+}
+
+// The first declaration under node that printsUnloadable, in document order, or null.
+// TinyXML reads "<?xml" as a declaration wherever it stands, inside elements too.
+template <class Node>
+Node* firstUnloadableDeclaration(Node* node) {
+  std::vector<Node*> open{node};
+  while (!open.empty()) {
+    Node* next = open.back();
+    open.pop_back();
+    if (const TiXmlDeclaration* declaration = next->ToDeclaration())
+      if (printsUnloadable(*declaration)) return next;
+    for (Node* child = next->LastChild(); child; child = child->PreviousSibling())
+      open.push_back(child);
+  }
+  return nullptr;
+}
+
+// declaration with its values escaped as attribute values are.
+TiXmlDeclaration escapedDeclaration(const TiXmlDeclaration& declaration) {
+  std::string values[3];
+  TiXmlBase::EncodeString(declaration.Version(), &values[0]);
+  TiXmlBase::EncodeString(declaration.Encoding(), &values[1]);
+  TiXmlBase::EncodeString(declaration.Standalone(), &values[2]);
+  return TiXmlDeclaration(values[0], values[1], values[2]);
 }
 
 }  // namespace
 
 std::string printXmlDocument(const TiXmlDocument& doc) {
-  if (std::unique_ptr<TiXmlDeclaration> declaration = loadableDeclaration(doc)) {
+  if (firstUnloadableDeclaration<const TiXmlNode>(&doc)) {
     TiXmlDocument copy = doc;
-    copy.ReplaceChild(copy.FirstChild(), *declaration);
+    while (TiXmlNode* node = firstUnloadableDeclaration<TiXmlNode>(&copy))
+      node->Parent()->ReplaceChild(node, escapedDeclaration(*node->ToDeclaration()));
     return printXmlDocument(copy);
   }
   char* data = nullptr;

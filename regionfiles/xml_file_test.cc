@@ -199,6 +199,9 @@ TEST(PrintXmlDocument, PrintsDeclarationsThatLoadAgain) {
        "<?xml version=\"&quot;&amp;\" standalone=\"&quot;&lt;\" ?>\n<r />\n"},
       {"<?xml version=\"1.0\" encoding='UTF-8'?><r/>",
        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<r />\n"},
+      // TinyXML takes "<?xml" for a declaration wherever it stands.
+      {"<?xml ?><?xml version='\"'?><r><?xml encoding='\"'?></r>",
+       "<?xml ?>\n<?xml version=\"&quot;\" ?>\n<r>\n<?xml encoding=\"&quot;\" ?>\n</r>\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
