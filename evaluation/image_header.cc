@@ -50,6 +50,7 @@ std::optional<cv::Size> jpegSize(const std::string& b) {
 }
 
 std::optional<cv::Size> tiffSize(const std::string& b) {
+  if (b.size() < 8) return std::nullopt;  // no offset of the first directory
   const bool little = b[0] == 'I';
   const auto read = [&](std::size_t at, int bytes) {
     return little ? littleEndian(b, at, bytes) : bigEndian(b, at, bytes);

@@ -49,7 +49,9 @@ TEST(ImageHeader, GivesTheSizeTheImageLibraryDecodes) {
 TEST(ImageHeader, IsUnknownForOtherOrBrokenHeaders) {
   for (const std::string& bytes :
        {std::string(""), std::string("GIF89a...."), std::string("\x89PNG\r\n\x1a\n", 8),
-        std::string("P6 abc"), std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)}) {
+        std::string("P6 abc"), std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10),
+        // TIFF markers without the offset of the first directory after them.
+        std::string("MM\0*\xF9", 5), std::string("II*\0", 4)}) {
     EXPECT_EQ(imageSizeFromHeader(bytes), std::nullopt) << bytes;
   }
 }
