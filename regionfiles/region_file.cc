@@ -56,7 +56,7 @@ RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
   const TiXmlElement* root = doc.RootElement();
   if (!root) throw std::runtime_error(fileName + ": no root element");
   if (isAltoRoot(*root)) {
-    std::function<double()> none = [&fileName]() -> double {
+    std::function<double()> none = []() -> double {
       throw std::runtime_error("none is known");
     };
     return fromPage("ALTO", readAltoRegions(*root, fileName, options.rules,
