@@ -4,6 +4,7 @@
 // dialogue answered from a file. Ends with the ratio of the two.
 //
 // Run: build/bench/segscore_evaluation_bench
+#include "bench/median_reporter.h"
 #include "evaluation/page_evaluation.h"
 
 #include "measures/page_ink.h"
@@ -88,32 +89,11 @@ void BM_EvaluatePage(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluatePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints the runs as usual and keeps their times for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // With repetitions the median stands for the benchmark, otherwise its one run.
-    for (const Run& run : runs) {
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Iteration && !medians.count(name))
-        times[name] = run.GetAdjustedRealTime();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times[name] = run.GetAdjustedRealTime();
-        medians.insert(name);
-      }
-    }
-  }
-  std::set<std::string> medians;
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& t = reporter.times;
   const auto ratio = [&t](const char* name, const char* base) {

@@ -6,6 +6,7 @@
 // BM_Measures is the in-memory part of the evaluation alone. Ends with the ratios.
 //
 // Run: build/bench/segscore_overlay_bench
+#include "bench/median_reporter.h"
 #include "evaluation/page_overlay.h"
 
 #include <benchmark/benchmark.h>
@@ -80,31 +81,11 @@ void BM_OverlayAndPng(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlayAndPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class TimeReporter : public benchmark::ConsoleReporter {
- public:
-  TimeReporter() : ConsoleReporter(OO_None) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // With repetitions the median stands for the benchmark, otherwise its one run.
-    for (const Run& run : runs) {
-      const std::string& name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Iteration && !medians.count(name))
-        times[name] = run.GetAdjustedRealTime();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times[name] = run.GetAdjustedRealTime();
-        medians.insert(name);
-      }
-    }
-  }
-  std::set<std::string> medians;
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  TimeReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
   for (const char* base : {"BM_EvaluatePage", "BM_Measures"})
