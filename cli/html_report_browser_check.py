@@ -13,6 +13,7 @@ its pid however the checks end.
 import base64
 import io
 import json
+import ctypes
 import os
 import re
 import signal
@@ -50,7 +51,8 @@ class Browser:
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # chromium refuses to run as root with its sandbox
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        preexec_fn=end_with_parent)
         self.socket = None
         try:
             self.connect()
@@ -331,8 +333,20 @@ def check_large_report(browser, run):
     check(values == sorted(values), "the rows shown stay in order")
 
 
+def end_with_parent():
+    """In the browser's process before it starts: the kernel ends it when this check ends,
+    however the check ends (killed included)."""
+    ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def stop_on_signal(number, frame):
+    raise SystemExit(128 + number)  # runs the finally that stops the browser by its pid
+
+
 def main():
     chromium, small, large, shots = sys.argv[1:5]
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGINT, stop_on_signal)
     os.makedirs(shots, exist_ok=True)
     try:
         browser = Browser(chromium)
