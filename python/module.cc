@@ -41,13 +41,13 @@ py::tuple score(py::handle image, py::handle groundTruth, py::handle result) {
   return evaluationToPython(evaluation);
 }
 
-py::tuple readPage(py::handle path) {
+py::tuple readPage(py::handle path, const std::string& rules) {
   if (!isPath(path)) throw std::invalid_argument("read_page: expected a path");
   GroundTruthPage page;
   const std::string bytes = pathBytes(path);
   {
     py::gil_scoped_release released;
-    page = readRegionFile(bytes, RegionFileRole::kAny);
+    page = readRegionFile(bytes, RegionFileRole::kAny, rules);
   }
   py::dict unread;
   for (const auto& [what, count] : page.unread) unread[fileText(what)] = count;
@@ -169,6 +169,6 @@ PYBIND11_MODULE(_segscore, m) {
   m.attr("FIGURE_NAMES") = py::tuple(names);
   m.attr("RATIO_NAMES") = py::tuple(ratios);
   m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"));
-  m.def("read_page", &readPage, py::arg("path"));
+  m.def("read_page", &readPage, py::arg("path"), py::arg("rules") = "");
   m.def("batch", &batch, py::arg("pages"), py::arg("jobs"));
 }

@@ -3,9 +3,11 @@
 #include "evaluation/page_evaluation.h"
 #include "fileio/file_text.h"
 
+#include "regionfiles/class_rules.h"
 #include "regionfiles/region_file.h"
 
-GroundTruthPage readRegionFile(const std::string& path, RegionFileRole role) {
+GroundTruthPage readRegionFile(const std::string& path, RegionFileRole role,
+                               const std::string& rules) {
   std::string text;
   try {
     text = readFileText(path);
@@ -15,6 +17,7 @@ GroundTruthPage readRegionFile(const std::string& path, RegionFileRole role) {
   // The command line's own reader, which recognises the format from the content; a file of
   // no known format is a PAGE ground truth or a contour label file by its role.
   ReadOptions options;
+  if (!rules.empty()) options.rules = parseClassRules(rules);
   options.side =
       role == RegionFileRole::kGroundTruth ? RegionSide::kGroundTruth : RegionSide::kResult;
   RegionFile file = parseRegionFile(text, path, options);

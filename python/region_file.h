@@ -21,8 +21,11 @@ enum class RegionFileRole {
 };
 
 // The regions of the file at path, in file order, read by regionfiles/region_file.h with the
-// default class rules. PAGE, ALTO and hOCR regions have their element and id; label-file
+// class rules given. PAGE, ALTO and hOCR regions have their element and id; label-file
 // regions have neither, and no unread elements. Throws FileReadError with the
 // command line's message ("<path>: cannot open: No such file or directory") when the file
 // cannot be read, and the command line's exception for a malformed file.
-GroundTruthPage readRegionFile(const std::string& path, RegionFileRole role);
+// rules: class rules as --classes takes them ("page-all,nested"); empty: the defaults. A rule
+// that does not parse throws std::invalid_argument with the command line's message.
+GroundTruthPage readRegionFile(const std::string& path, RegionFileRole role,
+                               const std::string& rules = "");

@@ -300,11 +300,12 @@ def read_page(path, classes=None):
     """The regions of a region file as Region objects, in file order: (polygon, label)
     pairs with element, id and position, ready to pass to score as either side.
 
-    path: a PAGE file (root element PcGts, with or without a namespace prefix; its
-      TextRegion and ImageRegion elements directly under Page, as the command line reads
-      a ground truth) or a contour label file (as it reads a result).
-    classes: None for every region; otherwise the labels to keep, e.g. {segscore.TEXT}.
-      Positions stay those in the file.
+    path: a PAGE, ALTO or hOCR file (recognised from its content, as the command line
+      recognises it) or a contour label file.
+    classes: None for every region the default rules read; a string of class rules as
+      the command line's --classes takes them ("page-all,TableRegion=out,nested",
+      docs/formats.md); or the labels to keep, e.g. {segscore.TEXT}. Positions stay those
+      in the file.
 
     Region elements of a PAGE file that are not read (other kinds such as GraphicRegion,
     prefixed names such as pc:TextRegion, regions nested in others) are told in a
@@ -313,15 +314,17 @@ def read_page(path, classes=None):
     Returns a list of Region. Raises OSError when the file cannot be read and ValueError
     when it is malformed, with the command line's messages.
     """
-    regions, unread = _segscore.read_page(path)
+    rules = classes if isinstance(classes, str) else ""
+    regions, unread = _segscore.read_page(path, rules)
     if unread:
         counts = ", ".join(f"{count} {name}" for name, count in unread.items())
         _warnings.warn(
-            f"{_os.fsdecode(path)}: not read: {counts} (only TextRegion and ImageRegion "
-            "directly under Page are read)",
+            f"{_os.fsdecode(path)}: not read: {counts} "
+            + ("(left out by the class rules)" if rules else
+               "(only TextRegion and ImageRegion directly under Page are read)"),
             stacklevel=2,
         )
-    keep = None if classes is None else set(classes)
+    keep = None if classes is None or isinstance(classes, str) else set(classes)
     return [
         Region(polygon, label, element, id or None, position)
         for position, (polygon, label, element, id) in enumerate(regions, 1)

@@ -55,3 +55,21 @@ def test_help_and_stubs_cover_the_api():
         assert f"def {name}(" in stubs or f"class {name}" in stubs or f"{name}:" in stubs, name
     for name in segscore.FIGURE_NAMES:
         assert f"    {name}: float" in stubs, name
+
+
+def test_class_rules_as_the_command_line_takes_them(tmp_path):
+    page = tmp_path / "page.xml"
+    page.write_text(
+        '<PcGts xmlns="http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15">'
+        '<Page imageFilename="p.png"><TextRegion id="t"><Coords points="1,1 9,1 9,9"/>'
+        '</TextRegion><GraphicRegion id="g"><Coords points="20,20 30,20 30,30"/>'
+        "</GraphicRegion></Page></PcGts>"
+    )
+    with pytest.warns(UserWarning, match="1 GraphicRegion"):
+        assert [r.id for r in segscore.read_page(page)] == ["t"]
+    every = segscore.read_page(page, classes="page-all")
+    assert [(r.id, r.label) for r in every] == [("t", segscore.TEXT), ("g", segscore.NON_TEXT)]
+    with pytest.warns(UserWarning, match=r"1 TextRegion, 1 GraphicRegion \(left out by the class rules\)"):
+        assert [r.id for r in segscore.read_page(page, classes="TextRegion=out")] == []
+    with pytest.raises(ValueError, match="NoSuchRegion"):
+        segscore.read_page(page, classes="NoSuchRegion=text")
