@@ -4,6 +4,7 @@
 // dialogue answered from a file. Ends with the ratio of the two.
 //
 // Run: build/bench/segscore_evaluation_bench
+#include "bench/bench_page.h"
 #include "bench/median_reporter.h"
 #include "evaluation/page_evaluation.h"
 
@@ -29,13 +30,8 @@ struct BenchPage {
 
 const BenchPage& benchPage() {
   static const BenchPage page = [] {
-    char pattern[] = "/tmp/segscore-evaluation-bench-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
     BenchPage p;
-    p.dir = pattern;
-    const std::string make = std::string(SEGSCORE_MAKE_DATASET) + " " + p.dir +
-                             " --pages 1 --width 2480 --height 3508 --regions 150 >/dev/null";
-    if (std::system(make.c_str()) != 0) throw std::runtime_error("cannot make the bench page");
+    p.dir = makeBenchPageFolder("evaluation-bench");
     p.image = p.dir + "/images/p0001.png";
     p.answers = p.dir + "/answers";
     std::ofstream(p.answers) << p.dir << "/report.xml\n"

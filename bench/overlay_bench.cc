@@ -6,6 +6,7 @@
 // BM_Measures is the in-memory part of the evaluation alone. Ends with the ratios.
 //
 // Run: build/bench/segscore_overlay_bench
+#include "bench/bench_page.h"
 #include "bench/median_reporter.h"
 #include "evaluation/page_overlay.h"
 
@@ -27,13 +28,8 @@ struct BenchPage {
 
 const BenchPage& benchPage() {
   static const BenchPage page = [] {
-    char pattern[] = "/tmp/segscore-overlay-bench-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
     BenchPage p;
-    p.dir = pattern;
-    const std::string make = std::string(SEGSCORE_MAKE_DATASET) + " " + p.dir +
-                             " --pages 1 --width 2480 --height 3508 --regions 150 >/dev/null";
-    if (std::system(make.c_str()) != 0) throw std::runtime_error("cannot make the bench page");
+    p.dir = makeBenchPageFolder("overlay-bench");
     p.paths = makeEvaluationPaths(p.dir + "/report.xml", p.dir + "/images/p0001.png",
                                   p.dir + "/gt/p0001.xml", p.dir + "/results/p0001.xml", p.dir);
     return p;
