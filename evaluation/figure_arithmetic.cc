@@ -1,8 +1,8 @@
 #include "evaluation/figure_arithmetic.h"
 
-std::int64_t countAllPoints(const RegionPixels& lists) {
+std::int64_t sumCounts(const CountList& counts) {
   std::int64_t total = 0;
-  for (const auto& list : lists) total += static_cast<std::int64_t>(list.size());
+  for (int v : counts) total += v;
   return total;
 }
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-// The number of points of all entries together.
-std::int64_t countAllPoints(const RegionPixels& lists);
+// The sum of the counts, in 64 bits.
+std::int64_t sumCounts(const CountList& counts);
 
 // The positions i < a.size() with a[i] == 0 and b[i] == 0, plus the positions i < c.size()
 // with c[i] == 0 and d[i] == 0. REQUIRES: b as long as a at least, d as long as c.

@@ -46,22 +46,22 @@ PageEvaluation evaluateRegions(const cv::Mat& image,
   ContourList gtContours = contoursOf(groundTruth);
   const LabelList gtLabels = labelsOf(groundTruth);
   const InkPage page = makeInkPage(image);
-  ScoredSide gt = scoreSide(gtContours, gtLabels, page);
-  ScoredSide result = scoreSide(resultContours, resultLabels, page);
-  const FigureDetails details = computeSummaryFigures(gt, result, image);
+  ScoredPage scored = scorePage(gtContours, gtLabels, resultContours, resultLabels, page);
+  const FigureDetails details = computeSummaryFigures(scored);
 
   PageEvaluation evaluation;
   evaluation.figures = details.figures;
-  evaluation.groundTruth = accountGroundTruth(gtLabels, details, gt, result);
+  evaluation.groundTruth = accountGroundTruth(gtLabels, details, scored);
   for (std::size_t p = 0; p < groundTruth.size(); ++p) {
     evaluation.groundTruth[p].element = groundTruth[p].element;
     evaluation.groundTruth[p].id = groundTruth[p].id;
   }
-  evaluation.result = accountResult(resultLabels, details, gt, result);
+  evaluation.result = accountResult(resultLabels, details, scored);
   if (sides) {
     sides->image = image;
-    sides->groundTruth = std::move(gt);
-    sides->result = std::move(result);
+    sides->ink = page.ink;
+    sides->groundTruth = std::move(scored.groundTruth);
+    sides->result = std::move(scored.result);
     sides->groundTruthContours = std::move(gtContours);
     sides->resultContours = resultContours;
   }

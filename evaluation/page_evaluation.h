@@ -76,6 +76,7 @@ std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv
 // sides as the measures saw them, and every region's outline in file order.
 struct EvaluationSides {
   cv::Mat image;  // the page as read: BGR, or one grey channel
+  cv::Mat ink;    // the page binarized (binarizePage): 0 at ink
   ScoredSide groundTruth, result;
   ContourList groundTruthContours, resultContours;
 };

@@ -2,16 +2,7 @@
 
 #include "evaluation/figure_arithmetic.h"
 
-#include "comparison/overlap_counts.h"
-#include "comparison/pixel_tallies.h"
-
 namespace {
-
-std::int64_t sum(const CountList& counts) {
-  std::int64_t total = 0;
-  for (int v : counts) total += v;
-  return total;
-}
 
 double countEqual(const CountList& counts, int value) {
   std::int64_t n = 0;
@@ -26,17 +17,31 @@ double mean(const RatioList& values) {
   return total / static_cast<double>(values.size());
 }
 
-// The overlap matrix of one class with its per-region counts. The result regions' counts
-// come from the transposition, which is told the column count so that a class with no
-// ground-truth region still gives one (empty) row per result region.
-ClassMeasures measureClass(const RegionPixels& gtPixels, const RegionPixels& resultPixels) {
+// One class's shared ink with its per-region counts: a ground-truth region's are its entries,
+// a result region's the ground-truth rows naming it.
+ClassMeasures measureClass(const CountList& gtInk, const SharedCounts& shared,
+                           std::size_t resultCount) {
   ClassMeasures m;
-  m.inkCounts = countRegionPixels(gtPixels);
-  m.overlaps = buildOverlapMatrix(gtPixels, resultPixels);
-  m.gtOverlapCounts = countOverlaps(m.overlaps);
-  m.coverage = coverageRatios(m.inkCounts, m.overlaps);
-  m.resultOverlapCounts = countOverlaps(transposeMatrix(m.overlaps, resultPixels.size()));
+  m.inkCounts = gtInk;
+  m.resultOverlapCounts.assign(resultCount, 0);
+  for (std::size_t i = 0; i < shared.size(); ++i) {
+    m.gtOverlapCounts.push_back(static_cast<int>(shared[i].size()));
+    // In double, in entry order, as the figures have always summed a region's shares.
+    double sum = 0.0;
+    for (const SharedCount& entry : shared[i]) {
+      sum += static_cast<double>(entry.pixels);
+      ++m.resultOverlapCounts[entry.index];
+    }
+    m.coverage.push_back(sum / static_cast<double>(gtInk[i]));
+  }
   return m;
+}
+
+CountList sizesOf(const MeetingRegions& rows) {
+  CountList counts;
+  counts.reserve(rows.size());
+  for (const auto& row : rows) counts.push_back(static_cast<int>(row.size()));
+  return counts;
 }
 
 // Where the six figures of one class go in the report.
@@ -57,8 +62,8 @@ constexpr ClassFields kNonTextFields{&SummaryFigures::avgBPRNonText, &SummaryFig
 
 void setClassFigures(const ClassMeasures& m, const ClassFields& fields, SummaryFigures& f) {
   f.*fields.avgBPR = mean(m.coverage);
-  f.*fields.OSE = static_cast<double>(sum(countExtraOverlaps(m.gtOverlapCounts)));
-  f.*fields.USE = static_cast<double>(sum(countExtraOverlaps(m.resultOverlapCounts)));
+  f.*fields.OSE = static_cast<double>(sumCounts(countExtraOverlaps(m.gtOverlapCounts)));
+  f.*fields.USE = static_cast<double>(sumCounts(countExtraOverlaps(m.resultOverlapCounts)));
   f.*fields.MSE = countEqual(m.gtOverlapCounts, 0);
   f.*fields.CS = countEqual(m.gtOverlapCounts, 1);
   f.*fields.FA = countEqual(m.resultOverlapCounts, 0);
@@ -66,39 +71,34 @@ void setClassFigures(const ClassMeasures& m, const ClassFields& fields, SummaryF
 
 }  // namespace
 
-FigureDetails computeSummaryFigures(const ScoredSide& groundTruth, const ScoredSide& result,
-                                    const cv::Mat& page) {
+FigureDetails computeSummaryFigures(const ScoredPage& page) {
+  const PageComparison& c = page.comparison;
   FigureDetails d;
   SummaryFigures& f = d.figures;
-  f.TPG = static_cast<double>(countAllPoints(groundTruth.textPixels));
-  f.NTPG = static_cast<double>(countAllPoints(groundTruth.nonTextPixels));
+  f.TPG = static_cast<double>(sumCounts(c.gtTextInk));
+  f.NTPG = static_cast<double>(sumCounts(c.gtNonTextInk));
 
-  d.text = measureClass(groundTruth.textPixels, result.textPixels);
-  d.nonText = measureClass(groundTruth.nonTextPixels, result.nonTextPixels);
+  d.text = measureClass(c.gtTextInk, c.textShared, c.resultTextInk.size());
+  d.nonText = measureClass(c.gtNonTextInk, c.nonTextShared, c.resultNonTextInk.size());
   setClassFigures(d.text, kTextFields, f);
   setClassFigures(d.nonText, kNonTextFields, f);
 
-  const PixelTallyList textTallies =
-      tallyTextPixels(groundTruth.textPixels, result.textPixels, result.nonTextPixels, page);
-  const PixelTallyList nonTextTallies =
-      tallyNonTextPixels(groundTruth.nonTextPixels, result.textPixels, result.nonTextPixels, page);
   std::int64_t tp = 0, fn = 0, tn = 0, fp = 0;
-  for (const auto& t : textTallies) tp += t.agreeing, fn += t.disagreeing;
-  for (const auto& t : nonTextTallies) tn += t.agreeing, fp += t.disagreeing;
+  for (const auto& t : c.textTallies) tp += t.agreeing, fn += t.disagreeing;
+  for (const auto& t : c.nonTextTallies) tn += t.agreeing, fp += t.disagreeing;
   f.TPPixel = static_cast<double>(tp);
   f.FPPixel = static_cast<double>(fp);
   f.TNPixel = static_cast<double>(tn);
   f.FNPixel = static_cast<double>(fn);
 
-  const CountList textOnText = countOverlappingRegions(groundTruth.text, result.text, page);
-  const CountList textOnNonText = countOverlappingRegions(groundTruth.nonText, result.text, page);
-  const CountList nonTextOnText = countOverlappingRegions(groundTruth.text, result.nonText, page);
-  const CountList nonTextOnNonText =
-      countOverlappingRegions(groundTruth.nonText, result.nonText, page);
-  f.TPBlock = static_cast<double>(sum(textOnText));
-  f.FNBlock = static_cast<double>(sum(textOnNonText));
-  f.FPBlock = static_cast<double>(sum(nonTextOnText));
-  f.TNBlock = static_cast<double>(sum(nonTextOnNonText));
+  const CountList textOnText = sizesOf(c.textOnText);
+  const CountList textOnNonText = sizesOf(c.textOnNonText);
+  const CountList nonTextOnText = sizesOf(c.nonTextOnText);
+  const CountList nonTextOnNonText = sizesOf(c.nonTextOnNonText);
+  f.TPBlock = static_cast<double>(sumCounts(textOnText));
+  f.FNBlock = static_cast<double>(sumCounts(textOnNonText));
+  f.FPBlock = static_cast<double>(sumCounts(nonTextOnText));
+  f.TNBlock = static_cast<double>(sumCounts(nonTextOnNonText));
   f.FABlock = static_cast<double>(
       countZeroPairs(textOnText, textOnNonText, nonTextOnText, nonTextOnNonText));
 

@@ -1,6 +1,6 @@
-// The 31 figures of an evaluation, computed from the pruned region lists of both sides:
-// ink totals, per-class region segmentation measures from the overlap matrices, pixel
-// tallies, block overlap counts and the ratios of both levels.
+// The 31 figures of an evaluation, computed from what the sweep of the page measured of the
+// surviving regions of both sides: ink totals, per-class region segmentation measures from
+// the shared ink, pixel tallies, block overlap counts and the ratios of both levels.
 #pragma once
 
 #include "evaluation/scored_side.h"
@@ -8,12 +8,9 @@
 #include "measures/overlap_matrix.h"
 #include "regions/summary_figures.h"
 
-#include <opencv2/core.hpp>
-
-// The overlap matrix of one class (rows: ground truth, columns: result) and what derives
-// from it.
+// What derives from the ink one class's ground-truth regions share with its result regions
+// (PageComparison's textShared or nonTextShared).
 struct ClassMeasures {
-  OverlapMatrix overlaps;
   CountList inkCounts;            // ink pixels per ground-truth region
   CountList gtOverlapCounts;      // per ground-truth region, result regions sharing ink
   CountList resultOverlapCounts;  // per result region, ground-truth regions sharing ink
@@ -26,8 +23,6 @@ struct FigureDetails {
   SummaryFigures figures;
 };
 
-// The figures of groundTruth scored against result on page (whose size bounds the
-// painted outlines). A class without ground-truth regions makes every result region of
-// that class a false alarm.
-FigureDetails computeSummaryFigures(const ScoredSide& groundTruth, const ScoredSide& result,
-                                    const cv::Mat& page);
+// The figures of the page's ground truth scored against its result. A class without
+// ground-truth regions makes every result region of that class a false alarm.
+FigureDetails computeSummaryFigures(const ScoredPage& page);

@@ -34,39 +34,25 @@ const cv::Scalar kOutline(60, 60, 60), kWhite(255, 255, 255), kInk(20, 20, 20);
 
 cv::Scalar scalar(const cv::Vec3b& c) { return cv::Scalar(c[0], c[1], c[2]); }
 
-// Calls mark(p, inkClass) for every measured ink pixel p on the page: the result's ink as
-// kOutsideCovered, then the ground truth's non-text and text ink with the class the result's
-// label gives it, so that a later call for the same pixel decides (the ground truth over
-// the result, text where the ground truth's regions overlap). The one place that decides an
-// overlay colour, for the class map and the picture alike.
-template <class Mark>
-void classifyInk(const ScoredSide& groundTruth, const ScoredSide& result, cv::Size size,
-                 Mark mark) {
-  const cv::Rect page(cv::Point(0, 0), size);
-  for (const RegionPixels* lists : {&result.textPixels, &result.nonTextPixels})
-    for (const PixelList& list : *lists)
-      for (const cv::Point& p : list)
-        if (page.contains(p)) mark(p, InkClass::kOutsideCovered);
-  const std::vector<std::uint8_t> labels =
-      resultLabelsAt(groundTruth.nonTextPixels, groundTruth.textPixels, result.textPixels,
-                     result.nonTextPixels, size);
-  std::size_t i = 0;
-  const auto markSide = [&](const RegionPixels& pixels, std::uint8_t own, InkClass agreeing,
-                            InkClass disagreeing, InkClass unlabelled) {
-    for (const PixelList& region : pixels) {
-      for (const cv::Point& p : region) {
-        const PixelVerdict verdict = judgePixel(labels[i++], own);
-        if (!page.contains(p)) continue;
-        mark(p, verdict == PixelVerdict::kAgreeing      ? agreeing
-                : verdict == PixelVerdict::kDisagreeing ? disagreeing
-                                                        : unlabelled);
-      }
-    }
+// The overlay class of a page position from what the tallies made of it (judgePageInk): the
+// ground truth decides over the result, text where the ground truth's regions overlap. The
+// one place that decides an overlay colour, for the class map and the picture alike.
+InkClass inkClassOf(std::uint8_t judged) {
+  const std::uint8_t label = judged & 3;
+  const auto byVerdict = [label](std::uint8_t own, InkClass agreeing, InkClass disagreeing,
+                                 InkClass unlabelled) {
+    const PixelVerdict verdict = judgePixel(label, own);
+    return verdict == PixelVerdict::kAgreeing      ? agreeing
+           : verdict == PixelVerdict::kDisagreeing ? disagreeing
+                                                   : unlabelled;
   };
-  markSide(groundTruth.nonTextPixels, kLabelledNonTextPixel, InkClass::kNonTextAsNonText,
-           InkClass::kNonTextAsText, InkClass::kNonTextUnlabelled);
-  markSide(groundTruth.textPixels, kLabelledTextPixel, InkClass::kTextAsText,
-           InkClass::kTextAsNonText, InkClass::kTextUnlabelled);
+  if (judged & kInGroundTruthText)
+    return byVerdict(kLabelledTextPixel, InkClass::kTextAsText, InkClass::kTextAsNonText,
+                     InkClass::kTextUnlabelled);
+  if (judged & kInGroundTruthNonText)
+    return byVerdict(kLabelledNonTextPixel, InkClass::kNonTextAsNonText, InkClass::kNonTextAsText,
+                     InkClass::kNonTextUnlabelled);
+  return label != kUnlabelledPixel ? InkClass::kOutsideCovered : InkClass::kNone;
 }
 
 std::string figure(double value, const char* format) {
@@ -282,11 +268,14 @@ void drawLegend(cv::Mat& picture, int left, const std::vector<LegendLine>& lines
 
 }  // namespace
 
-cv::Mat classifyPageInk(const ScoredSide& groundTruth, const ScoredSide& result, cv::Size size) {
-  cv::Mat classes(size, CV_8U, cv::Scalar(static_cast<int>(InkClass::kNone)));
-  classifyInk(groundTruth, result, size, [&](const cv::Point& p, InkClass c) {
-    classes.at<std::uint8_t>(p) = static_cast<std::uint8_t>(c);
-  });
+cv::Mat classifyPageInk(const ScoredSide& groundTruth, const ScoredSide& result,
+                        const cv::Mat& ink) {
+  cv::Mat classes = judgePageInk(groundTruth.text, groundTruth.nonText, result.text, result.nonText,
+                                 InkPage{ink.size(), ink});
+  cv::Mat lut(1, 256, CV_8U);
+  for (int judged = 0; judged < 256; ++judged)
+    lut.at<std::uint8_t>(judged) = static_cast<std::uint8_t>(inkClassOf(judged));
+  cv::LUT(classes, lut, classes);
   return classes;
 }
 
@@ -307,7 +296,7 @@ PageOverlay drawPageOverlay(const EvaluationSides& sides, const PageEvaluation& 
                             const OverlayOptions& options) {
   const cv::Size size = sides.image.size();
   // The page at full size: the faint page, then every measured ink pixel in its class's
-  // colour. Only the pixel lists are visited, not the whole page.
+  // colour.
   cv::Mat grey, page;
   if (sides.image.channels() == 1)
     grey = sides.image.clone();
@@ -315,11 +304,17 @@ PageOverlay drawPageOverlay(const EvaluationSides& sides, const PageEvaluation& 
     cv::cvtColor(sides.image, grey, cv::COLOR_BGR2GRAY);
   cv::LUT(grey, faintGreys(), grey);
   cv::cvtColor(grey, page, cv::COLOR_GRAY2BGR);
-  std::array<cv::Vec3b, kInkClassCount> lut{};
-  for (const InkColour& c : inkColours()) lut[static_cast<int>(c.inkClass)] = c.bgr;
-  classifyInk(sides.groundTruth, sides.result, size, [&](const cv::Point& p, InkClass c) {
-    page.at<cv::Vec3b>(p) = lut[static_cast<int>(c)];
-  });
+  {
+    std::array<cv::Vec3b, kInkClassCount> lut{};
+    for (const InkColour& c : inkColours()) lut[static_cast<int>(c.inkClass)] = c.bgr;
+    const cv::Mat classes = classifyPageInk(sides.groundTruth, sides.result, sides.ink);
+    for (int y = 0; y < size.height; ++y) {
+      const std::uint8_t* in = classes.ptr<std::uint8_t>(y);
+      cv::Vec3b* out = page.ptr<cv::Vec3b>(y);
+      for (int x = 0; x < size.width; ++x)
+        if (in[x] != static_cast<std::uint8_t>(InkClass::kNone)) out[x] = lut[in[x]];
+    }
+  }
 
   PageOverlay overlay;
   overlay.pageSize = size;
@@ -358,7 +353,7 @@ PageOverlay drawPageOverlay(const EvaluationSides& sides, const PageEvaluation& 
 }
 
 std::int64_t estimateOverlayBytes(cv::Size pageSize) {
-  return 8 * static_cast<std::int64_t>(pageSize.width) * pageSize.height + (8 << 20);
+  return 9 * static_cast<std::int64_t>(pageSize.width) * pageSize.height + (8 << 20);
 }
 
 void writeOverlayPng(const std::string& path, const cv::Mat& picture) {

@@ -26,10 +26,11 @@ enum class InkClass : std::uint8_t {
 };
 inline constexpr int kInkClassCount = 8;
 
-// The class of every position of a page of size (CV_8U, one InkClass a pixel), from the
-// scored sides' ink. A position in both a ground-truth text and a non-text region takes the
-// text class (the tallies count it in both). Positions outside the page are left out.
-cv::Mat classifyPageInk(const ScoredSide& groundTruth, const ScoredSide& result, cv::Size size);
+// The class of every position of the page whose binarized form is ink (CV_8U, one InkClass a
+// pixel), from the scored sides' regions. A position in both a ground-truth text and a
+// non-text region takes the text class (the tallies count it in both).
+cv::Mat classifyPageInk(const ScoredSide& groundTruth, const ScoredSide& result,
+                        const cv::Mat& ink);
 
 // One colour of the overlay (Okabe and Ito's palette, safe for the common colour-vision
 // deficiencies) and what it stands for in the legend.
@@ -59,8 +60,9 @@ PageOverlay drawPageOverlay(const EvaluationSides& sides, const PageEvaluation& 
                             const OverlayOptions& options = {});
 
 // The memory drawing the overlay of a page of pageSize takes beyond the evaluation's: the
-// page's grey and coloured copies and the picture with its legend, 8 bytes a page pixel
-// and 8 MB (measured: 47 MB beyond the evaluation for an A4 page at 300 dpi).
+// page's grey and coloured copies, its ink classes and the picture with its legend, 9 bytes
+// a page pixel and 8 MB (measured: 47 MB beyond the evaluation for an A4 page at 300 dpi
+// before the ink classes, one byte a pixel, were added).
 std::int64_t estimateOverlayBytes(cv::Size pageSize);
 
 // Writes picture as a PNG at path, atomically. Throws std::runtime_error naming path when

@@ -3,6 +3,8 @@
 #include "fileio/file_text.h"
 #include "pagegen/synthetic_page.h"
 
+#include "measures/region_box.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -39,9 +41,11 @@ std::int64_t count(const std::array<std::int64_t, kInkClassCount>& counts, InkCl
 }
 
 using PointSet = std::set<std::pair<int, int>>;
-void addPoints(const RegionPixels& lists, PointSet& points, bool& repeated) {
-  for (const auto& list : lists)
-    for (const auto& p : list) repeated |= !points.insert({p.x, p.y}).second;
+// The ink pixels of every region, each painted alone, into points.
+void addPoints(const ContourList& regions, const cv::Mat& ink, PointSet& points, bool& repeated) {
+  for (const Contour& region : regions)
+    for (const auto& p : boxInkPixels(paintRegionBox(region, ink.size()), ink))
+      repeated |= !points.insert({p.x, p.y}).second;
 }
 
 // The pixels of each ink colour in the page's part of an overlay drawn without outlines.
@@ -69,17 +73,16 @@ std::int64_t colourCount(const std::map<std::tuple<int, int, int>, std::int64_t>
 bool checkAgainstFigures(const EvaluationSides& sides, const PageEvaluation& evaluation) {
   PointSet gt, result;
   bool gtRepeated = false, resultRepeated = false;
-  addPoints(sides.groundTruth.textPixels, gt, gtRepeated);
-  addPoints(sides.groundTruth.nonTextPixels, gt, gtRepeated);
+  addPoints(sides.groundTruth.text, sides.ink, gt, gtRepeated);
+  addPoints(sides.groundTruth.nonText, sides.ink, gt, gtRepeated);
   if (gtRepeated) return false;
-  addPoints(sides.result.textPixels, result, resultRepeated);
-  addPoints(sides.result.nonTextPixels, result, resultRepeated);
+  addPoints(sides.result.text, sides.ink, result, resultRepeated);
+  addPoints(sides.result.nonText, sides.ink, result, resultRepeated);
   std::int64_t outside = 0;
   for (const auto& p : result) outside += gt.count(p) == 0;
 
   const SummaryFigures& f = evaluation.figures;
-  const auto classes =
-      countClasses(classifyPageInk(sides.groundTruth, sides.result, sides.image.size()));
+  const auto classes = countClasses(classifyPageInk(sides.groundTruth, sides.result, sides.ink));
   EXPECT_EQ(count(classes, InkClass::kTextAsText), f.TPPixel);
   EXPECT_EQ(count(classes, InkClass::kTextAsNonText), f.FNPixel);
   EXPECT_EQ(count(classes, InkClass::kTextUnlabelled), f.TPG - f.TPPixel - f.FNPixel);
@@ -152,8 +155,7 @@ TEST(PageOverlay, ColourCountsEqualTheFiguresOnTheSample) {
                    {}, &sides);
   EXPECT_TRUE(checkAgainstFigures(sides, evaluation));
   // Every class of the sample but two shows somewhere, so the colours are all exercised.
-  const auto classes =
-      countClasses(classifyPageInk(sides.groundTruth, sides.result, sides.image.size()));
+  const auto classes = countClasses(classifyPageInk(sides.groundTruth, sides.result, sides.ink));
   EXPECT_GT(count(classes, InkClass::kTextUnlabelled), 0);
   EXPECT_GT(count(classes, InkClass::kNonTextAsText), 0);
   EXPECT_GT(count(classes, InkClass::kOutsideCovered), 0);
@@ -162,12 +164,14 @@ TEST(PageOverlay, ColourCountsEqualTheFiguresOnTheSample) {
 // A position in both a ground-truth text and a non-text region, in result regions of both
 // classes: labelled text (text outranks non-text), and shown in the text class.
 TEST(PageOverlay, OverlapsTakeTheTextClassAndTheTextLabel) {
+  // One-pixel regions on a page that is ink all over.
+  const auto pixel = [](int x, int y) { return Contour{cv::Point(x, y)}; };
   ScoredSide gt, result;
-  gt.textPixels = {{cv::Point(1, 1), cv::Point(2, 2)}};
-  gt.nonTextPixels = {{cv::Point(2, 2), cv::Point(3, 3)}};
-  result.textPixels = {{cv::Point(2, 2), cv::Point(5, 5)}};
-  result.nonTextPixels = {{cv::Point(1, 1), cv::Point(2, 2), cv::Point(3, 3), cv::Point(9, 9)}};
-  const cv::Mat classes = classifyPageInk(gt, result, cv::Size(8, 6));
+  gt.text = {pixel(1, 1), pixel(2, 2)};
+  gt.nonText = {pixel(2, 2), pixel(3, 3)};
+  result.text = {pixel(2, 2), pixel(5, 5)};
+  result.nonText = {pixel(1, 1), pixel(2, 2), pixel(3, 3), pixel(9, 9)};
+  const cv::Mat classes = classifyPageInk(gt, result, cv::Mat::zeros(6, 8, CV_8UC1));
   const auto at = [&](int x, int y) {
     return static_cast<InkClass>(classes.at<std::uint8_t>(y, x));
   };

@@ -12,35 +12,37 @@ std::vector<int> indexByPosition(std::size_t count, const std::vector<int>& posi
 enum class Side { kGroundTruth, kResult };
 
 // The shared ink of each region of one side with the regions of the other, from the class's
-// overlap matrix: a row for a ground-truth region, a column for a result region. Columns are
-// gathered in one pass over the rows, since walking a dense matrix by column would touch a
-// new cache line at every entry.
-std::vector<std::vector<SharedInk>> sharedInk(Side which, const OverlapMatrix& matrix,
-                                              std::size_t columns,
+// shared counts: a ground-truth region's own entries, or for a result region the
+// ground-truth regions whose entries name it, in their order.
+std::vector<std::vector<SharedInk>> sharedInk(Side which, const SharedCounts& shared,
+                                              std::size_t resultCount,
                                               const std::vector<int>& otherPositions) {
-  std::vector<std::vector<SharedInk>> shared(which == Side::kGroundTruth ? matrix.size() : columns);
-  for (std::size_t i = 0; i < matrix.size(); ++i)
-    for (std::size_t j = 0; j < matrix[i].size(); ++j)
-      if (const int pixels = matrix[i][j]; pixels > 0) {
-        if (which == Side::kGroundTruth)
-          shared[i].push_back({otherPositions[j] + 1, pixels});
-        else
-          shared[j].push_back({otherPositions[i] + 1, pixels});
-      }
-  return shared;
+  std::vector<std::vector<SharedInk>> accounts(which == Side::kGroundTruth ? shared.size()
+                                                                           : resultCount);
+  for (std::size_t i = 0; i < shared.size(); ++i)
+    for (const SharedCount& entry : shared[i]) {
+      if (which == Side::kGroundTruth)
+        accounts[i].push_back({otherPositions[entry.index] + 1, entry.pixels});
+      else
+        accounts[entry.index].push_back({otherPositions[i] + 1, entry.pixels});
+    }
+  return accounts;
 }
 
 // One builder for both sides.
 std::vector<RegionAccount> accountSide(Side which, const LabelList& labels, const FigureDetails& d,
-                                       const ScoredSide& gt, const ScoredSide& result) {
-  const ScoredSide& own = which == Side::kGroundTruth ? gt : result;
-  const ScoredSide& other = which == Side::kGroundTruth ? result : gt;
+                                       const ScoredPage& page) {
+  const bool gtSide = which == Side::kGroundTruth;
+  const ScoredSide& own = gtSide ? page.groundTruth : page.result;
+  const ScoredSide& other = gtSide ? page.result : page.groundTruth;
+  const PageComparison& c = page.comparison;
+  const CountList& textInk = gtSide ? c.gtTextInk : c.resultTextInk;
+  const CountList& nonTextInk = gtSide ? c.gtNonTextInk : c.resultNonTextInk;
   const auto textIndex = indexByPosition(labels.size(), own.textPositions);
   const auto nonTextIndex = indexByPosition(labels.size(), own.nonTextPositions);
-  auto textShared =
-      sharedInk(which, d.text.overlaps, own.textPositions.size(), other.textPositions);
+  auto textShared = sharedInk(which, c.textShared, c.resultTextInk.size(), other.textPositions);
   auto nonTextShared =
-      sharedInk(which, d.nonText.overlaps, own.nonTextPositions.size(), other.nonTextPositions);
+      sharedInk(which, c.nonTextShared, c.resultNonTextInk.size(), other.nonTextPositions);
   std::vector<RegionAccount> accounts;
   accounts.reserve(labels.size());
   for (std::size_t p = 0; p < labels.size(); ++p) {
@@ -52,9 +54,9 @@ std::vector<RegionAccount> accountSide(Side which, const LabelList& labels, cons
       const bool text = a.label == kTextLabel;
       const int k = text ? textIndex[p] : nonTextIndex[p];
       const ClassMeasures& m = text ? d.text : d.nonText;
-      a.ink = static_cast<int>((text ? own.textPixels : own.nonTextPixels)[k].size());
+      a.ink = (text ? textInk : nonTextInk)[k];
       a.overlaps = std::move((text ? textShared : nonTextShared)[k]);
-      if (which == Side::kGroundTruth)
+      if (gtSide)
         a.coverage = m.coverage[k];
       else
         a.falseAlarm = m.resultOverlapCounts[k] == 0;
@@ -81,14 +83,13 @@ const char* statusName(RegionStatus status) {
 }
 
 std::vector<RegionAccount> accountGroundTruth(const LabelList& labels, const FigureDetails& details,
-                                              const ScoredSide& groundTruth,
-                                              const ScoredSide& result) {
-  return accountSide(Side::kGroundTruth, labels, details, groundTruth, result);
+                                              const ScoredPage& page) {
+  return accountSide(Side::kGroundTruth, labels, details, page);
 }
 
 std::vector<RegionAccount> accountResult(const LabelList& labels, const FigureDetails& details,
-                                         const ScoredSide& groundTruth, const ScoredSide& result) {
-  return accountSide(Side::kResult, labels, details, groundTruth, result);
+                                         const ScoredPage& page) {
+  return accountSide(Side::kResult, labels, details, page);
 }
 
 int countScored(const std::vector<RegionAccount>& accounts, int label) {

@@ -32,15 +32,15 @@ struct RegionAccount {
 const char* statusName(RegionStatus status);
 
 // The accounts of every region of the ground truth (labels as its file gives them), from
-// the sides and the measures the figures were computed from. element and id are left empty.
-// REQUIRES: labels parallel to groundTruth.statuses.
+// the scored page and the measures the figures were computed from. element and id are left
+// empty. REQUIRES: labels parallel to page.groundTruth.statuses.
 std::vector<RegionAccount> accountGroundTruth(const LabelList& labels, const FigureDetails& details,
-                                              const ScoredSide& groundTruth,
-                                              const ScoredSide& result);
+                                              const ScoredPage& page);
 
-// The accounts of every region of the result. REQUIRES: labels parallel to result.statuses.
+// The accounts of every region of the result. REQUIRES: labels parallel to
+// page.result.statuses.
 std::vector<RegionAccount> accountResult(const LabelList& labels, const FigureDetails& details,
-                                         const ScoredSide& groundTruth, const ScoredSide& result);
+                                         const ScoredPage& page);
 
 // The scored regions of the accounts with the label.
 int countScored(const std::vector<RegionAccount>& accounts, int label);

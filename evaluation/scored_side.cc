@@ -1,42 +1,123 @@
 #include "evaluation/scored_side.h"
 
+#include <utility>
+
 namespace {
 
-std::vector<int> positionsWithLabel(const LabelList& labels, std::size_t count, int label) {
-  std::vector<int> positions;
-  for (std::size_t i = 0; i < count; ++i)
-    if (labels[i] == label) positions.push_back(static_cast<int>(i));
-  return positions;
+// The regions of one class that can be measured, with their file positions; the others get
+// their status at once: no points (no ink, which the drawing call would not paint) or
+// oversized. The measurable ones are kScored until the sweep finds them without ink.
+void selectClass(const ContourList& contours, const LabelList& labels, int label, cv::Size size,
+                 ContourList& regions, std::vector<int>& positions,
+                 std::vector<RegionStatus>& statuses) {
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    if (labels[i] != label) continue;
+    if (contours[i].empty()) {
+      statuses[i] = RegionStatus::kNoInk;
+    } else if (isOversized(contours[i], size)) {
+      statuses[i] = RegionStatus::kOversized;
+    } else {
+      statuses[i] = RegionStatus::kScored;
+      regions.push_back(contours[i]);
+      positions.push_back(static_cast<int>(i));
+    }
+  }
 }
 
-// Prunes one class and records, at each of its file positions, what the pruning decided.
-// Returns the survivors' file positions.
-std::vector<int> pruneClass(ContourList& regions, RegionPixels& pixels, const InkPage& page,
-                            const std::vector<int>& filePositions,
-                            std::vector<RegionStatus>& statuses) {
-  std::vector<int> kept;
-  std::vector<RegionStatus> classStatuses;
-  pixels = collectRegionPixels(regions, page, &kept, &classStatuses);
-  for (std::size_t k = 0; k < filePositions.size(); ++k)
-    statuses[filePositions[k]] = classStatuses[k];
-  std::vector<int> positions;
-  positions.reserve(kept.size());
-  for (int k : kept) positions.push_back(filePositions[k]);
-  return positions;
+ScoredSide selectSide(const ContourList& contours, const LabelList& labels, cv::Size size) {
+  ScoredSide side;
+  side.statuses.assign(contours.size(), RegionStatus::kUnlabelled);
+  selectClass(contours, labels, kTextLabel, size, side.text, side.textPositions, side.statuses);
+  selectClass(contours, labels, kNonTextLabel, size, side.nonText, side.nonTextPositions,
+              side.statuses);
+  return side;
+}
+
+// The new index of each region with ink, -1 for the others.
+std::vector<int> renumberInked(const CountList& ink) {
+  std::vector<int> index(ink.size(), -1);
+  int next = 0;
+  for (std::size_t i = 0; i < ink.size(); ++i)
+    if (ink[i] > 0) index[i] = next++;
+  return index;
+}
+
+// Keeps the items whose index is not -1, in order.
+template <class T>
+void keepRenumbered(std::vector<T>& items, const std::vector<int>& index) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (index[i] < 0) continue;
+    // Not onto itself: a vector moved onto itself may be left empty.
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
+  }
+  items.resize(kept);
+}
+
+// Drops one class's regions without ink from a side, marking them kNoInk.
+void dropInkless(ContourList& regions, std::vector<int>& positions,
+                 std::vector<RegionStatus>& statuses, const std::vector<int>& index) {
+  for (std::size_t i = 0; i < index.size(); ++i)
+    if (index[i] < 0) statuses[positions[i]] = RegionStatus::kNoInk;
+  keepRenumbered(regions, index);
+  keepRenumbered(positions, index);
+}
+
+// The rows of the kept regions of one list, their entries renumbered as the other list is;
+// an entry of a dropped region goes.
+void renumberShared(SharedCounts& rows, const std::vector<int>& rowIndex,
+                    const std::vector<int>& entryIndex) {
+  keepRenumbered(rows, rowIndex);
+  for (auto& row : rows)
+    for (SharedCount& entry : row) entry.index = entryIndex[entry.index];
+}
+
+void renumberMeeting(MeetingRegions& rows, const std::vector<int>& rowIndex,
+                     const std::vector<int>& entryIndex) {
+  keepRenumbered(rows, rowIndex);
+  for (auto& row : rows) {
+    std::size_t kept = 0;
+    for (int entry : row)
+      if (entryIndex[entry] >= 0) row[kept++] = entryIndex[entry];
+    row.resize(kept);
+  }
 }
 
 }  // namespace
 
-ScoredSide scoreSide(const ContourList& contours, const LabelList& labels, const InkPage& page) {
-  ScoredSide side;
-  side.statuses.assign(contours.size(), RegionStatus::kUnlabelled);
-  side.text = selectTextRegions(contours, labels);
-  side.nonText = selectNonTextRegions(contours, labels);
-  side.textPositions =
-      pruneClass(side.text, side.textPixels, page,
-                 positionsWithLabel(labels, contours.size(), kTextLabel), side.statuses);
-  side.nonTextPositions =
-      pruneClass(side.nonText, side.nonTextPixels, page,
-                 positionsWithLabel(labels, contours.size(), kNonTextLabel), side.statuses);
-  return side;
+ScoredPage scorePage(const ContourList& gtContours, const LabelList& gtLabels,
+                     const ContourList& resultContours, const LabelList& resultLabels,
+                     const InkPage& page, std::int64_t rowBudget) {
+  ScoredPage scored;
+  ScoredSide& gt = scored.groundTruth;
+  ScoredSide& result = scored.result;
+  gt = selectSide(gtContours, gtLabels, page.size);
+  result = selectSide(resultContours, resultLabels, page.size);
+  PageComparison& c = scored.comparison;
+  c = comparePage(gt.text, gt.nonText, result.text, result.nonText, page, rowBudget);
+
+  // A region without ink is not measured: it leaves its side and every measure. It shares
+  // no ink, so no shared count names it, but an outline may meet others without ink.
+  const std::vector<int> gtText = renumberInked(c.gtTextInk);
+  const std::vector<int> gtNonText = renumberInked(c.gtNonTextInk);
+  const std::vector<int> resultText = renumberInked(c.resultTextInk);
+  const std::vector<int> resultNonText = renumberInked(c.resultNonTextInk);
+  dropInkless(gt.text, gt.textPositions, gt.statuses, gtText);
+  dropInkless(gt.nonText, gt.nonTextPositions, gt.statuses, gtNonText);
+  dropInkless(result.text, result.textPositions, result.statuses, resultText);
+  dropInkless(result.nonText, result.nonTextPositions, result.statuses, resultNonText);
+  keepRenumbered(c.gtTextInk, gtText);
+  keepRenumbered(c.gtNonTextInk, gtNonText);
+  keepRenumbered(c.resultTextInk, resultText);
+  keepRenumbered(c.resultNonTextInk, resultNonText);
+  renumberShared(c.textShared, gtText, resultText);
+  renumberShared(c.nonTextShared, gtNonText, resultNonText);
+  keepRenumbered(c.textTallies, gtText);
+  keepRenumbered(c.nonTextTallies, gtNonText);
+  renumberMeeting(c.textOnText, resultText, gtText);
+  renumberMeeting(c.textOnNonText, resultText, gtNonText);
+  renumberMeeting(c.nonTextOnText, resultNonText, gtText);
+  renumberMeeting(c.nonTextOnNonText, resultNonText, gtNonText);
+  return scored;
 }

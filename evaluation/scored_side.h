@@ -1,8 +1,10 @@
-// One side of an evaluation (ground truth or result) split by label and reduced to the ink
-// of its regions: the lists every measure of the evaluation works on, and what became of
-// each region of the file.
+// Both sides of an evaluation (ground truth and result) split by label and reduced to the
+// regions that are measured, with what became of each region of the files and what one
+// sweep of the page measured of the survivors: the lists every figure of the evaluation
+// derives from.
 #pragma once
 
+#include "comparison/page_comparison.h"
 #include "measures/page_ink.h"
 #include "measures/region_pixels.h"
 #include "regions/region_types.h"
@@ -10,13 +12,20 @@
 #include <vector>
 
 struct ScoredSide {
-  ContourList text, nonText;               // surviving regions of each class, in file order
-  RegionPixels textPixels, nonTextPixels;  // their ink, parallel to text and nonText
+  ContourList text, nonText;  // surviving regions of each class, in file order
   std::vector<int> textPositions, nonTextPositions;  // their 0-based positions in the file
   std::vector<RegionStatus> statuses;                // one per region of the file
 };
 
-// Splits contours by label into text (1) and non-text (0) and prunes each list of regions
-// above three quarters of the page or without ink; a region of another label is
-// kUnlabelled. REQUIRES: labels.size() == contours.size().
-ScoredSide scoreSide(const ContourList& contours, const LabelList& labels, const InkPage& page);
+struct ScoredPage {
+  ScoredSide groundTruth, result;
+  // The measures of the survivors: every index is a position in its side's text or nonText.
+  PageComparison comparison;
+};
+
+// Splits each side by label into text (1) and non-text (0), leaves out regions above three
+// quarters of the page or without ink, and measures the rest; a region of another label is
+// kUnlabelled. REQUIRES: each label list as long as its contour list.
+ScoredPage scorePage(const ContourList& gtContours, const LabelList& gtLabels,
+                     const ContourList& resultContours, const LabelList& resultLabels,
+                     const InkPage& page, std::int64_t rowBudget = kBandRowBudget);

@@ -26,19 +26,23 @@ ContourList selectNonTextRegions(const ContourList& contours, const LabelList& l
   return selectByLabel(contours, labels, kNonTextLabel);
 }
 
+bool isOversized(const Contour& region, cv::Size pageSize) {
+  // The page's pixel count in double: rows times cols can exceed an int.
+  const double areaLimit = static_cast<double>(pageSize.height) *
+                           static_cast<double>(pageSize.width) * MaxRegionAreaFraction;
+  return cv::contourArea(region, false) > areaLimit;
+}
+
 RegionPixels collectRegionPixels(ContourList& regions, const InkPage& page,
                                  std::vector<int>* survivors, std::vector<RegionStatus>* statuses) {
   if (survivors != nullptr) survivors->clear();
   if (statuses != nullptr) statuses->assign(regions.size(), RegionStatus::kNoInk);
-  // The page's pixel count in double: rows times cols can exceed an int.
-  const double areaLimit = static_cast<double>(page.size.height) *
-                           static_cast<double>(page.size.width) * MaxRegionAreaFraction;
   RegionPixels pixels;
   ContourList kept;
   for (std::size_t i = 0; i < regions.size(); ++i) {
     // An outline without points holds no ink (the drawing call would reject it).
     if (regions[i].empty()) continue;
-    if (cv::contourArea(regions[i], false) > areaLimit) {
+    if (isOversized(regions[i], page.size)) {
       if (statuses != nullptr) (*statuses)[i] = RegionStatus::kOversized;
       continue;
     }

@@ -14,6 +14,10 @@ using CountList = std::vector<int>;
 // A region whose polygon area exceeds this share of the page's pixel count is not measured.
 inline constexpr double MaxRegionAreaFraction = 0.75;
 
+// True when region's polygon area (cv::contourArea) is above MaxRegionAreaFraction of a page
+// of pageSize, so that it is not measured.
+bool isOversized(const Contour& region, cv::Size pageSize);
+
 // The contours whose label is 1 (text), in order. REQUIRES: labels.size() >= contours.size().
 ContourList selectTextRegions(const ContourList& contours, const LabelList& labels);
 // The contours whose label is 0 (non-text), in order. REQUIRES: as selectTextRegions.

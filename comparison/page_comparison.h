@@ -1,0 +1,57 @@
+// Both sides of a page compared in one sweep of painted bands (measures/region_bands.h): the
+// ink of every region, the ink each ground-truth region shares with each result region of
+// its class, the pixel tallies and which outlines meet. The memory is that of one band's
+// runs and of the pairs that share something, never that of every region's pixels.
+#pragma once
+
+#include "comparison/pixel_tallies.h"
+#include "measures/page_ink.h"
+#include "measures/region_bands.h"
+#include "measures/region_pixels.h"
+#include "regions/region_types.h"
+
+#include <cstdint>
+#include <vector>
+
+// A region of the other side and the ink pixels shared with it.
+struct SharedCount {
+  int index = 0;   // its position in its list
+  int pixels = 0;  // ink pixels inside both regions, each painted alone; always > 0
+};
+// Per region of one list, the regions of another that it shares ink with, by index.
+using SharedCounts = std::vector<std::vector<SharedCount>>;
+// Per region of one list, the positions (ascending) of the regions of another list whose
+// filled outline shares a painted page pixel with its own.
+using MeetingRegions = std::vector<std::vector<int>>;
+
+struct PageComparison {
+  // The ink pixels inside each region of each list.
+  CountList gtTextInk, gtNonTextInk, resultTextInk, resultNonTextInk;
+  // Per ground-truth region, the result regions of the same class sharing its ink.
+  SharedCounts textShared, nonTextShared;
+  // Per ground-truth region, its tally against the result's labels (pixel_tallies.h).
+  PixelTallyList textTallies, nonTextTallies;
+  // Per result region of the first class named, the ground-truth regions of the second
+  // class whose outline meets its own: textOnNonText[i] lists the ground-truth non-text
+  // regions meeting result text region i.
+  MeetingRegions textOnText, textOnNonText, nonTextOnText, nonTextOnNonText;
+};
+
+// Every region of the four lists measured on page, none pruned: a region with no points or
+// off the page has no ink and meets nothing. The figures are those of the pixel lists
+// (collectRegionPixels, buildOverlapMatrix, tallyTextPixels, countOverlappingRegions) of the
+// same regions. rowBudget bounds the region rows painted at once (region_bands.h).
+PageComparison comparePage(const ContourList& gtText, const ContourList& gtNonText,
+                           const ContourList& resultText, const ContourList& resultNonText,
+                           const InkPage& page, std::int64_t rowBudget = kBandRowBudget);
+
+// What the tallies made of a page position, packed in a byte: the result's label
+// (ResultPixelLabel) in the low two bits, and whether the position is in a ground-truth text
+// and a non-text region.
+inline constexpr std::uint8_t kInGroundTruthText = 4, kInGroundTruthNonText = 8;
+
+// Per ink position of page inside a region of either list, its label bits as above; every
+// other position 0. CV_8UC1 of the page's size. The labels are those the tallies read.
+cv::Mat judgePageInk(const ContourList& gtText, const ContourList& gtNonText,
+                     const ContourList& resultText, const ContourList& resultNonText,
+                     const InkPage& page, std::int64_t rowBudget = kBandRowBudget);

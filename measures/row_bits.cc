@@ -1,0 +1,42 @@
+#include "measures/row_bits.h"
+
+#include <algorithm>
+
+RowBits makeRowBits(int top, int rows, int width) {
+  RowBits bits;
+  bits.top = top;
+  bits.rows = rows;
+  bits.words = (width + 63) / 64;
+  bits.bits.assign(static_cast<std::size_t>(rows) * bits.words, 0);
+  return bits;
+}
+
+RowBits inkRowBits(const cv::Mat& ink, int top, int rows) {
+  RowBits bits = makeRowBits(top, rows, ink.cols);
+  for (int y = top; y < top + rows; ++y) {
+    const uchar* in = ink.ptr<uchar>(y);
+    std::uint64_t* out = bits.row(y);
+    for (int x0 = 0; x0 < ink.cols; x0 += 64) {
+      const int n = std::min(64, ink.cols - x0);
+      std::uint64_t word = 0;
+      // Branch-free: the compiler turns this into byte compares and a bit gather.
+      for (int i = 0; i < n; ++i) word |= static_cast<std::uint64_t>(in[x0 + i] == 0) << i;
+      out[x0 >> 6] = word;
+    }
+  }
+  return bits;
+}
+
+void setSpan(RowBits& bits, int y, int first, int last) {
+  std::uint64_t* row = bits.row(y);
+  const int i0 = first >> 6, i1 = last >> 6;
+  const std::uint64_t head = ~std::uint64_t{0} << (first & 63);
+  const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (last & 63));
+  if (i0 == i1) {
+    row[i0] |= head & tail;
+    return;
+  }
+  row[i0] |= head;
+  for (int i = i0 + 1; i < i1; ++i) row[i] = ~std::uint64_t{0};
+  row[i1] |= tail;
+}

@@ -1,0 +1,50 @@
+// A stretch of page rows held one bit a pixel, 64 pixels a word: the ink of a band of rows,
+// or the union of a side's regions there. Spans are counted a word at a time.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <vector>
+
+struct RowBits {
+  int top = 0;    // the page row of the first row held
+  int rows = 0;   // rows held: top <= y < top + rows
+  int words = 0;  // words a row; bit x % 64 of word x / 64 is column x
+  std::vector<std::uint64_t> bits;
+
+  std::uint64_t* row(int y) { return bits.data() + static_cast<std::size_t>(y - top) * words; }
+  const std::uint64_t* row(int y) const {
+    return bits.data() + static_cast<std::size_t>(y - top) * words;
+  }
+};
+
+// Rows [top, top + rows) of a page width pixels wide, every bit clear.
+RowBits makeRowBits(int top, int rows, int width);
+
+// The ink of rows [top, top + rows) of ink (CV_8UC1, 0 at ink): a bit set at each 0.
+// REQUIRES: the rows lie inside ink.
+RowBits inkRowBits(const cv::Mat& ink, int top, int rows);
+
+// Sets the bits of columns first..last of page row y. REQUIRES: 0 <= first <= last < width,
+// y held.
+void setSpan(RowBits& bits, int y, int first, int last);
+
+// The number of set bits of word(i), over the words i of columns first..last (inclusive),
+// counting only those columns. word combines the rows' words, so that one pass counts, say,
+// ink inside one union and outside another. REQUIRES: 0 <= first <= last.
+template <class Word>
+int countSpan(int first, int last, Word word) {
+  const int i0 = first >> 6, i1 = last >> 6;
+  const std::uint64_t head = ~std::uint64_t{0} << (first & 63);
+  const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (last & 63));
+  if (i0 == i1) return __builtin_popcountll(word(i0) & head & tail);
+  int count = __builtin_popcountll(word(i0) & head);
+  for (int i = i0 + 1; i < i1; ++i) count += __builtin_popcountll(word(i));
+  return count + __builtin_popcountll(word(i1) & tail);
+}
+
+// The set bits of row (a RowBits row) in columns first..last.
+inline int countSpan(const std::uint64_t* row, int first, int last) {
+  return countSpan(first, last, [row](int i) { return row[i]; });
+}
