@@ -1,7 +1,8 @@
 // What a page costs at the edges of what a file may hold, each beside a normal page: the peak
 // memory of one A4 evaluation (`segscore score`) against a process that only reads and
 // binarizes the page, and the time of pages with 20,000 regions a side, with one far-off
-// vertex and with 2,000 heavily overlapping regions. Every case runs as a process of its
+// vertex, with 2,000 heavily overlapping regions a side and with a result of 20,000 of them
+// against the normal ground truth. Every case runs as a process of its
 // own; peak memory is the child's maximum resident set (getrusage of the child). Each case
 // runs three times; the median time and the largest peak are shown.
 //
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
     write(dir + "/far.xml", far);
     writeRegions(dir + "/grid-gt.xml", dir + "/grid.xml", 20000, false);
     writeRegions(dir + "/overlap-gt.xml", dir + "/overlap.xml", 2000, true);
+    writeRegions(dir + "/overlap20k-gt.xml", dir + "/overlap20k.xml", 20000, true);
 
     const Cost startScore = run({segscore, "score", "--help"});
     const Cost startRead = run({readPage}, 2);  // the usage error: start-up only
@@ -189,6 +191,10 @@ int main(int argc, char** argv) {
     const Cost overlap = score(dir + "/overlap-gt.xml", dir + "/overlap.xml");
     std::printf("2,000 overlapping      %7.3f s  peak %7.1f MiB: %.2fx the normal page's peak\n",
                 overlap.seconds, overlap.peakMb, overlap.peakMb / normal.peakMb);
+    std::fflush(stdout);
+    const Cost overlapResult = score(normalGt, dir + "/overlap20k.xml");
+    std::printf("20,000 overlapping results %7.3f s  peak %7.1f MiB: %.2fx the normal page's peak\n",
+                overlapResult.seconds, overlapResult.peakMb, overlapResult.peakMb / normal.peakMb);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "segscore_limits_bench: %s\n", e.what());
     std::system(("rm -rf " + dir).c_str());

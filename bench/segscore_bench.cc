@@ -4,6 +4,7 @@
 #include "pagegen/synthetic_page.h"
 
 #include "comparison/overlap_counts.h"
+#include "comparison/page_comparison.h"
 #include "comparison/pixel_tallies.h"
 #include "measures/overlap_matrix.h"
 #include "measures/page_ink.h"
@@ -117,6 +118,21 @@ void BM_MeasuresOfOneEvaluation(benchmark::State& state) {
   labelPage(state, page);
 }
 
+// (c) The same measures as the tool takes them: both sides split and measured in one sweep of
+// painted bands (comparePage), without pixel lists; beside (b) it shows what the sweep costs.
+void BM_MeasuresInOneSweep(benchmark::State& state) {
+  const SyntheticPage& page = pageFor(state).page;
+  for (auto _ : state) {
+    const InkPage ink = makeInkPage(page.image);
+    const ContourList gtText = selectTextRegions(page.groundTruth, page.groundTruthLabels);
+    const ContourList gtNonText = selectNonTextRegions(page.groundTruth, page.groundTruthLabels);
+    const ContourList resultText = selectTextRegions(page.result, page.resultLabels);
+    const ContourList resultNonText = selectNonTextRegions(page.result, page.resultLabels);
+    benchmark::DoNotOptimize(comparePage(gtText, gtNonText, resultText, resultNonText, ink));
+  }
+  labelPage(state, page);
+}
+
 // The parts of (b) one by one, on the same pages, to show where the time goes.
 struct SplitPage {
   InkPage ink;
@@ -201,6 +217,7 @@ void pageSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ReadAndBinarizePage)->Apply(pageSizes);
 BENCHMARK(BM_MeasuresOfOneEvaluation)->Apply(pageSizes);
+BENCHMARK(BM_MeasuresInOneSweep)->Apply(pageSizes);
 
 void a4Page(benchmark::internal::Benchmark* b) {
   b->ArgNames({"width", "height", "regions"});

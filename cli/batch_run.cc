@@ -188,7 +188,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
     }
     if (row.error.empty()) {
       // The page's share of the memory budget, from its image's header, held while it runs;
-      // its overlay, drawn while the evaluation's pixel lists are still held, adds to it.
+      // its overlay, drawn while the evaluation's sides are still held, adds to it.
       std::int64_t need = 0;
       if (settings.memoryBudget > 0) {
         const std::optional<cv::Size> size = readImageSize(paths[i].imagePath);

@@ -1,5 +1,6 @@
 // Block-level comparison: for each result region, how many ground-truth regions its filled
-// outline shares at least one page pixel with. Ink plays no part here.
+// outline shares at least one page pixel with. Ink plays no part here. The tool counts them
+// in the sweep of comparison/page_comparison.h; this form is the reference it is held against.
 #pragma once
 
 #include "measures/region_pixels.h"

@@ -37,8 +37,7 @@ BandLabels labelBand(const PaintedBand& band, int width) {
 
 int inkInside(const RegionRuns& runs, const RowBits& ink) {
   int count = 0;
-  forEachRun(runs,
-             [&](int y, int first, int last) { count += countSpan(ink.row(y), first, last); });
+  forEachRun(runs, [&](int y, int first, int last) { count += countInk(ink, y, first, last); });
   return count;
 }
 
@@ -63,10 +62,10 @@ struct PairOutcome {
   int ink = 0;        // ink pixels in both (counted only when asked)
 };
 
-// Walks the rows both parts cover, merging their runs. Without countInk it stops at the
+// Walks the rows both parts cover, merging their runs. Without wantInk it stops at the
 // first shared pixel.
 PairOutcome compareParts(const RegionRuns& a, const RegionRuns& b, const RowBits& ink,
-                         bool countInk) {
+                         bool wantInk) {
   PairOutcome outcome;
   const cv::Rect common = a.box & b.box;
   for (int y = common.y; y < common.y + common.height; ++y) {
@@ -77,8 +76,8 @@ PairOutcome compareParts(const RegionRuns& a, const RegionRuns& b, const RowBits
       const int last = std::min(a.runs[i][1], b.runs[j][1]);
       if (first <= last) {
         outcome.meet = true;
-        if (!countInk) return outcome;
-        outcome.ink += countSpan(ink.row(y), first, last);
+        if (!wantInk) return outcome;
+        outcome.ink += countInk(ink, y, first, last);
       }
       if (a.runs[i][1] < b.runs[j][1])
         ++i;

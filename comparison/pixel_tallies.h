@@ -1,6 +1,8 @@
 // How the result labels each ground-truth region's ink: per region, the pixels the result
 // labels with the region's own class (agreeing) and with the other class (disagreeing).
 // A pixel in a result text region is labelled text, whatever non-text region holds it too.
+// The labels and the verdict (judgePixel) are the sweep's own; the tallies over pixel lists
+// are the reference the sweep of comparison/page_comparison.h is held against.
 #pragma once
 
 #include "measures/region_pixels.h"

@@ -1,7 +1,7 @@
 // The overlay of one page: a picture of the page as the evaluation saw it. Every ink pixel
 // is coloured by how the pixel tallies counted it, the regions of both sides are outlined,
 // and a legend with the colours and the page's main figures is drawn on a margin to the
-// right of the page. The colours come from the same pixel lists as the figures, so the
+// right of the page. The colours come from the same sweep of the page as the figures, so the
 // pixels of each colour count what the matching figure counts.
 #pragma once
 

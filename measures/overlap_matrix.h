@@ -1,6 +1,9 @@
 // How the ink of two region lists is shared: entry [a][b] of the overlap matrix is the
 // number of ink pixels inside both region a of the first list and region b of the second,
 // each painted alone. The per-region counts and coverage ratios derive from it.
+// These pixel-list forms (8 bytes an ink pixel a region) are the plain reference the band
+// sweep of comparison/page_comparison.h is held against, and the benchmarks' baseline; the
+// tool itself measures through the sweep.
 #pragma once
 
 #include "measures/region_pixels.h"

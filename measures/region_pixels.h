@@ -1,5 +1,8 @@
 // Region selection by label and the reduction of every region to its ink pixels, which
 // prunes regions that cover most of the page or hold no ink.
+// These pixel-list forms (8 bytes an ink pixel a region) are the plain reference the band
+// sweep of comparison/page_comparison.h is held against, and the benchmarks' baseline; the
+// tool itself measures through the sweep.
 #pragma once
 
 #include "measures/page_ink.h"

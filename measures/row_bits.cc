@@ -24,6 +24,15 @@ RowBits inkRowBits(const cv::Mat& ink, int top, int rows) {
       out[x0 >> 6] = word;
     }
   }
+  bits.before.resize(static_cast<std::size_t>(rows) * (bits.words + 1));
+  for (int y = top; y < top + rows; ++y) {
+    const std::uint64_t* row = bits.row(y);
+    std::uint32_t* before =
+        bits.before.data() + static_cast<std::size_t>(y - top) * (bits.words + 1);
+    before[0] = 0;
+    for (int i = 0; i < bits.words; ++i)
+      before[i + 1] = before[i] + static_cast<std::uint32_t>(countBits(row[i]));
+  }
   return bits;
 }
 
