@@ -25,11 +25,12 @@ struct BandLabels {
 BandLabels labelBand(const PaintedBand& band, int width) {
   const int rows = band.bottom - band.top;
   BandLabels labels{makeRowBits(band.top, rows, width), makeRowBits(band.top, rows, width)};
-  for (const auto& [list, bits] :
+  for (const auto& marked :
        {std::pair{kResultText, &labels.text}, std::pair{kResultNonText, &labels.nonText}}) {
-    for (const BandRegion& region : band.lists[list]) {
+    RowBits& bits = *marked.second;
+    for (const BandRegion& region : band.lists[marked.first]) {
       forEachRun(region.runs,
-                 [bits](int y, int first, int last) { setSpan(*bits, y, first, last); });
+                 [&bits](int y, int first, int last) { setSpan(bits, y, first, last); });
     }
   }
   return labels;
