@@ -193,8 +193,9 @@ int main(int argc, char** argv) {
                 overlap.seconds, overlap.peakMb, overlap.peakMb / normal.peakMb);
     std::fflush(stdout);
     const Cost overlapResult = score(normalGt, dir + "/overlap20k.xml");
-    std::printf("20,000 overlapping results %7.3f s  peak %7.1f MiB: %.2fx the normal page's peak\n",
-                overlapResult.seconds, overlapResult.peakMb, overlapResult.peakMb / normal.peakMb);
+    std::printf(
+        "20,000 overlapping, result only %7.3f s  peak %7.1f MiB: %.2fx the normal page's peak\n",
+        overlapResult.seconds, overlapResult.peakMb, overlapResult.peakMb / normal.peakMb);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "segscore_limits_bench: %s\n", e.what());
     std::system(("rm -rf " + dir).c_str());

@@ -61,8 +61,8 @@ PageOverlay drawPageOverlay(const EvaluationSides& sides, const PageEvaluation& 
 
 // The memory drawing the overlay of a page of pageSize takes beyond the evaluation's: the
 // page's grey and coloured copies, its ink classes and the picture with its legend, 9 bytes
-// a page pixel and 8 MB (measured: 47 MB beyond the evaluation for an A4 page at 300 dpi
-// before the ink classes, one byte a pixel, were added).
+// a page pixel and 8 MB (measured: 72 MB beyond the evaluation for an A4 page at 300 dpi
+// drawn at its full width).
 std::int64_t estimateOverlayBytes(cv::Size pageSize);
 
 // Writes picture as a PNG at path, atomically. Throws std::runtime_error naming path when
