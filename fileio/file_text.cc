@@ -156,6 +156,8 @@ bool writeThroughUnnamedFile(const std::string& path, const std::string& content
 }  // namespace
 
 void writeFileAtomically(const std::string& path, const std::string& content) {
+  const std::string dir = fs::path(path).parent_path().string();
+  removeStaleTemporaryFilesOnce(dir.empty() ? "." : dir);
   if (writeThroughUnnamedFile(path, content)) return;
   writeFileThroughNamedTemporary(path, content);
 }

@@ -1,9 +1,17 @@
 #include "fileio/temporary_files.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -55,6 +63,18 @@ std::optional<unsigned long long> takeTrailingNumber(std::string_view& text, cha
   }
   text = text.substr(0, at);
   return value;
+}
+
+// The names in dir that are this machine's temporaries of processes that have ended.
+std::vector<std::string> staleNamesIn(DIR* folder, const std::string& host) {
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::optional<TemporaryOwner> owner = temporaryFileOwner(entry->d_name);
+    if (!owner || owner->host != host) continue;
+    if (::kill(owner->pid, 0) == 0 || errno != ESRCH) continue;  // EPERM: it runs
+    stale.emplace_back(entry->d_name);
+  }
+  return stale;
 }
 
 }  // namespace
@@ -118,4 +138,39 @@ std::optional<TemporaryOwner> temporaryFileOwner(const std::string& name) {
       rest.front() != '.' || rest.substr(rest.size() - kMark.size()) != kMark)
     return std::nullopt;
   return TemporaryOwner{static_cast<int>(*pid), std::string(host)};
+}
+
+void removeStaleTemporaryFiles(const std::string& dir) noexcept {
+  const HostTag& host = thisHostTag();
+  if (!host.whole) return;  // a cut name might be another machine's
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.empty() ? "." : dir.c_str()),
+                                                   ::closedir);
+  if (!folder) return;
+  try {
+    const int fd = ::dirfd(folder.get());
+    for (const std::string& name : staleNamesIn(folder.get(), host.text)) {
+      // Only files: a folder or a link of that name is not one of these temporaries.
+      struct stat info;
+      if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+        ::unlinkat(fd, name.c_str(), 0);
+    }
+  } catch (...) {
+    // Out of memory while listing: the temporaries wait for a later run.
+  }
+}
+
+void removeStaleTemporaryFilesOnce(const std::string& dir) noexcept {
+  // Never destroyed: a worker thread may still be saving while the process exits.
+  static std::mutex* const guard = new std::mutex;
+  static std::set<std::string>* const listed = new std::set<std::string>;
+  const std::string key = dir.empty() ? "." : dir;
+  try {
+    {
+      std::lock_guard<std::mutex> lock(*guard);
+      if (!listed->insert(key).second) return;
+    }
+    removeStaleTemporaryFiles(key);
+  } catch (...) {
+    // Out of memory: no cleaning this time.
+  }
 }

@@ -1,10 +1,12 @@
 // The hidden temporary files that saves make beside their targets: their names, which tell
-// the machine and the process that made each one.
+// the machine and the process that made each one, and the removal of those that a killed
+// process left behind.
 //
 // A temporary file is named ".BASE.tmp-PID@HOST-N-A": BASE the target's name (at most 100
 // bytes of it), PID the process, HOST this machine's name as hostTagOf writes it, N a
 // counter of the process and A the attempt. A folder shared by several machines (NFS) holds
-// the temporaries of all of them; a PID means something only on its own machine.
+// the temporaries of all of them; a PID means something only on its own machine, so only
+// this machine's are ever removed, and only when their process has ended.
 #pragma once
 
 #include <optional>
@@ -37,3 +39,15 @@ struct TemporaryOwner {
   std::string host;
 };
 std::optional<TemporaryOwner> temporaryFileOwner(const std::string& name);
+
+// Removes from dir the regular files named as this machine's temporaries whose process no
+// longer runs (kill(pid, 0) fails with ESRCH). Leaves every other entry: other machines'
+// temporaries, those of running processes (this one's included) and any other name. Best
+// effort: a folder that cannot be listed, or a file that cannot be removed, is passed over
+// in silence; never throws.
+void removeStaleTemporaryFiles(const std::string& dir) noexcept;
+
+// removeStaleTemporaryFiles(dir) the first time it is called for dir in this process, and
+// nothing on later calls, so that saving thousands of files into one folder lists it once.
+// Safe for several threads at once; dir is taken as spelled ("" is ".").
+void removeStaleTemporaryFilesOnce(const std::string& dir) noexcept;

@@ -5,18 +5,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The PID of a child process that has ended and been reaped: no process has it now (the
+// system hands PIDs out in turn, so none takes it again this soon).
+int deadPid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
 
 std::string host() { return thisHostTag().text; }
 
@@ -116,6 +133,97 @@ TEST(TemporaryNameTest, NamesThisProcessAndMachineWithinTheNameLimit) {
 }
 
 using TemporaryFileTest = FolderTest;
+using StaleTemporariesTest = FolderTest;
+
+TEST_F(StaleTemporariesTest, TheFirstSaveIntoAFolderRemovesThisMachinesTemporariesOfEndedRuns) {
+  ASSERT_TRUE(thisHostTag().whole) << "this machine's name is cut: " << host();
+  const int dead = deadPid();
+  ASSERT_EQ(::kill(dead, 0), -1);
+  ASSERT_EQ(errno, ESRCH);
+  const std::string otherHost = host() + "-1";  // its names end "@HOST-1-N-A"
+  struct Leftover {
+    std::string name;
+    bool removed;
+    std::function<void(const std::string&)> make;
+  };
+  // Not made by a save, which would clean the folder now.
+  const auto file = [](const std::string& path) { std::ofstream(path) << "half a report"; };
+  const auto folder = [](const std::string& path) { fs::create_directory(path); };
+  const auto link = [this](const std::string& path) {
+    fs::create_symlink(pathOf("report.xml"), path);
+  };
+  const Leftover leftovers[] = {
+      {temporaryName("report.xml", dead, host()), true, file},
+      {temporaryName("summary.csv", dead, host(), "-17-2"), true, file},
+      {temporaryName("report.xml", ::getpid(), host()), false, file},  // this very run's
+      {temporaryName("report.xml", 1, host()), false, file},           // a live process
+      {temporaryName("report.xml", dead, otherHost), false, file},
+      {temporaryName("report.xml", dead, "x" + host()), false, file},
+      {".report.xml.tmp-" + std::to_string(dead) + "-0-0", false, file},  // names no host
+      {temporaryName("report.xml", dead, host(), "-0-0.bak"), false, file},
+      {temporaryName("report.xml", dead, host()).substr(1), false, file},  // not hidden
+      {temporaryName("report.xml", dead, host(), "-1-0"), false, folder},
+      {temporaryName("report.xml", dead, host(), "-2-0"), false, link},
+  };
+  std::vector<std::string> kept;
+  for (const Leftover& leftover : leftovers) {
+    leftover.make(pathOf(leftover.name));
+    if (!leftover.removed) kept.push_back(leftover.name);
+  }
+  writeFileAtomically(pathOf("report.xml"), "the report");
+  kept.push_back("report.xml");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names(), kept);
+  EXPECT_EQ(readFileText(pathOf("report.xml")), "the report");
+
+  // Later saves into the folder do not list it again; removeStaleTemporaryFiles does.
+  const std::string later = temporaryName("later.xml", dead, host());
+  write(later, "half");
+  writeFileAtomically(pathOf("second.xml"), "x");
+  writeFileAtomically(pathOf("report.xml"), "again");
+  EXPECT_TRUE(fs::exists(pathOf(later)));
+  removeStaleTemporaryFiles(dir_);
+  EXPECT_FALSE(fs::exists(pathOf(later)));
+  kept.push_back("second.xml");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names(), kept);
+}
+
+TEST_F(StaleTemporariesTest, ThreadsSavingIntoAFreshFolderAtOnceAllSucceedAndCleanIt) {
+  const int dead = deadPid();
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; ++i) write(temporaryName("r" + std::to_string(i), dead, host()), "");
+  const std::string live = temporaryName("r", ::getpid(), host());
+  write(live, "");
+  expected.push_back(live);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    expected.push_back("f" + std::to_string(t));
+    threads.emplace_back([this, t] {
+      for (int round = 0; round < 20; ++round)
+        writeFileAtomically(pathOf("f" + std::to_string(t)), std::to_string(round));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names(), expected);
+}
+
+TEST_F(StaleTemporariesTest, AFolderThatCannotBeListedStillTakesTheSave) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  const std::string stale = write(temporaryName("report.xml", deadPid(), host()), "half");
+  ASSERT_EQ(::chmod(dir_.c_str(), 0300), 0);  // written to and entered, not read
+  std::string failure;
+  try {
+    writeFileAtomically(pathOf("report.xml"), "the report");
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  ::chmod(dir_.c_str(), 0700);
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(readFileText(pathOf("report.xml")), "the report");
+  EXPECT_TRUE(fs::exists(stale));
+}
 
 // Both ways of saving name their temporary file as this run's on this machine, so that a
 // later run can tell it from the temporaries of other machines and of running processes.
