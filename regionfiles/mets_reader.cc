@@ -1,5 +1,7 @@
 #include "regionfiles/mets_reader.h"
 
+#include "fileio/file_text.h"
+
 #include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
 
@@ -42,8 +44,13 @@ void forEachElement(const TiXmlElement& element, const Visit& visit) {
 
 std::vector<MetsPage> readMetsPages(const std::string& path,
                                     const std::vector<std::string>& groups) {
+  return parseMetsPages(readFileText(path), path, groups);
+}
+
+std::vector<MetsPage> parseMetsPages(const std::string& text, const std::string& path,
+                                     const std::vector<std::string>& groups) {
   TiXmlDocument doc;
-  loadXmlFile(path, doc);
+  parseXmlFileText(text, path, doc);
   const TiXmlElement* root = doc.RootElement();
   if (!root) throw std::runtime_error(path + ": no root element");
 

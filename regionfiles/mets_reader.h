@@ -22,3 +22,8 @@ struct MetsPage {
 // FLocat xlink:href').
 std::vector<MetsPage> readMetsPages(const std::string& path,
                                     const std::vector<std::string>& groups);
+
+// readMetsPages for text, the content of the METS file at path (which is not read): its
+// messages name path as readMetsPages's do.
+std::vector<MetsPage> parseMetsPages(const std::string& text, const std::string& path,
+                                     const std::vector<std::string>& groups);
