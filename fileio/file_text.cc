@@ -1,6 +1,7 @@
 #include "fileio/file_text.h"
 
-#include <atomic>
+#include "fileio/temporary_files.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -21,17 +22,6 @@ std::string errnoText(int error) {
 
 std::runtime_error fileError(const std::string& path, const std::string& fault) {
   return std::runtime_error(path + ": " + fault);
-}
-
-// A name for a new file beside path, distinct across the threads and processes of the
-// machine; the final attempt at uniqueness is O_EXCL in the caller.
-std::string temporaryPathBeside(const std::string& path, unsigned attempt) {
-  static std::atomic<unsigned> counter{0};
-  fs::path target(path);
-  std::string base = target.filename().string().substr(0, 100);
-  std::string name = "." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
-                     std::to_string(counter++) + "-" + std::to_string(attempt);
-  return (target.parent_path() / name).string();
 }
 
 const char* fileKind(mode_t mode) {
@@ -166,7 +156,13 @@ bool writeThroughUnnamedFile(const std::string& path, const std::string& content
 }  // namespace
 
 void writeFileAtomically(const std::string& path, const std::string& content) {
+  const std::string dir = fs::path(path).parent_path().string();
+  removeStaleTemporaryFilesOnce(dir.empty() ? "." : dir);
   if (writeThroughUnnamedFile(path, content)) return;
+  writeFileThroughNamedTemporary(path, content);
+}
+
+void writeFileThroughNamedTemporary(const std::string& path, const std::string& content) {
   std::string temporary;
   int fd = -1;
   for (unsigned attempt = 0; fd < 0; ++attempt) {

@@ -29,12 +29,20 @@ void requireRegularFile(const std::string& path);
 
 // Writes content to path by way of a temporary file in the same folder (created afresh
 // with mode 0666 less the umask, flushed to disk, then renamed into place). The temporary
-// file has no name until it is complete where the file system allows (O_TMPFILE), so a run
-// killed while writing leaves nothing behind; elsewhere it is a hidden ".NAME.tmp-..." file. Throws
+// file has no name until it is complete where the file system allows (O_TMPFILE), and then
+// a hidden one, ".NAME.tmp-PID@HOST-N-A" (temporary_files.h), only until the rename; where it
+// does not, it is written under that name from the start. A process killed in between leaves
+// that file behind: the first save into a folder in each process removes those of this
+// machine whose process has ended, never failing the save for it. Throws
 // std::runtime_error "<path>: cannot save: <system's reason>" when the file cannot be
 // written; path then keeps its earlier content (or stays absent) and no temporary file is
 // left behind. Safe for several threads writing different files in one folder at once.
 void writeFileAtomically(const std::string& path, const std::string& content);
+
+// writeFileAtomically's way on a file system without unnamed files: content goes to the
+// named temporary file from the start. Alone it removes no earlier temporaries. Callable
+// anywhere, so that this way can be tried on a file system that has unnamed files.
+void writeFileThroughNamedTemporary(const std::string& path, const std::string& content);
 
 // Makes the folder and its parents when missing; a folder that exists is no failure. Throws
 // std::runtime_error "<dir>: cannot make the folder: <reason>" when it cannot.

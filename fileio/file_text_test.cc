@@ -1,5 +1,7 @@
 #include "fileio/file_text.h"
 
+#include "fileio/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,31 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileTextTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fileio-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string pathOf(const std::string& name) const { return dir_ + "/" + name; }
-  std::string write(const std::string& name, const std::string& content) const {
-    std::ofstream(pathOf(name), std::ios::binary) << content;
-    return pathOf(name);
-  }
-  // The names in the folder, hidden ones included.
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(dir_))
-      found.push_back(entry.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-
-  std::string dir_;
-};
+using FileTextTest = FolderTest;
 
 std::string messageOf(const std::function<void()>& run) {
   try {

@@ -1,5 +1,7 @@
 #include "regionfiles/mets_reader.h"
 
+#include "fileio/file_text.h"
+
 #include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
 
@@ -42,13 +44,20 @@ void forEachElement(const TiXmlElement& element, const Visit& visit) {
 
 std::vector<MetsPage> readMetsPages(const std::string& path,
                                     const std::vector<std::string>& groups) {
+  return parseMetsPages(readFileText(path), path, groups);
+}
+
+std::vector<MetsPage> parseMetsPages(const std::string& text, const std::string& path,
+                                     const std::vector<std::string>& groups) {
   TiXmlDocument doc;
-  loadXmlFile(path, doc);
+  parseXmlFileText(text, path, doc);
   const TiXmlElement* root = doc.RootElement();
   if (!root) throw std::runtime_error(path + ": no root element");
 
-  // file ID -> (group index, href) for the files of the groups asked for.
-  std::map<std::string, std::pair<std::size_t, std::string>> files;
+  // file ID -> (its group's USE, href) for the files of the groups asked for; and the USE of
+  // every file's group by ID, since a FILEID that names two files names neither for certain.
+  std::map<std::string, std::pair<std::string, std::string>> files;
+  std::map<std::string, std::string> groupOfFile;
   std::vector<bool> found(groups.size(), false);
   const TiXmlElement* structMap = nullptr;
   forEachElement(*root, [&](const TiXmlElement& element) {
@@ -56,25 +65,30 @@ std::vector<MetsPage> readMetsPages(const std::string& path,
     if (name == "structMap" && !structMap && element.Attribute("TYPE") &&
         std::string(element.Attribute("TYPE")) == "PHYSICAL")
       structMap = &element;
-    if (name != "fileGrp" || !element.Attribute("USE")) return;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      if (groups[g] != element.Attribute("USE")) continue;
-      found[g] = true;
-      for (const TiXmlElement* file = element.FirstChildElement(); file;
-           file = file->NextSiblingElement()) {
-        if (metsName(*file) != "file") continue;
-        const char* id = file->Attribute("ID");
-        if (!id)
-          throw std::runtime_error(path + ": a file of fileGrp USE=\"" + groups[g] +
-                                   "\" has no ID");
-        const char* href = nullptr;
-        for (const TiXmlElement* locat = file->FirstChildElement(); locat && !href;
-             locat = locat->NextSiblingElement())
-          if (metsName(*locat) == "FLocat") href = hrefOf(*locat);
-        if (!href || !*href)
-          throw std::runtime_error(path + ": file \"" + id + "\": no FLocat xlink:href");
-        files[id] = {g, href};
-      }
+    if (name != "fileGrp") return;
+    const char* use = element.Attribute("USE");
+    bool asked = false;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+      if (use && groups[g] == use) asked = found[g] = true;
+    for (const TiXmlElement* file = element.FirstChildElement(); file;
+         file = file->NextSiblingElement()) {
+      if (metsName(*file) != "file") continue;
+      const char* id = file->Attribute("ID");
+      if (!id && asked)
+        throw std::runtime_error(path + ": a file of fileGrp USE=\"" + use + "\" has no ID");
+      if (!id) continue;
+      const auto [earlier, fresh] = groupOfFile.emplace(id, use ? use : "");
+      if (!fresh)
+        throw std::runtime_error(path + ": two files with ID \"" + id + "\" (fileGrp USE=\"" +
+                                 earlier->second + "\" and USE=\"" + (use ? use : "") + "\")");
+      if (!asked) continue;
+      const char* href = nullptr;
+      for (const TiXmlElement* locat = file->FirstChildElement(); locat && !href;
+           locat = locat->NextSiblingElement())
+        if (metsName(*locat) == "FLocat") href = hrefOf(*locat);
+      if (!href || !*href)
+        throw std::runtime_error(path + ": file \"" + id + "\": no FLocat xlink:href");
+      files[id] = {use, href};
     }
   });
   for (std::size_t g = 0; g < groups.size(); ++g)
@@ -95,8 +109,10 @@ std::vector<MetsPage> readMetsPages(const std::string& path,
       const char* fileId = fptr->Attribute("FILEID");
       if (metsName(*fptr) != "fptr" || !fileId) continue;
       const auto it = files.find(fileId);
-      if (it != files.end() && page.files[it->second.first].empty())
-        page.files[it->second.first] = it->second.second;
+      if (it == files.end()) continue;
+      for (std::size_t g = 0; g < groups.size(); ++g)
+        if (groups[g] == it->second.first && page.files[g].empty())
+          page.files[g] = it->second.second;
     }
     pages.push_back(std::move(page));
   });

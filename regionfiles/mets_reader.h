@@ -18,7 +18,13 @@ struct MetsPage {
 // (USE) that one of the page's fptr FILEID names, and its FLocat's xlink:href. Names are read
 // through the METS namespace. Throws std::runtime_error naming path for a file that cannot be
 // read or parsed, a group the file does not have ('mets.xml: no fileGrp USE="X"'), no
-// physical structure map, or a file without FLocat href ('mets.xml: file "F": no
-// FLocat xlink:href').
+// physical structure map, a file without FLocat href ('mets.xml: file "F": no FLocat
+// xlink:href') or two files of one ID in any groups ('mets.xml: two files with ID "F"
+// (fileGrp USE="X" and USE="Y")'). A group may be asked for twice.
 std::vector<MetsPage> readMetsPages(const std::string& path,
                                     const std::vector<std::string>& groups);
+
+// readMetsPages for text, the content of the METS file at path (which is not read): its
+// messages name path as readMetsPages's do.
+std::vector<MetsPage> parseMetsPages(const std::string& text, const std::string& path,
+                                     const std::vector<std::string>& groups);

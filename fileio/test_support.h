@@ -1,0 +1,24 @@
+// Verbs for the file tests: a fresh folder per test, files written into it and its entries.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// A test with a folder of its own under the system's temporary folder, removed with
+// everything in it afterwards.
+class FolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The path of name inside the test's folder.
+  std::string pathOf(const std::string& name) const;
+  // Writes content to the file name in the test's folder; returns its path.
+  std::string write(const std::string& name, const std::string& content) const;
+  // The names in the folder, hidden ones included, sorted.
+  std::vector<std::string> names() const;
+
+  std::string dir_;
+};
