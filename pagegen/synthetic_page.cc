@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -76,10 +78,15 @@ void drawImageBlock(cv::Mat& page, const cv::Rect& block, std::mt19937& rng) {
   }
 }
 
+int layoutColumns(int count) {
+  return std::clamp(static_cast<int>(std::round(std::sqrt(count / 12.0))), 1, 4);
+}
+
 // Blocks laid out in columns, top to bottom, each column with its share of the count.
 std::vector<cv::Rect> layOutBlocks(cv::Size size, int count, std::mt19937& rng) {
+  requireRegionsFit(size, count);
   const int margin = size.width / 20;
-  const int columns = std::clamp(static_cast<int>(std::round(std::sqrt(count / 12.0))), 1, 4);
+  const int columns = layoutColumns(count);
   const int gap = std::max(4, size.width / 150);
   const int columnWidth = (size.width - 2 * margin - (columns - 1) * gap) / columns;
   std::vector<cv::Rect> blocks;
@@ -91,14 +98,19 @@ std::vector<cv::Rect> layOutBlocks(cv::Size size, int count, std::mt19937& rng) 
     for (double& w : weights) w = uniform(rng, 1, 4);
     double total = 0;
     for (double w : weights) total += w;
-    const int usable = size.height - 2 * margin - (inColumn - 1) * gap;
+    // Gaps shrink when the blocks would not fit with them, each block keeping a row at least.
+    const int rows = size.height - 2 * margin;
+    const int columnGap = rows - (inColumn - 1) * gap >= inColumn
+                              ? gap
+                              : std::max(0, (rows - inColumn) / std::max(1, inColumn - 1));
+    const int usable = rows - (inColumn - 1) * columnGap;
     double y = margin;
     for (int b = 0; b < inColumn; ++b) {
       const int height = std::max(1, static_cast<int>(usable * weights[b] / total));
       const int x = margin + c * (columnWidth + gap);
       const int width = columnWidth - (chance(rng, 0.2) ? uniform(rng, 0, columnWidth / 3) : 0);
       blocks.emplace_back(x, static_cast<int>(y), width, height);
-      y += height + gap;
+      y += height + columnGap;
     }
   }
   return blocks;
@@ -112,6 +124,16 @@ cv::Rect shifted(const cv::Rect& r, std::mt19937& rng) {
 }
 
 }  // namespace
+
+void requireRegionsFit(cv::Size size, int count) {
+  const int columns = layoutColumns(count);
+  const int mostInAColumn = (count + columns - 1) / columns;
+  if (size.height - 2 * (size.width / 20) < mostInAColumn)
+    throw std::invalid_argument(std::to_string(count) + " regions do not fit a page of " +
+                                std::to_string(size.width) + " x " + std::to_string(size.height) +
+                                " pixels: " + std::to_string(mostInAColumn) +
+                                " blocks in a column, a row each at least");
+}
 
 SyntheticPage makeSyntheticPage(const SyntheticPageOptions& options) {
   std::mt19937 rng(options.seed);
@@ -167,8 +189,11 @@ SyntheticPage makeSyntheticPage(const SyntheticPageOptions& options) {
   }
   while (static_cast<int>(page.result.size()) < options.resultRegions) {
     // A false alarm: a small box anywhere, a few of them reaching past the page's edge.
-    const int w = uniform(rng, 20, options.size.width / 4);
-    const int h = uniform(rng, 20, options.size.height / 20);
+    // At least 20 pixels a side, or what a small page allows.
+    const int wMax = std::max(1, options.size.width / 4),
+              hMax = std::max(1, options.size.height / 20);
+    const int w = uniform(rng, std::min(20, wMax), wMax);
+    const int h = uniform(rng, std::min(20, hMax), hMax);
     const cv::Rect box(uniform(rng, -w / 2, options.size.width - w / 2),
                        uniform(rng, -h / 2, options.size.height - h / 2), w, h);
     page.result.push_back(outline(box));

@@ -31,4 +31,8 @@ struct SyntheticPage {
 // a few result regions reach past the page's edge.
 // REQUIRES: size at least 200 x 200; region counts at least 1 and at most about one per
 // 5000 page pixels (blocks need room for a line of text).
+// Throws std::invalid_argument when count ground-truth blocks cannot be laid out on a page of
+// size with a row each (makeSyntheticPage throws it then too).
+void requireRegionsFit(cv::Size size, int count);
+
 SyntheticPage makeSyntheticPage(const SyntheticPageOptions& options);

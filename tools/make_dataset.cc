@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   try {
+    requireRegionsFit(cv::Size(width, height), regions);
     for (const char* sub : {"images", "gt", "results"}) fs::create_directories(fs::path(out) / sub);
     std::atomic<bool> failed{false};
     const int workers = jobs > 0 ? jobs : std::max(1u, std::thread::hardware_concurrency());
