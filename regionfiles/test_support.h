@@ -1,26 +1,24 @@
 // Verbs for the region-file tests: a fresh folder per test, files written and read whole.
 #pragma once
 
+#include "fileio/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-// A test whose files live in a folder of its own, removed afterwards.
-class FileTest : public ::testing::Test {
+// A test whose files live in a folder of its own, removed afterwards (fileio's fixture, in the
+// words of these tests).
+class FileTest : public FolderTest {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
-  // The path of name inside the test's folder.
-  std::string pathOf(const std::string& name) const;
   // Writes content to the file name in the test's folder; returns its path.
-  std::string writeFile(const std::string& name, const std::string& content) const;
-  // The names of the entries in the test's folder, sorted.
-  std::vector<std::string> folderEntries() const;
-
-  std::string folder_;
+  std::string writeFile(const std::string& name, const std::string& content) const {
+    return write(name, content);
+  }
+  // The names of the entries in the test's folder, hidden ones included, sorted.
+  std::vector<std::string> folderEntries() const { return names(); }
 };
 
 // The whole content of the file at path; fails the test when it cannot be read.
