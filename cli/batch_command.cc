@@ -173,10 +173,7 @@ int runBatch(const BatchOptions& options) {
   settings.showProgress = isatty(STDERR_FILENO) != 0;
   if (options.maxPixels > 0) setMaxPagePixels(options.maxPixels);
   try {
-    // A share of what is free, leaving room for the rest of the machine and for estimates
-    // that fall short (heavily overlapping regions cost more than their pixels).
-    settings.memoryBudget = !options.memory.empty() ? parseMemorySize(options.memory)
-                                                    : availableMemoryBytes().value_or(0) / 10 * 7;
+    settings.memoryBudget = memoryBudgetFrom(options.memory);
   } catch (const std::invalid_argument& e) {
     throw UsageError(e.what());
   }

@@ -99,3 +99,9 @@ void MemoryBudget::give(std::int64_t bytes) {
   }
   freed_.notify_all();
 }
+
+std::int64_t memoryBudgetFrom(const std::string& text) {
+  // A share of what is free, leaving room for the rest of the machine and for estimates
+  // that fall short (the pairs of heavily overlapping regions).
+  return !text.empty() ? parseMemorySize(text) : availableMemoryBytes().value_or(0) / 10 * 7;
+}

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-// Measured peak memory of one evaluation: about 7.5 bytes a page pixel beyond a process's
-// base (565 MB for a 7100 x 10590 newspaper page, 117 MB for an A4 page at 300 dpi); the
-// estimate rounds up.
+// Measured peak memory of one evaluation: about 6 bytes a page pixel beyond a process's
+// base (384 MB for a 7100 x 10590 newspaper page, 55 MB for an A4 page at 300 dpi); the
+// estimate rounds up, leaving room for the pairs of heavily overlapping regions.
 inline constexpr std::int64_t kBytesPerPagePixel = 8;
 inline constexpr std::int64_t kBytesPerPage = 32 << 20;
 
@@ -28,6 +28,10 @@ std::optional<std::int64_t> availableMemoryBytes();
 // "8G", "512M", "1.5G", "100000" (bytes), with K, M, G, T as powers of 1024. Throws
 // std::invalid_argument naming text otherwise.
 std::int64_t parseMemorySize(const std::string& text);
+
+// The budget of a batch: parseMemorySize of text, or when text is empty 70% of
+// availableMemoryBytes (0, no budget, when that is unknown). Throws as parseMemorySize.
+std::int64_t memoryBudgetFrom(const std::string& text);
 
 // A budget of bytes that pages take while they run and give back after. A page that alone
 // needs more than the budget waits until nothing else runs and then runs alone.

@@ -2,8 +2,10 @@
 // what they return in its classes. Python inputs are converted while the GIL is held; the
 // engine then runs without it.
 #include "cli/dataset_summary.h"
+#include "cli/memory_budget.h"
 #include "cli/worker_pool.h"
 #include "evaluation/error_text.h"
+#include "evaluation/image_header.h"
 #include "evaluation/library_messages.h"
 #include "evaluation/region_accounts.h"
 #include "python/page_input.h"
@@ -12,6 +14,10 @@
 
 #include <opencv2/core.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
 #include <pybind11/stl.h>
 #include <vector>
 
@@ -70,10 +76,24 @@ py::dict rowFiguresToPython(const SummaryFigures& figures, const std::vector<int
   return d;
 }
 
+// The estimated peak memory of evaluating the page, from its image's header or its array.
+std::int64_t pageEstimate(const PageInput& page) {
+  if (!page.image.path.empty()) return estimatePageBytes(readImageSize(page.image.path));
+  return estimatePageBytes(page.image.pixels.size());
+}
+
 // (per page: (evaluation tuple, None, False) or (None, message, is-file-error); micro
-// figures; macro figures; macro pages counted).
-py::tuple batch(const py::sequence& pages, int jobs) {
+// figures; macro figures; macro pages counted). memory: as the command's --memory ("":
+// its default). A signal's exception (Ctrl-C's KeyboardInterrupt) raised while the pages
+// run stops the batch: the pages begun finish, no other starts, and it is raised then.
+py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory) {
   if (jobs < 1) throw std::invalid_argument("batch: jobs must be at least 1");
+  std::int64_t budgetBytes = 0;
+  try {
+    budgetBytes = memoryBudgetFrom(memory);
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument(std::string("batch: memory: ") + e.what());
+  }
   std::vector<PythonPage> inputs;
   inputs.reserve(pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -91,15 +111,31 @@ py::tuple batch(const py::sequence& pages, int jobs) {
 
   std::vector<BatchPage> done(inputs.size());
   std::vector<PageRow> rows(inputs.size());
+  MemoryBudget budget(budgetBytes);
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> finished{0};
+  std::optional<py::error_already_set> interruption;
   {
     py::gil_scoped_release released;
     // As the command's batch: one thread per page, not the image library's pool as well.
     const int threads = cv::getNumThreads();
     if (jobs > 1) cv::setNumThreads(1);
-    runOnWorkers(inputs.size(), jobs, [&](std::size_t i) {
+    const auto evaluateOne = [&](std::size_t i) {
       BatchPage& page = done[i];
       PageRow& row = rows[i];
       row.position = static_cast<int>(i) + 1;
+      // The page's share of the budget, held while it runs.
+      const std::int64_t need = budgetBytes > 0 ? pageEstimate(inputs[i].input) : 0;
+      if (need > 0) budget.take(need);
+      struct GiveBack {
+        MemoryBudget& budget;
+        std::int64_t bytes;
+        std::atomic<std::size_t>& finished;
+        ~GiveBack() {
+          if (bytes > 0) budget.give(bytes);
+          ++finished;
+        }
+      } giveBack{budget, need, finished};
       try {
         page.evaluation = evaluatePageInput(inputs[i].input);
         row.figures = page.evaluation.figures;
@@ -116,8 +152,30 @@ py::tuple batch(const py::sequence& pages, int jobs) {
       }
       if (page.error.empty()) page.error = "failed without a message";
       row.error = page.error;
+    };
+    std::future<void> run = std::async(std::launch::async, [&] {
+      runOnWorkers(
+          inputs.size(), jobs, [&] { return stop.load(); }, evaluateOne);
     });
+    // The interpreter runs its signal handlers only on this thread and with its lock: look
+    // for them now and then while the workers run.
+    while (run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+      py::gil_scoped_acquire held;
+      if (!interruption && PyErr_CheckSignals() != 0) {
+        interruption.emplace();  // takes the handler's exception
+        stop = true;
+      }
+    }
+    run.get();
     if (jobs > 1) cv::setNumThreads(threads);
+  }
+  if (interruption) {
+    if (!interruption->matches(PyExc_KeyboardInterrupt)) throw *interruption;
+    const std::string message = "batch: interrupted after " + std::to_string(finished.load()) +
+                                " of " + std::to_string(inputs.size()) +
+                                " pages (the pages begun finished, no other started)";
+    PyErr_SetString(PyExc_KeyboardInterrupt, message.c_str());
+    throw py::error_already_set();
   }
 
   py::list perPage;
@@ -170,5 +228,5 @@ PYBIND11_MODULE(_segscore, m) {
   m.attr("RATIO_NAMES") = py::tuple(ratios);
   m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"));
   m.def("read_page", &readPage, py::arg("path"), py::arg("rules") = "");
-  m.def("batch", &batch, py::arg("pages"), py::arg("jobs"));
+  m.def("batch", &batch, py::arg("pages"), py::arg("jobs"), py::arg("memory") = "");
 }

@@ -261,7 +261,7 @@ def _exception(message, file_error):
     return (OSError if file_error else ValueError)(message)
 
 
-def batch(pages, jobs=None, keep_going=False):
+def batch(pages, jobs=None, keep_going=False, memory=None):
     """Scores many pages on several threads, as ``segscore batch`` does.
 
     pages: a sequence of (image, ground_truth, result) triples, each as score takes them.
@@ -270,6 +270,12 @@ def batch(pages, jobs=None, keep_going=False):
       after every page ran; its attribute "page" is the 1-based page number). True puts
       the exception in that page's place in BatchResult.pages and leaves the page out of
       the micro and macro rows, as the command's summary does.
+    memory: the memory the pages running at once may take, by their estimated peak, in
+      bytes or as the command's --memory takes it ("8G", "512M"); default: 70% of what
+      the process may use. A page larger than the budget runs alone.
+
+    Ctrl-C (or another signal whose handler raises) stops the batch: the pages begun
+    finish, no other starts, and KeyboardInterrupt (or the handler's exception) is raised.
 
     Returns a BatchResult: .pages (one Result each), .micro and .macro (Figures equal to
     summary.json's "micro" and "macro" rows), .macro_pages_counted, .to_dict().
@@ -282,7 +288,13 @@ def batch(pages, jobs=None, keep_going=False):
         else:
             jobs = _os.cpu_count() or 1
     pages = list(pages)
-    done, micro, macro, counted = _segscore.batch(pages, int(jobs))
+    if memory is None:
+        memory = ""
+    elif isinstance(memory, int) and not isinstance(memory, bool):
+        memory = str(memory)
+    elif not isinstance(memory, str):
+        raise TypeError("batch: memory must be a number of bytes or a text like '8G'")
+    done, micro, macro, counted = _segscore.batch(pages, int(jobs), memory)
     results = []
     for number, ((evaluation, error, file_error), page) in enumerate(zip(done, pages), 1):
         if error is None:

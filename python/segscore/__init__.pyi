@@ -104,5 +104,6 @@ def batch(
     pages: Iterable[Tuple[Union[Path, ImageArray], Union[Path, Regions], Union[Path, Regions]]],
     jobs: Union[int, None] = ...,
     keep_going: bool = ...,
+    memory: Union[int, str, None] = ...,
 ) -> BatchResult: ...
 def read_page(path: Path, classes: Union[str, Iterable[int], None] = ...) -> list[Region]: ...

@@ -2,8 +2,13 @@
 summary.json, whichever pages fail and however many threads run them."""
 
 import json
+import os
+import re
+import signal
+import threading
 
 import cv2
+import numpy as np
 import pytest
 
 import segscore
@@ -85,3 +90,32 @@ def test_pages_equal_score_and_no_pages_give_empty_rows(dataset):
     empty = segscore.batch([], jobs=2).to_dict()
     assert empty["evaluatedPages"] == 0 and empty["micro"]["figures"]["TPG"] == 0
     assert empty["macro"]["pagesCounted"] == dict.fromkeys(segscore.RATIO_NAMES, 0)
+
+
+def test_a_memory_budget_changes_nothing_but_how_many_pages_run_at_once(faulty_dataset):
+    pages = triples(faulty_dataset)
+    expected = segscore.batch(pages, jobs=4, keep_going=True).to_dict()
+    # One byte: every page is larger than the budget and runs alone.
+    for memory in (1, "1", "8G"):
+        assert segscore.batch(pages, jobs=4, keep_going=True, memory=memory).to_dict() == expected
+    with pytest.raises(ValueError, match="batch: memory: .*lots"):
+        segscore.batch(pages, memory="lots")
+    with pytest.raises(TypeError):
+        segscore.batch(pages, memory=1.5)
+
+
+def test_ctrl_c_stops_a_batch_between_pages():
+    # Many small pages in memory, and Ctrl-C as the terminal sends it, soon after the start.
+    page = np.full((80, 80, 3), 255, dtype=np.uint8)
+    page[20:60, 20:60] = 0
+    square = [(np.array([[10, 10], [70, 10], [70, 70], [10, 70]]), 1)]
+    pages = [(page, square, square)] * 50000
+    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt) as raised:
+            segscore.batch(pages, jobs=2)
+    finally:
+        timer.cancel()
+    done, total = map(int, re.search(r"interrupted after (\d+) of (\d+) pages", str(raised.value)).groups())
+    assert total == len(pages) and done < total
