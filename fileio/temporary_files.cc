@@ -108,7 +108,15 @@ const HostTag& thisHostTag() {
   static const HostTag tag = [] {
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0) return hostTagOf("");
-    return hostTagOf(name);
+    // Containers may share a host name but not their PIDs: the PID namespace goes with the
+    // name ("node7:4026531836"), so that one never takes another's running process for ended.
+    char link[64] = {};
+    const ssize_t length = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
+    const std::string ns(link, length > 0 ? static_cast<std::size_t>(length) : 0);
+    const std::size_t open = ns.find('['), close = ns.find(']');
+    if (open == std::string::npos || close == std::string::npos || close < open + 2)
+      return hostTagOf(name);
+    return hostTagOf(std::string(name) + ":" + ns.substr(open + 1, close - open - 1));
   }();
   return tag;
 }

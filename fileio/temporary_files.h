@@ -3,10 +3,11 @@
 // process left behind.
 //
 // A temporary file is named ".BASE.tmp-PID@HOST-N-A": BASE the target's name (at most 100
-// bytes of it), PID the process, HOST this machine's name as hostTagOf writes it, N a
-// counter of the process and A the attempt. A folder shared by several machines (NFS) holds
-// the temporaries of all of them; a PID means something only on its own machine, so only
-// this machine's are ever removed, and only when their process has ended.
+// bytes of it), PID the process, HOST this machine's name and PID namespace as thisHostTag
+// writes them, N a counter of the process and A the attempt. A folder shared by several
+// machines (NFS) or containers holds the temporaries of all of them; a PID means something
+// only in its own machine's PID namespace, so only this one's are ever removed, and only
+// when their process has ended.
 #pragma once
 
 #include <optional>
@@ -23,7 +24,8 @@ struct HostTag {
 };
 HostTag hostTagOf(const std::string& hostName);
 
-// hostTagOf this machine's name (gethostname), taken once per process.
+// hostTagOf this machine's name (gethostname) and, where /proc tells it, its PID namespace
+// ("node7:4026531836"), taken once per process.
 const HostTag& thisHostTag();
 
 // A new name for a temporary file beside path ("dir/.report.xml.tmp-812@node7-0-0"), distinct
