@@ -71,6 +71,18 @@ TEST(HostTagTest, KeepsHostNameCharactersEscapesTheRestAndMarksACutName) {
   }
 }
 
+// Two containers may share a host name; their PID namespaces tell them apart.
+TEST(HostTagTest, ThisMachinesTagHoldsItsPidNamespace) {
+  char link[64] = {};
+  if (::readlink("/proc/self/ns/pid", link, sizeof link - 1) <= 0)
+    GTEST_SKIP() << "no /proc/self/ns/pid";
+  const std::string ns(link);  // "pid:[4026531836]"
+  const std::string inode = ns.substr(ns.find('[') + 1, ns.find(']') - ns.find('[') - 1);
+  char name[256] = {};
+  ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+  EXPECT_EQ(thisHostTag().text, hostTagOf(std::string(name) + ":" + inode).text);
+}
+
 TEST(TemporaryNameTest, OnlyTheExactFormNamesAnOwner) {
   const std::string base100(100, 'b');
   struct Case {
