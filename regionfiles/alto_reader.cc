@@ -97,8 +97,8 @@ class AltoWalk {
     region.element = name;
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
     if (const char* id = element.Attribute("ID")) region.id = id;
-    std::string place = name + " " + std::to_string(page_.regions.size() + 1);
-    if (!region.id.empty()) place += " (ID \"" + region.id + "\")";
+    const std::string place =
+        describeRegion(region, static_cast<int>(page_.regions.size()) + 1, "ID");
     region.contour = outline(element, place, fileName_ + ": " + place + ": ");
     page_.regions.push_back(std::move(region));
   }

@@ -2,6 +2,7 @@
 
 #include "regions/number_text.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -20,6 +21,31 @@ std::int64_t fractionMillionths(const std::string& text, std::size_t i, std::siz
   return fraction;
 }
 
+// One number of a text from start: its digits, then a fraction when a point and a digit
+// follow them.
+struct ScannedNumber {
+  std::size_t digitsEnd = 0;          // the whole part is text[start, digitsEnd)
+  std::size_t end = 0;                // where the number ends, after its fraction if any
+  std::optional<std::int64_t> whole;  // nothing when there are no digits or above kMaxValue
+  std::int64_t fraction = 0;          // in millionths
+};
+
+ScannedNumber scanNumber(const std::string& text, std::size_t start) {
+  ScannedNumber number;
+  std::size_t i = start;
+  while (i < text.size() && isDigit(text[i])) ++i;
+  number.digitsEnd = number.end = i;
+  if (i == start) return number;
+  number.whole = digitsValue(std::string_view(text).substr(start, i - start), kMaxValue);
+  if (i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1])) {
+    const std::size_t digits = i + 1;
+    for (i = digits; i < text.size() && isDigit(text[i]);) ++i;
+    number.fraction = fractionMillionths(text, digits, i);
+    number.end = i;
+  }
+  return number;
+}
+
 }  // namespace
 
 CoordinateDecimals parseCoordinateDecimals(const std::string& text) {
@@ -31,25 +57,18 @@ CoordinateDecimals parseCoordinateDecimals(const std::string& text) {
     auto where = [&] {
       return " at character " + std::to_string(start + 1) + " of \"" + text + "\"";
     };
-    std::size_t i = start;
-    while (i < text.size() && isDigit(text[i])) ++i;
-    if (i == start) throw std::invalid_argument("empty number" + where());
-    const auto value = digitsValue(std::string_view(text).substr(start, i - start), kMaxValue);
-    if (!value) throw std::out_of_range("number out of range" + where());
-    const std::int64_t whole = *value;
-    std::int64_t fraction = 0;
-    if (i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1])) {
-      const std::size_t digits = i + 1;
-      for (i = digits; i < text.size() && isDigit(text[i]);) ++i;
-      fraction = fractionMillionths(text, digits, i);
-      if (result.firstDecimal.empty()) result.firstDecimal = text.substr(start, i - start);
+    const ScannedNumber number = scanNumber(text, start);
+    if (number.digitsEnd == start) throw std::invalid_argument("empty number" + where());
+    if (!number.whole) throw std::out_of_range("number out of range" + where());
+    if (number.end > number.digitsEnd) {
+      if (result.firstDecimal.empty()) result.firstDecimal = text.substr(start, number.end - start);
       // Rounding must not leave the range either.
-      if (whole == kMaxValue && fraction >= kMillion / 2)
+      if (*number.whole == kMaxValue && number.fraction >= kMillion / 2)
         throw std::out_of_range("number out of range" + where());
     }
-    result.values.push_back(Decimal{whole * kMillion + fraction});
-    if (i >= text.size()) return result;
-    start = i + 1;
+    result.values.push_back(Decimal{*number.whole * kMillion + number.fraction});
+    if (number.end >= text.size()) return result;
+    start = number.end + 1;
   }
 }
 
@@ -75,20 +94,11 @@ Contour valuesToContour(std::vector<int> values) {
 }
 
 Decimal parseDecimal(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && isDigit(text[i])) ++i;
-  if (i == 0) throw std::invalid_argument("not a number: \"" + text + "\"");
-  const auto value = digitsValue(std::string_view(text).substr(0, i), kMaxValue);
-  if (!value) throw std::out_of_range("number out of range: \"" + text + "\"");
-  const std::int64_t whole = *value;
-  std::int64_t fraction = 0;
-  if (i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1])) {
-    const std::size_t digits = i + 1;
-    for (i = digits; i < text.size() && isDigit(text[i]);) ++i;
-    fraction = fractionMillionths(text, digits, i);
-  }
-  if (i != text.size()) throw std::invalid_argument("not a number: \"" + text + "\"");
-  return Decimal{whole * kMillion + fraction};
+  const ScannedNumber number = scanNumber(text, 0);
+  if (number.digitsEnd == 0) throw std::invalid_argument("not a number: \"" + text + "\"");
+  if (!number.whole) throw std::out_of_range("number out of range: \"" + text + "\"");
+  if (number.end != text.size()) throw std::invalid_argument("not a number: \"" + text + "\"");
+  return Decimal{*number.whole * kMillion + number.fraction};
 }
 
 int roundDecimal(Decimal value) {

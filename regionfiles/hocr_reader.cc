@@ -113,8 +113,7 @@ class HocrWalk {
     region.element = kind;
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
     if (const char* id = element.Attribute("id")) region.id = id;
-    std::string place = kind + " " + std::to_string(page_.regions.size() + 1);
-    if (!region.id.empty()) place += " (id \"" + region.id + "\")";
+    const std::string place = describeRegion(region, static_cast<int>(page_.regions.size()) + 1);
     const std::string context = fileName_ + ": " + place + ": ";
     const char* title = element.Attribute("title");
     std::string value;

@@ -15,13 +15,6 @@ bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Where a region sits, for messages: 'TextRegion 3 (id "r7")'.
-std::string describeRegion(const GroundTruthRegion& region, int position) {
-  std::string text = region.element + " " + std::to_string(position);
-  if (!region.id.empty()) text += " (id \"" + region.id + "\")";
-  return text;
-}
-
 // The points of an outline element of the 2010 schema: its "Point" children, in order.
 // Empty when it has none.
 Contour readPointChildren(const TiXmlElement& outline, const std::string& context,
@@ -185,6 +178,12 @@ LabelList labelsOf(const std::vector<GroundTruthRegion>& regions) {
   labels.reserve(regions.size());
   for (const auto& r : regions) labels.push_back(r.label);
   return labels;
+}
+
+std::string describeRegion(const GroundTruthRegion& region, int position, const char* idAttribute) {
+  std::string text = region.element + " " + std::to_string(position);
+  if (!region.id.empty()) text += std::string(" (") + idAttribute + " \"" + region.id + "\")";
+  return text;
 }
 
 void countUnread(std::vector<std::pair<std::string, int>>& unread, const std::string& what) {

@@ -56,6 +56,11 @@ std::vector<std::pair<std::string, int>> readUnreadRegionElements(const std::str
 ContourList contoursOf(const std::vector<GroundTruthRegion>& regions);
 LabelList labelsOf(const std::vector<GroundTruthRegion>& regions);
 
+// Where a region sits, for messages: 'TextRegion 3 (id "r7")', its element, its 1-based
+// position among the regions read and, when it has one, its identifier under idAttribute's name.
+std::string describeRegion(const GroundTruthRegion& region, int position,
+                           const char* idAttribute = "id");
+
 // Counts one more region element passed over as what ("GraphicRegion"), keeping the order
 // of first appearance.
 void countUnread(std::vector<std::pair<std::string, int>>& unread, const std::string& what);
