@@ -1,6 +1,7 @@
 #include "cli/batch_journal.h"
 
 #include "cli/test_support.h"
+#include "fileio/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -116,12 +117,8 @@ TEST_F(JournalTest, RefusesAnotherRunsJournalAndLinesThatAreNotItsOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    try {
-      parseJournal(c.text, "j.jsonl", kHeader);
-      ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { parseJournal(c.text, "j.jsonl", kHeader); }),
+              c.message);
   }
 }
 

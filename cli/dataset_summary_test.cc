@@ -1,5 +1,7 @@
 #include "cli/dataset_summary.h"
 
+#include "fileio/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -188,12 +190,8 @@ TEST(SummaryJson, RefusesNumbersThatDoNotFitTheirField) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    try {
-      parseSummaryJson(c.text, "s.json");
-      ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { parseSummaryJson(c.text, "s.json"); }),
+              c.message);
   }
 }
 
@@ -212,12 +210,10 @@ TEST(SummaryJson, RejectsTextThatIsNoSummary) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    try {
-      parseSummaryJson(c.text, "s.json");
-      ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.start).size()), c.start);
-    }
+    EXPECT_EQ(messageOf<std::runtime_error>([&] {
+                parseSummaryJson(c.text, "s.json");
+              }).substr(0, std::string(c.start).size()),
+              c.start);
   }
 }
 
@@ -253,12 +249,10 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    try {
-      mergeSummaries(c.shards, {"a.json", "b.json"});
-      ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(messageOf<std::runtime_error>([&] {
+                mergeSummaries(c.shards, {"a.json", "b.json"});
+              }),
+              c.message);
   }
   const DatasetSummary merged = mergeSummaries({shard(3, {2}), shard(3, {1, 3})}, {"a", "b"});
   ASSERT_EQ(merged.pages.size(), 3u);
@@ -271,14 +265,11 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
 
   std::vector<DatasetSummary> interrupted = {shard(2, {1}), shard(2, {2})};
   interrupted[1].incomplete = true;
-  try {
-    mergeSummaries(interrupted, {"a.json", "b.json"});
-    ADD_FAILURE() << "accepted";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "b.json: the summary of an interrupted run (\"incomplete\"); finish it with "
-              "segscore batch --resume first");
-  }
+  EXPECT_EQ(messageOf<std::runtime_error>([&] {
+              mergeSummaries(interrupted, {"a.json", "b.json"});
+            }),
+            "b.json: the summary of an interrupted run (\"incomplete\"); finish it with "
+            "segscore batch --resume first");
 }
 
 }  // namespace

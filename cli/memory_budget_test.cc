@@ -1,5 +1,7 @@
 #include "cli/memory_budget.h"
 
+#include "fileio/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,13 +20,8 @@ TEST(MemorySize, ReadsSizesWithUnitsAndRefusesTheRest) {
   EXPECT_EQ(parseMemorySize("2T"), 2LL << 40);
   for (const char* bad : {"", "G", "-1G", "0", "8GB", "8 G", "1e9", "0x10", "nan", "inf"}) {
     SCOPED_TRACE(bad);
-    try {
-      parseMemorySize(bad);
-      ADD_FAILURE() << "accepted";
-    } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(std::string(e.what()),
-                std::string("--memory \"") + bad + "\": expected a size such as 8G, 512M or 1.5G");
-    }
+    EXPECT_EQ(messageOf<std::invalid_argument>([&] { parseMemorySize(bad); }),
+              std::string("--memory \"") + bad + "\": expected a size such as 8G, 512M or 1.5G");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "cli/page_list.h"
 
 #include "cli/test_support.h"
+#include "fileio/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -68,12 +69,7 @@ TEST(PageList, RejectsLinesThatAreNotThreeFields) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    try {
-      parsePageList(c.text, "l.tsv");
-      ADD_FAILURE() << "accepted";
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { parsePageList(c.text, "l.tsv"); }), c.message);
   }
 }
 

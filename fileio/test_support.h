@@ -1,8 +1,10 @@
-// Verbs for the file tests: a fresh folder per test, files written into it and its entries.
+// Verbs for the file tests: a fresh folder per test, files written into it and its entries;
+// and the message of a refusal, for the tests of every layer above.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,3 +24,19 @@ class FolderTest : public ::testing::Test {
 
   std::string dir_;
 };
+
+// The message of the exception of type Error that call throws; fails the test when it
+// throws nothing or something else.
+template <typename Error, typename Call>
+std::string messageOf(Call call) {
+  try {
+    call();
+  } catch (const Error& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "unexpected exception type: " << e.what();
+    return "";
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return "";
+}

@@ -24,22 +24,6 @@ class FileTest : public FolderTest {
 // The whole content of the file at path; fails the test when it cannot be read.
 std::string readFile(const std::string& path);
 
-// The message of the exception of type Error that call throws; fails the test when it
-// throws nothing or something else.
-template <typename Error, typename Call>
-std::string messageOf(Call call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e.what();
-  } catch (const std::exception& e) {
-    ADD_FAILURE() << "unexpected exception type: " << e.what();
-    return "";
-  }
-  ADD_FAILURE() << "nothing thrown";
-  return "";
-}
-
 // The kinds of failure a reader raises: its own, or one of the number conversion's two.
 enum ErrorKind { kRuntime, kInvalid, kRange };
 
