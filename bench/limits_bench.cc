@@ -180,22 +180,17 @@ int main(int argc, char** argv) {
                 (normal.peakMb - startScore.peakMb) / (read.peakMb - startRead.peakMb));
     std::fflush(stdout);
 
-    const Cost grid = score(dir + "/grid-gt.xml", dir + "/grid.xml");
-    std::printf("20,000 regions a side  %7.3f s  peak %7.1f MiB: %.2fx the normal page's time\n",
-                grid.seconds, grid.peakMb, grid.seconds / normal.seconds);
-    std::fflush(stdout);
-    const Cost farOff = score(normalGt, dir + "/far.xml");
-    std::printf("one far-off vertex     %7.3f s  peak %7.1f MiB: %.2fx the normal page's time\n",
-                farOff.seconds, farOff.peakMb, farOff.seconds / normal.seconds);
-    std::fflush(stdout);
-    const Cost overlap = score(dir + "/overlap-gt.xml", dir + "/overlap.xml");
-    std::printf("2,000 overlapping      %7.3f s  peak %7.1f MiB: %.2fx the normal page's peak\n",
-                overlap.seconds, overlap.peakMb, overlap.peakMb / normal.peakMb);
-    std::fflush(stdout);
-    const Cost overlapResult = score(normalGt, dir + "/overlap20k.xml");
-    std::printf(
-        "20,000 overlapping, result only %7.3f s  peak %7.1f MiB: %.2fx the normal page's peak\n",
-        overlapResult.seconds, overlapResult.peakMb, overlapResult.peakMb / normal.peakMb);
+    // One line a case: its time and peak, and its ratio to the normal page's time or peak.
+    const auto show = [&](const char* name, const Cost& cost, bool byPeak) {
+      std::printf("%-31s %7.3f s  peak %7.1f MiB: %.2fx the normal page's %s\n", name, cost.seconds,
+                  cost.peakMb, byPeak ? cost.peakMb / normal.peakMb : cost.seconds / normal.seconds,
+                  byPeak ? "peak" : "time");
+      std::fflush(stdout);
+    };
+    show("20,000 regions a side", score(dir + "/grid-gt.xml", dir + "/grid.xml"), false);
+    show("one far-off vertex", score(normalGt, dir + "/far.xml"), false);
+    show("2,000 overlapping", score(dir + "/overlap-gt.xml", dir + "/overlap.xml"), true);
+    show("20,000 overlapping, result only", score(normalGt, dir + "/overlap20k.xml"), true);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "segscore_limits_bench: %s\n", e.what());
     std::system(("rm -rf " + dir).c_str());
