@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace segscore {
+
 // A new temporary folder (/tmp/segscore-<name>-XXXXXX) holding one generated A4 page at 300
 // dpi with 150 + 150 regions: images/p0001.png, gt/p0001.xml, results/p0001.xml. Throws
 // std::runtime_error when it cannot be made. REQUIRES: SEGSCORE_MAKE_DATASET names the
@@ -17,3 +19,5 @@ inline std::string makeBenchPageFolder(const std::string& name) {
   if (std::system(make.c_str()) != 0) throw std::runtime_error("cannot make the bench page");
   return pattern;
 }
+
+}  // namespace segscore

@@ -7,7 +7,6 @@
 #include "bench/bench_page.h"
 #include "bench/median_reporter.h"
 #include "evaluation/page_evaluation.h"
-
 #include "measures/page_ink.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +20,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+
+using namespace segscore;
 
 namespace {
 

@@ -23,6 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
+
+
 namespace {
 
 struct Cost {

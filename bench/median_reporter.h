@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 // Prints the runs as usual and keeps, per benchmark function, its median real time when it
 // ran with repetitions, otherwise the time of its one run.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -29,3 +31,5 @@ class MedianReporter : public benchmark::ConsoleReporter {
   std::set<std::string> medians;
   std::map<std::string, double> times;
 };
+
+}  // namespace segscore

@@ -8,7 +8,7 @@
 // Run: build/bench/segscore_overlay_bench
 #include "bench/bench_page.h"
 #include "bench/median_reporter.h"
-#include "evaluation/page_overlay.h"
+#include "outputs/page_overlay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+
+using namespace segscore;
 
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+using namespace segscore;
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: segscore_read_page IMAGE\n");

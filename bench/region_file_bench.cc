@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace segscore;
+
 namespace {
 
 std::string num(int v) { return std::to_string(v); }

@@ -1,14 +1,13 @@
 // Benchmarks of the measuring engine on a generated scanned page: reading and binarizing
 // the page beside all the measures of one evaluation, at several page sizes and region
 // counts. Run by hand: build/bench/segscore_bench (see README.md).
-#include "pagegen/synthetic_page.h"
-
 #include "comparison/overlap_counts.h"
 #include "comparison/page_comparison.h"
 #include "comparison/pixel_tallies.h"
 #include "measures/overlap_matrix.h"
 #include "measures/page_ink.h"
 #include "measures/region_pixels.h"
+#include "pagegen/synthetic_page.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
@@ -18,6 +17,8 @@
 #include <string>
 #include <tuple>
 #include <unistd.h>
+
+using namespace segscore;
 
 namespace {
 

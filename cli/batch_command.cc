@@ -1,19 +1,20 @@
 #include "cli/batch_command.h"
 
-#include "cli/batch_journal.h"
-#include "cli/batch_run.h"
-#include "cli/dataset_summary.h"
-#include "cli/html_report.h"
+#include "cli/error_lines.h"
 #include "cli/interrupt.h"
-#include "cli/list_digest.h"
-#include "cli/memory_budget.h"
-#include "cli/page_list.h"
-#include "cli/summary_files.h"
+#include "cli/progress_line.h"
+#include "cli/summary_lines.h"
 #include "cli/usage_error.h"
+#include "dataset/dataset_run.h"
+#include "dataset/dataset_summary.h"
+#include "dataset/html_report.h"
+#include "dataset/list_digest.h"
+#include "dataset/memory_budget.h"
+#include "dataset/page_list.h"
 #include "evaluation/error_text.h"
-#include "evaluation/page_image.h"
 #include "fileio/file_text.h"
 #include "fileio/folder_lock.h"
+#include "images/page_image.h"
 
 #include <algorithm>
 #include <csignal>
@@ -23,6 +24,8 @@
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
+
+namespace segscore {
 
 namespace fs = std::filesystem;
 
@@ -51,63 +54,31 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
   const JournalHeader header{summary.listDigest, summary.listPages, summary.shard};
   const std::string journalPath =
       (fs::path(settings.outDir) / journalFileName(summary.shard)).string();
-  // Taken before any page is read: a file that changes while its page runs then differs from
-  // its journal line, and a resumed run evaluates the page again.
-  std::vector<PageInputs> inputs;
-  for (const auto& page : shardPages) inputs.push_back(readPageInputs(page));
+  const RunPlan plan = asUsageError([&] {
+    return planRun(shardPages, header, journalPath, resume, settings.outDir, settings.listPages);
+  });
 
-  std::vector<JournalEntry> kept;
-  if (std::string text; resume && readFileTextIfPresent(journalPath, text)) {
-    try {
-      kept = pagesToKeep(parseJournal(text, journalPath, header), shardPages, inputs,
-                         settings.outDir, settings.listPages);
-    } catch (const std::runtime_error& e) {
-      throw UsageError(e.what());
-    }
-  }
-  std::vector<char> isKept(summary.listPages + 1, 0);
-  for (const auto& entry : kept) isKept[entry.row.position] = 1;
-  std::vector<PageEntry> pending;
-  std::vector<PageInputs> inputsByPosition(summary.listPages + 1);
-  for (std::size_t i = 0; i < shardPages.size(); ++i) {
-    inputsByPosition[shardPages[i].position] = inputs[i];
-    if (!isKept[shardPages[i].position]) pending.push_back(shardPages[i]);
-  }
-
-  JournalWriter journal(journalPath, header, kept);
-  settings.pageDone = [&](const PageRow& row) {
-    journal.append(row, inputsByPosition[row.position]);
-  };
+  ProgressLine progress(static_cast<int>(plan.pending.size()), isatty(STDERR_FILENO) != 0);
+  settings.pageDone = [&progress](const PageRow&) { progress.pageDone(); };
   catchInterrupts();
   settings.stopRequested = [] { return interruptSignal() != 0; };
-  std::vector<PageRow> rows = evaluatePages(pending, settings);
-  const std::string journalFailure = journal.close();
+  const DatasetRun run =
+      runPlan(plan, shardPages, std::move(summary), settings, journalPath, header);
+  progress.finish();
+  for (const std::string& warning : run.warnings) printWarningLine(warning);
 
-  for (auto& entry : kept) rows.push_back(std::move(entry.row));
-  std::sort(rows.begin(), rows.end(),
-            [](const PageRow& a, const PageRow& b) { return a.position < b.position; });
-  if (settings.html) {
-    // Rows kept from the journal name their pages of HTML as this run's rows do.
-    std::map<int, const PageEntry*> byPosition;
-    for (const auto& page : shardPages) byPosition[page.position] = &page;
-    for (auto& row : rows)
-      if (row.htmlPage.empty() && byPosition.count(row.position))
-        row.htmlPage = pageFileStem(*byPosition[row.position], settings.listPages) + ".html";
-  }
-  summary.incomplete = rows.size() < shardPages.size();
-  summary.pages = std::move(rows);
-  const std::string reportPath = (fs::path(settings.outDir) / settings.datasetReport).string();
-  if (settings.html) writeFileAtomically(reportPath, datasetReportHtml(summary));
-  int status = writeSummaries(summary, settings.outDir, stem);
-  if (settings.html) std::cout << "HTML report in " << reportPath << "\n";
-  if (!journalFailure.empty()) {
-    printErrorLine(journalFailure);
+  int status = writeSummaries(run.summary, settings.outDir, stem);
+  if (settings.html)
+    std::cout << "HTML report in " << (fs::path(settings.outDir) / settings.datasetReport).string()
+              << "\n";
+  if (!run.journalFailure.empty()) {
+    printErrorLine(run.journalFailure);
     status = 1;
   }
   if (const int signal = interruptSignal()) {
-    if (summary.incomplete)
+    if (run.summary.incomplete)
       printErrorLine("interrupted by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
-                     " after " + std::to_string(summary.pages.size()) + " of " +
+                     " after " + std::to_string(run.summary.pages.size()) + " of " +
                      std::to_string(shardPages.size()) +
                      " pages: the summaries are marked incomplete; --resume evaluates the rest");
     return interruptExitStatus(signal);
@@ -138,23 +109,14 @@ int runBatch(const BatchOptions& options) {
   }
 
   const EvaluationOptions reading = makeEvaluationOptions(options.reading);
-  Shard shard;
-  if (!options.shard.empty()) {
-    try {
-      shard = parseShard(options.shard);
-    } catch (const std::invalid_argument& e) {
-      throw UsageError(e.what());
-    }
-  }
-  std::vector<PageEntry> pages;
-  try {
-    pages = fromMets      ? readMetsPageList(options.mets, options.gtGroup, options.resultGroup,
-                                             options.imageGroup)
-            : fromFolders ? matchPageFolders(options.images, options.groundTruth, options.results)
-                          : readPageList(options.list);
-  } catch (const std::runtime_error& e) {
-    throw UsageError(e.what());
-  }
+  const Shard shard =
+      options.shard.empty() ? Shard{} : asUsageError([&] { return parseShard(options.shard); });
+  const std::vector<PageEntry> pages = asUsageError([&] {
+    return fromMets      ? readMetsPageList(options.mets, options.gtGroup, options.resultGroup,
+                                            options.imageGroup)
+           : fromFolders ? matchPageFolders(options.images, options.groundTruth, options.results)
+                         : readPageList(options.list);
+  });
   if (pages.empty())
     throw UsageError((fromMets ? options.mets
                       : fromFolders
@@ -170,13 +132,8 @@ int runBatch(const BatchOptions& options) {
   settings.convertedBesideGroundTruth = options.convertedBesideGroundTruth;
   settings.jobs = options.jobs > 0 ? options.jobs : availableCores();
   settings.listPages = static_cast<int>(pages.size());
-  settings.showProgress = isatty(STDERR_FILENO) != 0;
   if (options.maxPixels > 0) setMaxPagePixels(options.maxPixels);
-  try {
-    settings.memoryBudget = memoryBudgetFrom(options.memory);
-  } catch (const std::invalid_argument& e) {
-    throw UsageError(e.what());
-  }
+  settings.memoryBudget = asUsageError([&] { return memoryBudgetFrom(options.memory); });
   settings.reading = reading;
   settings.overlays = options.overlays;
   settings.html = options.html;
@@ -187,19 +144,17 @@ int runBatch(const BatchOptions& options) {
 
   const std::string stem = "summary" + shardFileSuffix(shardText(shard));
   std::vector<PageEntry> shardPages = selectShard(pages, shard);
-  try {
-    std::vector<RunFile> runOutputs = summaryFiles(options.out, stem);
+  std::vector<RunFile> runOutputs = summaryFiles(options.out, stem);
+  runOutputs.push_back(
+      {(fs::path(options.out) / journalFileName(shardText(shard))).string(), "journal", ""});
+  if (options.html)
     runOutputs.push_back(
-        {(fs::path(options.out) / journalFileName(shardText(shard))).string(), "journal", ""});
-    if (options.html)
-      runOutputs.push_back(
-          {(fs::path(options.out) / settings.datasetReport).string(), "HTML report", ""});
+        {(fs::path(options.out) / settings.datasetReport).string(), "HTML report", ""});
+  asUsageError([&] {
     refuseBatchCollisions(
         pages, shardPages, settings, runOutputs,
         fromFolders ? std::vector<RunFile>{} : std::vector<RunFile>{{options.list, "list", ""}});
-  } catch (const std::runtime_error& e) {
-    throw UsageError(e.what());
-  }
+  });
   const FolderLock lock = lockFolderFor(options.out, stem);
 
   DatasetSummary summary;
@@ -209,3 +164,5 @@ int runBatch(const BatchOptions& options) {
   summary.shard = shardText(shard);
   return evaluateAndSummarise(shardPages, summary, settings, options.resume, stem);
 }
+
+}  // namespace segscore

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace segscore {
+
 struct BatchOptions {
   ReadingOptions reading;
   std::string list;                                    // a list file, or
@@ -34,3 +36,5 @@ struct BatchOptions {
 // failed or the journal could not be written, 128 + the signal when one stopped the run,
 // 0 otherwise.
 int runBatch(const BatchOptions& options);
+
+}  // namespace segscore

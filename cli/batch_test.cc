@@ -1,11 +1,10 @@
 // The batch and merge commands through the real binary: summaries against the per-page
 // reports and one-page runs, independence of the number of workers, the dataset rows, and
 // shards merged into the files of one run.
-#include "cli/dataset_summary.h"
 #include "cli/test_support.h"
+#include "dataset/dataset_summary.h"
 #include "pagegen/page_files.h"
 #include "pagegen/page_xml.h"
-
 #include "regionfiles/evaluation_report.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+
+namespace segscore {
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -39,7 +40,7 @@ std::map<std::string, std::string> reportFigures(const std::string& report) {
   return figures;
 }
 
-class BatchCommandTest : public TempFolderTest {
+class BatchCommandTest : public FolderTest {
  protected:
   RunResult run(const std::vector<std::string>& args) { return runSegscore(args, "", dir); }
 
@@ -361,3 +362,5 @@ TEST_F(BatchCommandTest, ConvertedGroundTruthsGoIntoTheirFolderNamedAfterTheGrou
 }
 
 }  // namespace
+
+}  // namespace segscore

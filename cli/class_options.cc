@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace segscore {
+
 namespace {
 
 // The items of one line of a rules file: what comes before its '#'.
@@ -18,12 +20,7 @@ EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
   evaluation.strict = options.strict;
   std::string text;
   if (!options.classesFile.empty()) {
-    std::string file;
-    try {
-      file = readFileText(options.classesFile);
-    } catch (const std::runtime_error& e) {
-      throw UsageError(e.what());
-    }
+    const std::string file = asUsageError([&] { return readFileText(options.classesFile); });
     // Each line is parsed on its own first, so that a fault names its line.
     int number = 0;
     std::size_t start = 0;
@@ -53,3 +50,5 @@ EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
   if (options.nested) evaluation.rules.nested = true;
   return evaluation;
 }
+
+}  // namespace segscore

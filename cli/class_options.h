@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace segscore {
+
 struct ReadingOptions {
   std::string classes;      // rules text (class_rules.h); empty: none given
   std::string classesFile;  // a file of rules, one a line, '#' starting a comment
@@ -18,3 +20,5 @@ struct ReadingOptions {
 // parse ('--classes: two rules for "TextRegion"', '<file>: line 3: ...') or a rules file that
 // cannot be read.
 EvaluationOptions makeEvaluationOptions(const ReadingOptions& options);
+
+}  // namespace segscore

@@ -5,9 +5,9 @@
 #include "cli/parse_error_text.h"
 #include "cli/score_command.h"
 #include "cli/usage_error.h"
+#include "cli/error_lines.h"
 #include "evaluation/error_text.h"
-#include "evaluation/page_image.h"
-
+#include "images/page_image.h"
 #include "regions/number_text.h"
 
 #include <CLI/CLI.hpp>
@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+
+namespace segscore {
 
 namespace fs = std::filesystem;
 
@@ -70,8 +72,7 @@ int runCommandLine(int argc, char** argv) {
   scoreCommand->add_option("--gt", score.groundTruth, "The ground truth: PAGE, ALTO or hOCR")
       ->required();
   scoreCommand
-      ->add_option("--result", score.result,
-                   "The result: PAGE, ALTO, hOCR or a contour label file")
+      ->add_option("--result", score.result, "The result: PAGE, ALTO, hOCR or a contour label file")
       ->required();
   scoreCommand->add_option(
       "--report", score.report,
@@ -198,3 +199,5 @@ int runCommandLine(int argc, char** argv) {
     return kFailed;
   }
 }
+
+}  // namespace segscore

@@ -14,12 +14,14 @@
 #include <sstream>
 #include <string>
 
+namespace segscore {
+
 namespace {
 
-class CommandLineTest : public TempFolderTest {
+class CommandLineTest : public FolderTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
+    FolderTest::SetUp();
     writeMixedPage(dir, "page");
   }
 
@@ -215,3 +217,5 @@ TEST(CommandLineMessages, EveryCommandHasVersionAndHelp) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace segscore {
+
 namespace {
 
 const std::string kPrompts =
@@ -18,10 +20,10 @@ const std::string kPrompts =
 const std::string kFirstPrompt = "Your output xml path:\n";
 
 // A folder with a small page, its ground truth and a result.
-class DialogueTest : public TempFolderTest {
+class DialogueTest : public FolderTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
+    FolderTest::SetUp();
     cv::Mat page = blankPage(120, 80);
     paintInk(page, cv::Rect(10, 10, 20, 10));
     paintInk(page, cv::Rect(60, 40, 30, 20));
@@ -149,3 +151,5 @@ TEST_F(DialogueTest, ResultWhoseLabelsDoNotPairWithItsRegionsIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace segscore

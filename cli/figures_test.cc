@@ -10,6 +10,8 @@
 #include <regex>
 #include <string>
 
+namespace segscore {
+
 namespace {
 
 using Figures = std::map<std::string, std::string>;
@@ -36,7 +38,7 @@ void expectFigures(const Figures& actual, const Figures& expected) {
 // NaN is written as the platform's "%.6f" prints it: "nan" or "-nan".
 bool isNan(const std::string& text) { return text == "nan" || text == "-nan"; }
 
-class PageFiguresTest : public TempFolderTest {
+class PageFiguresTest : public FolderTest {
  protected:
   // Evaluates through the dialogue and returns the report's entries.
   Figures evaluate(const cv::Mat& page, const std::vector<PageRegion>& gt,
@@ -191,3 +193,5 @@ TEST_F(PageFiguresTest, PrunedResultStillGivesAReport) {
 }
 
 }  // namespace
+
+}  // namespace segscore

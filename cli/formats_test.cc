@@ -6,7 +6,6 @@
 #include "evaluation/page_evaluation.h"
 #include "pagegen/page_files.h"
 #include "pagegen/page_xml.h"
-
 #include "regionfiles/label_file.h"
 #include "regionfiles/region_file.h"
 
@@ -20,6 +19,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+namespace segscore {
 
 namespace fs = std::filesystem;
 
@@ -486,3 +487,5 @@ TEST_F(FormatOptionsTest, AResultInItsFormatNamesItsRegionsInTheJson) {
   EXPECT_TRUE(regions[1]["id"].is_null());
   EXPECT_EQ(regions[1]["class"], "non-text");
 }
+
+}  // namespace segscore

@@ -1,6 +1,6 @@
 // segscore batch --html and --overlays through the real binary: the files the report is made
 // of, what its data holds, and that text from the input files never becomes markup.
-#include "cli/html_report.h"
+#include "dataset/html_report.h"
 
 #include "cli/test_support.h"
 #include "pagegen/page_files.h"
@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <regex>
+
+namespace segscore {
 
 namespace {
 
@@ -132,3 +134,5 @@ TEST(HtmlText, EscapesMarkupAndEncodesFileNames) {
     EXPECT_EQ(fileUrl(c.text), c.url);
   }
 }
+
+}  // namespace segscore

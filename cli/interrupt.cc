@@ -4,6 +4,8 @@
 #include <csignal>
 #include <unistd.h>
 
+namespace segscore {
+
 namespace {
 
 std::atomic<int> received{0};
@@ -54,3 +56,5 @@ void catchInterrupts() {
 int interruptSignal() { return received.load(); }
 
 int interruptExitStatus(int signal) { return 128 + signal; }
+
+}  // namespace segscore

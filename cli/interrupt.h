@@ -3,6 +3,8 @@
 // process at once.
 #pragma once
 
+namespace segscore {
+
 // Installs handlers for SIGINT and SIGTERM. The first of these signals to arrive is recorded
 // for interruptSignal() and a notice goes to standard error; any later one restores the
 // default action and raises itself again, which ends the process at once (every output is
@@ -17,3 +19,5 @@ int interruptSignal();
 // The exit status of a run that signal stopped: 128 + its number (130 for SIGINT, 143 for
 // SIGTERM), as a shell reports a process that the signal ended.
 int interruptExitStatus(int signal);
+
+}  // namespace segscore

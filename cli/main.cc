@@ -1,13 +1,15 @@
 // segscore scores the page segmentation of a scanned page against its ground truth. With
 // no arguments it runs the console dialogue; with arguments, the commands.
 #include "cli/command_line.h"
-#include "evaluation/dialogue.h"
-#include "evaluation/library_messages.h"
+#include "cli/dialogue.h"
+#include "images/library_messages.h"
 
 #include <opencv2/core/utils/logger.hpp>
 
 #ifdef __GLIBC__
 #include <malloc.h>
+
+using namespace segscore;
 #endif
 
 int main(int argc, char** argv) {

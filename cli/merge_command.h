@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 struct MergeOptions {
   std::vector<std::string> summaries;
   std::string out;
@@ -12,3 +14,5 @@ struct MergeOptions {
 // Writes the summaries one run would have written from the summaries of its shards; reports
 // the failed pages as runBatch does. Returns 1 when a page failed, 0 otherwise.
 int runMerge(const MergeOptions& options);
+
+}  // namespace segscore

@@ -11,14 +11,16 @@
 #include <string>
 #include <sys/stat.h>
 
+namespace segscore {
+
 namespace fs = std::filesystem;
 
 namespace {
 
-class OutputSafetyTest : public TempFolderTest {
+class OutputSafetyTest : public FolderTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
+    FolderTest::SetUp();
     page = writeMixedPage(dir, "page");
     gtBytes = readFile(page.groundTruth);
   }
@@ -172,3 +174,5 @@ TEST_F(OutputSafetyTest, AnImageOfMorePixelsThanAllowedIsRefusedFromItsHeader) {
 }
 
 }  // namespace
+
+}  // namespace segscore

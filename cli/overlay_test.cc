@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+namespace segscore {
+
 namespace {
 
 class OverlayTest : public ::testing::Test {
@@ -67,3 +69,5 @@ TEST_F(OverlayTest, OverlayNamingAnInputIsRefusedAndWidthMustBePositive) {
   EXPECT_EQ(run.status, 2);
   EXPECT_FALSE(fileExists(dir + "/o.png"));
 }
+
+}  // namespace segscore

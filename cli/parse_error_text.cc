@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+namespace segscore {
+
 namespace {
 
 std::string lowerFirst(std::string text) {
@@ -140,3 +142,5 @@ std::string parseErrorText(const CLI::ParseError& error, const CLI::App& command
   // Other ValidationErrors: "--jobs: <the check's own text>", already in the tool's words.
   return lowerFirst(text);
 }
+
+}  // namespace segscore

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
+
+namespace segscore {
 
 namespace {
 
@@ -29,3 +32,22 @@ std::string formatProgressLine(int done, int total, double seconds) {
   if (done >= total) return line + clockText(seconds) + " in all";
   return line + clockText((total - done) / rate) + " left";
 }
+
+void ProgressLine::pageDone() {
+  std::lock_guard<std::mutex> hold(lock_);
+  ++done_;
+  if (!show_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (done_ < total_ && now - shown_ < std::chrono::milliseconds(200)) return;
+  shown_ = now;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  std::cerr << '\r' << formatProgressLine(done_, total_, seconds) << "\x1b[K"
+            << (done_ == total_ ? "\n" : "") << std::flush;
+}
+
+void ProgressLine::finish() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (show_ && done_ > 0 && done_ < total_) std::cerr << '\n';
+}
+
+}  // namespace segscore

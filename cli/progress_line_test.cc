@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace segscore {
+
 namespace {
 
 TEST(ProgressLine, ShowsPagesRateAndTimeLeft) {
@@ -19,3 +21,5 @@ TEST(ProgressLine, ShowsPagesRateAndTimeLeft) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -6,9 +6,9 @@
 // in flight: it waits for the page's converted ground truth, stops the process (SIGSTOP),
 // checks that the page's report is not there yet, sends the signal under test and lets the
 // process go on (SIGCONT); the signal is then handled before the page can finish.
-#include "cli/list_digest.h"
-#include "cli/page_list.h"
 #include "cli/test_support.h"
+#include "dataset/list_digest.h"
+#include "dataset/page_list.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -28,6 +28,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+namespace segscore {
 
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
@@ -312,3 +314,5 @@ TEST_F(ResumeTest, AResumeRefusesTheJournalOfAnotherList) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 namespace {
 
 // The entries of a report or figure table, name to text.
@@ -56,7 +58,7 @@ Entries reportEntries(const std::string& report) {
   return entries;
 }
 
-using SampleFiguresTest = TempFolderTest;
+using SampleFiguresTest = FolderTest;
 
 TEST_F(SampleFiguresTest, EveryValueOfTheFiguresDocIsTheSamplesFigure) {
   const std::string source = SEGSCORE_SOURCE_DIR;
@@ -94,3 +96,5 @@ TEST_F(SampleFiguresTest, TheGeneratorWritesTheShippedSample) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -1,19 +1,21 @@
 #include "cli/score_command.h"
 
 #include "cli/usage_error.h"
+#include "cli/error_lines.h"
 #include "evaluation/error_text.h"
-#include "evaluation/output_safety.h"
 #include "evaluation/page_evaluation.h"
-#include "evaluation/page_image.h"
-#include "evaluation/page_json.h"
-#include "evaluation/page_overlay.h"
 #include "fileio/file_text.h"
-
+#include "fileio/output_safety.h"
+#include "images/page_image.h"
+#include "outputs/page_json.h"
+#include "outputs/page_overlay.h"
 #include "regionfiles/evaluation_report.h"
 #include "regions/region_types.h"
 
 #include <cmath>
 #include <iostream>
+
+namespace segscore {
 
 namespace {
 
@@ -107,3 +109,5 @@ int runScore(const ScoreOptions& options) {
   if (!reportToStdout && !jsonToStdout) std::cout << readableSummary(evaluation, reading.rules);
   return 0;
 }
+
+}  // namespace segscore

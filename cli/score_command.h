@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace segscore {
+
 struct ScoreOptions {
   ReadingOptions reading;
   std::string image, groundTruth, result;
@@ -20,3 +22,5 @@ struct ScoreOptions {
 // Evaluates one page, writes the report, JSON and overlay when asked, and prints the short summary
 // (or the JSON) on standard output. Returns 0; an evaluation failure throws.
 int runScore(const ScoreOptions& options);
+
+}  // namespace segscore

@@ -9,15 +9,17 @@
 #include <filesystem>
 #include <string>
 
+namespace segscore {
+
 namespace {
 
 using nlohmann::ordered_json;
 
 // A folder holding writeMixedPage's page "page".
-class ScoreCommandTest : public TempFolderTest {
+class ScoreCommandTest : public FolderTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
+    FolderTest::SetUp();
     page = writeMixedPage(dir, "page");
   }
 
@@ -150,3 +152,5 @@ TEST_F(ScoreCommandTest, SummaryCountsTheRegionsNotScoredOnEachSide) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <sys/wait.h>
 
+namespace segscore {
+
 namespace {
 
 std::string shellQuote(const std::string& s) {
@@ -16,35 +18,6 @@ std::string shellQuote(const std::string& s) {
 }
 
 }  // namespace
-
-std::string makeTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/segscore-test-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  return pattern;
-}
-
-void TempFolderTest::SetUp() { dir = makeTempDir(); }
-
-void TempFolderTest::TearDown() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-  std::ofstream file(path, std::ios::binary);
-  file << content;
-  if (!file) throw std::runtime_error("cannot write " + path);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
 
 RunResult runSegscore(const std::vector<std::string>& args, const std::string& input,
                       const std::string& workDir) {
@@ -61,3 +34,5 @@ RunResult runSegscore(const std::vector<std::string>& args, const std::string& i
   result.err = readFile(err);
   return result;
 }
+
+}  // namespace segscore

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+namespace segscore {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -104,3 +106,5 @@ TEST_F(WarningsTest, StrictBatchFailsThePageAndGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace segscore

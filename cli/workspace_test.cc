@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+namespace segscore {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -124,3 +126,5 @@ TEST_F(WorkspaceTest, FoldersWithoutImagesTakeTheImagesTheGroundTruthsName) {
   EXPECT_EQ(json["pages"][0]["image"], "ws/GT/../IMG/p1.png");
   EXPECT_EQ(json["pages"][1]["error"], "ws/GT/p2.xml: its image \"p2.png\" is not at ws/GT/p2.png");
 }
+
+}  // namespace segscore

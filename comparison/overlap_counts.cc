@@ -2,6 +2,8 @@
 
 #include "measures/region_box.h"
 
+namespace segscore {
+
 CountList countOverlappingRegions(const ContourList& gtRegions, const ContourList& resultRegions,
                                   const cv::Mat& page) {
   const cv::Size size(page.cols, page.rows);
@@ -45,3 +47,5 @@ CountList countOverlappingRegions(const ContourList& gtRegions, const ContourLis
   }
   return counts;
 }
+
+}  // namespace segscore

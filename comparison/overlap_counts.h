@@ -8,8 +8,12 @@
 
 #include <opencv2/core.hpp>
 
+namespace segscore {
+
 // Entry i: the number of regions of gtRegions whose filled outline (LINE_8, clipped to the
 // page) shares a pixel with that of resultRegions[i]. Only page's size is used. A region with
 // no points overlaps nothing.
 CountList countOverlappingRegions(const ContourList& gtRegions, const ContourList& resultRegions,
                                   const cv::Mat& page);
+
+}  // namespace segscore

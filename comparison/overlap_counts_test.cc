@@ -9,6 +9,8 @@
 
 #include <random>
 
+namespace segscore {
+
 namespace {
 
 // countOverlappingRegions composed literally: a page-size mask for every pair, their AND,
@@ -83,3 +85,5 @@ TEST(HasNonZeroPixel, FindsAnyNonZeroSample) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace segscore {
+
 namespace {
 
 enum SweptList { kGtText, kGtNonText, kResultText, kResultNonText };
@@ -248,3 +250,5 @@ cv::Mat judgePageInk(const ContourList& gtText, const ContourList& gtNonText,
       rowBudget);
   return codes;
 }
+
+}  // namespace segscore

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace segscore {
+
 // A region of the other side and the ink pixels shared with it.
 struct SharedCount {
   int index = 0;   // its position in its list
@@ -55,3 +57,5 @@ inline constexpr std::uint8_t kInGroundTruthText = 4, kInGroundTruthNonText = 8;
 cv::Mat judgePageInk(const ContourList& gtText, const ContourList& gtNonText,
                      const ContourList& resultText, const ContourList& resultNonText,
                      const InkPage& page, std::int64_t rowBudget = kBandRowBudget);
+
+}  // namespace segscore

@@ -9,6 +9,8 @@
 
 #include <random>
 
+namespace segscore {
+
 static bool operator==(const SharedCount& a, const SharedCount& b) {
   return a.index == b.index && a.pixels == b.pixels;
 }
@@ -131,3 +133,5 @@ TEST(PlanBands, BandsHoldTheBudgetUnlessARowAloneExceedsIt) {
 }
 
 }  // namespace
+
+}  // namespace segscore

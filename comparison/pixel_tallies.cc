@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace segscore {
+
 namespace {
 
 // How the result labels a page position (a ResultPixelLabel): two bits a position.
@@ -154,3 +156,5 @@ std::vector<std::uint8_t> resultLabelsAt(const RegionPixels& first, const Region
         labels.push_back(page.holds(p) ? page.at(p) : std::uint8_t{kUnlabelledPixel});
   return labels;
 }
+
+}  // namespace segscore

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace segscore {
+
 struct PixelTally {
   int agreeing = 0;
   int disagreeing = 0;
@@ -58,3 +60,5 @@ inline PixelVerdict judgePixel(std::uint8_t label, std::uint8_t own) {
 std::vector<std::uint8_t> resultLabelsAt(const RegionPixels& first, const RegionPixels& second,
                                          const RegionPixels& resultTextPixels,
                                          const RegionPixels& resultNonTextPixels, cv::Size size);
+
+}  // namespace segscore

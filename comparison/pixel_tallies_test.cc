@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <random>
 
+namespace segscore {
+
 // Found by argument lookup only at global scope, where PixelTally lives.
 static bool operator==(const PixelTally& a, const PixelTally& b) {
   return a.agreeing == b.agreeing && a.disagreeing == b.disagreeing;
@@ -140,3 +142,5 @@ TEST(TallyPixels, EachRegionCountsSharedPositionsAndNoRegionsGiveNoTallies) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -1,5 +1,7 @@
 #include "comparison/test_support.h"
 
+namespace segscore {
+
 bool hasNonZeroPixel(cv::Mat image) {
   for (int x = 0; x < image.cols; ++x) {
     for (int y = 0; y < image.rows; ++y) {
@@ -9,3 +11,5 @@ bool hasNonZeroPixel(cv::Mat image) {
   }
   return false;
 }
+
+}  // namespace segscore

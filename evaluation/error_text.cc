@@ -2,13 +2,8 @@
 
 #include <opencv2/core.hpp>
 
-#include <iostream>
+namespace segscore {
 
-namespace {
-
-// text on one line: each line break, with the blanks around it and the "> " that the image
-// library puts before every line of a description of several lines, becomes one blank;
-// blanks and such a "> " at either end go.
 std::string oneLine(const std::string& text) {
   std::string line;
   bool pendingBreak = true;  // the start is read as if after a break
@@ -31,8 +26,6 @@ std::string oneLine(const std::string& text) {
   return line;
 }
 
-}  // namespace
-
 std::string describeError(const std::exception& error) {
   if (const auto* cvError = dynamic_cast<const cv::Exception*>(&error))
     // what() of the image library holds its version, source file and line; the user needs
@@ -42,14 +35,4 @@ std::string describeError(const std::exception& error) {
   return oneLine(error.what());
 }
 
-std::string errorLine(const std::exception& error) {
-  return "segscore: error: " + describeError(error);
-}
-
-void printWarningLine(const std::string& warning) {
-  std::cerr << "segscore: warning: " << oneLine(warning) << '\n';
-}
-
-void printErrorLine(const std::string& message) {
-  std::cerr << errorLine(std::runtime_error(message)) << '\n';
-}
+}  // namespace segscore

@@ -4,16 +4,15 @@
 #include <exception>
 #include <string>
 
+namespace segscore {
+
 // The failure's message on one line: the image library's long texts are cut to their
 // description, line breaks become blanks.
 std::string describeError(const std::exception& error);
 
-// "segscore: error: " followed by describeError(error).
-std::string errorLine(const std::exception& error);
+// text on one line: each line break, with the blanks around it and the "> " that the image
+// library puts before every line of a description of several lines, becomes one blank;
+// blanks and such a "> " at either end go.
+std::string oneLine(const std::string& text);
 
-// Writes errorLine of message on standard error, ending the line.
-void printErrorLine(const std::string& message);
-
-// Writes "segscore: warning: " followed by warning (one line: line breaks become blanks) on
-// standard error.
-void printWarningLine(const std::string& warning);
+}  // namespace segscore

@@ -1,5 +1,7 @@
 #include "evaluation/figure_arithmetic.h"
 
+namespace segscore {
+
 std::int64_t sumCounts(const CountList& counts) {
   std::int64_t total = 0;
   for (int v : counts) total += v;
@@ -37,3 +39,5 @@ void setLevelRatios(SummaryFigures& f) {
   setRatios(f.TPBlock, f.FPBlock, f.TNBlock, f.FNBlock, f.precisionBlock, f.recallBlock,
             f.AccuracyBlock, f.F1Block);
 }
+
+}  // namespace segscore

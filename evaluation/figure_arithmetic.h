@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace segscore {
+
 // The sum of the counts, in 64 bits.
 std::int64_t sumCounts(const CountList& counts);
 
@@ -20,3 +22,5 @@ std::int64_t countZeroPairs(const CountList& a, const CountList& b, const CountL
 // level's TP, FP, TN and FN in figures, with the operands in the order the figures are
 // defined in; a zero denominator gives NaN.
 void setLevelRatios(SummaryFigures& figures);
+
+}  // namespace segscore

@@ -1,12 +1,11 @@
 #include "evaluation/page_evaluation.h"
 
-#include "evaluation/image_resolution.h"
-#include "evaluation/output_safety.h"
 #include "evaluation/page_figures.h"
-#include "evaluation/page_image.h"
 #include "evaluation/scored_side.h"
 #include "fileio/file_text.h"
-
+#include "fileio/output_safety.h"
+#include "images/image_resolution.h"
+#include "images/page_image.h"
 #include "measures/page_ink.h"
 #include "regionfiles/evaluation_report.h"
 #include "regionfiles/label_file.h"
@@ -14,6 +13,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+
+namespace segscore {
 
 std::string makeConvertedPath(std::string groundTruthPath) {
   return groundTruthPath + "_converted";
@@ -175,3 +176,5 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
                           evaluation.figures);
   return evaluation;
 }
+
+}  // namespace segscore

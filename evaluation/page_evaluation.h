@@ -6,7 +6,6 @@
 
 #include "evaluation/region_accounts.h"
 #include "evaluation/scored_side.h"
-
 #include "regionfiles/class_rules.h"
 #include "regionfiles/label_file.h"
 #include "regionfiles/page_reader.h"
@@ -18,6 +17,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace segscore {
 
 // Where one evaluation reads and writes.
 struct EvaluationPaths {
@@ -105,3 +106,5 @@ PageEvaluation evaluateRegions(const cv::Mat& image,
                                const std::vector<GroundTruthRegion>& groundTruth,
                                const ContourList& resultContours, const LabelList& resultLabels,
                                EvaluationSides* sides = nullptr);
+
+}  // namespace segscore

@@ -2,6 +2,8 @@
 
 #include "evaluation/figure_arithmetic.h"
 
+namespace segscore {
+
 namespace {
 
 double countEqual(const CountList& counts, int value) {
@@ -105,3 +107,5 @@ FigureDetails computeSummaryFigures(const ScoredPage& page) {
   setLevelRatios(f);
   return d;
 }
+
+}  // namespace segscore

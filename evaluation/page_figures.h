@@ -4,9 +4,10 @@
 #pragma once
 
 #include "evaluation/scored_side.h"
-
 #include "measures/overlap_matrix.h"
 #include "regions/summary_figures.h"
+
+namespace segscore {
 
 // What derives from the ink one class's ground-truth regions share with its result regions
 // (PageComparison's textShared or nonTextShared).
@@ -26,3 +27,5 @@ struct FigureDetails {
 // The figures of the page's ground truth scored against its result. A class without
 // ground-truth regions makes every result region of that class a false alarm.
 FigureDetails computeSummaryFigures(const ScoredPage& page);
+
+}  // namespace segscore

@@ -1,5 +1,7 @@
 #include "evaluation/region_accounts.h"
 
+namespace segscore {
+
 namespace {
 
 // For every file position, its index among the scored regions of its class, or -1.
@@ -97,3 +99,5 @@ int countScored(const std::vector<RegionAccount>& accounts, int label) {
   for (const auto& a : accounts) count += a.status == RegionStatus::kScored && a.label == label;
   return count;
 }
+
+}  // namespace segscore

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 // Another region's share of a region's ink.
 struct SharedInk {
   int position = 0;  // 1-based position of the other region in its file
@@ -44,3 +46,5 @@ std::vector<RegionAccount> accountResult(const LabelList& labels, const FigureDe
 
 // The scored regions of the accounts with the label.
 int countScored(const std::vector<RegionAccount>& accounts, int label);
+
+}  // namespace segscore

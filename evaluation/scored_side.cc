@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace segscore {
+
 namespace {
 
 // The regions of one class that can be measured, with their file positions; the others get
@@ -121,3 +123,5 @@ ScoredPage scorePage(const ContourList& gtContours, const LabelList& gtLabels,
   renumberMeeting(c.nonTextOnNonText, resultNonText, gtNonText);
   return scored;
 }
+
+}  // namespace segscore

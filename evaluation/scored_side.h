@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace segscore {
+
 struct ScoredSide {
   ContourList text, nonText;  // surviving regions of each class, in file order
   std::vector<int> textPositions, nonTextPositions;  // their 0-based positions in the file
@@ -29,3 +31,5 @@ struct ScoredPage {
 ScoredPage scorePage(const ContourList& gtContours, const LabelList& gtLabels,
                      const ContourList& resultContours, const LabelList& resultLabels,
                      const InkPage& page, std::int64_t rowBudget = kBandRowBudget);
+
+}  // namespace segscore

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace segscore {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -194,3 +196,5 @@ void makeFolder(const std::string& dir) {
   if (!fs::is_directory(dir, probe))
     throw std::runtime_error(dir + ": cannot make the folder" + (ec ? ": " + ec.message() : ""));
 }
+
+}  // namespace segscore

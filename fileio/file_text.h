@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+namespace segscore {
+
 // The largest input text read whole: far above any page file (a page of 100,000 regions is
 // some 30 MB) and below what would exhaust a worker's memory.
 inline constexpr std::size_t kMaxInputFileBytes = std::size_t{256} << 20;
@@ -47,3 +49,5 @@ void writeFileThroughNamedTemporary(const std::string& path, const std::string& 
 // Makes the folder and its parents when missing; a folder that exists is no failure. Throws
 // std::runtime_error "<dir>: cannot make the folder: <reason>" when it cannot.
 void makeFolder(const std::string& dir);
+
+}  // namespace segscore

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace segscore {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,7 +45,7 @@ TEST_F(FileTextTest, RefusesWhatIsNotARegularFileOrIsTooLargeBeforeReadingIt) {
   } cases[] = {
       {fifo, kMaxInputFileBytes, fifo + ": not a regular file (a FIFO)"},
       {"/dev/zero", kMaxInputFileBytes, "/dev/zero: not a regular file (a device)"},
-      {dir_, kMaxInputFileBytes, dir_ + ": not a regular file (a folder)"},
+      {dir, kMaxInputFileBytes, dir + ": not a regular file (a folder)"},
       {loop, kMaxInputFileBytes, loop + ": cannot open: Too many levels of symbolic links"},
       {big, 100, big + ": 101 bytes, more than the 100 a file may have"},
   };
@@ -80,3 +82,5 @@ TEST_F(FileTextTest, SaveIntoAMissingFolderIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace segscore

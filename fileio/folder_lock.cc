@@ -8,6 +8,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace segscore {
+
 FolderLock::~FolderLock() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -29,3 +31,5 @@ FolderLock lockFolderFor(const std::string& dir, const std::string& name) {
   }
   return FolderLock(fd);
 }
+
+}  // namespace segscore

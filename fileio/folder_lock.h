@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace segscore {
+
 // Held while it lives; released by the system when the process ends, however it ends.
 class FolderLock {
  public:
@@ -22,3 +24,5 @@ class FolderLock {
 // <dir>/.name.lock)" when another process holds it, or naming the lock file when it cannot
 // be made.
 FolderLock lockFolderFor(const std::string& dir, const std::string& name);
+
+}  // namespace segscore

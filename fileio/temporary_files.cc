@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace segscore {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -182,3 +184,5 @@ void removeStaleTemporaryFilesOnce(const std::string& dir) noexcept {
     // Out of memory: no cleaning this time.
   }
 }
+
+}  // namespace segscore

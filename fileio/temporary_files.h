@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+namespace segscore {
+
 // A machine's name as it stands in a temporary file's name: letters, digits, '-' and '.' as
 // they are, any other byte as '_' and two lowercase hex digits ("a_b" becomes "a_5fb"), so
 // that it holds no '@' and two names never read the same. At most 64 characters: a longer
@@ -53,3 +55,5 @@ void removeStaleTemporaryFiles(const std::string& dir) noexcept;
 // nothing on later calls, so that saving thousands of files into one folder lists it once.
 // Safe for several threads at once; dir is taken as spelled ("" is ".").
 void removeStaleTemporaryFilesOnce(const std::string& dir) noexcept;
+
+}  // namespace segscore

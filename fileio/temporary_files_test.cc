@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace segscore {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -194,7 +196,7 @@ TEST_F(StaleTemporariesTest, TheFirstSaveIntoAFolderRemovesThisMachinesTemporari
   writeFileAtomically(pathOf("second.xml"), "x");
   writeFileAtomically(pathOf("report.xml"), "again");
   EXPECT_TRUE(fs::exists(pathOf(later)));
-  removeStaleTemporaryFiles(dir_);
+  removeStaleTemporaryFiles(dir);
   EXPECT_FALSE(fs::exists(pathOf(later)));
   kept.push_back("second.xml");
   std::sort(kept.begin(), kept.end());
@@ -224,14 +226,14 @@ TEST_F(StaleTemporariesTest, ThreadsSavingIntoAFreshFolderAtOnceAllSucceedAndCle
 TEST_F(StaleTemporariesTest, AFolderThatCannotBeListedStillTakesTheSave) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   const std::string stale = write(temporaryName("report.xml", deadPid(), host()), "half");
-  ASSERT_EQ(::chmod(dir_.c_str(), 0300), 0);  // written to and entered, not read
+  ASSERT_EQ(::chmod(dir.c_str(), 0300), 0);  // written to and entered, not read
   std::string failure;
   try {
     writeFileAtomically(pathOf("report.xml"), "the report");
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  ::chmod(dir_.c_str(), 0700);
+  ::chmod(dir.c_str(), 0700);
   EXPECT_EQ(failure, "");
   EXPECT_EQ(readFileText(pathOf("report.xml")), "the report");
   EXPECT_TRUE(fs::exists(stale));
@@ -249,7 +251,7 @@ TEST_F(TemporaryFileTest, BothWaysOfSavingNameTheirTemporaryAsThisRunsOnThisMach
     SCOPED_TRACE(way.name);
     const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watcher < 0) GTEST_SKIP() << "no inotify: " << std::strerror(errno);
-    ASSERT_GE(::inotify_add_watch(watcher, dir_.c_str(), IN_CREATE), 0);
+    ASSERT_GE(::inotify_add_watch(watcher, dir.c_str(), IN_CREATE), 0);
     way.save(pathOf("report.xml"), std::string(100000, 'r'));
     std::vector<std::string> created;
     alignas(inotify_event) char buffer[65536];
@@ -273,3 +275,5 @@ TEST_F(TemporaryFileTest, BothWaysOfSavingNameTheirTemporaryAsThisRunsOnThisMach
 }
 
 }  // namespace
+
+}  // namespace segscore

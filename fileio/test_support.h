@@ -1,5 +1,5 @@
-// Verbs for the file tests: a fresh folder per test, files written into it and its entries;
-// and the message of a refusal, for the tests of every layer above.
+// Verbs for the file tests of every layer: a fresh folder per test, files written into it,
+// read back and listed, and the message of a refusal.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,17 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace segscore {
+
+// A new empty folder under the system's temporary folder ($TMPDIR, else /tmp).
+std::string makeTempDir();
+
+// Writes content to the file at path; throws std::runtime_error when it cannot.
+void writeFile(const std::string& path, const std::string& content);
+// The file's bytes; empty when it does not exist.
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
 
 // A test with a folder of its own under the system's temporary folder, removed with
 // everything in it afterwards.
@@ -22,7 +33,7 @@ class FolderTest : public ::testing::Test {
   // The names in the folder, hidden ones included, sorted.
   std::vector<std::string> names() const;
 
-  std::string dir_;
+  std::string dir;
 };
 
 // The message of the exception of type Error that call throws; fails the test when it
@@ -40,3 +51,5 @@ std::string messageOf(Call call) {
   ADD_FAILURE() << "nothing thrown";
   return "";
 }
+
+}  // namespace segscore

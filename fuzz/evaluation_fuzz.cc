@@ -7,14 +7,15 @@
 // fuzzer would report as a hang. The readers' targets take such vertices.
 
 #include "evaluation/page_evaluation.h"
-#include "evaluation/page_json.h"
 #include "fuzz/fuzz_support.h"
-
+#include "outputs/page_json.h"
 #include "regionfiles/label_file.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <cstdlib>
+
+using namespace segscore;
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include <new>
 #include <string>
 
+namespace segscore {
+
 // The fuzzer's bytes as a string, NUL bytes included.
 inline std::string fuzzText(const uint8_t* data, std::size_t size) {
   return size == 0 ? std::string() : std::string(reinterpret_cast<const char*>(data), size);
@@ -48,3 +50,5 @@ void readOrRefuse(const std::string& fileName, Read read) {
     fuzzFinding("an exception that is no std::exception, reading " + fileName);
   }
 }
+
+}  // namespace segscore

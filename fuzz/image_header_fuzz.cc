@@ -1,7 +1,9 @@
 // The image header reader: the size a page image declares, read before it is decoded.
 
-#include "evaluation/image_header.h"
 #include "fuzz/fuzz_support.h"
+#include "images/image_header.h"
+
+using namespace segscore;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string bytes = fuzzText(data, size);

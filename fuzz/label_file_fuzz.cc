@@ -2,8 +2,9 @@
 // and label readers on their own.
 
 #include "fuzz/fuzz_support.h"
-
 #include "regionfiles/label_file.h"
+
+using namespace segscore;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text = fuzzText(data, size);

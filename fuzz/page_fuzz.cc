@@ -2,8 +2,9 @@
 // each on its own, which must agree.
 
 #include "fuzz/fuzz_support.h"
-
 #include "regionfiles/page_reader.h"
+
+using namespace segscore;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text = fuzzText(data, size);

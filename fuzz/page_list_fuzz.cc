@@ -1,7 +1,9 @@
 // The list file of a dataset, and the shards of the pages it gives.
 
-#include "cli/page_list.h"
+#include "dataset/page_list.h"
 #include "fuzz/fuzz_support.h"
+
+using namespace segscore;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text = fuzzText(data, size);

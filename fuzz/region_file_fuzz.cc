@@ -3,9 +3,10 @@
 // rules and with every PAGE kind read, nested ones included.
 
 #include "fuzz/fuzz_support.h"
-
 #include "regionfiles/class_rules.h"
 #include "regionfiles/region_file.h"
+
+using namespace segscore;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text = fuzzText(data, size);

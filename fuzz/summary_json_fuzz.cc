@@ -1,10 +1,12 @@
 // summary.json read back: the summary it gives written again must read back to the same
 // text, and merging it (alone, and with itself) must refuse or succeed cleanly.
 
-#include "cli/dataset_summary.h"
+#include "dataset/dataset_summary.h"
 #include "fuzz/fuzz_support.h"
 
 #include <stdexcept>
+
+using namespace segscore;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text = fuzzText(data, size);

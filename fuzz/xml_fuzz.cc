@@ -2,11 +2,12 @@
 // the text, TinyXML's parse, and the print that saving a loaded file writes back.
 
 #include "fuzz/fuzz_support.h"
-
 #include "regionfiles/xml_file.h"
 
 #include <stack>
 #include <utility>
+
+using namespace segscore;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace segscore {
+
 namespace {
 
 // The ink pixels of every region, none pruned; a region with no points gets none.
@@ -154,3 +156,5 @@ RatioList coverageRatios(const CountList& counts, const OverlapMatrix& matrix) {
   }
   return ratios;
 }
+
+}  // namespace segscore

@@ -11,6 +11,8 @@
 
 #include <opencv2/core.hpp>
 
+namespace segscore {
+
 // One row per region of the first list, one entry per region of the second.
 using OverlapMatrix = std::vector<std::vector<int>>;
 using RatioList = std::vector<double>;
@@ -39,3 +41,5 @@ CountList countExtraOverlaps(const CountList& counts);
 // Per position i of counts, the sum of row i (in double, in entry order) divided by
 // counts[i]. REQUIRES: matrix has at least counts.size() rows.
 RatioList coverageRatios(const CountList& counts, const OverlapMatrix& matrix);
+
+}  // namespace segscore

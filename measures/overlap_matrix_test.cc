@@ -7,6 +7,8 @@
 
 #include <random>
 
+namespace segscore {
+
 namespace {
 
 // buildOverlapMatrix composed literally: two page-size masks and a whole-page scan per
@@ -110,3 +112,5 @@ TEST(DerivedCounts, CountOverlapsExtraOverlapsAndCoverage) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+namespace segscore {
+
 cv::Mat binarizePage(cv::Mat page) {
   cv::Mat grey;
   // The grey conversion's fixed-point weights add up to one exactly, so three equal channels
@@ -16,3 +18,5 @@ cv::Mat binarizePage(cv::Mat page) {
 }
 
 InkPage makeInkPage(cv::Mat page) { return InkPage{page.size(), binarizePage(page)}; }
+
+}  // namespace segscore

@@ -9,6 +9,8 @@
 
 #include <opencv2/core.hpp>
 
+namespace segscore {
+
 // Page pixels, x = column, y = row; ordered by column from the left, top to bottom within
 // a column, as the collectors scan.
 using PixelList = std::vector<cv::Point>;
@@ -31,3 +33,5 @@ struct InkPage {
 
 // Binarizes page once. REQUIRES: as binarizePage.
 InkPage makeInkPage(cv::Mat page);
+
+}  // namespace segscore

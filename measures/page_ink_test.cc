@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+namespace segscore {
+
 namespace {
 
 cv::Mat whitePage(int width, int height) {
@@ -114,3 +116,5 @@ TEST(BinarizePage, GreyPageBinarizesAsItsThreeChannelCopy) {
 }
 
 }  // namespace
+
+}  // namespace segscore

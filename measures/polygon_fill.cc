@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 
+namespace segscore {
+
 // The drawing call fills a contour in two steps, both copied here: every side is drawn as an
 // 8-connected line clipped to the image, then the sides that are not horizontal become edges
 // in 16-bit fixed point and a scanline walk fills between pairs of them. The walk in the
@@ -163,3 +165,5 @@ void fillPolygonWindow(const Contour& polygon, cv::Size pageSize, cv::Rect windo
   drawSides(polygon, pageSize, window, mask);
   fillEdges(collectEdges(polygon), pageSize, window, mask);
 }
+
+}  // namespace segscore

@@ -7,6 +7,8 @@
 
 #include <opencv2/core.hpp>
 
+namespace segscore {
+
 // Sets to 255 every pixel of window that cv::drawContours(page, {polygon}, 0, 255, FILLED,
 // LINE_8) sets on a zero CV_8UC1 page of pageSize; mask pixel (0, 0) is window's top left, and
 // pixels drawContours leaves alone stay as they are. The work is the polygon's sides, each
@@ -14,3 +16,5 @@
 // REQUIRES: polygon has at least one point; window lies inside the page; mask is CV_8UC1 of
 // window's size.
 void fillPolygonWindow(const Contour& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask);
+
+}  // namespace segscore

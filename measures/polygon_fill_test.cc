@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+namespace segscore {
+
 namespace {
 
 // Far-off coordinates stay within 2^20 of the page, mostly much nearer: the drawing call walks
@@ -174,3 +176,5 @@ TEST(FillPolygonWindow, LeavesPixelsItDoesNotPaint) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace segscore {
+
 std::vector<int> planBands(const std::vector<cv::Rect>& boxes, int height, std::int64_t rowBudget) {
   // Per row, the number of boxes covering it, from the boxes' first and last rows.
   std::vector<std::int64_t> load(static_cast<std::size_t>(height) + 1, 0);
@@ -93,3 +95,5 @@ void forEachPaintedBand(const std::vector<const ContourList*>& lists, const InkP
     visit(band);
   }
 }
+
+}  // namespace segscore

@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+namespace segscore {
+
 // A region's part in one band.
 struct BandRegion {
   int index = 0;    // its position in its list
@@ -43,3 +45,5 @@ std::vector<int> planBands(const std::vector<cv::Rect>& boxes, int height, std::
 void forEachPaintedBand(const std::vector<const ContourList*>& lists, const InkPage& page,
                         const std::function<void(const PaintedBand&)>& visit,
                         std::int64_t rowBudget = kBandRowBudget);
+
+}  // namespace segscore

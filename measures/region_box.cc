@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace segscore {
+
 namespace {
 
 std::uint64_t loadWord(const uchar* bytes) {
@@ -165,3 +167,5 @@ bool shareAPaintedPixel(const RegionBox& a, const RegionRuns& b) {
   }
   return false;
 }
+
+}  // namespace segscore

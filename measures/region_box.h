@@ -9,6 +9,8 @@
 
 #include <opencv2/core.hpp>
 
+namespace segscore {
+
 struct RegionBox {
   cv::Rect box;  // page pixels the mask covers; empty when the region can paint none
   cv::Mat mask;  // CV_8UC1 of box's size: 255 where drawRegionMask paints MaskColour, else 0
@@ -46,3 +48,5 @@ RegionRuns paintedRuns(const RegionBox& region);
 
 // True when the two painted regions share a painted page pixel.
 bool shareAPaintedPixel(const RegionBox& a, const RegionRuns& b);
+
+}  // namespace segscore

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+namespace segscore {
+
 namespace {
 
 // The page-size mask a painted box stands for: MaskColour inside the box where it is
@@ -95,3 +97,5 @@ TEST(ClippedBoundingBox, ClipsAnyCoordinatesToThePage) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace segscore {
+
 namespace {
 
 ContourList selectByLabel(const ContourList& contours, const LabelList& labels, int label) {
@@ -67,3 +69,5 @@ CountList countRegionPixels(const RegionPixels& pixels) {
   for (const PixelList& region : pixels) counts.push_back(static_cast<int>(region.size()));
   return counts;
 }
+
+}  // namespace segscore

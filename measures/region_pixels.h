@@ -10,6 +10,8 @@
 
 #include <opencv2/core.hpp>
 
+namespace segscore {
+
 // The ink pixels of each region of a pruned list; entry i belongs to region i, never empty.
 using RegionPixels = std::vector<PixelList>;
 using CountList = std::vector<int>;
@@ -47,3 +49,5 @@ RegionPixels collectRegionPixels(ContourList& regions, cv::Mat page);
 
 // The number of pixels of each entry.
 CountList countRegionPixels(const RegionPixels& pixels);
+
+}  // namespace segscore

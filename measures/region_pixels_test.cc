@@ -8,6 +8,8 @@
 
 #include <random>
 
+namespace segscore {
+
 namespace {
 
 // collectRegionPixels composed literally from the single-mask operations: for each region
@@ -113,3 +115,5 @@ TEST(SelectRegions, SplitsByLabelKeepingOrder) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace segscore {
+
 RowBits makeRowBits(int top, int rows, int width) {
   RowBits bits;
   bits.top = top;
@@ -49,3 +51,5 @@ void setSpan(RowBits& bits, int y, int first, int last) {
   for (int i = i0 + 1; i < i1; ++i) row[i] = ~std::uint64_t{0};
   row[i1] |= tail;
 }
+
+}  // namespace segscore

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace segscore {
+
 // The set bits of word. Without the POPCNT instruction in the target (the default for
 // x86-64) the compiler's builtin calls a library routine; the bit-slicing sum inlines.
 inline int countBits(std::uint64_t word) {
@@ -77,3 +79,5 @@ inline int countInk(const RowBits& ink, int y, int first, int last) {
 inline int countSpan(const std::uint64_t* row, int first, int last) {
   return countSpan(first, last, [row](int i) { return row[i]; });
 }
+
+}  // namespace segscore

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 
+namespace segscore {
+
 Contour rectangle(int left, int top, int right, int bottom) {
   return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
 }
@@ -215,3 +217,5 @@ PixelList overlapForegroundPixels(RegionMask maskA, RegionMask maskB, cv::Mat pa
   }
   return pixels;
 }
+
+}  // namespace segscore

@@ -9,6 +9,8 @@
 
 #include <random>
 
+namespace segscore {
+
 // A page size from 1 x 1 to about 100 x 100 pixels, mostly 20 or more a side.
 cv::Size randomPageSize(std::mt19937& rng);
 
@@ -46,3 +48,5 @@ PixelList maskForegroundPixels(RegionMask mask, cv::Mat page);
 
 // The ink pixels of page that both masks cover, in scan order.
 PixelList overlapForegroundPixels(RegionMask maskA, RegionMask maskB, cv::Mat page);
+
+}  // namespace segscore

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace segscore {
+
 cv::Mat blankPage(int width, int height) {
   return cv::Mat(height, width, CV_8UC3, cv::Scalar(255, 255, 255));
 }
@@ -105,3 +107,5 @@ PageFiles writeGeneratedPage(const std::string& dir, const std::string& stem, un
   writeFileAtomically(files.result, labelFileXml(result));
   return files;
 }
+
+}  // namespace segscore

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace segscore {
+
 // A white BGR page of width x height pixels.
 cv::Mat blankPage(int width, int height);
 // Paints the rectangle black (ink).
@@ -32,3 +34,5 @@ PageFiles writeExactPage(const std::string& dir, const std::string& stem);
 // result that shifts, splits, merges, relabels or drops regions as seed decides (the same
 // seed gives the same files). Written as writeMixedPage names its files.
 PageFiles writeGeneratedPage(const std::string& dir, const std::string& stem, unsigned seed);
+
+}  // namespace segscore

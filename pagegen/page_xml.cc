@@ -1,5 +1,7 @@
 #include "pagegen/page_xml.h"
 
+namespace segscore {
+
 std::string pageXml(const PageHeader& header, const std::vector<PageRegion>& regions) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -49,3 +51,5 @@ std::string labelFileXml(const std::vector<LabelledRect>& regions) {
   }
   return xml + "</Contours>\n";
 }
+
+}  // namespace segscore

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 // One region of a PAGE file: element name ("TextRegion", "ImageRegion", ...), id (empty:
 // no id attribute) and the text of its Coords "points".
 struct PageRegion {
@@ -59,3 +61,5 @@ struct LabelledRect {
 // A contour label file of the rectangles in order, each as four corners clockwise from the
 // top left (x0, y0 ... x3, y3) and its label, indented by four per level.
 std::string labelFileXml(const std::vector<LabelledRect>& regions);
+
+}  // namespace segscore

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 namespace {
 
 TEST(PageXml, WritesTheDocumentedLayout) {
@@ -69,3 +71,5 @@ TEST(LabelFileXml, ReadsBackAsWritten) {
 }
 
 }  // namespace
+
+}  // namespace segscore

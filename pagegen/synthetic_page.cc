@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace segscore {
+
 namespace {
 
 int uniform(std::mt19937& rng, int low, int high) {
@@ -201,3 +203,5 @@ SyntheticPage makeSyntheticPage(const SyntheticPageOptions& options) {
   }
   return page;
 }
+
+}  // namespace segscore

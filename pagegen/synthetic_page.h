@@ -10,6 +10,8 @@
 
 #include <opencv2/core.hpp>
 
+namespace segscore {
+
 struct SyntheticPageOptions {
   cv::Size size{2480, 3508};  // A4 at 300 dpi
   int groundTruthRegions = 150;
@@ -36,3 +38,5 @@ struct SyntheticPage {
 void requireRegionsFit(cv::Size size, int count);
 
 SyntheticPage makeSyntheticPage(const SyntheticPageOptions& options);
+
+}  // namespace segscore

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace segscore {
+
 namespace {
 
 // Small pages and many regions, down to the smallest the dataset tool takes: every block of
@@ -36,3 +38,5 @@ TEST(SyntheticPage, RegionsThatCannotFitAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -1,13 +1,13 @@
 // The extension _segscore: the engine's entry points for the package segscore, which wraps
 // what they return in its classes. Python inputs are converted while the GIL is held; the
 // engine then runs without it.
-#include "cli/dataset_summary.h"
-#include "cli/memory_budget.h"
-#include "cli/worker_pool.h"
+#include "dataset/dataset_summary.h"
+#include "dataset/memory_budget.h"
+#include "dataset/worker_pool.h"
 #include "evaluation/error_text.h"
-#include "evaluation/image_header.h"
-#include "evaluation/library_messages.h"
 #include "evaluation/region_accounts.h"
+#include "images/image_header.h"
+#include "images/library_messages.h"
 #include "python/page_input.h"
 #include "python/python_values.h"
 #include "python/region_file.h"
@@ -20,6 +20,8 @@
 #include <optional>
 #include <pybind11/stl.h>
 #include <vector>
+
+using namespace segscore;
 
 namespace {
 

@@ -1,11 +1,13 @@
 #include "python/page_input.h"
 
-#include "evaluation/page_image.h"
 #include "fileio/file_text.h"
+#include "images/page_image.h"
 #include "python/region_file.h"
 
 #include <filesystem>
 #include <stdexcept>
+
+namespace segscore {
 
 cv::Mat readImageFile(const std::string& path) {
   // Missing or not a regular file: what readPageImage refuses before reading, with its words.
@@ -53,3 +55,5 @@ PageEvaluation evaluatePageInput(const PageInput& page) {
   evaluation.unreadGroundTruthRegions = std::move(gtFile.unread);
   return evaluation;
 }
+
+}  // namespace segscore

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "evaluation/page_evaluation.h"
-
 #include "regionfiles/page_reader.h"
 
 #include <opencv2/core.hpp>
 
 #include <string>
 #include <vector>
+
+namespace segscore {
 
 struct ImageInput {
   std::string path;  // non-empty: read the file; empty: use pixels
@@ -38,3 +39,5 @@ cv::Mat readImageFile(const std::string& path);
 // unreadGroundTruthRegions. Throws FileReadError for a file that cannot be read and
 // std::exception with the command line's message for any other failure.
 PageEvaluation evaluatePageInput(const PageInput& page);
+
+}  // namespace segscore

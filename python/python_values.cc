@@ -7,6 +7,8 @@
 #include <pybind11/numpy.h>
 #include <stdexcept>
 
+namespace segscore {
+
 namespace {
 
 std::string typeName(py::handle value) {
@@ -238,3 +240,5 @@ py::tuple evaluationToPython(const PageEvaluation& evaluation) {
     unread[fileText(what)] = count;
   return py::make_tuple(figuresToPython(evaluation.figures), groundTruth, result, unread);
 }
+
+}  // namespace segscore

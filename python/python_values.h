@@ -8,6 +8,8 @@
 #include <pybind11/pybind11.h>
 #include <string>
 
+namespace segscore {
+
 namespace py = pybind11;
 
 // True for a path: str, bytes or os.PathLike.
@@ -44,3 +46,5 @@ py::tuple figuresToPython(const SummaryFigures& figures);
 // of dicts with the keys and values of `segscore score --json` (NaN coverage as None), the
 // unread elements as a dict name: count.
 py::tuple evaluationToPython(const PageEvaluation& evaluation);
+
+}  // namespace segscore

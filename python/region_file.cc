@@ -2,9 +2,10 @@
 
 #include "evaluation/page_evaluation.h"
 #include "fileio/file_text.h"
-
 #include "regionfiles/class_rules.h"
 #include "regionfiles/region_file.h"
+
+namespace segscore {
 
 GroundTruthPage readRegionFile(const std::string& path, RegionFileRole role,
                                const std::string& rules) {
@@ -27,3 +28,5 @@ GroundTruthPage readRegionFile(const std::string& path, RegionFileRole role,
   page.warnings = std::move(file.warnings);
   return page;
 }
+
+}  // namespace segscore

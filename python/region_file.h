@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace segscore {
+
 // A file that cannot be read at all (missing, a folder, no permission); OSError in Python.
 // Everything else thrown while reading is bad input; ValueError in Python.
 struct FileReadError : std::runtime_error {
@@ -29,3 +31,5 @@ enum class RegionFileRole {
 // that does not parse throws std::invalid_argument with the command line's message.
 GroundTruthPage readRegionFile(const std::string& path, RegionFileRole role,
                                const std::string& rules = "");
+
+}  // namespace segscore

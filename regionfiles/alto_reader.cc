@@ -7,6 +7,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace segscore {
+
 namespace {
 
 std::string altoName(const TiXmlElement& element) {
@@ -175,3 +177,5 @@ GroundTruthPage readAltoRegions(const TiXmlElement& root, const std::string& fil
   walk.visit(root);
   return walk.finish();
 }
+
+}  // namespace segscore

@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+namespace segscore {
+
 // Whether root is the root element of an ALTO file: named "alto", unprefixed or with a prefix
 // bound to an ALTO namespace.
 bool isAltoRoot(const TiXmlElement& root);
@@ -32,3 +34,5 @@ bool isAltoRoot(const TiXmlElement& root);
 GroundTruthPage readAltoRegions(const TiXmlElement& root, const std::string& fileName,
                                 const ClassRules& rules,
                                 const std::function<double()>& dotsPerInch);
+
+}  // namespace segscore

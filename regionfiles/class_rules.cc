@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace segscore {
+
 namespace {
 
 const std::vector<std::string> kAltoBlocks = {"TextBlock", "Illustration", "GraphicalElement"};
@@ -140,3 +142,5 @@ std::string describeClassRules(const ClassRules& rules) {
   if (rules.nested) description += "; nested regions read";
   return description;
 }
+
+}  // namespace segscore

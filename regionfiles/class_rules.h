@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 enum class RegionClass { kLeftOut, kText, kNonText };
 
 struct ClassRules {
@@ -49,3 +51,5 @@ std::string describeClassRules(const ClassRules& rules);
 
 // Every PAGE region element the rules know, of every schema version.
 const std::vector<std::string>& pageRegionElements();
+
+}  // namespace segscore

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace segscore {
+
 TEST(ParseClassRules, StartsFromTheDefaultsAndAppliesEachItem) {
   const ClassRules defaults = defaultClassRules();
   EXPECT_FALSE(defaults.given);
@@ -48,3 +50,5 @@ TEST(ParseClassRules, RefusesUnknownKindsClassesAndSecondRules) {
     EXPECT_EQ(messageOf<std::invalid_argument>([&] { parseClassRules(c.text); }), c.message);
   }
 }
+
+}  // namespace segscore

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string_view>
 
+namespace segscore {
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -124,3 +126,5 @@ std::string decimalWarning(const std::string& fileName, const FirstDecimal& deci
   return fileName + ": coordinates with a decimal fraction are rounded to the nearest pixel " +
          "(the first, \"" + decimal.number + "\", in " + decimal.place + ")";
 }
+
+}  // namespace segscore

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 // A non-negative number with up to six decimals, in millionths.
 struct Decimal {
   std::int64_t millionths = 0;
@@ -74,3 +76,5 @@ std::vector<int> readCoordinateValues(const std::string& text, const std::string
 // '<file>: coordinates with a decimal fraction are rounded to the nearest pixel (the first,
 // "25.4", in TextRegion 1)'.
 std::string decimalWarning(const std::string& fileName, const FirstDecimal& decimal);
+
+}  // namespace segscore

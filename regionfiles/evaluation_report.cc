@@ -1,11 +1,12 @@
 #include "regionfiles/evaluation_report.h"
 
 #include "fileio/file_text.h"
-
 #include "regionfiles/xml_file.h"
 
 #include <locale>
 #include <sstream>
+
+namespace segscore {
 
 namespace {
 
@@ -45,3 +46,5 @@ std::string formatReportNumber(double value) {
   out << value;
   return out.str();
 }
+
+}  // namespace segscore

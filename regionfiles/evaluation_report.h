@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace segscore {
+
 // The report's bytes, as writeEvaluationReport saves them.
 std::string evaluationReportText(const std::string& imageName, const std::string& gtXMLName,
                                  const std::string& rlsaXMLName, const SummaryFigures& figures);
@@ -26,3 +28,5 @@ void writeEvaluationReport(std::string reportPath, std::string imageName, std::s
 // value as printf "%.6f" writes it in the classic locale, whatever the global locale:
 // "12.000000", "-0.250000", "0.666667"; NaN as the platform prints it ("nan" or "-nan").
 std::string formatReportNumber(double value);
+
+}  // namespace segscore

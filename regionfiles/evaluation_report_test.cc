@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 namespace {
 
 // A decimal point of ',' and grouping by threes, as a German locale has.
@@ -187,3 +189,5 @@ TEST_F(EvaluationReportTest, UnsavableReportNamesItsPath) {
                 [&] { writeEvaluationReport(path, "a", "b", "c", SummaryFigures{}); }),
             path + ": cannot save: No such file or directory");
 }
+
+}  // namespace segscore

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <stdexcept>
 
+namespace segscore {
+
 namespace {
 
 // The element's hOCR class: the first word of its "class" attribute that starts with "ocr_";
@@ -158,3 +160,5 @@ GroundTruthPage readHocrRegions(const TiXmlElement& root, const std::string& fil
   walk.visit(root, "");
   return walk.finish();
 }
+
+}  // namespace segscore

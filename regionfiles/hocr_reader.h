@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace segscore {
+
 // Whether root is the root element of an hOCR file: "html", in any case.
 bool isHocrRoot(const TiXmlElement& root);
 
@@ -27,3 +29,5 @@ bool isHocrRoot(const TiXmlElement& root);
 // isHocrRoot(root).
 GroundTruthPage readHocrRegions(const TiXmlElement& root, const std::string& fileName,
                                 const ClassRules& rules);
+
+}  // namespace segscore

@@ -1,11 +1,12 @@
 #include "regionfiles/label_file.h"
 
 #include "fileio/file_text.h"
-
 #include "regionfiles/xml_file.h"
 #include "regions/number_text.h"
 
 #include <stdexcept>
+
+namespace segscore {
 
 namespace {
 
@@ -164,3 +165,5 @@ ContourList readLabelFileContours(std::string path) {
 LabelList readLabelFileLabels(std::string path) {
   return parseLabelFileLabels(readFileText(path), path);
 }
+
+}  // namespace segscore

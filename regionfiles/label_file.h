@@ -20,6 +20,8 @@
 
 #include <string>
 
+namespace segscore {
+
 // Adds one "contour" element for the region to the file at path (creating it with a
 // "Contours" root when it does not exist; an existing root of another name is used as it
 // is) and saves the file, keeping everything it held before. Throws std::runtime_error
@@ -70,3 +72,5 @@ LabelFileRegions readLabelFileDocument(const TiXmlDocument& doc, const std::stri
 // wrong regions.
 void requireOneLabelPerRegion(const std::string& path, const LabelFileRegions& regions);
 LabelFileRegions readLabelFile(const std::string& path);
+
+}  // namespace segscore

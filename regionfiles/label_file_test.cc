@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 namespace {
 
 // A label file holding the given regions inside a "Contours" root.
@@ -188,3 +190,5 @@ TEST_F(LabelFileTest, ReadersNameAMissingFile) {
   EXPECT_EQ(messageOf<std::runtime_error>([&] { readLabelFileContours(missing); }),
             missing + ": cannot open: No such file or directory");
 }
+
+}  // namespace segscore

@@ -1,12 +1,13 @@
 #include "regionfiles/mets_reader.h"
 
 #include "fileio/file_text.h"
-
 #include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
 
 #include <map>
 #include <stdexcept>
+
+namespace segscore {
 
 namespace {
 
@@ -118,3 +119,5 @@ std::vector<MetsPage> parseMetsPages(const std::string& text, const std::string&
   });
   return pages;
 }
+
+}  // namespace segscore

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 // One physical page and its file in each group asked for.
 struct MetsPage {
   std::string id;  // the page div's ID ("PHYS_0017"), or its ORDER when it has none
@@ -28,3 +30,5 @@ std::vector<MetsPage> readMetsPages(const std::string& path,
 // messages name path as readMetsPages's do.
 std::vector<MetsPage> parseMetsPages(const std::string& text, const std::string& path,
                                      const std::vector<std::string>& groups);
+
+}  // namespace segscore

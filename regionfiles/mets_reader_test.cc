@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 namespace {
 
 // A METS file with the given fileGrps and, in its physical map, the given page divs.
@@ -93,3 +95,5 @@ TEST(MetsReaderTest, RefusesWhatLeavesAPageWithoutItsFileForCertain) {
 }
 
 }  // namespace
+
+}  // namespace segscore

@@ -1,13 +1,14 @@
 #include "regionfiles/page_reader.h"
 
 #include "fileio/file_text.h"
-
 #include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
 #include "regions/number_text.h"
 
 #include <algorithm>
 #include <stdexcept>
+
+namespace segscore {
 
 namespace {
 
@@ -248,3 +249,5 @@ LabelList readGroundTruthLabels(std::string path) {
     labels.push_back(region.label);
   return labels;
 }
+
+}  // namespace segscore

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+namespace segscore {
+
 // One region as the page file describes it.
 struct GroundTruthRegion {
   Contour contour;
@@ -95,3 +97,5 @@ GroundTruthPage readGroundTruthPage(const std::string& path);
 ContourList readGroundTruthContours(std::string path);
 // The labels of readGroundTruthRegions(path), parallel to readGroundTruthContours.
 LabelList readGroundTruthLabels(std::string path);
+
+}  // namespace segscore

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace segscore {
+
 namespace {
 
 // A page file with the given content inside its one "Page".
@@ -299,3 +301,5 @@ TEST(ParseGroundTruthPage, WarnsOnceOfRoundedCoordinates) {
                                      "\"b\"))"});
   EXPECT_EQ(page.regions[2].contour, (Contour{{2, 3}}));
 }
+
+}  // namespace segscore

@@ -1,7 +1,6 @@
 #include "regionfiles/region_file.h"
 
 #include "fileio/file_text.h"
-
 #include "regionfiles/alto_reader.h"
 #include "regionfiles/hocr_reader.h"
 #include "regionfiles/label_file.h"
@@ -9,6 +8,8 @@
 #include "regionfiles/xml_names.h"
 
 #include <stdexcept>
+
+namespace segscore {
 
 namespace {
 
@@ -56,9 +57,7 @@ RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
   const TiXmlElement* root = doc.RootElement();
   if (!root) throw std::runtime_error(fileName + ": no root element");
   if (isAltoRoot(*root)) {
-    std::function<double()> none = []() -> double {
-      throw std::runtime_error("none is known");
-    };
+    std::function<double()> none = []() -> double { throw std::runtime_error("none is known"); };
     return fromPage("ALTO", readAltoRegions(*root, fileName, options.rules,
                                             options.dotsPerInch ? options.dotsPerInch : none));
   }
@@ -129,3 +128,5 @@ std::string readRecordedImageName(const std::string& path) {
 RegionFile readRegionFile(const std::string& path, const ReadOptions& options) {
   return parseRegionFile(readFileText(path), path, options);
 }
+
+}  // namespace segscore

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace segscore {
+
 enum class RegionSide { kGroundTruth, kResult };
 
 struct ReadOptions {
@@ -54,3 +56,5 @@ std::string readRecordedImageName(const std::string& path);
 // readRegionFile for the bytes text of a file named fileName.
 RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
                            const ReadOptions& options);
+
+}  // namespace segscore

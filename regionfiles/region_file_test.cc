@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace segscore {
+
 namespace {
 
 using Unread = std::vector<std::pair<std::string, int>>;
@@ -265,3 +267,5 @@ TEST_F(FileTest, TheImageAFileNamesIsReadInEveryFormat) {
   EXPECT_EQ(messageOf<std::runtime_error>([&] { readRecordedImageName(none); }),
             none + ": names no image (no imageFilename on its Page)");
 }
+
+}  // namespace segscore

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace segscore {
+
 // A test whose files live in a folder of its own, removed afterwards (fileio's fixture, in the
 // words of these tests).
 class FileTest : public FolderTest {
@@ -21,9 +23,6 @@ class FileTest : public FolderTest {
   std::vector<std::string> folderEntries() const { return names(); }
 };
 
-// The whole content of the file at path; fails the test when it cannot be read.
-std::string readFile(const std::string& path);
-
 // The kinds of failure a reader raises: its own, or one of the number conversion's two.
 enum ErrorKind { kRuntime, kInvalid, kRange };
 
@@ -34,3 +33,5 @@ std::string messageOfKind(ErrorKind kind, Call call) {
   if (kind == kInvalid) return messageOf<std::invalid_argument>(call);
   return messageOf<std::out_of_range>(call);
 }
+
+}  // namespace segscore

@@ -1,7 +1,6 @@
 #include "regionfiles/xml_file.h"
 
 #include "fileio/file_text.h"
-
 #include "regionfiles/xml_nesting.h"
 
 #include <cstdio>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <vector>
+
+namespace segscore {
 
 namespace {
 
@@ -174,3 +175,5 @@ std::string printXmlDocument(const TiXmlDocument& doc) {
 void saveXmlFile(const TiXmlDocument& doc, const std::string& path) {
   writeFileAtomically(path, printXmlDocument(doc));
 }
+
+}  // namespace segscore

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace segscore {
+
 // The deepest element nesting a loaded text may have. A page file is about eight levels
 // deep; TinyXML recurses once per level, and some 200,000 levels exhaust the stack.
 inline constexpr int kMaxXmlNesting = 1000;
@@ -42,3 +44,5 @@ std::string printXmlDocument(const TiXmlDocument& doc);
 // "<path>: cannot save: <system's reason>" when the file cannot be written; path then
 // keeps its earlier content (or stays absent) and no temporary file is left behind.
 void saveXmlFile(const TiXmlDocument& doc, const std::string& path);
+
+}  // namespace segscore

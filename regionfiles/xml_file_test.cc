@@ -1,7 +1,6 @@
 #include "regionfiles/xml_file.h"
 
 #include "fileio/file_text.h"
-
 #include "regionfiles/test_support.h"
 #include "regionfiles/xml_nesting.h"
 
@@ -12,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+namespace segscore {
 
 namespace {
 
@@ -273,8 +274,8 @@ TEST_F(XmlFileTest, LoadingNamesTheFile) {
             empty + ": Error document empty.");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(deep, doc); }),
             deep + ": elements nested deeper than 1000 levels");
-  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(dir_, doc); }),
-            dir_ + ": not a regular file (a folder)");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(dir, doc); }),
+            dir + ": not a regular file (a folder)");
   EXPECT_FALSE(loadXmlFileIfPresent(missing, doc));
 }
 
@@ -305,9 +306,9 @@ TEST_F(XmlFileTest, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
 TEST_F(XmlFileTest, SaveIntoUnwritableFolderKeepsTheEarlierFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   std::string path = writeFile("out.xml", "earlier");
-  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
   std::string message = messageOf<std::runtime_error>([&] { writeFileAtomically(path, "new"); });
-  ::chmod(dir_.c_str(), 0755);
+  ::chmod(dir.c_str(), 0755);
   EXPECT_EQ(message, path + ": cannot save: Permission denied");
   EXPECT_EQ(readFile(path), "earlier");
   EXPECT_EQ(folderEntries(), std::vector<std::string>{"out.xml"});
@@ -340,3 +341,5 @@ TEST_F(XmlFileTest, ThreadsSavingDifferentFilesInOneFolderDoNotCollide) {
   }
   EXPECT_EQ(folderEntries(), expectedNames);
 }
+
+}  // namespace segscore

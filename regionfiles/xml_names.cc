@@ -1,5 +1,7 @@
 #include "regionfiles/xml_names.h"
 
+namespace segscore {
+
 namespace {
 
 bool startsWith(const std::string& text, const std::string& start) {
@@ -56,3 +58,5 @@ std::string vocabularyName(const TiXmlElement& element, bool (*inVocabulary)(con
 std::string pageName(const TiXmlElement& element) {
   return vocabularyName(element, isPageNamespace);
 }
+
+}  // namespace segscore

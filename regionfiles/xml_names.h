@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace segscore {
+
 // Whether uri names a version of the PAGE vocabulary:
 // "http://schema.primaresearch.org/PAGE/gts/pagecontent/<version>" (or https).
 bool isPageNamespace(const std::string& uri);
@@ -27,3 +29,5 @@ std::string vocabularyName(const TiXmlElement& element, bool (*inVocabulary)(con
 
 // vocabularyName for the PAGE vocabulary.
 std::string pageName(const TiXmlElement& element);
+
+}  // namespace segscore

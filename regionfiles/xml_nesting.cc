@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace segscore {
+
 namespace {
 
 // TinyXML's own lexical helpers are protected members of TiXmlBase; naming them through a
@@ -128,3 +130,5 @@ bool xmlNestsDeeperThan(const char* text, int maxDepth) {
   }
   return false;
 }
+
+}  // namespace segscore

@@ -3,8 +3,12 @@
 // stack; this lets a loader refuse such a text before TinyXML sees it.
 #pragma once
 
+namespace segscore {
+
 // Whether TinyXML, parsing text with its default encoding, would enter more than maxDepth
 // nested elements before it stops (at the end of the text or at its first error). Runs
 // in time linear in the text and constant stack, whatever the text holds.
 // REQUIRES: text is NUL-terminated.
 bool xmlNestsDeeperThan(const char* text, int maxDepth);
+
+}  // namespace segscore

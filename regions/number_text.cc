@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace segscore {
+
 std::string formatInt(int value) { return std::to_string(value); }
 
 namespace {
@@ -56,3 +58,5 @@ std::optional<int> parseDigits(std::string_view text) {
   if (!value) return std::nullopt;
   return static_cast<int>(*value);
 }
+
+}  // namespace segscore

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace segscore {
+
 // The decimal text of value as printf "%d" gives it: "-12", "0", "2147483647".
 std::string formatInt(int value);
 
@@ -23,3 +25,5 @@ std::optional<std::int64_t> digitsValue(std::string_view digits, std::int64_t li
 // The value of text when it is one or more decimal digits and nothing else (no sign, no
 // blanks) and fits a 32-bit int; nullopt otherwise.
 std::optional<int> parseDigits(std::string_view text);
+
+}  // namespace segscore

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace segscore {
+
 TEST(FormatInt, WritesAsPrintfDoes) {
   EXPECT_EQ(formatInt(0), "0");
   EXPECT_EQ(formatInt(-12), "-12");
@@ -55,3 +57,5 @@ TEST(ParseInt, MessageQuotesTheText) {
     EXPECT_STREQ(e.what(), "no number in \"x1\"");
   }
 }
+
+}  // namespace segscore

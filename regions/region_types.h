@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace segscore {
+
 // One region outline: x = column, y = row, pixel units, origin at the page's top-left.
 using Contour = std::vector<cv::Point>;
 // One contour per region, in file order.
@@ -18,3 +20,5 @@ enum RegionLabel : int {
   kNonTextLabel = 0,  // "ImageRegion" in the ground truth
   kTextLabel = 1,     // "TextRegion" in the ground truth
 };
+
+}  // namespace segscore

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace segscore {
+
 struct SummaryFigures {
   // Ink pixel totals of the ground truth.
   double TPG = 0, NTPG = 0;
@@ -60,3 +62,5 @@ inline constexpr std::array<SummaryFigureField, 31> kSummaryFigureFields{{
     {"AccuracyBlock", &SummaryFigures::AccuracyBlock, true},
     {"F1Block", &SummaryFigures::F1Block, true},
 }};
+
+}  // namespace segscore

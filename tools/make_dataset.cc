@@ -5,11 +5,10 @@
 //   OUT/images/p0001.png  OUT/gt/p0001.xml  OUT/results/p0001.xml  ...  OUT/list.tsv
 //
 // The same options give the same files.
-#include "cli/worker_pool.h"
+#include "dataset/worker_pool.h"
 #include "fileio/file_text.h"
 #include "pagegen/page_xml.h"
 #include "pagegen/synthetic_page.h"
-
 #include "regionfiles/label_file.h"
 
 #include <CLI/CLI.hpp>
@@ -23,6 +22,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using namespace segscore;
 
 namespace fs = std::filesystem;
 

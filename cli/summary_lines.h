@@ -1,0 +1,21 @@
+// The lines that tell the user about a dataset's summaries once they are written.
+#pragma once
+
+#include "dataset/dataset_summary.h"
+#include "dataset/summary_files.h"
+
+#include <string>
+
+namespace segscore {
+
+// Prints the dataset's main figures as a table, then where the summaries are and how many
+// pages were evaluated, on standard output, and lists the failed pages on standard error.
+// Returns the exit status: 1 when a page failed, 0 otherwise.
+int printSummaryLines(const DatasetSummary& summary, const SummaryPaths& paths);
+
+// writeSummaryFiles, then printSummaryLines. Throws std::runtime_error naming the file when
+// one cannot be saved (nothing is printed then).
+int writeSummaries(const DatasetSummary& summary, const std::string& outDir,
+                   const std::string& stem);
+
+}  // namespace segscore

@@ -1,0 +1,233 @@
+#include "dataset/batch_journal.h"
+
+#include "dataset/batch_run.h"
+#include "dataset/summary_files.h"
+#include "fileio/file_text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace segscore {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kJournalVersion = 1;
+
+FileIdentity readIdentity(const std::string& path) {
+  FileIdentity identity;
+  struct stat status;
+  if (path.empty() || ::stat(path.c_str(), &status) != 0) return identity;
+  identity.size = static_cast<long long>(status.st_size);
+  identity.modifiedNanoseconds =
+      static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec;
+  return identity;
+}
+
+ordered_json identityJson(const FileIdentity& identity) {
+  return ordered_json::array({identity.size, identity.modifiedNanoseconds});
+}
+
+FileIdentity identityFromJson(const ordered_json& json, const char* key) {
+  const auto it = json.find(key);
+  if (it == json.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number_integer() ||
+      !(*it)[1].is_number_integer())
+    throw std::runtime_error(std::string("\"inputs\": \"") + key +
+                             "\" is not a pair of whole numbers");
+  FileIdentity identity;
+  identity.size = (*it)[0].get<long long>();
+  identity.modifiedNanoseconds = (*it)[1].get<long long>();
+  return identity;
+}
+
+// One line of compact JSON. Names need not be UTF-8: their stray bytes become U+FFFD, as in
+// summary.json (a resumed run takes the names from the list, not from here).
+std::string jsonLine(const ordered_json& json) {
+  return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string headerLine(const JournalHeader& header) {
+  ordered_json json;
+  json["segscoreJournal"] = kJournalVersion;
+  json["listDigest"] = header.listDigest;
+  json["listPages"] = header.listPages;
+  json["shard"] = header.shard;
+  return jsonLine(json);
+}
+
+std::string entryLine(const PageRow& row, const PageInputs& inputs) {
+  ordered_json json = pageRowJson(row);
+  json["inputs"] = {{"image", identityJson(inputs.image)},
+                    {"groundTruth", identityJson(inputs.groundTruth)},
+                    {"result", identityJson(inputs.result)}};
+  return jsonLine(json);
+}
+
+std::string shardText(const std::string& shard) {
+  return shard.empty() ? std::string("the whole list") : "shard " + shard;
+}
+
+void checkHeader(const ordered_json& json, const JournalHeader& expected, const std::string& path) {
+  if (!json.is_object() || !json.contains("segscoreJournal") ||
+      json["segscoreJournal"] != kJournalVersion ||
+      !json.value("listDigest", ordered_json()).is_string() ||
+      !json.value("listPages", ordered_json()).is_number_integer() ||
+      !json.value("shard", ordered_json()).is_string())
+    throw std::runtime_error(path + ": line 1: not the first line of a segscore journal");
+  const std::string digest = json["listDigest"].get<std::string>();
+  if (digest != expected.listDigest || json["listPages"].get<long long>() != expected.listPages)
+    throw std::runtime_error(path + ": the journal of another list (list digest " + digest +
+                             ", not " + expected.listDigest +
+                             "); without --resume the run starts afresh");
+  const std::string shard = json["shard"].get<std::string>();
+  if (shard != expected.shard)
+    throw std::runtime_error(path + ": the journal of " + shardText(shard) + ", not of " +
+                             shardText(expected.shard));
+}
+
+std::string errnoText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+}  // namespace
+
+PageInputs readPageInputs(const PageEntry& page) {
+  return {readIdentity(page.imagePath), readIdentity(page.groundTruthPath),
+          readIdentity(page.resultPath)};
+}
+
+std::string journalFileName(const std::string& shard) {
+  return "journal" + shardFileSuffix(shard) + ".jsonl";
+}
+
+std::vector<JournalEntry> parseJournal(const std::string& text, const std::string& path,
+                                       const JournalHeader& expected) {
+  std::vector<JournalEntry> entries;
+  int number = 0;
+  // A last line without its line end is left out: write(2) of a killed run may have stopped
+  // inside it, and even when it reads as JSON, its line end is what says it was all written.
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    ++number;
+    const auto fault = [&](const std::string& what) {
+      return std::runtime_error(path + ": line " + std::to_string(number) + ": " + what);
+    };
+    ordered_json json;
+    try {
+      json = ordered_json::parse(text.begin() + start, text.begin() + end);
+    } catch (const nlohmann::json::exception& e) {
+      throw fault(std::string("not JSON: ") + e.what());
+    }
+    if (number == 1) {
+      checkHeader(json, expected, path);
+      continue;
+    }
+    try {
+      if (!json.is_object()) throw std::runtime_error("not a page");
+      JournalEntry entry;
+      entry.row = pageRowFromJson(json, expected.listPages);
+      const auto inputs = json.find("inputs");
+      if (inputs == json.end() || !inputs->is_object())
+        throw std::runtime_error("\"inputs\" is missing");
+      entry.inputs = {identityFromJson(*inputs, "image"), identityFromJson(*inputs, "groundTruth"),
+                      identityFromJson(*inputs, "result")};
+      entries.push_back(std::move(entry));
+    } catch (const std::runtime_error& e) {
+      throw fault(e.what());
+    }
+  }
+  return entries;
+}
+
+std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
+                                      const std::vector<PageEntry>& shardPages,
+                                      const std::vector<PageInputs>& currentInputs,
+                                      const std::string& outDir, int listPages) {
+  std::map<int, const JournalEntry*> last;  // a page's later line replaces an earlier one
+  for (const auto& entry : journal) last[entry.row.position] = &entry;
+  std::vector<JournalEntry> kept;
+  for (std::size_t i = 0; i < shardPages.size(); ++i) {
+    const PageEntry& page = shardPages[i];
+    const auto it = last.find(page.position);
+    if (it == last.end()) continue;
+    const JournalEntry& entry = *it->second;
+    // A failed page is always tried again: its cause (a full disk, a file being copied) may
+    // be gone without any input file changing.
+    if (!entry.row.error.empty() || !(entry.inputs == currentInputs[i])) continue;
+    const std::string report = reportFileName(page, listPages);
+    std::error_code ec;
+    if (entry.row.report != report || !fs::is_regular_file(fs::path(outDir) / report, ec)) continue;
+    // The names as the list gives them, byte for byte (the journal's JSON holds U+FFFD for
+    // bytes that are not UTF-8); an image the list leaves to the ground truth to name is the
+    // one the run found, as the journal has it.
+    JournalEntry keep = entry;
+    if (!page.image.empty()) keep.row.image = page.image;
+    keep.row.groundTruth = page.groundTruth;
+    keep.row.result = page.result;
+    kept.push_back(std::move(keep));
+  }
+  return kept;
+}
+
+JournalWriter::JournalWriter(const std::string& path, const JournalHeader& header,
+                             const std::vector<JournalEntry>& kept)
+    : path_(path) {
+  std::string text = headerLine(header);
+  for (const auto& entry : kept) text += entryLine(entry.row, entry.inputs);
+  writeFileAtomically(path, text);
+  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd_ < 0) throw std::runtime_error(path + ": cannot save: " + errnoText(errno));
+}
+
+JournalWriter::~JournalWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void JournalWriter::append(const PageRow& row, const PageInputs& inputs) {
+  const std::string line = entryLine(row, inputs);
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (fd_ < 0 || !failure_.empty()) return;
+    // One write for the whole line, so that lines of different workers never interleave;
+    // the loop only covers a write cut short (a full disk).
+    for (std::size_t done = 0; done < line.size();) {
+      const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failure_ = path_ + ": cannot append: " + errnoText(errno);
+        return;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  // The written line survives the process being killed; this makes it survive the machine
+  // too, as the page's report does (1.7 ms a page measured in a batch, against 8 ms for the
+  // report's and converted file's fsyncs). Outside the lock: the other workers need not wait
+  // for the disk.
+  if (::fdatasync(fd_) != 0) {
+    const int error = errno;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (failure_.empty()) failure_ = path_ + ": cannot append: " + errnoText(error);
+  }
+}
+
+std::string JournalWriter::close() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (fd_ < 0) return failure_;
+  if (::close(fd_) != 0 && failure_.empty())
+    failure_ = path_ + ": cannot append: " + errnoText(errno);
+  fd_ = -1;
+  return failure_;
+}
+
+}  // namespace segscore

@@ -1,0 +1,105 @@
+// The journal of a batch: OUT/journal.jsonl (one shard of several:
+// OUT/journal.shard-K-of-N.jsonl), one JSON line per finished page, appended as each page is
+// done so that a killed run keeps every finished page, and read back by --resume.
+//
+//   {"segscoreJournal": 1, "listDigest": "9f3a...", "listPages": 9, "shard": "2/3"}
+//   {"position": 5, ...summary.json's page object..., "inputs": {"image": [SIZE, MTIME],
+//    "groundTruth": [SIZE, MTIME], "result": [SIZE, MTIME]}}
+//   ...
+//
+// The first line names the run (shard "" for a whole list); every other line is one page,
+// in the order the pages finished. SIZE is the input file's size in bytes (-1 when it
+// could not be read), MTIME its modification time in nanoseconds since 1970. Each line is one
+// write(2) of a whole line, so a killed run leaves at most its last line torn.
+#pragma once
+
+#include "dataset/dataset_summary.h"
+#include "dataset/page_list.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace segscore {
+
+// What tells whether a file changed: its size and modification time.
+struct FileIdentity {
+  long long size = -1;  // -1: the file could not be read (missing, say)
+  long long modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity& other) const {
+    return size == other.size && modifiedNanoseconds == other.modifiedNanoseconds;
+  }
+};
+
+// The identities of one page's three input files.
+struct PageInputs {
+  FileIdentity image, groundTruth, result;
+  bool operator==(const PageInputs& other) const {
+    return image == other.image && groundTruth == other.groundTruth && result == other.result;
+  }
+};
+
+// The identities of the page's files as they are now (stat(2), following links).
+PageInputs readPageInputs(const PageEntry& page);
+
+// Which run a journal belongs to.
+struct JournalHeader {
+  std::string listDigest;  // listDigest() of the whole list
+  int listPages = 0;
+  std::string shard;  // "K/N", empty for the whole list
+};
+
+// "journal.jsonl", or "journal.shard-K-of-N.jsonl" for shard "K/N".
+std::string journalFileName(const std::string& shard);
+
+// One finished page of a journal.
+struct JournalEntry {
+  PageRow row;
+  PageInputs inputs;
+};
+
+// The pages of a journal's text, in the order of its lines. A last line without its line
+// end is a torn write of a killed run and is left out. Throws std::runtime_error
+// "<path>: line N: <what>" for a whole line that is not a journal line, and
+// "<path>: <what>" when the journal belongs to another list or shard than expected.
+std::vector<JournalEntry> parseJournal(const std::string& text, const std::string& path,
+                                       const JournalHeader& expected);
+
+// The pages of shardPages (in their order) that a resumed run need not evaluate again, with
+// their rows: those whose last entry in the journal has no error, whose input files are
+// still those of the journal (currentInputs, parallel to shardPages) and whose report is
+// still in outDir. Their rows take the names from the list, as a run would (but for an image
+// that the list leaves to the ground truth to name: the journal's).
+std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
+                                      const std::vector<PageEntry>& shardPages,
+                                      const std::vector<PageInputs>& currentInputs,
+                                      const std::string& outDir, int listPages);
+
+// The journal of a run being written.
+class JournalWriter {
+ public:
+  // Replaces the file at path with the header and the kept entries (atomically: an earlier
+  // journal stays whole until the new one is in place), then opens it for appending.
+  // Throws std::runtime_error "<path>: cannot save: ..." when it cannot.
+  JournalWriter(const std::string& path, const JournalHeader& header,
+                const std::vector<JournalEntry>& kept);
+  ~JournalWriter();
+  JournalWriter(const JournalWriter&) = delete;
+  JournalWriter& operator=(const JournalWriter&) = delete;
+
+  // Appends the page's line with one write(2) and flushes it to disk (fdatasync). Safe from
+  // several threads at once; never throws: the first failure is kept for close().
+  void append(const PageRow& row, const PageInputs& inputs);
+
+  // Closes the journal; returns the first failure as
+  // "<path>: cannot append: <reason>", empty when there was none.
+  std::string close();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::mutex lock_;
+  std::string failure_;
+};
+
+}  // namespace segscore

@@ -1,0 +1,166 @@
+#include "dataset/batch_journal.h"
+
+#include "fileio/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+namespace segscore {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const JournalHeader kHeader{"0123456789abcdef", 4, "2/2"};
+
+PageEntry pageAt(int position) {
+  PageEntry page;
+  page.position = position;
+  page.image = "p" + std::to_string(position) + ".png";
+  page.groundTruth = "p" + std::to_string(position) + ".xml";
+  page.result = "r" + std::to_string(position) + ".xml";
+  return page;
+}
+
+PageRow rowOf(const PageEntry& page) {
+  PageRow row;
+  row.position = page.position;
+  row.image = page.image;
+  row.groundTruth = page.groundTruth;
+  row.result = page.result;
+  row.report =
+      "000" + std::to_string(page.position) + "-p" + std::to_string(page.position) + ".xml";
+  row.gtTextRegions = 3;
+  row.figures.TPPixel = 1520;
+  row.figures.precisionPixel = 2.0 / 3.0;
+  row.figures.avgBPRNonText = std::numeric_limits<double>::quiet_NaN();
+  return row;
+}
+
+PageInputs inputsOf(int seed) {
+  return {{100 + seed, 1700000000123456789LL + seed}, {200, 5}, {300, 6}};
+}
+
+class JournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = makeTempDir(); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // The text of a journal with the header, the kept entries and the appended ones.
+  std::string written(const std::vector<JournalEntry>& kept,
+                      const std::vector<JournalEntry>& appended) {
+    JournalWriter writer(dir + "/journal.jsonl", kHeader, kept);
+    for (const auto& entry : appended) writer.append(entry.row, entry.inputs);
+    EXPECT_EQ(writer.close(), "");
+    return readFile(dir + "/journal.jsonl");
+  }
+
+  std::string dir;
+};
+
+TEST_F(JournalTest, ReadsBackWhatWasWrittenAndLeavesOutATornLastLine) {
+  const JournalEntry second{rowOf(pageAt(2)), inputsOf(2)};
+  JournalEntry fourth{rowOf(pageAt(4)), inputsOf(4)};
+  fourth.row.error = "r4.xml: cannot open";
+  const std::string text = written({second}, {fourth});
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "{\"segscoreJournal\":1,\"listDigest\":\"0123456789abcdef\",\"listPages\":4,"
+            "\"shard\":\"2/2\"}");
+
+  const std::string torn = text.substr(0, text.size() - 1);  // only the line end is missing
+  for (const std::string& journal : {text, text + "{\"position\": 2, \"im", torn}) {
+    const auto entries = parseJournal(journal, "j.jsonl", kHeader);
+    ASSERT_EQ(entries.size(), journal == torn ? 1u : 2u);
+    EXPECT_EQ(pageRowJson(entries[0].row), pageRowJson(second.row));
+    EXPECT_TRUE(entries[0].inputs == second.inputs);
+    if (journal == torn) continue;
+    EXPECT_EQ(entries[1].row.error, "r4.xml: cannot open");
+    EXPECT_TRUE(entries[1].inputs == fourth.inputs);
+  }
+  EXPECT_TRUE(parseJournal("", "j.jsonl", kHeader).empty());
+}
+
+TEST_F(JournalTest, RefusesAnotherRunsJournalAndLinesThatAreNotItsOwn) {
+  const std::string header = written({}, {});
+  const std::string row = written({}, {{rowOf(pageAt(2)), inputsOf(2)}}).substr(header.size());
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {replaced(header, "0123456789abcdef", "fedcba9876543210"),
+       "j.jsonl: the journal of another list (list digest fedcba9876543210, not "
+       "0123456789abcdef); without --resume the run starts afresh"},
+      {replaced(header, "\"listPages\":4", "\"listPages\":5"),
+       "j.jsonl: the journal of another list (list digest 0123456789abcdef, not "
+       "0123456789abcdef); without --resume the run starts afresh"},
+      {replaced(header, "2/2", "1/2"), "j.jsonl: the journal of shard 1/2, not of shard 2/2"},
+      {replaced(header, "\"2/2\"", "\"\""),
+       "j.jsonl: the journal of the whole list, not of shard 2/2"},
+      {row, "j.jsonl: line 1: not the first line of a segscore journal"},
+      {"{\"segscoreJournal\": \"1\"}\n",
+       "j.jsonl: line 1: not the first line of a segscore journal"},
+      {header + "{\"position\": 2\n" + row,
+       "j.jsonl: line 2: not JSON: [json.exception.parse_error.101] parse error at line 1, "
+       "column 15: syntax error while parsing object - unexpected end of input; expected '}'"},
+      {header + replaced(row, "\"position\":2", "\"position\":5"),
+       "j.jsonl: line 2: \"position\": 5 is not a whole number from 1 to 4"},
+      {header + replaced(row, ",\"inputs\"", "}\n{\"x\""),
+       "j.jsonl: line 2: \"inputs\" is missing"},
+      {header + replaced(row, "[300,6]", "[300]"),
+       "j.jsonl: line 2: \"inputs\": \"result\" is not a pair of whole numbers"},
+      {header + "[]\n", "j.jsonl: line 2: not a page"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { parseJournal(c.text, "j.jsonl", kHeader); }),
+              c.message);
+  }
+}
+
+TEST_F(JournalTest, KeepsOnlyFinishedPagesWithTheirFilesUnchangedAndTheirReport) {
+  const std::vector<PageEntry> pages = {pageAt(1), pageAt(2), pageAt(3), pageAt(4)};
+  const std::vector<PageInputs> now = {inputsOf(1), inputsOf(2), inputsOf(3), inputsOf(4)};
+  for (const auto& page : pages) writeFile(dir + "/" + rowOf(page).report, "report");
+  fs::remove(dir + "/0004-p4.xml");
+
+  std::vector<JournalEntry> journal = {
+      {rowOf(pages[1]), inputsOf(2)},  // page 2: kept, but a later line replaces it
+      {rowOf(pages[0]), inputsOf(1)},  // page 1: kept
+      {rowOf(pages[2]), inputsOf(3)},  // page 3: its result changed since
+      {rowOf(pages[3]), inputsOf(4)},  // page 4: its report is gone
+      {rowOf(pages[1]), inputsOf(2)},  // page 2: failed the second time
+  };
+  journal[2].inputs.result.modifiedNanoseconds += 1;
+  journal[4].row.error = "disk full";
+  journal[1].row.image = "p1-in-the-journal.png";
+
+  const auto kept = pagesToKeep(journal, pages, now, dir, 4);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].row.position, 1);
+  EXPECT_EQ(kept[0].row.image, "p1.png");  // the names come from the list
+  EXPECT_EQ(kept[0].row.report, "0001-p1.xml");
+
+  journal[4].row.error.clear();
+  std::vector<PageEntry> unnamed = pages;
+  unnamed[1].image.clear();  // the ground truth names page 2's image
+  journal[4].row.image = "p2-named-by-its-ground-truth.png";
+  const auto both = pagesToKeep(journal, unnamed, now, dir, 4);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1].row.position, 2);
+  EXPECT_EQ(both[1].row.image, "p2-named-by-its-ground-truth.png");
+}
+
+TEST(JournalFileName, NamesTheShard) {
+  EXPECT_EQ(journalFileName(""), "journal.jsonl");
+  EXPECT_EQ(journalFileName("3/12"), "journal.shard-3-of-12.jsonl");
+}
+
+}  // namespace
+
+}  // namespace segscore

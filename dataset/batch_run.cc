@@ -1,0 +1,225 @@
+#include "dataset/batch_run.h"
+
+#include "dataset/html_report.h"
+#include "dataset/memory_budget.h"
+#include "dataset/worker_pool.h"
+#include "evaluation/error_text.h"
+#include "evaluation/page_evaluation.h"
+#include "fileio/file_text.h"
+#include "images/image_header.h"
+#include "outputs/page_overlay.h"
+#include "regionfiles/region_file.h"
+#include "regions/region_types.h"
+
+#include <opencv2/core.hpp>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace segscore {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string positionPrefix(int position, int listPages) {
+  const std::size_t width = std::max<std::size_t>(4, std::to_string(listPages).size());
+  std::string digits = std::to_string(position);
+  return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits + "-";
+}
+
+// The image that the page's ground truth names (PAGE's imageFilename), relative to the
+// page's image folder or, when it has none, the ground truth's folder. Throws naming the
+// ground truth and the path looked for when no file is there.
+std::string recordedImagePath(const PageEntry& page) {
+  const std::string name = readRecordedImageName(page.groundTruthPath);
+  const fs::path base = page.imageBaseDir.empty() ? fs::path(page.groundTruthPath).parent_path()
+                                                  : fs::path(page.imageBaseDir);
+  const fs::path path = fs::path(name).is_absolute() ? fs::path(name) : base / name;
+  std::error_code ec;
+  if (!fs::exists(path, ec))
+    throw std::runtime_error(page.groundTruthPath + ": its image \"" + name + "\" is not at " +
+                             path.string());
+  return path.string();
+}
+
+// The rows of the pages that were done, in the order of pages.
+std::vector<PageRow> finishedRows(std::vector<PageRow> rows, const std::vector<char>& done) {
+  std::vector<PageRow> finished;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (done[i]) finished.push_back(std::move(rows[i]));
+  return finished;
+}
+
+}  // namespace
+
+std::string pageFileStem(const PageEntry& page, int listPages) {
+  const std::string& named = !page.image.empty()         ? page.image
+                             : !page.groundTruth.empty() ? page.groundTruth
+                                                         : page.result;
+  return positionPrefix(page.position, listPages) + fs::path(named).stem().string();
+}
+
+std::string reportFileName(const PageEntry& page, int listPages) {
+  return pageFileStem(page, listPages) + ".xml";
+}
+
+std::string convertedFileName(const PageEntry& page, int listPages) {
+  return makeConvertedPath(positionPrefix(page.position, listPages) +
+                           fs::path(page.groundTruthPath).filename().string());
+}
+
+EvaluationPaths pageEvaluationPaths(const PageEntry& page, const BatchSettings& settings) {
+  return makeEvaluationPaths(
+      (fs::path(settings.outDir) / reportFileName(page, settings.listPages)).string(),
+      page.imagePath, page.groundTruthPath, page.resultPath,
+      settings.convertedBesideGroundTruth ? "" : settings.convertedDir,
+      convertedFileName(page, settings.listPages));
+}
+
+void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
+                           const std::vector<PageEntry>& pages, const BatchSettings& settings,
+                           const std::vector<RunFile>& otherOutputs,
+                           const std::vector<RunFile>& otherInputs) {
+  const auto ofPage = [](const char* what, int position) {
+    return std::string(what) + " of page " + std::to_string(position);
+  };
+  std::vector<RunFile> inputs = otherInputs;
+  for (const PageEntry& page : listPages) {
+    if (!page.problem.empty()) continue;
+    // An image that the ground truth names is known only when the page runs.
+    if (!page.imagePath.empty())
+      inputs.push_back({page.imagePath, ofPage("image", page.position), ""});
+    inputs.push_back({page.groundTruthPath, ofPage("ground truth", page.position), ""});
+    inputs.push_back({page.resultPath, ofPage("result", page.position), ""});
+  }
+  std::vector<RunFile> outputs;
+  for (const PageEntry& page : pages) {
+    if (!page.problem.empty()) continue;
+    const EvaluationPaths paths = pageEvaluationPaths(page, settings);
+    // Pages that share a ground truth convert it beside itself to the same bytes.
+    outputs.push_back({paths.convertedGroundTruthPath,
+                       ofPage("converted ground truth", page.position),
+                       settings.convertedBesideGroundTruth ? page.groundTruthPath : ""});
+    outputs.push_back({paths.reportPath, ofPage("report", page.position), ""});
+    const fs::path stem = fs::path(settings.outDir) / pageFileStem(page, settings.listPages);
+    if (settings.overlays || settings.html)
+      outputs.push_back({stem.string() + ".png", ofPage("overlay", page.position), ""});
+  }
+  // A failed page gets its page of HTML too.
+  if (settings.html)
+    for (const PageEntry& page : pages)
+      outputs.push_back(
+          {(fs::path(settings.outDir) / pageFileStem(page, settings.listPages)).string() + ".html",
+           ofPage("HTML page", page.position), ""});
+  outputs.insert(outputs.end(), otherOutputs.begin(), otherOutputs.end());
+  refuseOutputCollisions(inputs, outputs);
+}
+
+std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
+                                   const BatchSettings& settings) {
+  // Pages that share a ground truth converted beside it write the same bytes to one file
+  // by atomic renames, and each scores the bytes it converted: they need not take turns.
+  std::vector<EvaluationPaths> paths(pages.size());
+  for (std::size_t i = 0; i < pages.size(); ++i) paths[i] = pageEvaluationPaths(pages[i], settings);
+
+  // Each page runs on its one worker: the image library's own thread pool would only contend
+  // with the workers (and spin while it waits).
+  cv::setNumThreads(1);
+
+  std::vector<PageRow> rows(pages.size());
+  MemoryBudget budget(settings.memoryBudget);
+  std::vector<char> done(pages.size(), 0);
+  runOnWorkers(pages.size(), settings.jobs, settings.stopRequested, [&](std::size_t i) {
+    const PageEntry& page = pages[i];
+    PageRow& row = rows[i];
+    row.position = page.position;
+    row.image = page.image;
+    row.groundTruth = page.groundTruth;
+    row.result = page.result;
+    row.error = page.problem;
+    if (row.error.empty() && page.imagePath.empty()) {
+      try {
+        paths[i].imagePath = recordedImagePath(page);
+        row.image = paths[i].imagePath;
+      } catch (const std::exception& e) {
+        row.error = describeError(e);
+      }
+    }
+    const std::string stem = pageFileStem(page, settings.listPages);
+    const fs::path out(settings.outDir);
+    const bool pictures = settings.overlays || settings.html;
+    PageReportInput html;
+    if (settings.html) {
+      row.htmlPage = stem + ".html";
+      html.row = &row;
+      html.datasetReport = settings.datasetReport;
+      if (i > 0) html.previousPage = pageFileStem(pages[i - 1], settings.listPages) + ".html";
+      if (i + 1 < pages.size())
+        html.nextPage = pageFileStem(pages[i + 1], settings.listPages) + ".html";
+    }
+    if (row.error.empty()) {
+      // The page's share of the memory budget, from its image's header, held while it runs;
+      // its overlay, drawn while the evaluation's sides are still held, adds to it.
+      std::int64_t need = 0;
+      if (settings.memoryBudget > 0) {
+        const std::optional<cv::Size> size = readImageSize(paths[i].imagePath);
+        need = estimatePageBytes(size);
+        if (pictures) need += estimateOverlayBytes(size.value_or(cv::Size(2480, 3508)));
+      }
+      if (need > 0) budget.take(need);
+      struct GiveBack {
+        MemoryBudget& budget;
+        std::int64_t bytes;
+        ~GiveBack() {
+          if (bytes > 0) budget.give(bytes);
+        }
+      } giveBack{budget, need};
+      try {
+        const std::string overlayPath = (out / (stem + ".png")).string();
+        EvaluationSides sides;
+        const PageEvaluation evaluation =
+            evaluatePage(paths[i], settings.reading, pictures ? &sides : nullptr);
+        row.warnings = evaluation.warnings;
+        row.figures = evaluation.figures;
+        row.gtTextRegions = countScored(evaluation.groundTruth, kTextLabel);
+        row.gtNonTextRegions = countScored(evaluation.groundTruth, kNonTextLabel);
+        row.report = fs::path(paths[i].reportPath).filename().string();
+        if (pictures) {
+          OverlayOptions overlayOptions;
+          overlayOptions.maxWidth = settings.overlayWidth;
+          const PageOverlay overlay = drawPageOverlay(sides, evaluation, overlayOptions);
+          writeOverlayPng(overlayPath, overlay.picture);
+          if (settings.html) {
+            html.evaluation = &evaluation;
+            html.sides = &sides;
+            html.overlay = &overlay;
+            html.overlayFile = stem + ".png";
+            writeFileAtomically((out / row.htmlPage).string(), pageReportHtml(html));
+          }
+        }
+      } catch (const std::exception& e) {
+        row.error = describeError(e);
+        if (row.error.empty()) row.error = "failed without a message";
+      } catch (...) {
+        row.error = "an unknown failure";
+      }
+    }
+    if (settings.html && !row.error.empty()) {
+      // The failed page's own page, so that the links of its neighbours lead somewhere.
+      html.evaluation = nullptr;
+      html.sides = nullptr;
+      html.overlay = nullptr;
+      try {
+        writeFileAtomically((out / row.htmlPage).string(), pageReportHtml(html));
+      } catch (const std::exception& e) {
+        row.error += "; and its page of the HTML report: " + describeError(e);
+      }
+    }
+    if (settings.pageDone) settings.pageDone(row);
+    done[i] = 1;
+  });
+  return finishedRows(std::move(rows), done);
+}
+
+}  // namespace segscore

@@ -1,0 +1,81 @@
+// The evaluation of a dataset's pages on several workers, each page exactly as alone, with
+// its report and its converted ground truth written into the output folders.
+//
+// File names in the output folder carry the page's list position, padded to four digits
+// (more for lists of 10,000 pages or more), so they are unique when stems repeat and the
+// same whichever shard evaluates the page:
+//   <out>/0007-page07.xml                      the report of page 7 (image "page07.png")
+//   <convertedDir>/0007-page07.xml_converted   its converted ground truth ("gt/page07.xml")
+#pragma once
+
+#include "dataset/dataset_summary.h"
+#include "dataset/page_list.h"
+#include "evaluation/page_evaluation.h"
+#include "fileio/output_safety.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace segscore {
+
+struct BatchSettings {
+  std::string outDir;        // where the reports go; must exist
+  std::string convertedDir;  // where the converted ground truths go; must exist
+  // Converted ground truths beside the ground truths instead ("gt/page07.xml_converted"),
+  // as the dialogue writes them.
+  bool convertedBesideGroundTruth = false;
+  int jobs = 1;       // workers, at least 1
+  int listPages = 0;  // pages of the whole list, for the width of the positions
+  // The bytes the pages running at once may take by their estimated peak memory
+  // (estimatePageBytes); 0: no limit but the workers.
+  std::int64_t memoryBudget = 0;
+  EvaluationOptions reading;  // how every page's files are read
+  // Called on the worker with each page's row as soon as the page is done, for the journal;
+  // calls come from several workers at once. Must not throw.
+  std::function<void(const PageRow&)> pageDone;
+  // Asked before each page is taken; once it returns true no more pages are begun (the pages
+  // in flight finish). Must not throw.
+  std::function<bool()> stopRequested;
+  // Pictures: each page's overlay (<outDir>/0007-page07.png) and, with html, its page of
+  // the HTML report (<outDir>/0007-page07.html), which links back to datasetReport.
+  bool overlays = false;
+  bool html = false;
+  int overlayWidth = 2000;
+  std::string datasetReport = "report.html";
+};
+
+// The report's file name for page: "0007-page07.xml", from the image's stem (or, when there
+// is no image, the ground truth's or the result's).
+std::string reportFileName(const PageEntry& page, int listPages);
+
+// The name all of page's files in the output folder start with: "0007-page07".
+std::string pageFileStem(const PageEntry& page, int listPages);
+
+// The converted ground truth's file name for page in a converted folder:
+// "0007-page07.xml_converted".
+std::string convertedFileName(const PageEntry& page, int listPages);
+
+// Where page's evaluation reads and writes in a batch run with settings.
+EvaluationPaths pageEvaluationPaths(const PageEntry& page, const BatchSettings& settings);
+
+// Throws std::runtime_error (as refuseOutputCollisions) when a file the batch would write
+// for pages (the shard to run) names an input of any page of listPages (the whole list),
+// one of otherInputs, another page's output or one of otherOutputs (the summaries).
+void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
+                           const std::vector<PageEntry>& pages, const BatchSettings& settings,
+                           const std::vector<RunFile>& otherOutputs,
+                           const std::vector<RunFile>& otherInputs);
+
+// Evaluates every page with evaluatePage on settings.jobs workers (a page without an image
+// takes the one its ground truth names, and fails when that is missing) and returns their rows
+// in the order of pages, each with its warnings. A page that fails (or has a problem) gets its
+// one-line error message in its row and does not stop the others (with html, its page of HTML
+// shows the error); only workers' worth of pages are in memory at a time besides the rows. When
+// settings.stopRequested stops the run early, only the rows of the pages that were done are
+// returned, still in the order of pages.
+std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
+                                   const BatchSettings& settings);
+
+}  // namespace segscore

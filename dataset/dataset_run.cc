@@ -1,0 +1,68 @@
+#include "dataset/dataset_run.h"
+
+#include "dataset/html_report.h"
+#include "fileio/file_text.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace segscore {
+
+namespace fs = std::filesystem;
+
+RunPlan planRun(const std::vector<PageEntry>& shardPages, const JournalHeader& header,
+                const std::string& journalPath, bool resume, const std::string& outDir,
+                int listPages) {
+  std::vector<PageInputs> inputs;
+  for (const auto& page : shardPages) inputs.push_back(readPageInputs(page));
+  RunPlan plan;
+  if (std::string text; resume && readFileTextIfPresent(journalPath, text))
+    plan.kept =
+        pagesToKeep(parseJournal(text, journalPath, header), shardPages, inputs, outDir, listPages);
+  std::vector<char> isKept(listPages + 1, 0);
+  for (const auto& entry : plan.kept) isKept[entry.row.position] = 1;
+  plan.inputs.resize(listPages + 1);
+  for (std::size_t i = 0; i < shardPages.size(); ++i) {
+    plan.inputs[shardPages[i].position] = inputs[i];
+    if (!isKept[shardPages[i].position]) plan.pending.push_back(shardPages[i]);
+  }
+  return plan;
+}
+
+DatasetRun runPlan(const RunPlan& plan, const std::vector<PageEntry>& shardPages,
+                   DatasetSummary summary, BatchSettings settings, const std::string& journalPath,
+                   const JournalHeader& header) {
+  JournalWriter journal(journalPath, header, plan.kept);
+  const auto told = settings.pageDone;
+  settings.pageDone = [&](const PageRow& row) {
+    journal.append(row, plan.inputs[row.position]);
+    if (told) told(row);
+  };
+  DatasetRun run;
+  std::vector<PageRow> rows = evaluatePages(plan.pending, settings);
+  run.journalFailure = journal.close();
+  for (const PageRow& row : rows)
+    for (const std::string& warning : row.warnings) run.warnings.push_back(warning);
+
+  for (const auto& entry : plan.kept) rows.push_back(entry.row);
+  std::sort(rows.begin(), rows.end(),
+            [](const PageRow& a, const PageRow& b) { return a.position < b.position; });
+  if (settings.html) {
+    // Rows kept from the journal name their pages of HTML as this run's rows do.
+    std::map<int, const PageEntry*> byPosition;
+    for (const auto& page : shardPages) byPosition[page.position] = &page;
+    for (auto& row : rows)
+      if (row.htmlPage.empty() && byPosition.count(row.position))
+        row.htmlPage = pageFileStem(*byPosition[row.position], settings.listPages) + ".html";
+  }
+  summary.incomplete = rows.size() < shardPages.size();
+  summary.pages = std::move(rows);
+  if (settings.html)
+    writeFileAtomically((fs::path(settings.outDir) / settings.datasetReport).string(),
+                        datasetReportHtml(summary));
+  run.summary = std::move(summary);
+  return run;
+}
+
+}  // namespace segscore

@@ -1,0 +1,51 @@
+// One run over a shard of a dataset: the pages a resumed run keeps from the journal, the
+// others evaluated and journalled as each is done, and the summary that one uninterrupted run
+// would have written.
+#pragma once
+
+#include "dataset/batch_journal.h"
+#include "dataset/batch_run.h"
+#include "dataset/dataset_summary.h"
+#include "dataset/page_list.h"
+
+#include <string>
+#include <vector>
+
+namespace segscore {
+
+// Which of a shard's pages a run evaluates.
+struct RunPlan {
+  std::vector<JournalEntry> kept;  // pages taken from the journal, with their rows
+  std::vector<PageEntry> pending;  // pages to evaluate, in list order
+  // By list position (entry 0 unused): each page's files as they were when the run began.
+  std::vector<PageInputs> inputs;
+};
+
+// The plan for shardPages, pages of a list of listPages: with resume and a journal at
+// journalPath, the pages pagesToKeep keeps (their reports in outDir) are kept; every other page
+// is pending. The files' identities are taken before any page is read, so that a file that
+// changes while its page runs differs from its journal line and a resumed run evaluates the
+// page again. Throws std::runtime_error naming the journal when it cannot be read or is not one
+// of this run (another list or shard).
+RunPlan planRun(const std::vector<PageEntry>& shardPages, const JournalHeader& header,
+                const std::string& journalPath, bool resume, const std::string& outDir,
+                int listPages);
+
+// What a run gave.
+struct DatasetRun {
+  DatasetSummary summary;             // kept and evaluated pages, in list order
+  std::vector<std::string> warnings;  // those of the pages evaluated now, in page order
+  std::string journalFailure;         // "<path>: cannot append: ...", empty when none
+};
+
+// Evaluates plan.pending with settings (evaluatePages), appending each finished page's row to
+// a new journal at journalPath that starts with header and plan.kept (settings.pageDone is
+// called after each append); then makes the summary (summary's fields with the rows of
+// plan.kept and of this run, in list order, incomplete when the run stopped before every page
+// of shardPages) and, with settings.html, writes the dataset's HTML report. Throws
+// std::runtime_error when the journal cannot be made or the report cannot be saved.
+DatasetRun runPlan(const RunPlan& plan, const std::vector<PageEntry>& shardPages,
+                   DatasetSummary summary, BatchSettings settings, const std::string& journalPath,
+                   const JournalHeader& header);
+
+}  // namespace segscore

@@ -1,0 +1,279 @@
+#include "dataset/dataset_summary.h"
+
+#include "fileio/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace segscore {
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+PageRow evaluatedPage(int position, double tpPixel, double precisionPixel) {
+  PageRow row;
+  row.position = position;
+  row.image = "img/p" + std::to_string(position) + ".png";
+  row.groundTruth = "gt/p" + std::to_string(position) + ".xml";
+  row.result = "res/p" + std::to_string(position) + ".xml";
+  row.report = "000" + std::to_string(position) + "-p.xml";
+  row.figures.TPPixel = tpPixel;
+  row.figures.precisionPixel = precisionPixel;
+  row.figures.avgBPRText = kNaN;
+  row.gtTextRegions = 0;
+  row.gtNonTextRegions = 2;
+  return row;
+}
+
+PageRow failedPage(int position, std::string error) {
+  PageRow row;
+  row.position = position;
+  row.image = "p" + std::to_string(position) + ".png";
+  row.error = std::move(error);
+  return row;
+}
+
+TEST(CsvNumbers, AreTheShortestTextThatReadsBack) {
+  EXPECT_EQ(formatCsvNumber(1520), "1520");
+  EXPECT_EQ(formatCsvNumber(0), "0");
+  EXPECT_EQ(formatCsvNumber(0.75), "0.75");
+  EXPECT_EQ(formatCsvNumber(2.0 / 3.0), "0.6666666666666666");
+  EXPECT_EQ(formatCsvNumber(kNaN), "");
+  EXPECT_EQ(std::stod(formatCsvNumber(1.0 / 7.0)), 1.0 / 7.0);
+}
+
+TEST(MicroFigures, AverageCoverageIsWeightedByEachPagesScoredRegions) {
+  // Page 1: three text regions, all covered, and one non-text region half covered. Page 2:
+  // one text region, uncovered, and three non-text regions, all covered. Page 3 has no
+  // region of either class (NaN with weight 0) and page 4 failed: neither counts.
+  std::vector<PageRow> pages(4);
+  for (int i = 0; i < 4; ++i) pages[i] = evaluatedPage(i + 1, 10, 0.5);
+  pages[0].figures.avgBPRText = 1;
+  pages[0].gtTextRegions = 3;
+  pages[0].figures.avgBPRNonText = 0.5;
+  pages[0].gtNonTextRegions = 1;
+  pages[1].figures.avgBPRText = 0;
+  pages[1].gtTextRegions = 1;
+  pages[1].figures.avgBPRNonText = 1;
+  pages[1].gtNonTextRegions = 3;
+  pages[2].figures.avgBPRText = kNaN;
+  pages[2].gtTextRegions = 0;
+  pages[2].figures.avgBPRNonText = kNaN;
+  pages[2].gtNonTextRegions = 0;
+  pages[3] = failedPage(4, "p4.png: not an image");
+  pages[3].figures.avgBPRText = 1;
+  pages[3].gtTextRegions = 100;
+
+  const SummaryFigures micro = microFigures(pages);
+  EXPECT_DOUBLE_EQ(micro.avgBPRText, 0.75);      // (3 x 1 + 1 x 0) / 4, not (1 + 0) / 2
+  EXPECT_DOUBLE_EQ(micro.avgBPRNonText, 0.875);  // (1 x 0.5 + 3 x 1) / 4, not 0.75
+  EXPECT_DOUBLE_EQ(micro.TPPixel, 30);           // the three pages that did not fail
+  // The macro row is the plain mean over the pages that have the figure.
+  const MacroFigures macro = macroFigures(pages);
+  EXPECT_DOUBLE_EQ(macro.figures.avgBPRText, 0.5);
+  EXPECT_DOUBLE_EQ(macro.figures.avgBPRNonText, 0.75);
+
+  // No scored region of a class on any page: NaN.
+  EXPECT_TRUE(std::isnan(microFigures({pages[2]}).avgBPRText));
+}
+
+TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
+  DatasetSummary summary;
+  summary.listPages = 2;
+  summary.pages.push_back(evaluatedPage(1, 12, 0.5));
+  summary.pages[0].image = "a,\"b\".png";
+  summary.pages.push_back(failedPage(2, "gt/p2.xml: no such file"));
+  const std::string csv = summaryCsv(summary);
+
+  // Written out, so that a change of the figures' order shows here as well as in the report.
+  const std::string header =
+      "position,image,groundTruth,result,report,TPG,NTPG,avgBPRText,OSEText,USEText,MSEText,CSText,"
+      "FAText,"
+      "avgBPRNonText,OSENonText,USENonText,MSENonText,CSNonText,FANonText,TPPixel,FPPixel,"
+      "TNPixel,FNPixel,TPBlock,FPBlock,TNBlock,FNBlock,FABlock,precisionPixel,recallPixel,"
+      "AccuracyPixel,F1Pixel,precisionBlock,recallBlock,AccuracyBlock,F1Block,error\n";
+  ASSERT_EQ(csv.substr(0, header.size()), header);
+  const std::string rows = csv.substr(header.size());
+  EXPECT_EQ(rows.substr(0, rows.find('\n')),
+            "1,\"a,\"\"b\"\".png\",gt/p1.xml,res/"
+            "p1.xml,0001-p.xml,0,0,,0,0,0,0,0,0,0,0,0,0,0,12,0,0,0,0,0,0,0,"
+            "0,0.5,0,0,0,0,0,0,0,");
+  EXPECT_EQ(rows.substr(rows.find('\n') + 1),
+            "2,p2.png,,,," + std::string(31, ',') + "gt/p2.xml: no such file\n");
+}
+
+TEST(SummaryCsv, KeepsFormulaLikeNamesText) {
+  struct Case {
+    std::string name, cell;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+1.png", "'+1.png"},
+      {"-2.png", "'-2.png"},
+      {"@sum.png", "'@sum.png"},
+      {"\tpage.png", "'\tpage.png"},
+      {"\rpage.png", "\"'\rpage.png\""},
+      {"a=b.png", "a=b.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatasetSummary summary;
+    summary.listPages = 1;
+    summary.pages.push_back(failedPage(1, "=1+1"));
+    summary.pages[0].image = c.name;
+    const std::string csv = summaryCsv(summary);
+    const std::string row = csv.substr(csv.find('\n') + 1);
+    EXPECT_EQ(row, "1," + c.cell + ",,,," + std::string(31, ',') + "'=1+1\n");
+  }
+}
+
+TEST(SummaryJson, ReadsBackToTheSameText) {
+  DatasetSummary summary;
+  summary.listPages = 5;
+  summary.listDigest = "0123456789abcdef";
+  summary.shard = "2/3";
+  summary.classes = "text: TextRegion; non-text: ImageRegion; left out: every other kind";
+  summary.incomplete = true;
+  summary.pages.push_back(evaluatedPage(2, 3, 1.0 / 3.0));
+  summary.pages.push_back(failedPage(5, "p5.png: not an image"));
+  const std::string json = summaryJson(summary);
+  EXPECT_EQ(summaryJson(parseSummaryJson(json, "s.json")), json);
+  EXPECT_NE(json.find("\"avgBPRText\": null"), std::string::npos);
+  const std::string start =
+      "{\n  \"listPages\": 5,\n  \"listDigest\": \"0123456789abcdef\",\n  \"shard\": "
+      "\"2/3\",\n  \"classes\": \"text: TextRegion; non-text: ImageRegion; left out: every "
+      "other kind\",\n  \"incomplete\": true,\n  \"evaluatedPages\": 1,";
+  EXPECT_EQ(json.substr(0, start.size()), start);
+}
+
+// Every number field is checked for kind and range rather than narrowed to an int.
+TEST(SummaryJson, RefusesNumbersThatDoNotFitTheirField) {
+  const auto summary = [](const std::string& listPages, const std::string& field,
+                          const std::string& value) {
+    std::string page =
+        "{\"position\": 1, \"image\": \"a\", \"groundTruth\": \"b\", "
+        "\"result\": \"c\", \"report\": \"r\", \"gtTextRegions\": 1, "
+        "\"gtNonTextRegions\": 0, \"figures\": {}}";
+    if (!field.empty()) {
+      const std::size_t at = page.find("\"" + field + "\": ") + field.size() + 4;
+      page.replace(at, page.find_first_of(",}", at) - at, value);
+    }
+    return "{\"listPages\": " + listPages + ", \"pages\": [" + page + "]}";
+  };
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {summary("4294967297", "", ""),
+       "s.json: \"listPages\": 4294967297 is not a whole number from 1 to 2147483647"},
+      {summary("-5", "", ""),
+       "s.json: \"listPages\": -5 is not a whole number from 1 to 2147483647"},
+      {summary("0", "", ""), "s.json: \"listPages\": 0 is not a whole number from 1 to 2147483647"},
+      {summary("2.0", "", ""),
+       "s.json: \"listPages\": 2.0 is not a whole number from 1 to 2147483647"},
+      {summary("\"2\"", "", ""),
+       "s.json: \"listPages\": \"2\" is not a whole number from 1 to 2147483647"},
+      {summary("2", "position", "3"),
+       "s.json: page 1: \"position\": 3 is not a whole number from 1 to 2"},
+      {summary("2", "position", "0"),
+       "s.json: page 1: \"position\": 0 is not a whole number from 1 to 2"},
+      {summary("2", "position", "18446744073709551617"),
+       "s.json: page 1: \"position\": 1.8446744073709552e+19 is not a whole number from 1 to 2"},
+      {summary("2", "gtTextRegions", "-1"),
+       "s.json: page 1: \"gtTextRegions\": -1 is not a whole number from 0 to 2147483647"},
+      {summary("2", "gtNonTextRegions", "2147483648"),
+       "s.json: page 1: \"gtNonTextRegions\": 2147483648 is not a whole number from 0 to "
+       "2147483647"},
+      {summary("2", "gtNonTextRegions", "0.5"),
+       "s.json: page 1: \"gtNonTextRegions\": 0.5 is not a whole number from 0 to 2147483647"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { parseSummaryJson(c.text, "s.json"); }),
+              c.message);
+  }
+}
+
+TEST(SummaryJson, RejectsTextThatIsNoSummary) {
+  const struct {
+    const char* text;
+    const char* start;
+  } cases[] = {
+      {"{", "s.json: not JSON: "},
+      {"[1]", "s.json: not a segscore summary"},
+      {"{\"pages\": []}", "s.json: \"listPages\" is missing"},
+      {"{\"listPages\": 1, \"pages\": [{\"position\": 1, \"image\": \"a\", \"groundTruth\": "
+       "\"b\", \"result\": \"c\", \"report\": \"r\", \"gtTextRegions\": 1, "
+       "\"gtNonTextRegions\": 0, \"figures\": {}}]}",
+       "s.json: page 1: figure \"TPG\" is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(messageOf<std::runtime_error>([&] {
+                parseSummaryJson(c.text, "s.json");
+              }).substr(0, std::string(c.start).size()),
+              c.start);
+  }
+}
+
+TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
+  const auto shard = [](int listPages, std::vector<int> positions,
+                        std::string digest = "00000000000000aa") {
+    DatasetSummary s;
+    s.listPages = listPages;
+    s.listDigest = digest;
+    for (int p : positions) s.pages.push_back(evaluatedPage(p, p, 1));
+    return s;
+  };
+  const auto ruled = [](DatasetSummary s) {
+    s.classes = "text: TextRegion; non-text: GraphicRegion; left out: every other kind";
+    return s;
+  };
+  const struct {
+    std::vector<DatasetSummary> shards;
+    const char* message;
+  } cases[] = {
+      {{shard(3, {1, 3}), shard(3, {2, 3})}, "b.json: page 3 is also in a.json"},
+      {{shard(3, {1, 3}), shard(4, {2})}, "b.json: a list of 4 pages, but a.json has 3"},
+      {{shard(3, {1}), shard(3, {3})},
+       "page 2 of 3 is in none of the summaries (a shard missing?)"},
+      {{shard(2, {1}), shard(2, {5})}, "b.json: page position 5 outside the list of 2"},
+      {{shard(2, {1}), ruled(shard(2, {2}))},
+       "b.json: evaluated with other class rules than a.json"},
+      {{shard(2, {1}), shard(2, {2}, "00000000000000bb")},
+       "b.json: a shard of another list than a.json (list digest 00000000000000bb, not "
+       "00000000000000aa)"},
+      {{shard(2, {1}, ""), shard(2, {2})},
+       "b.json: a shard of another list than a.json (list digest 00000000000000aa, not none)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(messageOf<std::runtime_error>([&] {
+                mergeSummaries(c.shards, {"a.json", "b.json"});
+              }),
+              c.message);
+  }
+  const DatasetSummary merged = mergeSummaries({shard(3, {2}), shard(3, {1, 3})}, {"a", "b"});
+  ASSERT_EQ(merged.pages.size(), 3u);
+  EXPECT_EQ(merged.pages[0].position, 1);
+  EXPECT_EQ(merged.pages[2].position, 3);
+  EXPECT_EQ(merged.shard, "");
+  EXPECT_EQ(mergeSummaries({ruled(shard(2, {2})), ruled(shard(2, {1}))}, {"a", "b"}).classes,
+            ruled(shard(1, {})).classes);
+  EXPECT_EQ(merged.listDigest, "00000000000000aa");
+
+  std::vector<DatasetSummary> interrupted = {shard(2, {1}), shard(2, {2})};
+  interrupted[1].incomplete = true;
+  EXPECT_EQ(messageOf<std::runtime_error>([&] {
+              mergeSummaries(interrupted, {"a.json", "b.json"});
+            }),
+            "b.json: the summary of an interrupted run (\"incomplete\"); finish it with "
+            "segscore batch --resume first");
+}
+
+}  // namespace
+
+}  // namespace segscore

@@ -1,0 +1,15 @@
+// The style sheet and scripts the HTML report carries inline in every file it writes.
+#pragma once
+
+namespace segscore {
+
+// The CSS of report.html and of every page.
+extern const char* const kReportStyle;
+// report.html: fills, sorts and filters the page table from the JSON in
+// <script id="pages-data" type="application/json">.
+extern const char* const kDatasetScript;
+// A page: shows a region's account when it is pointed at and highlights the regions of the
+// other side it shares ink with, from <script id="regions-data" type="application/json">.
+extern const char* const kPageScript;
+
+}  // namespace segscore

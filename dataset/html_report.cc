@@ -1,0 +1,411 @@
+#include "dataset/html_report.h"
+
+#include "dataset/html_assets.h"
+#include "evaluation/region_accounts.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace segscore {
+
+using nlohmann::ordered_json;
+
+std::string escapeHtml(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string fileUrl(const std::string& fileName) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : fileName) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// JSON to sit inside a <script> element: "<", ">" and "&" (which only occur inside its
+// strings) as \u escapes, so that no text from the input can close the element.
+std::string scriptJson(const ordered_json& json) {
+  const std::string text = json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '<')
+      out += "\\u003c";
+    else if (c == '>')
+      out += "\\u003e";
+    else if (c == '&')
+      out += "\\u0026";
+    else
+      out += c;
+  }
+  return out;
+}
+
+ordered_json number(double value) {
+  return std::isnan(value) ? ordered_json() : ordered_json(value);
+}
+
+std::string shown(double value, const char* format = "%.4f") {
+  if (std::isnan(value)) return "n/a";
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string head(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<title>" +
+         escapeHtml(title) + "</title>\n<style>" + kReportStyle + "</style>\n</head>\n<body>\n";
+}
+
+const char* className(int label) {
+  return label == kTextLabel ? "text" : label == kNonTextLabel ? "non-text" : nullptr;
+}
+
+// The main figures of one or two columns of figures.
+struct FigureRow {
+  const char* name;
+  double SummaryFigures::*figure;
+};
+constexpr FigureRow kMainFigures[] = {
+    {"pixel precision", &SummaryFigures::precisionPixel},
+    {"pixel recall", &SummaryFigures::recallPixel},
+    {"pixel accuracy", &SummaryFigures::AccuracyPixel},
+    {"pixel F1", &SummaryFigures::F1Pixel},
+    {"block precision", &SummaryFigures::precisionBlock},
+    {"block recall", &SummaryFigures::recallBlock},
+    {"block accuracy", &SummaryFigures::AccuracyBlock},
+    {"block F1", &SummaryFigures::F1Block},
+    {"avgBPR text", &SummaryFigures::avgBPRText},
+    {"avgBPR non-text", &SummaryFigures::avgBPRNonText},
+};
+constexpr FigureRow kCountFigures[] = {
+    {"TPPixel", &SummaryFigures::TPPixel}, {"FNPixel", &SummaryFigures::FNPixel},
+    {"TNPixel", &SummaryFigures::TNPixel}, {"FPPixel", &SummaryFigures::FPPixel},
+    {"TPBlock", &SummaryFigures::TPBlock}, {"FNBlock", &SummaryFigures::FNBlock},
+    {"TNBlock", &SummaryFigures::TNBlock}, {"FPBlock", &SummaryFigures::FPBlock},
+    {"FABlock", &SummaryFigures::FABlock},
+};
+
+// A histogram of values in [0, 1] in ten bins (1 in the last), with the values that are not
+// numbers counted apart, as inline SVG.
+std::string histogramSvg(const std::string& title, const std::vector<double>& values) {
+  int bins[10] = {};
+  int notNumbers = 0, most = 1;
+  for (const double v : values) {
+    if (std::isnan(v)) {
+      ++notNumbers;
+      continue;
+    }
+    const int bin = std::min(9, std::max(0, static_cast<int>(v * 10)));
+    most = std::max(most, ++bins[bin]);
+  }
+  const int width = 360, height = 180, left = 30, bottom = 150, barWidth = 32;
+  std::ostringstream svg;
+  svg << "<figure><figcaption>" << escapeHtml(title) << " (" << values.size() - notNumbers
+      << " pages" << (notNumbers ? ", " + std::to_string(notNumbers) + " n/a" : "")
+      << ")</figcaption><svg role=\"img\" width=\"" << width << "\" height=\"" << height
+      << "\" viewBox=\"0 0 " << width << ' ' << height << "\">";
+  for (int b = 0; b < 10; ++b) {
+    const int h = bins[b] * 120 / most;
+    svg << "<rect x=\"" << left + b * barWidth + 2 << "\" y=\"" << bottom - h << "\" width=\""
+        << barWidth - 4 << "\" height=\"" << h << "\" fill=\"#0072b2\"><title>"
+        << shown(b / 10.0, "%.1f") << "-" << shown((b + 1) / 10.0, "%.1f") << ": " << bins[b]
+        << " pages</title></rect>";
+    if (bins[b])
+      svg << "<text x=\"" << left + b * barWidth + barWidth / 2 << "\" y=\"" << bottom - h - 3
+          << "\" font-size=\"10\" text-anchor=\"middle\">" << bins[b] << "</text>";
+  }
+  for (int t = 0; t <= 10; t += 2)
+    svg << "<text x=\"" << left + t * barWidth << "\" y=\"" << bottom + 14
+        << "\" font-size=\"10\" text-anchor=\"middle\">" << t / 10.0 << "</text>";
+  svg << "<line x1=\"" << left << "\" y1=\"" << bottom << "\" x2=\"" << left + 10 * barWidth
+      << "\" y2=\"" << bottom << "\" stroke=\"#333\"/></svg></figure>";
+  return svg.str();
+}
+
+std::string sharesText(const std::vector<SharedInk>& shares) {
+  std::string text;
+  for (const auto& s : shares)
+    text += (text.empty() ? "" : ", ") + std::to_string(s.position) + " (" +
+            std::to_string(s.pixels) + ")";
+  return text;
+}
+
+ordered_json sharesJson(const std::vector<SharedInk>& shares) {
+  ordered_json list = ordered_json::array();
+  for (const auto& s : shares) list.push_back({s.position, s.pixels});
+  return list;
+}
+
+bool missed(const RegionAccount& a) {
+  return a.status == RegionStatus::kScored && a.overlaps.empty();
+}
+
+std::string polygon(const Contour& contour, const char* side, std::size_t index) {
+  std::ostringstream points;
+  for (std::size_t i = 0; i < contour.size(); ++i)
+    points << (i ? " " : "") << contour[i].x + 0.5 << ',' << contour[i].y + 0.5;
+  return "<polygon class=\"region\" data-side=\"" + std::string(side) + "\" data-i=\"" +
+         std::to_string(index) + "\" points=\"" + points.str() + "\"/>";
+}
+
+std::string navigation(const PageReportInput& page) {
+  std::string nav = "<nav>";
+  nav += page.previousPage.empty()
+             ? "<span>&larr; previous</span> "
+             : "<a id=\"previous\" href=\"" + fileUrl(page.previousPage) + "\">&larr; previous</a>";
+  nav += "<a id=\"dataset\" href=\"" + fileUrl(page.datasetReport) + "\">dataset</a>";
+  nav += page.nextPage.empty()
+             ? "<span>next &rarr;</span>"
+             : "<a id=\"next\" href=\"" + fileUrl(page.nextPage) + "\">next &rarr;</a>";
+  return nav + "</nav>\n";
+}
+
+std::string pageFigures(const SummaryFigures& f) {
+  std::string html = "<table class=\"figures\"><tr><th>figure</th><th>value</th></tr>";
+  for (const auto& row : kMainFigures)
+    html += std::string("<tr><td>") + row.name + "</td><td>" + shown(f.*row.figure) + "</td></tr>";
+  for (const auto& row : kCountFigures)
+    html += std::string("<tr><td>") + row.name + "</td><td>" + shown(f.*row.figure, "%.0f") +
+            "</td></tr>";
+  return html + "</table>\n";
+}
+
+std::string accountTables(const PageEvaluation& e) {
+  std::string html =
+      "<h2>Ground-truth regions</h2>\n<table class=\"accounts\" id=\"gt-regions\"><tr>"
+      "<th>position</th><th class=\"name\">id</th><th>element</th><th>class</th><th>status</th>"
+      "<th>ink</th><th>coverage</th><th class=\"name\">result regions sharing ink (pixels)</th>"
+      "<th>missed</th></tr>\n";
+  for (std::size_t i = 0; i < e.groundTruth.size(); ++i) {
+    const RegionAccount& a = e.groundTruth[i];
+    const char* cls = className(a.label);
+    html += "<tr data-side=\"gt\" data-i=\"" + std::to_string(i) + "\"><td>" +
+            std::to_string(a.position) + "</td><td class=\"name\">" + escapeHtml(a.id) +
+            "</td><td>" + escapeHtml(a.element) + "</td><td>" + (cls ? cls : "") + "</td><td>" +
+            statusName(a.status) + "</td><td>" + std::to_string(a.ink) + "</td><td>" +
+            (a.status == RegionStatus::kScored ? shown(a.coverage) : "") +
+            "</td><td class=\"name\">" + sharesText(a.overlaps) + "</td><td>" +
+            (missed(a) ? "missed" : "") + "</td></tr>\n";
+  }
+  html +=
+      "</table>\n<h2>Result regions</h2>\n<table class=\"accounts\" id=\"result-regions\"><tr>"
+      "<th>position</th><th class=\"name\">id</th><th>element</th><th>label</th>"
+      "<th>class</th><th>status</th><th>ink</th>"
+      "<th class=\"name\">ground-truth regions sharing ink (pixels)</th><th>false alarm</th>"
+      "</tr>\n";
+  for (std::size_t i = 0; i < e.result.size(); ++i) {
+    const RegionAccount& a = e.result[i];
+    const char* cls = className(a.label);
+    html += "<tr data-side=\"result\" data-i=\"" + std::to_string(i) + "\"><td>" +
+            std::to_string(a.position) + "</td><td class=\"name\">" + escapeHtml(a.id) +
+            "</td><td>" + escapeHtml(a.element) + "</td><td>" + std::to_string(a.label) +
+            "</td><td>" + (cls ? cls : "") + "</td><td>" + statusName(a.status) + "</td><td>" +
+            std::to_string(a.ink) + "</td><td class=\"name\">" + sharesText(a.overlaps) +
+            "</td><td>" + (a.falseAlarm ? "false alarm" : "") + "</td></tr>\n";
+  }
+  return html + "</table>\n";
+}
+
+ordered_json regionsJson(const PageEvaluation& e) {
+  ordered_json gt = ordered_json::array(), result = ordered_json::array();
+  for (const auto& a : e.groundTruth) {
+    const char* cls = className(a.label);
+    gt.push_back(
+        {{"position", a.position},
+         {"id", a.id},
+         {"element", a.element},
+         {"class", cls ? ordered_json(cls) : ordered_json()},
+         {"status", statusName(a.status)},
+         {"ink", a.ink},
+         {"coverage", a.status == RegionStatus::kScored ? number(a.coverage) : ordered_json()},
+         {"shares", sharesJson(a.overlaps)},
+         {"missed", missed(a)}});
+  }
+  for (const auto& a : e.result) {
+    const char* cls = className(a.label);
+    result.push_back({{"position", a.position},
+                      {"id", a.id},
+                      {"element", a.element},
+                      {"label", a.label},
+                      {"class", cls ? ordered_json(cls) : ordered_json()},
+                      {"status", statusName(a.status)},
+                      {"ink", a.ink},
+                      {"shares", sharesJson(a.overlaps)},
+                      {"falseAlarm", a.falseAlarm}});
+  }
+  return {{"gt", gt}, {"result", result}};
+}
+
+std::string picture(const PageReportInput& page) {
+  const cv::Size pageSize = page.sides->image.size();
+  const cv::Mat& picture = page.overlay->picture;
+  char box[160];
+  std::snprintf(box, sizeof box, "width:%.4f%%;height:%.4f%%",
+                100.0 * page.overlay->pageSize.width / picture.cols,
+                100.0 * page.overlay->pageSize.height / picture.rows);
+  std::string html = "<div class=\"stage\"><img id=\"overlay\" src=\"" + fileUrl(page.overlayFile) +
+                     "\" width=\"" + std::to_string(picture.cols) + "\" height=\"" +
+                     std::to_string(picture.rows) +
+                     "\" alt=\"the page's overlay\">"
+                     "<svg id=\"shapes\" style=\"" +
+                     box + "\" viewBox=\"0 0 " + std::to_string(pageSize.width) + " " +
+                     std::to_string(pageSize.height) + "\" preserveAspectRatio=\"none\">";
+  html += "<g class=\"layer\" data-side=\"result\">";
+  for (std::size_t i = 0; i < page.sides->resultContours.size(); ++i)
+    if (!page.sides->resultContours[i].empty())
+      html += polygon(page.sides->resultContours[i], "result", i);
+  html += "</g><g class=\"layer active\" data-side=\"gt\">";
+  for (std::size_t i = 0; i < page.sides->groundTruthContours.size(); ++i)
+    if (!page.sides->groundTruthContours[i].empty())
+      html += polygon(page.sides->groundTruthContours[i], "gt", i);
+  return html + "</g></svg></div>\n";
+}
+
+}  // namespace
+
+std::string pageReportHtml(const PageReportInput& page) {
+  const PageRow& row = *page.row;
+  std::string html = head("segscore: page " + std::to_string(row.position) + ": " + row.image);
+  html += navigation(page);
+  html += "<h1>Page " + std::to_string(row.position) + ": " + escapeHtml(row.image) + "</h1>\n";
+  html += "<p>ground truth <code>" + escapeHtml(row.groundTruth) + "</code>, result <code>" +
+          escapeHtml(row.result) + "</code></p>\n";
+  if (!row.error.empty()) {
+    html += "<p class=\"error\" id=\"error\">failed: " + escapeHtml(row.error) + "</p>\n";
+    return html + "</body>\n</html>\n";
+  }
+  html += pageFigures(page.evaluation->figures);
+  html +=
+      "<div class=\"controls\">Point at: <label><input type=\"radio\" name=\"layer\" "
+      "value=\"gt\" checked> ground-truth regions</label> <label><input type=\"radio\" "
+      "name=\"layer\" value=\"result\"> result regions</label></div>\n";
+  html += "<div id=\"info\"></div>\n";
+  html += picture(page);
+  html += accountTables(*page.evaluation);
+  html += "<script id=\"regions-data\" type=\"application/json\">" +
+          scriptJson(regionsJson(*page.evaluation)) + "</script>\n";
+  html += std::string("<script>") + kPageScript + "</script>\n";
+  return html + "</body>\n</html>\n";
+}
+
+std::string datasetReportHtml(const DatasetSummary& summary) {
+  int failed = 0;
+  for (const auto& p : summary.pages)
+    if (!p.error.empty()) ++failed;
+  const int evaluated = static_cast<int>(summary.pages.size()) - failed;
+  std::string html = head("segscore report");
+  html += "<h1>segscore report</h1>\n<p id=\"counts\">" + std::to_string(evaluated) + " of " +
+          std::to_string(summary.pages.size()) + " pages evaluated, " + std::to_string(failed) +
+          " failed" +
+          (summary.shard.empty() ? ""
+                                 : "; shard " + escapeHtml(summary.shard) + " of a list of " +
+                                       std::to_string(summary.listPages) + " pages") +
+          ".</p>\n";
+
+  const SummaryFigures micro = microFigures(summary.pages);
+  const MacroFigures macro = macroFigures(summary.pages);
+  html +=
+      "<h2>Dataset figures</h2>\n<table class=\"figures\" id=\"dataset-figures\"><tr>"
+      "<th>figure</th><th>micro</th><th>macro</th></tr>\n";
+  for (const auto& row : kMainFigures)
+    html += std::string("<tr><td>") + row.name + "</td><td>" + shown(micro.*row.figure) +
+            "</td><td>" + shown(macro.figures.*row.figure) + "</td></tr>\n";
+  html += "</table>\n";
+
+  if (failed) {
+    html +=
+        "<h2>Failed pages</h2>\n<table id=\"failed\"><tr><th>position</th><th "
+        "class=\"name\">image</th><th class=\"name\">error</th></tr>\n";
+    for (const auto& p : summary.pages)
+      if (!p.error.empty())
+        html += "<tr><td>" + std::to_string(p.position) + "</td><td class=\"name\">" +
+                escapeHtml(p.image) + "</td><td class=\"error\">" + escapeHtml(p.error) +
+                "</td></tr>\n";
+    html += "</table>\n";
+  }
+
+  std::vector<double> pixelF1, blockF1;
+  for (const auto& p : summary.pages)
+    if (p.error.empty()) {
+      pixelF1.push_back(p.figures.F1Pixel);
+      blockF1.push_back(p.figures.F1Block);
+    }
+  html += "<h2>Per-page F1</h2>\n<div class=\"histograms\">" + histogramSvg("pixel F1", pixelF1) +
+          histogramSvg("block F1", blockF1) + "</div>\n";
+
+  ordered_json pages = ordered_json::array();
+  for (const auto& p : summary.pages) {
+    const bool ok = p.error.empty();
+    const auto figure = [&](double value) { return ok ? number(value) : ordered_json(); };
+    pages.push_back({{"position", p.position},
+                     {"image", p.image},
+                     {"page", p.htmlPage},
+                     {"F1Pixel", figure(p.figures.F1Pixel)},
+                     {"precisionPixel", figure(p.figures.precisionPixel)},
+                     {"recallPixel", figure(p.figures.recallPixel)},
+                     {"F1Block", figure(p.figures.F1Block)},
+                     {"precisionBlock", figure(p.figures.precisionBlock)},
+                     {"recallBlock", figure(p.figures.recallBlock)},
+                     {"gtTextRegions", ok ? ordered_json(p.gtTextRegions) : ordered_json()},
+                     {"gtNonTextRegions", ok ? ordered_json(p.gtNonTextRegions) : ordered_json()},
+                     {"error", p.error}});
+  }
+  html +=
+      "<h2>Pages</h2>\n<p class=\"controls\"><label>Filter by name: <input id=\"filter\" "
+      "type=\"search\"></label> <span id=\"shown\"></span> (click a column to sort; worst "
+      "first)</p>\n<table id=\"pages\"><thead><tr>"
+      "<th data-key=\"position\">#</th><th data-key=\"image\" class=\"name\">image</th>"
+      "<th data-key=\"F1Pixel\">pixel F1</th><th data-key=\"precisionPixel\">pixel "
+      "precision</th><th data-key=\"recallPixel\">pixel recall</th>"
+      "<th data-key=\"F1Block\">block F1</th><th data-key=\"precisionBlock\">block "
+      "precision</th><th data-key=\"recallBlock\">block recall</th>"
+      "<th data-key=\"gtTextRegions\">GT text</th><th data-key=\"gtNonTextRegions\">GT "
+      "non-text</th><th data-key=\"error\" class=\"name\">error</th></tr></thead>"
+      "<tbody></tbody></table>\n<p><button id=\"more\" type=\"button\" hidden>show "
+      "more pages</button></p>\n";
+  html += "<script id=\"pages-data\" type=\"application/json\">" + scriptJson(pages) +
+          "</script>\n<script>" + kDatasetScript + "</script>\n";
+  return html + "</body>\n</html>\n";
+}
+
+}  // namespace segscore

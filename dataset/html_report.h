@@ -1,0 +1,42 @@
+// The HTML report of a dataset: report.html (the dataset's figures, histograms of the pages'
+// F1, and a table of every page, sortable and filterable) and one page of HTML per
+// evaluated page (its overlay with the regions of both sides as shapes over it, and the
+// tables of its region accounts), side by side in the output folder. Each file is whole in
+// itself: inline CSS and plain JavaScript, nothing fetched, so that it opens from the file
+// system. Everything taken from the input files (names, ids, error messages) is escaped.
+#pragma once
+
+#include "dataset/dataset_summary.h"
+#include "outputs/page_overlay.h"
+
+#include <string>
+
+namespace segscore {
+
+// text with & < > " ' as character references, safe in element content and quoted
+// attributes.
+std::string escapeHtml(const std::string& text);
+
+// A file name as a relative URL: every byte but letters, digits and "-._~" percent-encoded.
+std::string fileUrl(const std::string& fileName);
+
+// What one page of the report shows. For a failed page (row.error set) evaluation, sides and
+// overlay are null.
+struct PageReportInput {
+  const PageRow* row = nullptr;
+  const PageEvaluation* evaluation = nullptr;
+  const EvaluationSides* sides = nullptr;
+  const PageOverlay* overlay = nullptr;
+  std::string overlayFile;             // the overlay's file name beside the page
+  std::string previousPage, nextPage;  // neighbours' file names; empty: none
+  std::string datasetReport = "report.html";
+};
+
+// The HTML page of one evaluated (or failed) page.
+// REQUIRES: row set; evaluation, sides and overlay set when row->error is empty.
+std::string pageReportHtml(const PageReportInput& page);
+
+// report.html of the dataset; each row links to its row.htmlPage.
+std::string datasetReportHtml(const DatasetSummary& summary);
+
+}  // namespace segscore

@@ -1,0 +1,18 @@
+// Which list a summary or a journal was made from, so that the shards of two different lists
+// (of the same length, say) are never merged and a journal is never resumed on another list.
+#pragma once
+
+#include "dataset/page_list.h"
+
+#include <string>
+#include <vector>
+
+namespace segscore {
+
+// A 64-bit FNV-1a digest, as 16 lower-case hex digits, of the pages' names in list order:
+// each page's image, ground truth and result as the list or the folders give them, each
+// name followed by a zero byte. Lists that differ only in comments, blank lines, a header, a
+// byte-order mark or line ends give the same digest: they name the same pages.
+std::string listDigest(const std::vector<PageEntry>& pages);
+
+}  // namespace segscore

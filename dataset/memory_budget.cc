@@ -1,0 +1,111 @@
+#include "dataset/memory_budget.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace segscore {
+
+std::int64_t estimatePageBytes(std::optional<cv::Size> size) {
+  const cv::Size page = size.value_or(cv::Size(2480, 3508));
+  return kBytesPerPage + kBytesPerPagePixel * static_cast<std::int64_t>(page.width) * page.height;
+}
+
+namespace {
+
+std::optional<std::int64_t> readNumber(const std::string& path) {
+  std::ifstream file(path);
+  std::string text;
+  if (!(file >> text) || text == "max") return std::nullopt;
+  try {
+    return std::stoll(text);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::int64_t> memAvailable() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::int64_t kilobytes = 0;
+  std::string unit;
+  while (meminfo >> key >> kilobytes >> unit)
+    if (key == "MemAvailable:") return kilobytes * 1024;
+  return std::nullopt;
+}
+
+// What the control group's memory limit leaves: v2 at /sys/fs/cgroup, v1 under memory/.
+std::optional<std::int64_t> cgroupLeft() {
+  for (const auto& [limit, usage] :
+       {std::pair<const char*, const char*>{"/sys/fs/cgroup/memory.max",
+                                            "/sys/fs/cgroup/memory.current"},
+        {"/sys/fs/cgroup/memory/memory.limit_in_bytes",
+         "/sys/fs/cgroup/memory/memory.usage_in_bytes"}}) {
+    const auto max = readNumber(limit);
+    if (!max || *max >= (std::int64_t{1} << 60)) continue;  // "max" or v1's "no limit"
+    return *max - readNumber(usage).value_or(0);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> availableMemoryBytes() {
+  const auto system = memAvailable();
+  const auto group = cgroupLeft();
+  if (system && group) return std::min(*system, *group);
+  return system ? system : group;
+}
+
+std::int64_t parseMemorySize(const std::string& text) {
+  const auto fault = [&] {
+    return std::invalid_argument("--memory \"" + text +
+                                 "\": expected a size such as 8G, 512M or 1.5G");
+  };
+  std::size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    throw fault();
+  }
+  if (!(value > 0) || text.find_first_of("eExXpP") != std::string::npos) throw fault();
+  const std::string unit = text.substr(used);
+  double scale = 1;
+  if (unit == "K" || unit == "k")
+    scale = 1024.0;
+  else if (unit == "M" || unit == "m")
+    scale = 1024.0 * 1024;
+  else if (unit == "G" || unit == "g")
+    scale = 1024.0 * 1024 * 1024;
+  else if (unit == "T" || unit == "t")
+    scale = 1024.0 * 1024 * 1024 * 1024;
+  else if (!unit.empty())
+    throw fault();
+  const double bytes = std::floor(value * scale);
+  if (bytes < 1 || bytes > 9.0e18) throw fault();
+  return static_cast<std::int64_t>(bytes);
+}
+
+void MemoryBudget::take(std::int64_t bytes) {
+  std::unique_lock<std::mutex> hold(lock_);
+  freed_.wait(hold, [&] { return used_ == 0 || used_ + bytes <= budget_; });
+  used_ += bytes;
+}
+
+void MemoryBudget::give(std::int64_t bytes) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    used_ -= bytes;
+  }
+  freed_.notify_all();
+}
+
+std::int64_t memoryBudgetFrom(const std::string& text) {
+  // A share of what is free, leaving room for the rest of the machine and for estimates
+  // that fall short (the pairs of heavily overlapping regions).
+  return !text.empty() ? parseMemorySize(text) : availableMemoryBytes().value_or(0) / 10 * 7;
+}
+
+}  // namespace segscore

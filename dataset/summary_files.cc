@@ -1,0 +1,51 @@
+#include "dataset/summary_files.h"
+
+#include "fileio/file_text.h"
+
+#include <filesystem>
+
+namespace segscore {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string csvPathOf(const std::string& outDir, const std::string& stem) {
+  return (fs::path(outDir) / (stem + ".csv")).string();
+}
+
+std::string jsonPathOf(const std::string& outDir, const std::string& stem) {
+  return (fs::path(outDir) / (stem + ".json")).string();
+}
+
+// dataset.csv beside summary.csv: "summary.shard-2-of-3" gives "dataset.shard-2-of-3.csv".
+std::string datasetCsvPathOf(const std::string& outDir, const std::string& stem) {
+  const std::string name =
+      stem.rfind("summary", 0) == 0 ? "dataset" + stem.substr(7) : stem + ".dataset";
+  return (fs::path(outDir) / (name + ".csv")).string();
+}
+
+}  // namespace
+
+std::vector<RunFile> summaryFiles(const std::string& outDir, const std::string& stem) {
+  return {{csvPathOf(outDir, stem), "CSV summary", ""},
+          {jsonPathOf(outDir, stem), "JSON summary", ""},
+          {datasetCsvPathOf(outDir, stem), "CSV dataset summary", ""}};
+}
+
+std::string shardFileSuffix(const std::string& shard) {
+  if (shard.empty()) return "";
+  const std::size_t slash = shard.find('/');
+  return ".shard-" + shard.substr(0, slash) + "-of-" + shard.substr(slash + 1);
+}
+
+SummaryPaths writeSummaryFiles(const DatasetSummary& summary, const std::string& outDir,
+                               const std::string& stem) {
+  SummaryPaths paths{csvPathOf(outDir, stem), jsonPathOf(outDir, stem)};
+  writeFileAtomically(paths.csv, summaryCsv(summary));
+  writeFileAtomically(paths.json, summaryJson(summary));
+  writeFileAtomically(datasetCsvPathOf(outDir, stem), datasetCsv(summary));
+  return paths;
+}
+
+}  // namespace segscore

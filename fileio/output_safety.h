@@ -1,0 +1,36 @@
+// Outputs that must not land on inputs or on one another: a mistyped path must not destroy a
+// ground truth, an image or a result, and one page's report must not replace another page's
+// input. Files are compared as the file system sees them: the same inode (hard links and
+// symbolic links included) or, for a file not yet there, the same resolved path.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace segscore {
+
+// True when a and b name the same file, existing or not.
+bool sameFile(const std::string& a, const std::string& b);
+
+// Throws std::runtime_error "<written>: the <what> would overwrite the <name>" when written
+// names one of the files in others (name, path), trying them in order.
+void refuseOverwrite(const std::string& what, const std::string& written,
+                     const std::vector<std::pair<const char*, std::string>>& others);
+
+// One file a run reads or writes, and what it is to the user ("ground truth of page 2").
+struct RunFile {
+  std::string path;
+  std::string role;
+  // Outputs derived from the same input (a ground truth converted beside itself for two
+  // pages that share it) may name one file: they have the same content. Empty: none.
+  std::string derivedFrom;
+};
+
+// Throws std::runtime_error "<output>: the <role> would overwrite the <role>" for the first
+// output (in order) that names an input, or an output named before it not derived from the
+// same input. Takes time n log n in the number of files, with one stat a file.
+void refuseOutputCollisions(const std::vector<RunFile>& inputs,
+                            const std::vector<RunFile>& outputs);
+
+}  // namespace segscore

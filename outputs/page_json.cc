@@ -1,0 +1,112 @@
+#include "outputs/page_json.h"
+
+#include "outputs/json_text.h"
+#include "regions/region_types.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace segscore {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json className(int label) {
+  if (label == kTextLabel) return "text";
+  if (label == kNonTextLabel) return "non-text";
+  return nullptr;
+}
+
+ordered_json sharedInkJson(const std::vector<SharedInk>& overlaps) {
+  ordered_json list = ordered_json::array();
+  for (const auto& o : overlaps)
+    list.push_back({{"position", o.position}, {"sharedInk", o.pixels}});
+  return list;
+}
+
+ordered_json groundTruthRegionJson(const RegionAccount& a) {
+  ordered_json r;
+  r["position"] = a.position;
+  r["element"] = a.element;
+  r["id"] = a.id.empty() ? ordered_json(nullptr) : ordered_json(a.id);
+  r["class"] = className(a.label);
+  r["status"] = statusName(a.status);
+  r["ink"] = a.ink;
+  r["resultRegions"] = sharedInkJson(a.overlaps);
+  r["coverage"] =
+      a.status == RegionStatus::kScored ? numberOrNull(a.coverage) : ordered_json(nullptr);
+  return r;
+}
+
+ordered_json resultRegionJson(const RegionAccount& a) {
+  ordered_json r;
+  r["position"] = a.position;
+  // Only a result in PAGE, ALTO or hOCR names its regions; a label file's JSON stays as it was.
+  if (!a.element.empty()) {
+    r["element"] = a.element;
+    r["id"] = a.id.empty() ? ordered_json(nullptr) : ordered_json(a.id);
+  }
+  r["label"] = a.label;
+  r["class"] = className(a.label);
+  r["status"] = statusName(a.status);
+  r["ink"] = a.ink;
+  r["groundTruthRegions"] = sharedInkJson(a.overlaps);
+  r["falseAlarm"] = a.falseAlarm;
+  return r;
+}
+
+}  // namespace
+
+ordered_json figuresToJson(const SummaryFigures& figures) {
+  ordered_json object = ordered_json::object();
+  for (const auto& field : kSummaryFigureFields)
+    object[field.name] = numberOrNull(figures.*field.value);
+  return object;
+}
+
+SummaryFigures figuresFromJson(const ordered_json& object) {
+  if (!object.is_object()) throw std::runtime_error("\"figures\" is not an object");
+  SummaryFigures figures;
+  for (const auto& field : kSummaryFigureFields) {
+    const auto it = object.find(field.name);
+    if (it == object.end())
+      throw std::runtime_error(std::string("figure \"") + field.name + "\" is missing");
+    if (it->is_null())
+      figures.*field.value = std::numeric_limits<double>::quiet_NaN();
+    else if (it->is_number())
+      figures.*field.value = it->get<double>();
+    else
+      throw std::runtime_error(std::string("figure \"") + field.name + "\" is not a number");
+  }
+  return figures;
+}
+
+std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluation& evaluation) {
+  ordered_json page;
+  page["image"] = paths.imagePath;
+  page["groundTruth"] = paths.groundTruthPath;
+  page["convertedGroundTruth"] = paths.convertedGroundTruthPath;
+  page["result"] = paths.resultPath;
+  page["figures"] = figuresToJson(evaluation.figures);
+  page["groundTruthRegions"] = ordered_json::array();
+  for (const auto& a : evaluation.groundTruth)
+    page["groundTruthRegions"].push_back(groundTruthRegionJson(a));
+  page["resultRegions"] = ordered_json::array();
+  for (const auto& a : evaluation.result) page["resultRegions"].push_back(resultRegionJson(a));
+  page["unreadGroundTruthRegions"] = ordered_json::object();
+  for (const auto& [what, count] : evaluation.unreadGroundTruthRegions)
+    page["unreadGroundTruthRegions"][what] = count;
+  // Only where there is something to say, so that the output for the files of earlier
+  // versions stays as it was.
+  if (!evaluation.unreadResultRegions.empty()) {
+    page["unreadResultRegions"] = ordered_json::object();
+    for (const auto& [what, count] : evaluation.unreadResultRegions)
+      page["unreadResultRegions"][what] = count;
+  }
+  if (!evaluation.classes.empty()) page["classes"] = evaluation.classes;
+  if (!evaluation.warnings.empty()) page["warnings"] = evaluation.warnings;
+  return jsonText(page);
+}
+
+}  // namespace segscore

@@ -1,0 +1,44 @@
+// The JSON form of one page's evaluation, as `segscore score --json` writes it:
+//
+//   {
+//     "image": "page.png", "groundTruth": "gt/page.xml",
+//     "convertedGroundTruth": "gt/page.xml_converted", "result": "result/page.xml",
+//     "figures": {"TPG": 1520.0, ..., "F1Block": null},      31 figures, NaN as null
+//     "groundTruthRegions": [{"position": 1, "element": "TextRegion", "id": "r1",
+//                             "class": "text", "status": "scored", "ink": 412,
+//                             "resultRegions": [{"position": 2, "sharedInk": 400}],
+//                             "coverage": 0.97}, ...],
+//     "resultRegions": [{"position": 1, "label": 1, "class": "text", "status": "scored",
+//                        (after "position", a result in PAGE, ALTO or hOCR gives its
+//                        "element": "TextBlock" and "id": "block_0" or null)
+//                        "ink": 390, "groundTruthRegions": [...], "falseAlarm": false}, ...],
+//     "unreadGroundTruthRegions": {"GraphicRegion": 2, "TextRegion inside TableRegion": 9},
+//     "unreadResultRegions": {"ocr_separator": 2},      only when the result has such
+//     "classes": "text: TextRegion, ...",                only when class rules were given
+//     "warnings": ["gt/page.xml: coordinates with ..."]  only when there are warnings
+//   }
+//
+// "class" is "text" (label 1), "non-text" (label 0) or null; "coverage" is null for a region
+// that was not scored.
+#pragma once
+
+#include "evaluation/page_evaluation.h"
+#include "regions/summary_figures.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace segscore {
+
+// The 31 figures as an object in report order, NaN as null.
+nlohmann::ordered_json figuresToJson(const SummaryFigures& figures);
+
+// The figures of such an object; null gives NaN. Throws std::runtime_error naming the
+// missing figure or the one that is not a number.
+SummaryFigures figuresFromJson(const nlohmann::ordered_json& object);
+
+// The page's evaluation as above, indented by two, ending in a newline.
+std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluation& evaluation);
+
+}  // namespace segscore
