@@ -49,16 +49,13 @@ void BM_Measures(benchmark::State& state) {
   const BenchPage& page = benchPage();
   EvaluationSides sides;
   const PageEvaluation evaluation = evaluatePage(page.paths, {}, &sides);
-  std::vector<GroundTruthRegion> regions(evaluation.groundTruth.size());
-  for (std::size_t i = 0; i < regions.size(); ++i) {
-    regions[i].contour = sides.groundTruthContours[i];
-    regions[i].label = evaluation.groundTruth[i].label;
-  }
-  LabelList resultLabels;
+  LabelList gtLabels, resultLabels;
+  for (const auto& a : evaluation.groundTruth) gtLabels.push_back(a.label);
   for (const auto& a : evaluation.result) resultLabels.push_back(a.label);
+  const std::vector<Region> gt = regionsOf(sides.groundTruthContours, gtLabels);
+  const std::vector<Region> result = regionsOf(sides.resultContours, resultLabels);
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-        evaluateRegions(sides.image, regions, sides.resultContours, resultLabels).figures.F1Pixel);
+    benchmark::DoNotOptimize(evaluateRegions(sides.image, gt, result).figures.F1Pixel);
 }
 BENCHMARK(BM_Measures)->Unit(benchmark::kMillisecond)->UseRealTime();
 

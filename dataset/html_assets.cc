@@ -151,15 +151,16 @@ const char* const kPageScript = R"JS(
                  (r.id ? '  id ' + r.id : '') + (r.element ? '  ' + r.element : '') +
                  '  class ' + (r['class'] || 'none') + '  status ' + r.status];
     var facts = 'ink ' + r.ink;
+    var shares = side === 'gt' ? r.resultRegions : r.groundTruthRegions;
     if (side === 'gt') facts += '  coverage ' + (r.coverage === null ? 'n/a' : r.coverage.toFixed(4)) +
-                                (r.missed ? '  missed' : '');
+                                (r.status === 'scored' && !shares.length ? '  missed' : '');
     else facts += r.falseAlarm ? '  false alarm' : '';
     lines.push(facts);
-    var shared = r.shares.map(function (s) {
-      [shape(other[side], s[0] - 1), row(other[side], s[0] - 1)].forEach(function (e) {
+    var shared = shares.map(function (s) {
+      [shape(other[side], s.position - 1), row(other[side], s.position - 1)].forEach(function (e) {
         if (e) e.classList.add('linked');
       });
-      return s[0] + ' (' + s[1] + ' px)';
+      return s.position + ' (' + s.sharedInk + ' px)';
     });
     lines.push('shares ink with ' + sides[other[side]] + ' regions: ' + (shared.join(', ') || 'none'));
     info.textContent = lines.join('\n');

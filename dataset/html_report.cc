@@ -2,6 +2,7 @@
 
 #include "dataset/html_assets.h"
 #include "evaluation/region_accounts.h"
+#include "outputs/page_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -96,10 +97,6 @@ std::string head(const std::string& title) {
          escapeHtml(title) + "</title>\n<style>" + kReportStyle + "</style>\n</head>\n<body>\n";
 }
 
-const char* className(int label) {
-  return label == kTextLabel ? "text" : label == kNonTextLabel ? "non-text" : nullptr;
-}
-
 // The main figures of one or two columns of figures.
 struct FigureRow {
   const char* name;
@@ -170,12 +167,6 @@ std::string sharesText(const std::vector<SharedInk>& shares) {
   return text;
 }
 
-ordered_json sharesJson(const std::vector<SharedInk>& shares) {
-  ordered_json list = ordered_json::array();
-  for (const auto& s : shares) list.push_back({s.position, s.pixels});
-  return list;
-}
-
 bool missed(const RegionAccount& a) {
   return a.status == RegionStatus::kScored && a.overlaps.empty();
 }
@@ -218,7 +209,7 @@ std::string accountTables(const PageEvaluation& e) {
       "<th>missed</th></tr>\n";
   for (std::size_t i = 0; i < e.groundTruth.size(); ++i) {
     const RegionAccount& a = e.groundTruth[i];
-    const char* cls = className(a.label);
+    const char* cls = classNameOf(a.label);
     html += "<tr data-side=\"gt\" data-i=\"" + std::to_string(i) + "\"><td>" +
             std::to_string(a.position) + "</td><td class=\"name\">" + escapeHtml(a.id) +
             "</td><td>" + escapeHtml(a.element) + "</td><td>" + (cls ? cls : "") + "</td><td>" +
@@ -235,7 +226,7 @@ std::string accountTables(const PageEvaluation& e) {
       "</tr>\n";
   for (std::size_t i = 0; i < e.result.size(); ++i) {
     const RegionAccount& a = e.result[i];
-    const char* cls = className(a.label);
+    const char* cls = classNameOf(a.label);
     html += "<tr data-side=\"result\" data-i=\"" + std::to_string(i) + "\"><td>" +
             std::to_string(a.position) + "</td><td class=\"name\">" + escapeHtml(a.id) +
             "</td><td>" + escapeHtml(a.element) + "</td><td>" + std::to_string(a.label) +
@@ -246,34 +237,11 @@ std::string accountTables(const PageEvaluation& e) {
   return html + "</table>\n";
 }
 
+// The accounts of both sides as `score --json` gives them, for the page's script.
 ordered_json regionsJson(const PageEvaluation& e) {
-  ordered_json gt = ordered_json::array(), result = ordered_json::array();
-  for (const auto& a : e.groundTruth) {
-    const char* cls = className(a.label);
-    gt.push_back(
-        {{"position", a.position},
-         {"id", a.id},
-         {"element", a.element},
-         {"class", cls ? ordered_json(cls) : ordered_json()},
-         {"status", statusName(a.status)},
-         {"ink", a.ink},
-         {"coverage", a.status == RegionStatus::kScored ? number(a.coverage) : ordered_json()},
-         {"shares", sharesJson(a.overlaps)},
-         {"missed", missed(a)}});
-  }
-  for (const auto& a : e.result) {
-    const char* cls = className(a.label);
-    result.push_back({{"position", a.position},
-                      {"id", a.id},
-                      {"element", a.element},
-                      {"label", a.label},
-                      {"class", cls ? ordered_json(cls) : ordered_json()},
-                      {"status", statusName(a.status)},
-                      {"ink", a.ink},
-                      {"shares", sharesJson(a.overlaps)},
-                      {"falseAlarm", a.falseAlarm}});
-  }
-  return {{"gt", gt}, {"result", result}};
+  ordered_json page = pageEvaluationToJson(EvaluationPaths{}, e);
+  return {{"gt", std::move(page["groundTruthRegions"])},
+          {"result", std::move(page["resultRegions"])}};
 }
 
 std::string picture(const PageReportInput& page) {

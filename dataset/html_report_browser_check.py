@@ -284,7 +284,7 @@ def check_page(browser, run, shots):
           "no image element but the overlay")
 
     # A region that shares ink: its data shown, the other side's regions highlighted.
-    sharing = next(i for i, r in enumerate(data["gt"]) if r["shares"])
+    sharing = next(i for i, r in enumerate(data["gt"]) if r["resultRegions"])
     region = data["gt"][sharing]
     point_at_region(browser, ".region[data-side=gt][data-i='%d']" % sharing)
     info = browser.evaluate("document.getElementById('info').textContent")
@@ -293,7 +293,7 @@ def check_page(browser, run, shots):
         check(fact in info, "hovering shows " + fact + ": " + info)
     linked = browser.evaluate(
         "Array.from(document.querySelectorAll('.region.linked')).map(e => Number(e.dataset.i))")
-    check(sorted(linked) == sorted(s[0] - 1 for s in region["shares"]),
+    check(sorted(linked) == sorted(s["position"] - 1 for s in region["resultRegions"]),
           "the result regions sharing ink are highlighted: " + str(linked))
     browser.screenshot(os.path.join(shots, "page-gt-hover.png"))
 

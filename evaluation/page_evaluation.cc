@@ -40,12 +40,12 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
   return paths;
 }
 
-PageEvaluation evaluateRegions(const cv::Mat& image,
-                               const std::vector<GroundTruthRegion>& groundTruth,
-                               const ContourList& resultContours, const LabelList& resultLabels,
-                               EvaluationSides* sides) {
+PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
+                               const std::vector<Region>& result, EvaluationSides* sides) {
   ContourList gtContours = contoursOf(groundTruth);
   const LabelList gtLabels = labelsOf(groundTruth);
+  ContourList resultContours = contoursOf(result);
+  const LabelList resultLabels = labelsOf(result);
   const InkPage page = makeInkPage(image);
   ScoredPage scored = scorePage(gtContours, gtLabels, resultContours, resultLabels, page);
   const FigureDetails details = computeSummaryFigures(scored);
@@ -58,13 +58,17 @@ PageEvaluation evaluateRegions(const cv::Mat& image,
     evaluation.groundTruth[p].id = groundTruth[p].id;
   }
   evaluation.result = accountResult(resultLabels, details, scored);
+  for (std::size_t p = 0; p < result.size(); ++p) {
+    evaluation.result[p].element = result[p].element;
+    evaluation.result[p].id = result[p].id;
+  }
   if (sides) {
     sides->image = image;
     sides->ink = page.ink;
     sides->groundTruth = std::move(scored.groundTruth);
     sides->result = std::move(scored.result);
     sides->groundTruthContours = std::move(gtContours);
-    sides->resultContours = resultContours;
+    sides->resultContours = std::move(resultContours);
   }
   return evaluation;
 }
@@ -155,18 +159,13 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 
   PageEvaluation evaluation;
   try {
-    evaluation = evaluateRegions(image, gtPage.regions, contoursOf(result.regions),
-                                 labelsOf(result.regions), sides);
-    for (std::size_t p = 0; p < result.regions.size(); ++p) {
-      evaluation.result[p].element = result.regions[p].element;
-      evaluation.result[p].id = result.regions[p].id;
-    }
-    evaluation.unreadResultRegions = std::move(result.unread);
-    evaluation.resultFormat = result.format;
-    evaluation.warnings = std::move(warnings);
+    evaluation = evaluateRegions(image, gtPage.regions, result.regions, sides);
   } catch (const cv::Exception& e) {
     throw std::runtime_error(paths.imagePath + ": image library: " + e.err);
   }
+  evaluation.unreadResultRegions = std::move(result.unread);
+  evaluation.resultFormat = result.format;
+  evaluation.warnings = std::move(warnings);
   evaluation.unreadGroundTruthRegions = std::move(gtPage.unread);
   evaluation.groundTruthFormat = gtPage.format;
   if (options.rules.given) evaluation.classes = describeClassRules(options.rules);

@@ -7,8 +7,6 @@
 #include "evaluation/region_accounts.h"
 #include "evaluation/scored_side.h"
 #include "regionfiles/class_rules.h"
-#include "regionfiles/label_file.h"
-#include "regionfiles/page_reader.h"
 #include "regionfiles/region_file.h"
 #include "regions/summary_figures.h"
 
@@ -92,19 +90,13 @@ struct EvaluationSides {
 PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options = {},
                             EvaluationSides* sides = nullptr);
 
-// requireOneLabelPerRegion, for readers of result files besides evaluatePage, is in
-// regionfiles/label_file.h (included above), beside the reader it checks.
-
 // The figures and region accounts of groundTruth and result scored on image, as
-// evaluatePage computes them once the files are read (unreadGroundTruthRegions stays
-// empty). When sides is given it receives what the figures were computed from. Throws
-// cv::Exception when the image library fails.
+// evaluatePage computes them once the files are read (the unread elements, formats, class
+// rules and warnings stay empty). When sides is given it receives what the figures were
+// computed from. Throws cv::Exception when the image library fails.
 // REQUIRES: image 8-bit with three channels (BGR) or one (grey: as the same page with the
-// channel in all three, binarizePage), at least one pixel;
-// resultLabels.size() == resultContours.size().
-PageEvaluation evaluateRegions(const cv::Mat& image,
-                               const std::vector<GroundTruthRegion>& groundTruth,
-                               const ContourList& resultContours, const LabelList& resultLabels,
-                               EvaluationSides* sides = nullptr);
+// channel in all three, binarizePage), at least one pixel.
+PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
+                               const std::vector<Region>& result, EvaluationSides* sides = nullptr);
 
 }  // namespace segscore

@@ -26,6 +26,10 @@ std::runtime_error fileError(const std::string& path, const std::string& fault) 
   return std::runtime_error(path + ": " + fault);
 }
 
+FileReadError readError(const std::string& path, const std::string& fault) {
+  return FileReadError(path + ": " + fault);
+}
+
 const char* fileKind(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -57,21 +61,21 @@ bool readFileTextIfPresent(const std::string& path, std::string& text, std::size
   if (fd < 0) {
     int error = errno;
     if (error == ENOENT) return false;
-    throw fileError(path, "cannot open: " + errnoText(error));
+    throw readError(path, "cannot open: " + errnoText(error));
   }
   struct stat info;
   if (::fstat(fd, &info) != 0) {
     int error = errno;
     ::close(fd);
-    throw fileError(path, "cannot read: " + errnoText(error));
+    throw readError(path, "cannot read: " + errnoText(error));
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw fileError(path, std::string("not a regular file (") + fileKind(info.st_mode) + ")");
+    throw readError(path, std::string("not a regular file (") + fileKind(info.st_mode) + ")");
   }
   if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
     ::close(fd);
-    throw fileError(path, std::to_string(info.st_size) + " bytes, more than the " +
+    throw readError(path, std::to_string(info.st_size) + " bytes, more than the " +
                               std::to_string(maxBytes) + " a file may have");
   }
   std::string content;
@@ -83,13 +87,13 @@ bool readFileTextIfPresent(const std::string& path, std::string& text, std::size
     if (count < 0) {
       int error = errno;
       ::close(fd);
-      throw fileError(path, "cannot read: " + errnoText(error));
+      throw readError(path, "cannot read: " + errnoText(error));
     }
     if (count == 0) break;
     content.append(buffer, static_cast<std::size_t>(count));
     if (content.size() > maxBytes) {  // a file that grew while it was read
       ::close(fd);
-      throw fileError(path, "more than the " + std::to_string(maxBytes) + " bytes a file may have");
+      throw readError(path, "more than the " + std::to_string(maxBytes) + " bytes a file may have");
     }
   }
   ::close(fd);
@@ -100,15 +104,15 @@ bool readFileTextIfPresent(const std::string& path, std::string& text, std::size
 std::string readFileText(const std::string& path, std::size_t maxBytes) {
   std::string text;
   if (!readFileTextIfPresent(path, text, maxBytes))
-    throw fileError(path, "cannot open: " + errnoText(ENOENT));
+    throw readError(path, "cannot open: " + errnoText(ENOENT));
   return text;
 }
 
 void requireRegularFile(const std::string& path) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) throw fileError(path, errnoText(errno));
+  if (::stat(path.c_str(), &info) != 0) throw readError(path, errnoText(errno));
   if (!S_ISREG(info.st_mode))
-    throw fileError(path, std::string("not a regular file (") + fileKind(info.st_mode) + ")");
+    throw readError(path, std::string("not a regular file (") + fileKind(info.st_mode) + ")");
 }
 
 namespace {

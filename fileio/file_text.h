@@ -3,6 +3,8 @@
 // these, so a file fault reads the same whatever the file holds.
 #pragma once
 
+#include "fileio/error_context.h"
+
 #include <cstddef>
 #include <string>
 
@@ -13,7 +15,7 @@ namespace segscore {
 inline constexpr std::size_t kMaxInputFileBytes = std::size_t{256} << 20;
 
 // The bytes of the file at path. Only a regular file is read (a FIFO or a device would block
-// or never end), and one of at most maxBytes. Throws std::runtime_error "<path>: cannot
+// or never end), and one of at most maxBytes. Throws FileReadError "<path>: cannot
 // open: <system's reason>" (or "cannot read: ..."), "<path>: not a regular file (a FIFO)"
 // or "<path>: 300000000 bytes, more than the 268435456 a file may have" otherwise.
 std::string readFileText(const std::string& path, std::size_t maxBytes = kMaxInputFileBytes);
@@ -23,7 +25,7 @@ std::string readFileText(const std::string& path, std::size_t maxBytes = kMaxInp
 bool readFileTextIfPresent(const std::string& path, std::string& text,
                            std::size_t maxBytes = kMaxInputFileBytes);
 
-// Throws std::runtime_error "<path>: not a regular file (a folder)" (a FIFO, a device, a
+// Throws FileReadError "<path>: not a regular file (a folder)" (a FIFO, a device, a
 // socket) when something other than a regular file is at path, or "<path>: <system's
 // reason>" when it cannot be looked at ("No such file or directory", "Too many levels of
 // symbolic links"). Symbolic links are followed.

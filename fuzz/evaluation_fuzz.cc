@@ -9,6 +9,7 @@
 #include "evaluation/page_evaluation.h"
 #include "fuzz/fuzz_support.h"
 #include "outputs/page_json.h"
+#include "regionfiles/page_reader.h"
 #include "regionfiles/label_file.h"
 
 #include <opencv2/imgproc.hpp>
@@ -45,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::size_t split = text.find('\0');
   if (split == std::string::npos) return 0;
   const std::string gtName = "gt/fuzz.xml", resultName = "result/fuzz.xml";
-  GroundTruthPage gt;
+  RegionFile gt;
   LabelFileRegions result;
   int filesRead = 0;
   readOrRefuse(gtName, [&] {
-    gt = parseGroundTruthPage(text.substr(0, split), gtName);
+    gt = parsePageFile(text.substr(0, split), gtName);
     ++filesRead;
   });
   readOrRefuse(resultName, [&] {
@@ -58,14 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   });
   // evaluatePage refuses a result whose regions and labels differ in number.
   if (filesRead < 2 || result.contours.size() != result.labels.size()) return 0;
-  for (const GroundTruthRegion& region : gt.regions)
+  for (const Region& region : gt.regions)
     if (!withinBound(region.contour)) return 0;
   for (const Contour& contour : result.contours)
     if (!withinBound(contour)) return 0;
 
   PageEvaluation evaluation;
   try {
-    evaluation = evaluateRegions(page, gt.regions, result.contours, result.labels);
+    evaluation = evaluateRegions(page, gt.regions, regionsOf(result.contours, result.labels));
   } catch (const std::exception& e) {
     // The files read; the page is fixed and sound: nothing may fail from here on.
     fuzzFinding(std::string("the evaluation of files that read failed: ") + e.what());

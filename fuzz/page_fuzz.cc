@@ -1,8 +1,9 @@
-// The PAGE reader: the regions and the region elements passed over, read in one parse and
-// each on its own, which must agree.
+// The PAGE reader: its regions and the region elements it passes over, read on their own and
+// through the reader of both sides as a ground truth, which must agree.
 
 #include "fuzz/fuzz_support.h"
 #include "regionfiles/page_reader.h"
+#include "regionfiles/region_file.h"
 
 using namespace segscore;
 
@@ -10,17 +11,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text = fuzzText(data, size);
   const std::string name = "gt/fuzz.xml";
   readOrRefuse(name, [&] {
-    const GroundTruthPage page = parseGroundTruthPage(text, name);
-    const std::vector<GroundTruthRegion> regions = parseGroundTruthRegions(text, name);
-    fuzzCheck(regions.size() == page.regions.size(), "the two reads differ in region count");
-    for (std::size_t i = 0; i < regions.size(); ++i)
-      fuzzCheck(regions[i].contour == page.regions[i].contour &&
-                    regions[i].label == page.regions[i].label &&
-                    regions[i].element == page.regions[i].element &&
-                    regions[i].id == page.regions[i].id,
+    const RegionFile page = parsePageFile(text, name);
+    const RegionFile both = parseRegionFile(text, name, ReadOptions{});
+    if (both.format != "PAGE") return;  // an ALTO or hOCR root: read as that
+    fuzzCheck(both.regions.size() == page.regions.size(), "the two reads differ in region count");
+    for (std::size_t i = 0; i < page.regions.size(); ++i)
+      fuzzCheck(both.regions[i].contour == page.regions[i].contour &&
+                    both.regions[i].label == page.regions[i].label &&
+                    both.regions[i].element == page.regions[i].element &&
+                    both.regions[i].id == page.regions[i].id,
                 "the two reads differ in region " + std::to_string(i + 1));
-    fuzzCheck(parseUnreadRegionElements(text, name) == page.unread,
-              "the two reads differ in the region elements passed over");
+    fuzzCheck(both.unread == page.unread, "the two reads differ in the region elements passed over");
   });
   return 0;
 }

@@ -75,7 +75,7 @@ void setMaxPagePixels(std::int64_t pixels) { maxPixels = pixels; }
 cv::Mat readPageImage(const std::string& imagePath) {
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(imagePath, ec)))
-    throw std::runtime_error(imagePath + ": no such file");
+    throw FileReadError(imagePath + ": no such file");
   // A FIFO would block the image library, a device feed it without end; a symbolic link
   // loop is told as such, not as a missing file.
   requireRegularFile(imagePath);

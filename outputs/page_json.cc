@@ -13,9 +13,8 @@ using nlohmann::ordered_json;
 namespace {
 
 ordered_json className(int label) {
-  if (label == kTextLabel) return "text";
-  if (label == kNonTextLabel) return "non-text";
-  return nullptr;
+  const char* name = classNameOf(label);
+  return name ? ordered_json(name) : ordered_json(nullptr);
 }
 
 ordered_json sharedInkJson(const std::vector<SharedInk>& overlaps) {
@@ -42,7 +41,8 @@ ordered_json groundTruthRegionJson(const RegionAccount& a) {
 ordered_json resultRegionJson(const RegionAccount& a) {
   ordered_json r;
   r["position"] = a.position;
-  // Only a result in PAGE, ALTO or hOCR names its regions; a label file's JSON stays as it was.
+  // Only a result in PAGE, ALTO or hOCR names its regions: a label file's regions have no
+  // element or id, and the JSON of such a result keeps the keys users' scripts read.
   if (!a.element.empty()) {
     r["element"] = a.element;
     r["id"] = a.id.empty() ? ordered_json(nullptr) : ordered_json(a.id);
@@ -82,7 +82,7 @@ SummaryFigures figuresFromJson(const ordered_json& object) {
   return figures;
 }
 
-std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluation& evaluation) {
+ordered_json pageEvaluationToJson(const EvaluationPaths& paths, const PageEvaluation& evaluation) {
   ordered_json page;
   page["image"] = paths.imagePath;
   page["groundTruth"] = paths.groundTruthPath;
@@ -97,8 +97,8 @@ std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluatio
   page["unreadGroundTruthRegions"] = ordered_json::object();
   for (const auto& [what, count] : evaluation.unreadGroundTruthRegions)
     page["unreadGroundTruthRegions"][what] = count;
-  // Only where there is something to say, so that the output for the files of earlier
-  // versions stays as it was.
+  // Only where there is something to say: the JSON of a page whose result is read whole
+  // keeps the keys users' scripts read.
   if (!evaluation.unreadResultRegions.empty()) {
     page["unreadResultRegions"] = ordered_json::object();
     for (const auto& [what, count] : evaluation.unreadResultRegions)
@@ -106,7 +106,11 @@ std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluatio
   }
   if (!evaluation.classes.empty()) page["classes"] = evaluation.classes;
   if (!evaluation.warnings.empty()) page["warnings"] = evaluation.warnings;
-  return jsonText(page);
+  return page;
+}
+
+std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluation& evaluation) {
+  return jsonText(pageEvaluationToJson(paths, evaluation));
 }
 
 }  // namespace segscore

@@ -38,7 +38,13 @@ nlohmann::ordered_json figuresToJson(const SummaryFigures& figures);
 // missing figure or the one that is not a number.
 SummaryFigures figuresFromJson(const nlohmann::ordered_json& object);
 
-// The page's evaluation as above, indented by two, ending in a newline.
+// The page's evaluation as the object above: the one JSON form of a page's figures, region
+// accounts, unread elements, class rules and warnings, which every output takes (score
+// --json, Python's values, the HTML report's data).
+nlohmann::ordered_json pageEvaluationToJson(const EvaluationPaths& paths,
+                                            const PageEvaluation& evaluation);
+
+// pageEvaluationToJson indented by two, ending in a newline.
 std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluation& evaluation);
 
 }  // namespace segscore

@@ -28,7 +28,7 @@ TEST(RegionStatuses, EveryRegionIsScoredOrSaysWhyNot) {
   cv::Mat page = blankPage(200, 300);
   paintInk(page, cv::Rect(10, 10, 20, 10));
   paintInk(page, cv::Rect(100, 100, 10, 10));
-  const std::vector<GroundTruthRegion> groundTruth = {
+  const std::vector<Region> groundTruth = {
       {rect(5, 5, 40, 30), kTextLabel, "TextRegion", "t1"},        // on the text block
       {rect(50, 200, 80, 230), kNonTextLabel, "ImageRegion", ""},  // on blank paper
       {rect(0, 0, 199, 299), kTextLabel, "TextRegion", "all"},     // the whole page
@@ -37,7 +37,7 @@ TEST(RegionStatuses, EveryRegionIsScoredOrSaysWhyNot) {
   const ContourList result = {
       rect(5, 5, 40, 30), rect(0, 0, 199, 299), rect(95, 95, 120, 120), rect(50, 200, 80, 230), {}};
   const LabelList resultLabels = {1, 0, 2, 1, 1};
-  const PageEvaluation e = evaluateRegions(page, groundTruth, result, resultLabels);
+  const PageEvaluation e = evaluateRegions(page, groundTruth, regionsOf(result, resultLabels));
 
   EXPECT_EQ(statusNames(e.groundTruth),
             (std::vector<std::string>{"scored", "no ink", "oversized", "unlabelled"}));

@@ -129,17 +129,9 @@ TEST(PageOverlay, ColourCountsEqualTheFiguresOnGeneratedPages) {
     // Every fourth page as one grey channel, which the evaluation takes as it is.
     if (seed % 4 == 0) cv::cvtColor(page.image, page.image, cv::COLOR_BGR2GRAY);
     EvaluationSides sides;
-    const PageEvaluation evaluation = evaluateRegions(
-        page.image,
-        [&] {
-          std::vector<GroundTruthRegion> regions(page.groundTruth.size());
-          for (std::size_t i = 0; i < regions.size(); ++i) {
-            regions[i].contour = page.groundTruth[i];
-            regions[i].label = page.groundTruthLabels[i];
-          }
-          return regions;
-        }(),
-        page.result, page.resultLabels, &sides);
+    const PageEvaluation evaluation =
+        evaluateRegions(page.image, regionsOf(page.groundTruth, page.groundTruthLabels),
+                        regionsOf(page.result, page.resultLabels), &sides);
     if (checkAgainstFigures(sides, evaluation)) ++checked;
   }
   // Generated ground-truth blocks rarely touch; most pages must have been checked.
@@ -190,14 +182,10 @@ TEST(PageOverlay, LargePageIsScaledToTheWidthWithTheLegendBeside) {
   options.groundTruthRegions = 40;
   options.resultRegions = 40;
   const SyntheticPage page = makeSyntheticPage(options);
-  std::vector<GroundTruthRegion> regions(page.groundTruth.size());
-  for (std::size_t i = 0; i < regions.size(); ++i) {
-    regions[i].contour = page.groundTruth[i];
-    regions[i].label = page.groundTruthLabels[i];
-  }
   EvaluationSides sides;
   const PageEvaluation evaluation =
-      evaluateRegions(page.image, regions, page.result, page.resultLabels, &sides);
+      evaluateRegions(page.image, regionsOf(page.groundTruth, page.groundTruthLabels),
+                      regionsOf(page.result, page.resultLabels), &sides);
   OverlayOptions overlayOptions;
   overlayOptions.maxWidth = 1000;
   const PageOverlay overlay = drawPageOverlay(sides, evaluation, overlayOptions);

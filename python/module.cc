@@ -10,7 +10,8 @@
 #include "images/library_messages.h"
 #include "python/page_input.h"
 #include "python/python_values.h"
-#include "python/region_file.h"
+#include "regionfiles/region_file.h"
+#include "fileio/error_context.h"
 
 #include <opencv2/core.hpp>
 
@@ -51,15 +52,19 @@ py::tuple score(py::handle image, py::handle groundTruth, py::handle result) {
 
 py::tuple readPage(py::handle path, const std::string& rules) {
   if (!isPath(path)) throw std::invalid_argument("read_page: expected a path");
-  GroundTruthPage page;
+  // As a result is read: the format is recognised from the content.
+  ReadOptions options;
+  options.side = RegionSide::kResult;
+  if (!rules.empty()) options.rules = parseClassRules(rules);
+  RegionFile file;
   const std::string bytes = pathBytes(path);
   {
     py::gil_scoped_release released;
-    page = readRegionFile(bytes, RegionFileRole::kAny, rules);
+    file = readRegionFile(bytes, options);
   }
   py::dict unread;
-  for (const auto& [what, count] : page.unread) unread[fileText(what)] = count;
-  return py::make_tuple(regionsToPython(page.regions), unread);
+  for (const auto& [what, count] : file.unread) unread[fileText(what)] = count;
+  return py::make_tuple(regionsToPython(file.regions), unread);
 }
 
 // What one page of a batch gave: its evaluation, or its failure.

@@ -2,33 +2,22 @@
 
 #include "fileio/file_text.h"
 #include "images/page_image.h"
-#include "python/region_file.h"
+#include "regionfiles/region_file.h"
 
 #include <filesystem>
 #include <stdexcept>
 
 namespace segscore {
 
-cv::Mat readImageFile(const std::string& path) {
-  // Missing or not a regular file: what readPageImage refuses before reading, with its words.
-  try {
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) readPageImage(path);
-    requireRegularFile(path);
-  } catch (const std::runtime_error& e) {
-    throw FileReadError(e.what());
-  }
-  return readPageImage(path);
-}
-
 namespace {
 
-// The file's regions, or the regions in memory; unread receives a ground-truth file's
-// passed-over elements.
-const std::vector<GroundTruthRegion>& regionsOf(const RegionsInput& input, RegionFileRole role,
-                                                GroundTruthPage& read) {
+// The file's regions, or the regions in memory; read receives what the file's reader gave.
+const std::vector<Region>& regionsOf(const RegionsInput& input, RegionSide side,
+                                     RegionFile& read) {
   if (input.path.empty()) return input.regions;
-  read = readRegionFile(input.path, role);
+  ReadOptions options;
+  options.side = side;
+  read = readRegionFile(input.path, options);
   return read.regions;
 }
 
@@ -36,18 +25,14 @@ const std::vector<GroundTruthRegion>& regionsOf(const RegionsInput& input, Regio
 
 PageEvaluation evaluatePageInput(const PageInput& page) {
   const cv::Mat image =
-      page.image.path.empty() ? page.image.pixels : readImageFile(page.image.path);
-  GroundTruthPage gtFile, resultFile;
-  const std::vector<GroundTruthRegion>& gt =
-      regionsOf(page.groundTruth, RegionFileRole::kGroundTruth, gtFile);
-  const std::vector<GroundTruthRegion>& result =
-      regionsOf(page.result, RegionFileRole::kResult, resultFile);
+      page.image.path.empty() ? page.image.pixels : readPageImage(page.image.path);
+  RegionFile gtFile, resultFile;
+  const std::vector<Region>& gt = regionsOf(page.groundTruth, RegionSide::kGroundTruth, gtFile);
+  const std::vector<Region>& result = regionsOf(page.result, RegionSide::kResult, resultFile);
 
-  const ContourList contours = contoursOf(result);
-  const LabelList labels = labelsOf(result);
   PageEvaluation evaluation;
   try {
-    evaluation = evaluateRegions(image, gt, contours, labels);
+    evaluation = evaluateRegions(image, gt, result);
   } catch (const cv::Exception& e) {
     const std::string name = page.image.path.empty() ? "image" : page.image.path;
     throw std::runtime_error(name + ": image library: " + e.err);

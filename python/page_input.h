@@ -4,7 +4,7 @@
 #pragma once
 
 #include "evaluation/page_evaluation.h"
-#include "regionfiles/page_reader.h"
+#include "regionfiles/file_regions.h"
 
 #include <opencv2/core.hpp>
 
@@ -20,18 +20,13 @@ struct ImageInput {
 
 struct RegionsInput {
   std::string path;                        // non-empty: read the file; empty: use regions
-  std::vector<GroundTruthRegion> regions;  // result regions leave element and id empty
+  std::vector<Region> regions;  // result regions leave element and id empty
 };
 
 struct PageInput {
   ImageInput image;
   RegionsInput groundTruth, result;
 };
-
-// The page image at path, as the command line reads it (readPageImage). Throws
-// FileReadError with its message when nothing is there or it is not a regular file,
-// std::runtime_error when it is not an image that can be read.
-cv::Mat readImageFile(const std::string& path);
 
 // Evaluates the page as evaluatePage does, files read in the same order (image, ground
 // truth, result) so that a page with several faults fails with the same message; no file

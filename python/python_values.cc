@@ -1,6 +1,9 @@
 #include "python/python_values.h"
 
 #include "evaluation/region_accounts.h"
+#include "outputs/page_json.h"
+
+#include <nlohmann/json.hpp>
 
 #include <climits>
 #include <cmath>
@@ -82,25 +85,34 @@ Contour polygonFromPython(py::handle value, const std::string& where) {
   return polygonFromSequence(value, where);
 }
 
-py::object noneIfNaN(double value) {
-  return std::isnan(value) ? py::object(py::none()) : py::object(py::float_(value));
-}
-
-py::object className(int label) {
-  if (label == kTextLabel) return py::str("text");
-  if (label == kNonTextLabel) return py::str("non-text");
-  return py::none();
-}
-
-py::list sharedInk(const std::vector<SharedInk>& overlaps) {
-  py::list list;
-  for (const auto& o : overlaps) {
-    py::dict d;
-    d["position"] = o.position;
-    d["sharedInk"] = o.pixels;
-    list.append(d);
+// A JSON value as the Python value json.loads gives for its text: objects as dicts in their
+// order, whole numbers as int, strings that need not be UTF-8 (ids, names from files) with
+// invalid bytes as U+FFFD.
+py::object jsonToPython(const nlohmann::ordered_json& value) {
+  switch (value.type()) {
+    case nlohmann::ordered_json::value_t::object: {
+      py::dict d;
+      for (const auto& [key, item] : value.items()) d[fileText(key)] = jsonToPython(item);
+      return std::move(d);
+    }
+    case nlohmann::ordered_json::value_t::array: {
+      py::list l;
+      for (const auto& item : value) l.append(jsonToPython(item));
+      return std::move(l);
+    }
+    case nlohmann::ordered_json::value_t::string:
+      return fileText(value.get_ref<const std::string&>());
+    case nlohmann::ordered_json::value_t::boolean:
+      return py::bool_(value.get<bool>());
+    case nlohmann::ordered_json::value_t::number_integer:
+      return py::int_(value.get<std::int64_t>());
+    case nlohmann::ordered_json::value_t::number_unsigned:
+      return py::int_(value.get<std::uint64_t>());
+    case nlohmann::ordered_json::value_t::number_float:
+      return py::float_(value.get<double>());
+    default:
+      return py::none();
   }
-  return list;
 }
 
 }  // namespace
@@ -171,7 +183,7 @@ RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTr
     if (!PySequence_Check(item.ptr()) || py::isinstance<py::str>(item) || py::len(item) != 2)
       throw std::invalid_argument(where + ": expected a (polygon, label) pair, got " +
                                   typeName(item));
-    GroundTruthRegion& region = input.regions[i];
+    Region& region = input.regions[i];
     region.contour = polygonFromPython(item[py::int_(0)], where + ": polygon");
     if (!toInt(item[py::int_(1)], region.label))
       throw std::invalid_argument(where +
@@ -189,7 +201,7 @@ RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTr
   return input;
 }
 
-py::list regionsToPython(const std::vector<GroundTruthRegion>& regions) {
+py::list regionsToPython(const std::vector<Region>& regions) {
   py::list list;
   for (const auto& r : regions) {
     py::array_t<int> polygon({static_cast<py::ssize_t>(r.contour.size()), py::ssize_t{2}});
@@ -211,34 +223,12 @@ py::tuple figuresToPython(const SummaryFigures& figures) {
 }
 
 py::tuple evaluationToPython(const PageEvaluation& evaluation) {
-  py::list groundTruth, result;
-  for (const auto& a : evaluation.groundTruth) {
-    py::dict d;
-    d["position"] = a.position;
-    d["element"] = fileText(a.element);
-    d["id"] = a.id.empty() ? py::object(py::none()) : py::object(fileText(a.id));
-    d["class"] = className(a.label);
-    d["status"] = statusName(a.status);
-    d["ink"] = a.ink;
-    d["resultRegions"] = sharedInk(a.overlaps);
-    d["coverage"] = a.status == RegionStatus::kScored ? noneIfNaN(a.coverage) : py::none();
-    groundTruth.append(d);
-  }
-  for (const auto& a : evaluation.result) {
-    py::dict d;
-    d["position"] = a.position;
-    d["label"] = a.label;
-    d["class"] = className(a.label);
-    d["status"] = statusName(a.status);
-    d["ink"] = a.ink;
-    d["groundTruthRegions"] = sharedInk(a.overlaps);
-    d["falseAlarm"] = a.falseAlarm;
-    result.append(d);
-  }
-  py::dict unread;
-  for (const auto& [what, count] : evaluation.unreadGroundTruthRegions)
-    unread[fileText(what)] = count;
-  return py::make_tuple(figuresToPython(evaluation.figures), groundTruth, result, unread);
+  // The accounts come from the serializer of `score --json`, so that their keys and values
+  // are the command line's; the figures keep NaN as NaN.
+  const nlohmann::ordered_json page = pageEvaluationToJson(EvaluationPaths{}, evaluation);
+  return py::make_tuple(
+      figuresToPython(evaluation.figures), jsonToPython(page["groundTruthRegions"]),
+      jsonToPython(page["resultRegions"]), jsonToPython(page["unreadGroundTruthRegions"]));
 }
 
 }  // namespace segscore

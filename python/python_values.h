@@ -37,7 +37,7 @@ py::str fileText(const std::string& text);
 
 // The regions of a file as (polygon, label, element, id) tuples, polygon an N x 2 int32
 // array.
-py::list regionsToPython(const std::vector<GroundTruthRegion>& regions);
+py::list regionsToPython(const std::vector<Region>& regions);
 
 // The figures as a tuple of 31 floats in report order (NaN stays NaN).
 py::tuple figuresToPython(const SummaryFigures& figures);

@@ -1,5 +1,7 @@
 #include "regionfiles/alto_reader.h"
 
+#include "fileio/error_context.h"
+
 #include "regionfiles/coordinate_text.h"
 #include "regionfiles/xml_names.h"
 
@@ -82,7 +84,8 @@ class AltoWalk {
     }
   }
 
-  GroundTruthPage finish() {
+  RegionFile finish() {
+    page_.format = "ALTO";
     if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
       page_.warnings.push_back(std::move(warning));
     return std::move(page_);
@@ -95,7 +98,7 @@ class AltoWalk {
       countUnread(page_.unread, name);
       return;
     }
-    GroundTruthRegion region;
+    Region region;
     region.element = name;
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
     if (const char* id = element.Attribute("ID")) region.id = id;
@@ -117,13 +120,7 @@ class AltoWalk {
       const char* text = block.Attribute(names[k]);
       if (!text) throw std::runtime_error(context + "no \"" + names[k] + "\" (and no Shape)");
       const std::string attributeContext = context + "\"" + names[k] + "\": ";
-      try {
-        values[k] = parseDecimal(text);
-      } catch (const std::invalid_argument& e) {
-        throw std::invalid_argument(attributeContext + e.what());
-      } catch (const std::out_of_range& e) {
-        throw std::out_of_range(attributeContext + e.what());
-      }
+      values[k] = withContext(attributeContext, [&] { return parseDecimal(text); });
       if (hasFraction(values[k])) decimal_.note(text, place);
     }
     corner[0] = units_.pixels(values[0], context);
@@ -138,14 +135,8 @@ class AltoWalk {
 
   Contour polygonOutline(const std::string& points, const std::string& place,
                          const std::string& context) {
-    CoordinateDecimals decimals;
-    try {
-      decimals = parseCoordinateDecimals(points);
-    } catch (const std::invalid_argument& e) {
-      throw std::invalid_argument(context + e.what());
-    } catch (const std::out_of_range& e) {
-      throw std::out_of_range(context + e.what());
-    }
+    const CoordinateDecimals decimals =
+        withContext(context, [&] { return parseCoordinateDecimals(points); });
     if (decimals.values.size() % 2 != 0)
       throw std::runtime_error(context + "odd number of values (" +
                                std::to_string(decimals.values.size()) + ") in \"" + points + "\"");
@@ -161,7 +152,7 @@ class AltoWalk {
   const std::string& fileName_;
   const ClassRules& rules_;
   const Units& units_;
-  GroundTruthPage page_;
+  RegionFile page_;
   FirstDecimal decimal_;
 };
 
@@ -169,7 +160,7 @@ class AltoWalk {
 
 bool isAltoRoot(const TiXmlElement& root) { return altoName(root) == "alto"; }
 
-GroundTruthPage readAltoRegions(const TiXmlElement& root, const std::string& fileName,
+RegionFile readAltoRegions(const TiXmlElement& root, const std::string& fileName,
                                 const ClassRules& rules,
                                 const std::function<double()>& dotsPerInch) {
   const Units units(root, fileName, dotsPerInch);

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "regionfiles/class_rules.h"
-#include "regionfiles/page_reader.h"
+#include "regionfiles/file_regions.h"
 
 #include <tinyxml.h>
 
@@ -31,7 +31,7 @@ bool isAltoRoot(const TiXmlElement& root);
 // polygon with an odd number of values, std::invalid_argument or std::out_of_range for a
 // number that does not convert: 'page.xml: TextBlock 2 (ID "b1"): "HPOS": not a number:
 // "1x"'. REQUIRES: isAltoRoot(root).
-GroundTruthPage readAltoRegions(const TiXmlElement& root, const std::string& fileName,
+RegionFile readAltoRegions(const TiXmlElement& root, const std::string& fileName,
                                 const ClassRules& rules,
                                 const std::function<double()>& dotsPerInch);
 

@@ -1,5 +1,7 @@
 #include "regionfiles/coordinate_text.h"
 
+#include "fileio/error_context.h"
+
 #include "regions/number_text.h"
 
 #include <optional>
@@ -109,14 +111,7 @@ int roundDecimal(Decimal value) {
 
 std::vector<int> readCoordinateValues(const std::string& text, const std::string& context,
                                       const std::string& place, FirstDecimal& decimal) {
-  CoordinateValues values;
-  try {
-    values = parseCoordinateValues(text);
-  } catch (const std::invalid_argument& e) {
-    throw std::invalid_argument(context + e.what());
-  } catch (const std::out_of_range& e) {
-    throw std::out_of_range(context + e.what());
-  }
+  CoordinateValues values = withContext(context, [&] { return parseCoordinateValues(text); });
   decimal.note(values.firstDecimal, place);
   return std::move(values.values);
 }

@@ -94,7 +94,8 @@ class HocrWalk {
     }
   }
 
-  GroundTruthPage finish() {
+  RegionFile finish() {
+    page_.format = "hOCR";
     if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
       page_.warnings.push_back(std::move(warning));
     return std::move(page_);
@@ -111,7 +112,7 @@ class HocrWalk {
   void count(const std::string& what) { countUnread(page_.unread, what); }
 
   void readRegion(const TiXmlElement& element, const std::string& kind, RegionClass regionClass) {
-    GroundTruthRegion region;
+    Region region;
     region.element = kind;
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
     if (const char* id = element.Attribute("id")) region.id = id;
@@ -141,7 +142,7 @@ class HocrWalk {
   const std::string& fileName_;
   const ClassRules& rules_;
   std::pair<std::string, RegionClass> stepIn_{"", RegionClass::kLeftOut};
-  GroundTruthPage page_;
+  RegionFile page_;
   FirstDecimal decimal_;
 };
 
@@ -154,7 +155,7 @@ bool isHocrRoot(const TiXmlElement& root) {
   return name == "html";
 }
 
-GroundTruthPage readHocrRegions(const TiXmlElement& root, const std::string& fileName,
+RegionFile readHocrRegions(const TiXmlElement& root, const std::string& fileName,
                                 const ClassRules& rules) {
   HocrWalk walk(root, fileName, rules);
   walk.visit(root, "");

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "regionfiles/class_rules.h"
-#include "regionfiles/page_reader.h"
+#include "regionfiles/file_regions.h"
 
 #include <tinyxml.h>
 
@@ -27,7 +27,7 @@ bool isHocrRoot(const TiXmlElement& root);
 // region without "bbox", std::invalid_argument or std::out_of_range for a number that does not
 // convert: 'page.hocr: ocr_carea 2 (id "block_1_3"): "bbox": not 4 numbers in "1 2 3"'. REQUIRES:
 // isHocrRoot(root).
-GroundTruthPage readHocrRegions(const TiXmlElement& root, const std::string& fileName,
+RegionFile readHocrRegions(const TiXmlElement& root, const std::string& fileName,
                                 const ClassRules& rules);
 
 }  // namespace segscore

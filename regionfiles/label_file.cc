@@ -1,5 +1,6 @@
 #include "regionfiles/label_file.h"
 
+#include "fileio/error_context.h"
 #include "fileio/file_text.h"
 #include "regionfiles/xml_file.h"
 #include "regions/number_text.h"
@@ -42,13 +43,7 @@ int readNumber(const TiXmlElement& element, int elementNumber, int regionNumber,
                         std::to_string(elementNumber) + " (" + element.ValueStr() + "): ";
   const char* text = element.GetText();
   if (!text) throw std::runtime_error(context + "no text");
-  try {
-    return parseInt(text);
-  } catch (const std::invalid_argument& e) {
-    throw std::invalid_argument(context + e.what());
-  } catch (const std::out_of_range& e) {
-    throw std::out_of_range(context + e.what());
-  }
+  return withContext(context, [&] { return parseInt(text); });
 }
 
 // The outlines of every region of a parsed file, in order.
@@ -152,10 +147,6 @@ LabelFileRegions readLabelFileDocument(const TiXmlDocument& doc, const std::stri
   regions.contours = contoursOf(doc, fileName);
   regions.labels = labelsOf(doc, fileName);
   return regions;
-}
-
-LabelFileRegions readLabelFile(const std::string& path) {
-  return parseLabelFile(readFileText(path), path);
 }
 
 ContourList readLabelFileContours(std::string path) {

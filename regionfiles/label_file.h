@@ -71,6 +71,5 @@ LabelFileRegions readLabelFileDocument(const TiXmlDocument& doc, const std::stri
 // exactly one' unless regions has one label per outline: otherwise labels would pair with the
 // wrong regions.
 void requireOneLabelPerRegion(const std::string& path, const LabelFileRegions& regions);
-LabelFileRegions readLabelFile(const std::string& path);
 
 }  // namespace segscore

@@ -123,7 +123,8 @@ class PageWalk {
     if (w && h) page_.imageSize = cv::Size(*w, *h);
   }
 
-  GroundTruthPage finish() {
+  RegionFile finish() {
+    page_.format = "PAGE";
     if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
       page_.warnings.push_back(std::move(warning));
     return std::move(page_);
@@ -135,7 +136,7 @@ class PageWalk {
     const std::string subtype = subtypeOf(element);
     const RegionClass regionClass = classOf(rules_, name, subtype);
     if (regionClass != RegionClass::kLeftOut && (parentIsPage || underPage)) {
-      GroundTruthRegion region;
+      Region region;
       region.element = name;
       region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
       if (const char* id = element.Attribute("id")) region.id = id;
@@ -154,7 +155,7 @@ class PageWalk {
 
   const std::string& fileName_;
   const ClassRules& rules_;
-  GroundTruthPage page_;
+  RegionFile page_;
   FirstDecimal decimal_;
 };
 
@@ -167,36 +168,7 @@ const TiXmlElement* rootOf(const TiXmlDocument& doc, const std::string& fileName
 
 }  // namespace
 
-ContourList contoursOf(const std::vector<GroundTruthRegion>& regions) {
-  ContourList contours;
-  contours.reserve(regions.size());
-  for (const auto& r : regions) contours.push_back(r.contour);
-  return contours;
-}
-
-LabelList labelsOf(const std::vector<GroundTruthRegion>& regions) {
-  LabelList labels;
-  labels.reserve(regions.size());
-  for (const auto& r : regions) labels.push_back(r.label);
-  return labels;
-}
-
-std::string describeRegion(const GroundTruthRegion& region, int position, const char* idAttribute) {
-  std::string text = region.element + " " + std::to_string(position);
-  if (!region.id.empty()) text += std::string(" (") + idAttribute + " \"" + region.id + "\")";
-  return text;
-}
-
-void countUnread(std::vector<std::pair<std::string, int>>& unread, const std::string& what) {
-  auto it = std::find_if(unread.begin(), unread.end(),
-                         [&what](const auto& entry) { return entry.first == what; });
-  if (it == unread.end())
-    unread.emplace_back(what, 1);
-  else
-    ++it->second;
-}
-
-GroundTruthPage readPageRegions(const TiXmlElement& root, const std::string& fileName,
+RegionFile readPageRegions(const TiXmlElement& root, const std::string& fileName,
                                 const ClassRules& rules) {
   PageWalk walk(fileName, rules);
   for (const TiXmlElement* child = root.FirstChildElement(); child;
@@ -208,46 +180,19 @@ GroundTruthPage readPageRegions(const TiXmlElement& root, const std::string& fil
   return walk.finish();
 }
 
-GroundTruthPage parseGroundTruthPage(const std::string& text, const std::string& fileName) {
+RegionFile parsePageFile(const std::string& text, const std::string& fileName,
+                         const ClassRules& rules) {
   TiXmlDocument doc;
   parseXmlFileText(text, fileName, doc);
-  return readPageRegions(*rootOf(doc, fileName), fileName, defaultClassRules());
-}
-
-GroundTruthPage readGroundTruthPage(const std::string& path) {
-  return parseGroundTruthPage(readFileText(path), path);
-}
-
-std::vector<GroundTruthRegion> parseGroundTruthRegions(const std::string& text,
-                                                       const std::string& fileName) {
-  return parseGroundTruthPage(text, fileName).regions;
-}
-
-std::vector<GroundTruthRegion> readGroundTruthRegions(const std::string& path) {
-  return parseGroundTruthRegions(readFileText(path), path);
-}
-
-std::vector<std::pair<std::string, int>> parseUnreadRegionElements(const std::string& text,
-                                                                   const std::string& fileName) {
-  return parseGroundTruthPage(text, fileName).unread;
-}
-
-std::vector<std::pair<std::string, int>> readUnreadRegionElements(const std::string& path) {
-  return parseUnreadRegionElements(readFileText(path), path);
+  return readPageRegions(*rootOf(doc, fileName), fileName, rules);
 }
 
 ContourList readGroundTruthContours(std::string path) {
-  ContourList contours;
-  for (GroundTruthRegion& region : readGroundTruthRegions(path))
-    contours.push_back(std::move(region.contour));
-  return contours;
+  return contoursOf(parsePageFile(readFileText(path), path).regions);
 }
 
 LabelList readGroundTruthLabels(std::string path) {
-  LabelList labels;
-  for (const GroundTruthRegion& region : readGroundTruthRegions(path))
-    labels.push_back(region.label);
-  return labels;
+  return labelsOf(parsePageFile(readFileText(path), path).regions);
 }
 
 }  // namespace segscore

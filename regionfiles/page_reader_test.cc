@@ -77,10 +77,10 @@ TEST(ParseGroundTruthRegions, ReadsTextAndImageRegionsOfEveryPage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<GroundTruthRegion> regions = parseGroundTruthRegions(c.text, "gt.xml");
+    std::vector<Region> regions = parsePageFile(c.text, "gt.xml").regions;
     ContourList contours;
     LabelList labels;
-    for (const GroundTruthRegion& region : regions) {
+    for (const Region& region : regions) {
       contours.push_back(region.contour);
       labels.push_back(region.label);
     }
@@ -135,7 +135,7 @@ TEST(ParseGroundTruthRegions, NamesTheFileAndRegionOfEveryFault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    auto read = [&] { parseGroundTruthRegions(c.text, "gt/page.xml"); };
+    auto read = [&] { parsePageFile(c.text, "gt/page.xml").regions; };
     EXPECT_EQ(messageOfKind(c.kind, read), c.message);
   }
 }
@@ -168,7 +168,7 @@ TEST(ParseUnreadRegionElements, NamesEveryRegionTheReaderPassesOver) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(parseUnreadRegionElements(c.text, "gt/page.xml"), c.unread);
+    EXPECT_EQ(parsePageFile(c.text, "gt/page.xml").unread, c.unread);
   }
 }
 
@@ -214,7 +214,7 @@ TEST_F(PageReaderTest, ReadersOfAPageFileStayParallel) {
                                      textRegion("c", "7,8")));
   EXPECT_EQ(readGroundTruthContours(path), (ContourList{{{1, 2}, {3, 4}}, {{5, 6}}, {{7, 8}}}));
   EXPECT_EQ(readGroundTruthLabels(path), (LabelList{1, 0, 1}));
-  std::vector<GroundTruthRegion> regions = readGroundTruthRegions(path);
+  std::vector<Region> regions = parsePageFile(readFile(path), path).regions;
   ASSERT_EQ(regions.size(), 3u);
   EXPECT_EQ(regions[1].element, "ImageRegion");
   EXPECT_EQ(regions[1].id, "");
@@ -252,7 +252,7 @@ TEST(ParseGroundTruthPage, ReadsPrefixedNamesBoundToAPageNamespace) {
       "<ImageRegion id=\"i\"><Coords><Point x=\"5\" y=\"6\"/></Coords></ImageRegion>"
       "<TableRegion><TextRegion><Coords points=\"1,1\"/></TextRegion></TableRegion>";
   const std::string v2019 = "http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15";
-  const GroundTruthPage plain = parseGroundTruthPage(prefixedPage("", v2019, content), "gt.xml");
+  const RegionFile plain = parsePageFile(prefixedPage("", v2019, content), "gt.xml");
   ASSERT_EQ(plain.regions.size(), 2u);
   EXPECT_EQ(plain.regions[0].contour, (Contour{{1, 2}, {3, 4}}));
   EXPECT_EQ(plain.regions[1].contour, (Contour{{5, 6}}));
@@ -263,7 +263,7 @@ TEST(ParseGroundTruthPage, ReadsPrefixedNamesBoundToAPageNamespace) {
   for (const std::string& uri :
        {v2019, std::string("https://schema.primaresearch.org/PAGE/gts/pagecontent/2010-03-19")}) {
     SCOPED_TRACE(uri);
-    const GroundTruthPage page = parseGroundTruthPage(prefixedPage("pc:", uri, content), "gt.xml");
+    const RegionFile page = parsePageFile(prefixedPage("pc:", uri, content), "gt.xml");
     ASSERT_EQ(page.regions.size(), plain.regions.size());
     for (std::size_t i = 0; i < page.regions.size(); ++i) {
       EXPECT_EQ(page.regions[i].contour, plain.regions[i].contour);
@@ -274,7 +274,7 @@ TEST(ParseGroundTruthPage, ReadsPrefixedNamesBoundToAPageNamespace) {
   }
 
   // A prefix bound further down counts from there; one bound to anything else is not PAGE.
-  const GroundTruthPage inner = parseGroundTruthPage(
+  const RegionFile inner = parsePageFile(
       "<PcGts><Page><p:TextRegion xmlns:p=\"" + v2019 +
           "\"><p:Coords points=\"7,8\"/></p:TextRegion>"
           "<q:TextRegion xmlns:q=\"http://example.org/PAGE\"><q:Coords points=\"1,1\"/>"
@@ -283,16 +283,16 @@ TEST(ParseGroundTruthPage, ReadsPrefixedNamesBoundToAPageNamespace) {
   ASSERT_EQ(inner.regions.size(), 1u);
   EXPECT_EQ(inner.regions[0].contour, (Contour{{7, 8}}));
   EXPECT_EQ(inner.unread, (std::vector<std::pair<std::string, int>>{{"q:TextRegion", 1}}));
-  const GroundTruthPage unbound = parseGroundTruthPage(
+  const RegionFile unbound = parsePageFile(
       prefixedPage("pc:", "http://schema.primaresearch.org/PAGE/gts/pagecontent/", content),
       "gt.xml");
   EXPECT_TRUE(unbound.regions.empty());
 }
 
 TEST(ParseGroundTruthPage, WarnsOnceOfRoundedCoordinates) {
-  EXPECT_TRUE(parseGroundTruthPage(pageFile(textRegion("a", "1,2")), "gt.xml").warnings.empty());
-  const GroundTruthPage page =
-      parseGroundTruthPage(pageFile(textRegion("a", "1,2") + textRegion("b", "25.4,30.4 7,8") +
+  EXPECT_TRUE(parsePageFile(pageFile(textRegion("a", "1,2")), "gt.xml").warnings.empty());
+  const RegionFile page =
+      parsePageFile(pageFile(textRegion("a", "1,2") + textRegion("b", "25.4,30.4 7,8") +
                                     textRegion("c", "1.5,2.5")),
                            "gt.xml");
   EXPECT_EQ(page.warnings,

@@ -4,6 +4,7 @@
 #include "regionfiles/alto_reader.h"
 #include "regionfiles/hocr_reader.h"
 #include "regionfiles/label_file.h"
+#include "regionfiles/page_reader.h"
 #include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
 
@@ -21,17 +22,6 @@ bool isPageRoot(const TiXmlElement& root) {
   const std::size_t colon = name.find(':');
   return (colon == std::string::npos ? name : name.substr(colon + 1)) == "PcGts" ||
          isPageNamespace(namespaceOf(root));
-}
-
-RegionFile fromPage(std::string format, GroundTruthPage page) {
-  RegionFile file;
-  file.format = std::move(format);
-  file.regions = std::move(page.regions);
-  file.unread = std::move(page.unread);
-  file.warnings = std::move(page.warnings);
-  file.pages = page.pages;
-  file.imageSize = page.imageSize;
-  return file;
 }
 
 }  // namespace
@@ -58,12 +48,12 @@ RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
   if (!root) throw std::runtime_error(fileName + ": no root element");
   if (isAltoRoot(*root)) {
     std::function<double()> none = []() -> double { throw std::runtime_error("none is known"); };
-    return fromPage("ALTO", readAltoRegions(*root, fileName, options.rules,
-                                            options.dotsPerInch ? options.dotsPerInch : none));
+    return readAltoRegions(*root, fileName, options.rules,
+                           options.dotsPerInch ? options.dotsPerInch : none);
   }
-  if (isHocrRoot(*root)) return fromPage("hOCR", readHocrRegions(*root, fileName, options.rules));
+  if (isHocrRoot(*root)) return readHocrRegions(*root, fileName, options.rules);
   if (options.side == RegionSide::kGroundTruth || isPageRoot(*root))
-    return fromPage("PAGE", readPageRegions(*root, fileName, options.rules));
+    return readPageRegions(*root, fileName, options.rules);
 
   const LabelFileRegions labelled = readLabelFileDocument(doc, fileName);
   requireOneLabelPerRegion(fileName, labelled);

@@ -3,12 +3,12 @@
 // namespace, is PAGE
 // (page_reader.h); a root "alto" is ALTO (alto_reader.h); a root "html" is hOCR
 // (hocr_reader.h). Any other file is read as the ground truth's PAGE on that side and as a
-// contour label file (label_file.h) on the result's, exactly as before these formats were
-// known.
+// contour label file (label_file.h) on the result's: the two forms the tool has always read,
+// which users' files still hold.
 #pragma once
 
 #include "regionfiles/class_rules.h"
-#include "regionfiles/page_reader.h"
+#include "regionfiles/file_regions.h"
 
 #include <functional>
 #include <optional>
@@ -28,17 +28,6 @@ struct ReadOptions {
   std::function<double()> dotsPerInch;
 };
 
-struct RegionFile {
-  std::string format;  // "PAGE", "ALTO", "hOCR" or "contour label file"
-  // In file order. A contour label file's regions have no element or id, and its labels are
-  // the file's, whatever their values.
-  std::vector<GroundTruthRegion> regions;
-  std::vector<std::pair<std::string, int>> unread;  // region elements passed over, counted
-  std::vector<std::string> warnings;                // "<file>: ...", one line each
-  // PAGE: the number of "Page" elements and the first one's declared image size.
-  int pages = 0;
-  std::optional<cv::Size> imageSize;
-};
 
 // The regions of the file at path, read as its format requires. Throws std::exception with a
 // message naming path and the place for a file that cannot be read or parsed and for any

@@ -16,7 +16,7 @@ using Unread = std::vector<std::pair<std::string, int>>;
 // The regions of text read on side, as "element label id: x,y x,y ..." lines.
 std::vector<std::string> describe(const RegionFile& file) {
   std::vector<std::string> lines;
-  for (const GroundTruthRegion& r : file.regions) {
+  for (const Region& r : file.regions) {
     std::string line = r.element + " " + std::to_string(r.label) + " " + r.id + ":";
     for (const cv::Point& p : r.contour)
       line += " " + std::to_string(p.x) + "," + std::to_string(p.y);

@@ -1,5 +1,6 @@
 #include "regionfiles/xml_file.h"
 
+#include "fileio/error_context.h"
 #include "fileio/file_text.h"
 #include "regionfiles/xml_nesting.h"
 
@@ -12,10 +13,6 @@
 namespace segscore {
 
 namespace {
-
-std::runtime_error fileError(const std::string& path, const std::string& fault) {
-  return std::runtime_error(path + ": " + fault);
-}
 
 // What TiXmlDocument::LoadFile does to a file's bytes before parsing: it stops at the first
 // NUL byte and turns CR LF and a lone CR into LF.
@@ -96,11 +93,7 @@ void parseXmlText(const std::string& text, TiXmlDocument& doc) {
 }
 
 void parseXmlFileText(const std::string& text, const std::string& path, TiXmlDocument& doc) {
-  try {
-    parseXmlText(text, doc);
-  } catch (const std::runtime_error& e) {
-    throw fileError(path, e.what());
-  }
+  withContext(path + ": ", [&] { parseXmlText(text, doc); });
 }
 
 void loadXmlFile(const std::string& path, TiXmlDocument& doc) {

@@ -21,4 +21,10 @@ enum RegionLabel : int {
   kTextLabel = 1,     // "TextRegion" in the ground truth
 };
 
+// The name of a label's class in every output: "text", "non-text", or null for a label of
+// neither class.
+inline const char* classNameOf(int label) {
+  return label == kTextLabel ? "text" : label == kNonTextLabel ? "non-text" : nullptr;
+}
+
 }  // namespace segscore

@@ -39,6 +39,22 @@ def test_sample_page_files_and_arrays_equal_the_command_line(sample):
     assert in_memory(from_memory) == with_paths(expected)
 
 
+@pytest.mark.parametrize(
+    "result", ["result.xml", "page.xml", "tesseract/page.alto.xml", "tesseract/page.hocr"]
+)
+def test_region_accounts_have_the_command_lines_keys_for_every_format(sample, result):
+    # a contour label file, PAGE, ALTO and hOCR: the same keys and values, "element" and "id"
+    # of the result's regions included where its format names them
+    shutil.copytree(ROOT / "examples" / "tesseract", sample / "tesseract")
+    expected = binary_json("page.png", "page.xml", result, cwd=sample)
+    r = segscore.score(sample / "page.png", sample / "page.xml", sample / result)
+    for key, regions in (("groundTruthRegions", r.ground_truth_regions),
+                         ("resultRegions", r.result_regions)):
+        assert [list(d) for d in regions] == [list(d) for d in expected[key]], key
+        assert regions == expected[key], key
+    assert ("element" in r.result_regions[0]) == (result != "result.xml")
+
+
 def test_figures_by_attribute_and_by_name_in_report_order(sample):
     r = segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml")
     assert list(r) == list(segscore.FIGURE_NAMES) and len(segscore.FIGURE_NAMES) == 31

@@ -1,0 +1,56 @@
+// What a region file holds, on either side of an evaluation: its regions in file order, the
+// region elements its reader passed over, and what the reader says of the file.
+#pragma once
+
+#include "regions/region_types.h"
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace segscore {
+
+// One region as its file describes it.
+struct Region {
+  Contour contour;
+  int label = kTextLabel;  // a contour label file's label as it stands, whatever its value
+  std::string element;     // "TextRegion", "TextBlock", "ocr_carea"; a label file's: empty
+  std::string id;          // its identifier ("id", ALTO's "ID"), empty when it has none
+};
+
+// Region elements passed over, with how often each occurs, in order of first appearance:
+// "GraphicRegion", "TextRegion inside TableRegion", "ocr_separator".
+using UnreadRegions = std::vector<std::pair<std::string, int>>;
+
+// What one read of a region file gives.
+struct RegionFile {
+  std::string format;  // "PAGE", "ALTO", "hOCR" or "contour label file"
+  std::vector<Region> regions;
+  UnreadRegions unread;
+  std::vector<std::string> warnings;  // "<file>: ...", one line each
+  // PAGE: the number of "Page" children of the root and the first one's "imageWidth" and
+  // "imageHeight", when both are whole numbers.
+  int pages = 0;
+  std::optional<cv::Size> imageSize;
+};
+
+// The outlines and the labels of regions, in order.
+ContourList contoursOf(const std::vector<Region>& regions);
+LabelList labelsOf(const std::vector<Region>& regions);
+
+// Regions without element or id from parallel outlines and labels, as a contour label file
+// gives them. REQUIRES: labels.size() == contours.size().
+std::vector<Region> regionsOf(const ContourList& contours, const LabelList& labels);
+
+// Where a region sits, for messages: 'TextRegion 3 (id "r7")', its element, its 1-based
+// position among the regions read and, when it has one, its identifier under idAttribute's name.
+std::string describeRegion(const Region& region, int position, const char* idAttribute = "id");
+
+// Counts one more region element passed over as what ("GraphicRegion"), keeping the order
+// of first appearance.
+void countUnread(UnreadRegions& unread, const std::string& what);
+
+}  // namespace segscore
