@@ -139,22 +139,4 @@ PixelTallyList tallyNonTextPixels(const RegionPixels& gtNonTextPixels,
                       page.size());
 }
 
-std::vector<std::uint8_t> resultLabelsAt(const RegionPixels& first, const RegionPixels& second,
-                                         const RegionPixels& resultTextPixels,
-                                         const RegionPixels& resultNonTextPixels, cv::Size size) {
-  // Read from the tallies' own marking, so that a picture of the labels shows what the
-  // tallies counted.
-  const PageLabels page = labelPage(resultTextPixels, resultNonTextPixels, size);
-  std::vector<std::uint8_t> labels;
-  std::size_t points = 0;
-  for (const RegionPixels* lists : {&first, &second})
-    for (const PixelList& list : *lists) points += list.size();
-  labels.reserve(points);
-  for (const RegionPixels* lists : {&first, &second})
-    for (const PixelList& list : *lists)
-      for (const cv::Point& p : list)
-        labels.push_back(page.holds(p) ? page.at(p) : std::uint8_t{kUnlabelledPixel});
-  return labels;
-}
-
 }  // namespace segscore

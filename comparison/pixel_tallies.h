@@ -55,10 +55,4 @@ inline PixelVerdict judgePixel(std::uint8_t label, std::uint8_t own) {
   return label == kUnlabelledPixel ? PixelVerdict::kUnlabelled : PixelVerdict::kDisagreeing;
 }
 
-// The result's label (a ResultPixelLabel) of every point of first, then of second, list
-// after list, as the tallies read it; a point outside a page of size is kUnlabelledPixel.
-std::vector<std::uint8_t> resultLabelsAt(const RegionPixels& first, const RegionPixels& second,
-                                         const RegionPixels& resultTextPixels,
-                                         const RegionPixels& resultNonTextPixels, cv::Size size);
-
 }  // namespace segscore

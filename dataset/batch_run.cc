@@ -2,6 +2,7 @@
 
 #include "dataset/html_report.h"
 #include "dataset/memory_budget.h"
+#include "dataset/page_step.h"
 #include "dataset/worker_pool.h"
 #include "evaluation/error_text.h"
 #include "evaluation/page_evaluation.h"
@@ -123,9 +124,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
   std::vector<EvaluationPaths> paths(pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) paths[i] = pageEvaluationPaths(pages[i], settings);
 
-  // Each page runs on its one worker: the image library's own thread pool would only contend
-  // with the workers (and spin while it waits).
-  cv::setNumThreads(1);
+  const PageThreads threads(settings.jobs);
 
   std::vector<PageRow> rows(pages.size());
   MemoryBudget budget(settings.memoryBudget);
@@ -167,43 +166,25 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
         need = estimatePageBytes(size);
         if (pictures) need += estimateOverlayBytes(size.value_or(cv::Size(2480, 3508)));
       }
-      if (need > 0) budget.take(need);
-      struct GiveBack {
-        MemoryBudget& budget;
-        std::int64_t bytes;
-        ~GiveBack() {
-          if (bytes > 0) budget.give(bytes);
-        }
-      } giveBack{budget, need};
-      try {
+      runPageStep(row, budget, need, [&] {
         const std::string overlayPath = (out / (stem + ".png")).string();
         EvaluationSides sides;
         const PageEvaluation evaluation =
             evaluatePage(paths[i], settings.reading, pictures ? &sides : nullptr);
-        row.warnings = evaluation.warnings;
-        row.figures = evaluation.figures;
-        row.gtTextRegions = countScored(evaluation.groundTruth, kTextLabel);
-        row.gtNonTextRegions = countScored(evaluation.groundTruth, kNonTextLabel);
+        recordEvaluation(row, evaluation);
         row.report = fs::path(paths[i].reportPath).filename().string();
-        if (pictures) {
-          OverlayOptions overlayOptions;
-          overlayOptions.maxWidth = settings.overlayWidth;
-          const PageOverlay overlay = drawPageOverlay(sides, evaluation, overlayOptions);
-          writeOverlayPng(overlayPath, overlay.picture);
-          if (settings.html) {
-            html.evaluation = &evaluation;
-            html.sides = &sides;
-            html.overlay = &overlay;
-            html.overlayFile = stem + ".png";
-            writeFileAtomically((out / row.htmlPage).string(), pageReportHtml(html));
-          }
-        }
-      } catch (const std::exception& e) {
-        row.error = describeError(e);
-        if (row.error.empty()) row.error = "failed without a message";
-      } catch (...) {
-        row.error = "an unknown failure";
-      }
+        if (!pictures) return;
+        OverlayOptions overlayOptions;
+        overlayOptions.maxWidth = settings.overlayWidth;
+        const PageOverlay overlay = drawPageOverlay(sides, evaluation, overlayOptions);
+        writeOverlayPng(overlayPath, overlay.picture);
+        if (!settings.html) return;
+        html.evaluation = &evaluation;
+        html.sides = &sides;
+        html.overlay = &overlay;
+        html.overlayFile = stem + ".png";
+        writeFileAtomically((out / row.htmlPage).string(), pageReportHtml(html));
+      });
     }
     if (settings.html && !row.error.empty()) {
       // The failed page's own page, so that the links of its neighbours lead somewhere.

@@ -3,15 +3,16 @@
 // engine then runs without it.
 #include "dataset/dataset_summary.h"
 #include "dataset/memory_budget.h"
+#include "dataset/page_step.h"
 #include "dataset/worker_pool.h"
 #include "evaluation/error_text.h"
 #include "evaluation/region_accounts.h"
+#include "fileio/error_context.h"
 #include "images/image_header.h"
 #include "images/library_messages.h"
 #include "python/page_input.h"
 #include "python/python_values.h"
 #include "regionfiles/region_file.h"
-#include "fileio/error_context.h"
 
 #include <opencv2/core.hpp>
 
@@ -124,41 +125,19 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory) 
   std::optional<py::error_already_set> interruption;
   {
     py::gil_scoped_release released;
-    // As the command's batch: one thread per page, not the image library's pool as well.
-    const int threads = cv::getNumThreads();
-    if (jobs > 1) cv::setNumThreads(1);
+    const PageThreads threads(jobs);
     const auto evaluateOne = [&](std::size_t i) {
       BatchPage& page = done[i];
       PageRow& row = rows[i];
       row.position = static_cast<int>(i) + 1;
-      // The page's share of the budget, held while it runs.
       const std::int64_t need = budgetBytes > 0 ? pageEstimate(inputs[i].input) : 0;
-      if (need > 0) budget.take(need);
-      struct GiveBack {
-        MemoryBudget& budget;
-        std::int64_t bytes;
-        std::atomic<std::size_t>& finished;
-        ~GiveBack() {
-          if (bytes > 0) budget.give(bytes);
-          ++finished;
-        }
-      } giveBack{budget, need, finished};
-      try {
+      const StepOutcome outcome = runPageStep(row, budget, need, [&] {
         page.evaluation = evaluatePageInput(inputs[i].input);
-        row.figures = page.evaluation.figures;
-        row.gtTextRegions = countScored(page.evaluation.groundTruth, kTextLabel);
-        row.gtNonTextRegions = countScored(page.evaluation.groundTruth, kNonTextLabel);
-        return;
-      } catch (const FileReadError& e) {
-        page.fileError = true;
-        page.error = describeError(e);
-      } catch (const std::exception& e) {
-        page.error = describeError(e);
-      } catch (...) {
-        page.error = "an unknown failure";
-      }
-      if (page.error.empty()) page.error = "failed without a message";
-      row.error = page.error;
+        recordEvaluation(row, page.evaluation);
+      });
+      page.error = row.error;
+      page.fileError = outcome == StepOutcome::kFileUnreadable;
+      ++finished;
     };
     std::future<void> run = std::async(std::launch::async, [&] {
       runOnWorkers(
@@ -174,7 +153,6 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory) 
       }
     }
     run.get();
-    if (jobs > 1) cv::setNumThreads(threads);
   }
   if (interruption) {
     if (!interruption->matches(PyExc_KeyboardInterrupt)) throw *interruption;
