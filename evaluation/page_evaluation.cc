@@ -4,7 +4,7 @@
 #include "evaluation/scored_side.h"
 #include "fileio/file_text.h"
 #include "fileio/output_safety.h"
-#include "images/image_resolution.h"
+#include "images/image_header.h"
 #include "images/page_image.h"
 #include "measures/page_ink.h"
 #include "regionfiles/evaluation_report.h"

@@ -54,49 +54,72 @@ bool writeAll(int fd, const std::string& content) {
 
 }  // namespace
 
-bool readFileTextIfPresent(const std::string& path, std::string& text, std::size_t maxBytes) {
+RegularFile::RegularFile(const std::string& path) : path_(path) {
+  if (!openIfPresent()) throw readError(path, "cannot open: " + errnoText(ENOENT));
+}
+
+RegularFile::RegularFile(const std::string& path, bool& present) : path_(path) {
+  present = openIfPresent();
+}
+
+bool RegularFile::openIfPresent() {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; the file type is checked on the
   // open descriptor, so nothing can swap the file between the check and the read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
+  fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) {
+    const int error = errno;
     if (error == ENOENT) return false;
-    throw readError(path, "cannot open: " + errnoText(error));
+    throw readError(path_, "cannot open: " + errnoText(error));
   }
   struct stat info;
-  if (::fstat(fd, &info) != 0) {
-    int error = errno;
-    ::close(fd);
-    throw readError(path, "cannot read: " + errnoText(error));
+  if (::fstat(fd_, &info) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    throw readError(path_, "cannot read: " + errnoText(error));
   }
   if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    throw readError(path, std::string("not a regular file (") + fileKind(info.st_mode) + ")");
+    ::close(fd_);
+    fd_ = -1;
+    throw readError(path_, std::string("not a regular file (") + fileKind(info.st_mode) + ")");
   }
-  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-    ::close(fd);
-    throw readError(path, std::to_string(info.st_size) + " bytes, more than the " +
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+RegularFile::~RegularFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t RegularFile::readAt(std::uint64_t offset, std::size_t count, char* out) const {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw readError(path_, "cannot read: " + errnoText(errno));
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool readFileTextIfPresent(const std::string& path, std::string& text, std::size_t maxBytes) {
+  bool present = false;
+  const RegularFile file(path, present);
+  if (!present) return false;
+  if (file.size() > maxBytes)
+    throw readError(path, std::to_string(file.size()) + " bytes, more than the " +
                               std::to_string(maxBytes) + " a file may have");
-  }
   std::string content;
-  content.reserve(static_cast<std::size_t>(info.st_size));
+  content.reserve(static_cast<std::size_t>(file.size()));
   char buffer[65536];
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      int error = errno;
-      ::close(fd);
-      throw readError(path, "cannot read: " + errnoText(error));
-    }
+    const std::size_t count = file.readAt(content.size(), sizeof buffer, buffer);
     if (count == 0) break;
-    content.append(buffer, static_cast<std::size_t>(count));
-    if (content.size() > maxBytes) {  // a file that grew while it was read
-      ::close(fd);
+    content.append(buffer, count);
+    if (content.size() > maxBytes)  // a file that grew while it was read
       throw readError(path, "more than the " + std::to_string(maxBytes) + " bytes a file may have");
-    }
   }
-  ::close(fd);
   text = std::move(content);
   return true;
 }

@@ -6,6 +6,7 @@
 #include "fileio/error_context.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace segscore {
@@ -24,6 +25,33 @@ std::string readFileText(const std::string& path, std::size_t maxBytes = kMaxInp
 // text as it was; true when the file was read.
 bool readFileTextIfPresent(const std::string& path, std::string& text,
                            std::size_t maxBytes = kMaxInputFileBytes);
+
+// A regular file open for reading at any offset, closed when it goes: for readers that need
+// a few bytes of a large file (an image's header and resolution) rather than all of it.
+class RegularFile {
+ public:
+  // Opens the file at path. Throws FileReadError as readFileText does: "<path>: cannot open:
+  // <system's reason>", "<path>: not a regular file (a FIFO)".
+  explicit RegularFile(const std::string& path);
+  // As above, except that when nothing exists at path, present is false and nothing is open.
+  RegularFile(const std::string& path, bool& present);
+  ~RegularFile();
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+
+  // The file's size in bytes when it was opened.
+  std::uint64_t size() const { return size_; }
+  // Reads up to count bytes from offset into out; returns how many there were (fewer at the
+  // end of the file). Throws FileReadError "<path>: cannot read: <system's reason>".
+  std::size_t readAt(std::uint64_t offset, std::size_t count, char* out) const;
+
+ private:
+  bool openIfPresent();
+
+  std::string path_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
 
 // Throws FileReadError "<path>: not a regular file (a folder)" (a FIFO, a device, a
 // socket) when something other than a regular file is at path, or "<path>: <system's

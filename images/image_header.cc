@@ -1,23 +1,113 @@
 #include "images/image_header.h"
 
+#include "fileio/file_text.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
 
 namespace segscore {
 
 namespace {
 
-std::uint32_t bigEndian(const std::string& b, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
+// The bytes of an image file, read at any offset. Offsets and lengths are 64-bit and checked
+// against the end before anything is read, so that no value in a file can lead a reader
+// outside it.
+class Bytes {
+ public:
+  virtual ~Bytes() = default;
+  virtual std::uint64_t size() const = 0;
+  // The count bytes from at into out; false, reading nothing, unless all lie inside.
+  virtual bool read(std::uint64_t at, std::size_t count, unsigned char* out) const = 0;
 
-std::uint32_t littleEndian(const std::string& b, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-  return v;
+  // An unsigned number of bytes (1 to 4) at at, most significant byte first or last.
+  std::optional<std::uint32_t> number(std::uint64_t at, int bytes, bool littleEndian) const {
+    unsigned char b[4];
+    if (!read(at, static_cast<std::size_t>(bytes), b)) return std::nullopt;
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = (value << 8) | b[littleEndian ? bytes - 1 - i : i];
+    return value;
+  }
+  std::optional<std::uint32_t> big(std::uint64_t at, int bytes) const {
+    return number(at, bytes, false);
+  }
+  std::optional<std::uint32_t> little(std::uint64_t at, int bytes) const {
+    return number(at, bytes, true);
+  }
+  bool matches(std::uint64_t at, std::string_view text) const {
+    std::string found(text.size(), '\0');
+    return read(at, text.size(), reinterpret_cast<unsigned char*>(found.data())) && found == text;
+  }
+};
+
+class MemoryBytes : public Bytes {
+ public:
+  explicit MemoryBytes(const std::string& bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  bool read(std::uint64_t at, std::size_t count, unsigned char* out) const override {
+    if (at > bytes_.size() || count > bytes_.size() - at) return false;
+    std::memcpy(out, bytes_.data() + at, count);
+    return true;
+  }
+
+ private:
+  const std::string& bytes_;
+};
+
+// A file's bytes: its first 64 KiB held (every header but a TIFF's directories and a PNG's
+// later chunks lies there), the rest read where it is needed.
+class FileBytes : public Bytes {
+ public:
+  explicit FileBytes(const RegularFile& file) : file_(file) {
+    head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), 64 << 10)));
+    head_.resize(file.readAt(0, head_.size(), head_.data()));
+  }
+  std::uint64_t size() const override { return file_.size(); }
+  bool read(std::uint64_t at, std::size_t count, unsigned char* out) const override {
+    if (at > file_.size() || count > file_.size() - at) return false;
+    if (at + count <= head_.size()) {
+      std::memcpy(out, head_.data() + at, count);
+      return true;
+    }
+    return file_.readAt(at, count, reinterpret_cast<char*>(out)) == count;
+  }
+
+ private:
+  const RegularFile& file_;
+  std::string head_;
+};
+
+// Each format's signature: its first bytes, and for WebP a second mark further on.
+struct Signature {
+  ImageFormat format;
+  std::string_view magic;
+  std::uint64_t secondAt = 0;
+  std::string_view second;
+};
+constexpr Signature kSignatures[] = {
+    {ImageFormat::kPng, std::string_view("\x89PNG\r\n\x1a\n", 8), 0, {}},
+    {ImageFormat::kJpeg, std::string_view("\xFF\xD8\xFF", 3), 0, {}},
+    {ImageFormat::kTiff, std::string_view("II*\0", 4), 0, {}},
+    {ImageFormat::kTiff, std::string_view("MM\0*", 4), 0, {}},
+    {ImageFormat::kBmp, std::string_view("BM", 2), 0, {}},
+    {ImageFormat::kWebP, std::string_view("RIFF", 4), 8, std::string_view("WEBP", 4)},
+    {ImageFormat::kJpeg2000, std::string_view("\0\0\0\x0CjP  ", 8), 0, {}},
+    {ImageFormat::kPnm, "P1", 0, {}},
+    {ImageFormat::kPnm, "P2", 0, {}},
+    {ImageFormat::kPnm, "P3", 0, {}},
+    {ImageFormat::kPnm, "P4", 0, {}},
+    {ImageFormat::kPnm, "P5", 0, {}},
+    {ImageFormat::kPnm, "P6", 0, {}},
+};
+
+ImageFormat formatOf(const Bytes& b) {
+  for (const Signature& s : kSignatures)
+    if (b.matches(0, s.magic) && (s.second.empty() || b.matches(s.secondAt, s.second)))
+      return s.format;
+  return ImageFormat::kUnknown;
 }
 
 std::optional<cv::Size> sizeOf(std::uint64_t width, std::uint64_t height) {
@@ -25,113 +115,269 @@ std::optional<cv::Size> sizeOf(std::uint64_t width, std::uint64_t height) {
   return cv::Size(static_cast<int>(width), static_cast<int>(height));
 }
 
-std::optional<cv::Size> pngSize(const std::string& b) {
-  if (b.size() < 24 || b.compare(12, 4, "IHDR") != 0) return std::nullopt;
-  return sizeOf(bigEndian(b, 16, 4), bigEndian(b, 20, 4));
+std::optional<cv::Size> pngSize(const Bytes& b) {
+  if (!b.matches(12, "IHDR")) return std::nullopt;
+  const auto width = b.big(16, 4), height = b.big(20, 4);
+  if (!width || !height) return std::nullopt;
+  return sizeOf(*width, *height);
 }
 
-std::optional<cv::Size> jpegSize(const std::string& b) {
-  std::size_t at = 2;
-  while (at + 9 < b.size()) {
-    if (static_cast<unsigned char>(b[at]) != 0xFF) return std::nullopt;
-    const unsigned marker = static_cast<unsigned char>(b[at + 1]);
-    if (marker == 0xFF) {  // fill byte
+// The markers from the start of a JPEG up to its frame header; a file of more segments than
+// this is left to the image library.
+constexpr int kMostJpegSegments = 4096;
+
+std::optional<cv::Size> jpegSize(const Bytes& b) {
+  std::uint64_t at = 2;
+  for (int step = 0; step < kMostJpegSegments && at + 9 < b.size(); ++step) {
+    const auto mark = b.big(at, 1), marker = b.big(at + 1, 1);
+    if (!mark || !marker || *mark != 0xFF) return std::nullopt;
+    if (*marker == 0xFF) {  // fill byte
       ++at;
       continue;
     }
     const bool frame =
-        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) return sizeOf(bigEndian(b, at + 7, 2), bigEndian(b, at + 5, 2));
-    if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+        *marker >= 0xC0 && *marker <= 0xCF && *marker != 0xC4 && *marker != 0xC8 && *marker != 0xCC;
+    if (frame) {
+      const auto width = b.big(at + 7, 2), height = b.big(at + 5, 2);
+      if (!width || !height) return std::nullopt;
+      return sizeOf(*width, *height);
+    }
+    if (*marker == 0xD8 || (*marker >= 0xD0 && *marker <= 0xD7) || *marker == 0x01) {
       at += 2;
       continue;
     }
-    at += 2 + bigEndian(b, at + 2, 2);
+    const auto length = b.big(at + 2, 2);
+    if (!length) return std::nullopt;
+    at += 2 + *length;
   }
   return std::nullopt;
 }
 
-std::optional<cv::Size> tiffSize(const std::string& b) {
-  if (b.size() < 8) return std::nullopt;  // no offset of the first directory
-  const bool little = b[0] == 'I';
-  const auto read = [&](std::size_t at, int bytes) {
-    return little ? littleEndian(b, at, bytes) : bigEndian(b, at, bytes);
-  };
-  const std::size_t ifd = read(4, 4);
-  if (ifd + 2 > b.size()) return std::nullopt;
-  const std::size_t entries = read(ifd, 2);
+// A TIFF's first directory, and its entries as they are read.
+struct TiffDirectory {
+  bool little = false;
+  std::uint64_t first = 0;    // the first entry's offset
+  std::uint32_t entries = 0;  // entries declared; reading stops at the first cut off
+};
+
+std::optional<TiffDirectory> tiffDirectory(const Bytes& b) {
+  TiffDirectory d;
+  d.little = b.matches(0, "I");
+  const auto ifd = b.number(4, 4, d.little);
+  if (!ifd) return std::nullopt;
+  const auto entries = b.number(*ifd, 2, d.little);
+  if (!entries) return std::nullopt;
+  d.first = std::uint64_t{*ifd} + 2;
+  d.entries = *entries;
+  return d;
+}
+
+// One 12-byte directory entry: its tag, its type, and its value field read as a SHORT (its
+// first two bytes) and as a LONG.
+struct TiffEntry {
+  std::uint32_t tag = 0, type = 0, shortValue = 0, longValue = 0;
+  // The value as its type holds it: a SHORT (type 3), else a LONG.
+  std::uint32_t value() const { return type == 3 ? shortValue : longValue; }
+};
+
+std::optional<TiffEntry> tiffEntry(const Bytes& b, const TiffDirectory& d, std::uint32_t e) {
+  std::string raw(12, '\0');
+  if (!b.read(d.first + 12 * std::uint64_t{e}, raw.size(),
+              reinterpret_cast<unsigned char*>(raw.data())))
+    return std::nullopt;
+  const MemoryBytes entry(raw);
+  TiffEntry t;
+  t.tag = *entry.number(0, 2, d.little);
+  t.type = *entry.number(2, 2, d.little);
+  t.shortValue = *entry.number(8, 2, d.little);
+  t.longValue = *entry.number(8, 4, d.little);
+  return t;
+}
+
+std::optional<cv::Size> tiffSize(const Bytes& b) {
+  const std::optional<TiffDirectory> d = tiffDirectory(b);
+  if (!d) return std::nullopt;
   std::uint64_t width = 0, height = 0;
-  for (std::size_t e = 0; e < entries && ifd + 2 + 12 * (e + 1) <= b.size(); ++e) {
-    const std::size_t entry = ifd + 2 + 12 * e;
-    const std::uint32_t tag = read(entry, 2), type = read(entry + 2, 2);
-    const std::uint32_t value = type == 3 ? read(entry + 8, 2) : read(entry + 8, 4);
-    if (tag == 256) width = value;
-    if (tag == 257) height = value;
+  for (std::uint32_t e = 0; e < d->entries; ++e) {
+    const std::optional<TiffEntry> entry = tiffEntry(b, *d, e);
+    if (!entry) break;
+    if (entry->tag == 256) width = entry->value();
+    if (entry->tag == 257) height = entry->value();
   }
   return sizeOf(width, height);
 }
 
-std::optional<cv::Size> bmpSize(const std::string& b) {
-  if (b.size() < 26) return std::nullopt;
-  const auto height = static_cast<std::int32_t>(littleEndian(b, 22, 4));
-  return sizeOf(littleEndian(b, 18, 4), height < 0 ? -static_cast<std::int64_t>(height) : height);
+std::optional<cv::Size> bmpSize(const Bytes& b) {
+  const auto width = b.little(18, 4), raw = b.little(22, 4);
+  if (!width || !raw) return std::nullopt;
+  const auto height = static_cast<std::int32_t>(*raw);
+  return sizeOf(*width, height < 0 ? -static_cast<std::int64_t>(height) : height);
 }
 
-std::optional<cv::Size> webpSize(const std::string& b) {
+std::optional<cv::Size> webpSize(const Bytes& b) {
   if (b.size() < 30) return std::nullopt;
-  if (b.compare(12, 4, "VP8 ") == 0)
-    return sizeOf(littleEndian(b, 26, 2) & 0x3fff, littleEndian(b, 28, 2) & 0x3fff);
-  if (b.compare(12, 4, "VP8L") == 0) {
-    const std::uint32_t bits = littleEndian(b, 21, 4);
+  if (b.matches(12, "VP8 ")) return sizeOf(*b.little(26, 2) & 0x3fff, *b.little(28, 2) & 0x3fff);
+  if (b.matches(12, "VP8L")) {
+    const std::uint32_t bits = *b.little(21, 4);
     return sizeOf((bits & 0x3fff) + 1, ((bits >> 14) & 0x3fff) + 1);
   }
-  if (b.compare(12, 4, "VP8X") == 0)
-    return sizeOf(littleEndian(b, 24, 3) + 1, littleEndian(b, 27, 3) + 1);
+  if (b.matches(12, "VP8X")) return sizeOf(*b.little(24, 3) + 1, *b.little(27, 3) + 1);
   return std::nullopt;
 }
 
-// P1 to P6: "P6 # comment\n 640 480 ...".
-std::optional<cv::Size> pnmSize(const std::string& b) {
+// P1 to P6: "P6 # comment\n 640 480 ...", read from the first 64 KiB.
+std::optional<cv::Size> pnmSize(const Bytes& b) {
+  std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(b.size(), 64 << 10)), '\0');
+  b.read(0, head.size(), reinterpret_cast<unsigned char*>(head.data()));
   std::size_t at = 2;
   std::uint64_t numbers[2] = {0, 0};
   for (auto& number : numbers) {
     for (;;) {
-      while (at < b.size() && std::isspace(static_cast<unsigned char>(b[at]))) ++at;
-      if (at < b.size() && b[at] == '#') {
-        while (at < b.size() && b[at] != '\n') ++at;
+      while (at < head.size() && std::isspace(static_cast<unsigned char>(head[at]))) ++at;
+      if (at < head.size() && head[at] == '#') {
+        while (at < head.size() && head[at] != '\n') ++at;
         continue;
       }
       break;
     }
     const std::size_t start = at;
-    while (at < b.size() && b[at] >= '0' && b[at] <= '9' && at - start < 10)
-      number = number * 10 + static_cast<std::uint64_t>(b[at++] - '0');
+    while (at < head.size() && head[at] >= '0' && head[at] <= '9' && at - start < 10)
+      number = number * 10 + static_cast<std::uint64_t>(head[at++] - '0');
     if (at == start) return std::nullopt;
   }
   return sizeOf(numbers[0], numbers[1]);
 }
 
+// The chunks looked at before a PNG's first IDAT; a file of more is taken to record none.
+constexpr int kMostPngChunks = 100000;
+
+// A PNG's pHYs chunk, in pixels per metre; 0 when it has none before its image data.
+double pngDotsPerInch(const Bytes& b) {
+  std::uint64_t at = 8;
+  for (int chunk = 0; chunk < kMostPngChunks && at + 12 <= b.size(); ++chunk) {
+    const auto length = b.big(at, 4);
+    if (!length) return 0;
+    if (b.matches(at + 4, "pHYs") && *length >= 9 && at + 17 <= b.size()) {
+      const auto perMetre = b.big(at + 8, 4), unit = b.big(at + 16, 1);
+      return *unit == 1 ? *perMetre * 0.0254 : 0;
+    }
+    if (b.matches(at + 4, "IDAT") || b.matches(at + 4, "IEND")) return 0;
+    at += 12 + std::uint64_t{*length};
+  }
+  return 0;
+}
+
+// A JPEG's JFIF APP0 density; 0 when it gives none in inches or centimetres.
+double jpegDotsPerInch(const Bytes& b) {
+  if (b.size() < 18 || !b.matches(6, std::string_view("JFIF\0", 5))) return 0;
+  const std::uint32_t unit = *b.big(13, 1);
+  const double density = *b.big(14, 2);
+  return unit == 1 ? density : unit == 2 ? density * 2.54 : 0;
+}
+
+// A TIFF's XResolution in its ResolutionUnit (inch, or centimetre); 0 when it has none or its
+// first directory is cut off.
+double tiffDotsPerInch(const Bytes& b) {
+  const std::optional<TiffDirectory> d = tiffDirectory(b);
+  if (!d) return 0;
+  double resolution = 0;
+  std::uint32_t unit = 2;
+  for (std::uint32_t e = 0; e < d->entries; ++e) {
+    const std::optional<TiffEntry> entry = tiffEntry(b, *d, e);
+    if (!entry) return 0;
+    if (entry->tag == 282) {
+      // A RATIONAL: the offset of two LONGs, numerator and denominator.
+      const auto numerator = b.number(entry->longValue, 4, d->little);
+      const auto denominator = b.number(std::uint64_t{entry->longValue} + 4, 4, d->little);
+      if (!numerator || !denominator) return 0;
+      if (*denominator > 0) resolution = static_cast<double>(*numerator) / *denominator;
+    } else if (entry->tag == 296) {
+      unit = entry->shortValue;
+    }
+  }
+  return unit == 2 ? resolution : unit == 3 ? resolution * 2.54 : 0;
+}
+
+ImageHeader headerOf(const Bytes& b) {
+  ImageHeader header;
+  header.format = formatOf(b);
+  switch (header.format) {
+    case ImageFormat::kPng:
+      header.size = pngSize(b);
+      header.dotsPerInch = pngDotsPerInch(b);
+      break;
+    case ImageFormat::kJpeg:
+      header.size = jpegSize(b);
+      header.dotsPerInch = jpegDotsPerInch(b);
+      break;
+    case ImageFormat::kTiff:
+      header.size = tiffSize(b);
+      header.dotsPerInch = tiffDotsPerInch(b);
+      break;
+    case ImageFormat::kBmp:
+      header.size = bmpSize(b);
+      break;
+    case ImageFormat::kWebP:
+      header.size = webpSize(b);
+      break;
+    case ImageFormat::kPnm:
+      header.size = pnmSize(b);
+      break;
+    case ImageFormat::kJpeg2000:
+    case ImageFormat::kUnknown:
+      break;
+  }
+  if (!(header.dotsPerInch > 0)) header.dotsPerInch = 0;
+  return header;
+}
+
 }  // namespace
 
-std::optional<cv::Size> imageSizeFromHeader(const std::string& b) {
-  const auto starts = [&](const char* magic, std::size_t length) {
-    return b.size() >= length && b.compare(0, length, magic, length) == 0;
-  };
-  if (starts("\x89PNG\r\n\x1a\n", 8)) return pngSize(b);
-  if (starts("\xFF\xD8", 2)) return jpegSize(b);
-  if (starts("II*\0", 4) || starts("MM\0*", 4)) return tiffSize(b);
-  if (starts("BM", 2)) return bmpSize(b);
-  if (starts("RIFF", 4) && b.size() >= 12 && b.compare(8, 4, "WEBP") == 0) return webpSize(b);
-  if (b.size() > 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6') return pnmSize(b);
-  return std::nullopt;
+const char* imageFormatName(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::kPng:
+      return "PNG";
+    case ImageFormat::kJpeg:
+      return "JPEG";
+    case ImageFormat::kTiff:
+      return "TIFF";
+    case ImageFormat::kBmp:
+      return "BMP";
+    case ImageFormat::kWebP:
+      return "WebP";
+    case ImageFormat::kPnm:
+      return "PNM";
+    case ImageFormat::kJpeg2000:
+      return "JPEG 2000";
+    case ImageFormat::kUnknown:
+      break;
+  }
+  return "";
+}
+
+ImageHeader imageHeaderOf(const std::string& bytes) { return headerOf(MemoryBytes(bytes)); }
+
+ImageHeader readImageHeader(const std::string& path) {
+  const RegularFile file(path);
+  return headerOf(FileBytes(file));
+}
+
+std::optional<cv::Size> imageSizeFromHeader(const std::string& bytes) {
+  return imageHeaderOf(bytes).size;
 }
 
 std::optional<cv::Size> readImageSize(const std::string& path) {
-  std::string head(64 << 10, '\0');
-  std::ifstream file(path, std::ios::binary);
-  file.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(file.gcount()));
-  return imageSizeFromHeader(head);
+  try {
+    return readImageHeader(path).size;
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // the image library's read then says what is wrong
+  }
+}
+
+double recordedDotsPerInch(const std::string& path) {
+  const double dpi = readImageHeader(path).dotsPerInch;
+  if (!(dpi > 0)) throw std::runtime_error(path + ": records no resolution (give one with --dpi)");
+  return dpi;
 }
 
 }  // namespace segscore

@@ -1,6 +1,9 @@
-// The size of a page image read from its header alone, before any pixel is decoded, so that
-// an image too large to evaluate is refused, and a batch can tell what a page will cost,
-// before its memory is spent.
+// What a page image's file tells in its header, read before (or without) decoding it: its
+// format; its size, so that an image too large to evaluate is refused and a batch can tell
+// what a page will cost before its memory is spent; and the resolution it records, for region
+// files measured in physical units (ALTO's mm10 and inch1200), which the image library does
+// not hand on. Only the bytes needed are read, wherever in the file they are, with every
+// offset checked against the file's end.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -10,13 +13,39 @@
 
 namespace segscore {
 
-// The width and height that the first bytes of an image file declare: PNG, JPEG, TIFF (its
-// first image), BMP, WebP and the PNM family. nullopt for another format or a header that
-// cannot be read; the image library then decides.
+enum class ImageFormat { kUnknown, kPng, kJpeg, kTiff, kBmp, kWebP, kPnm, kJpeg2000 };
+
+// The format's name in messages: "PNG", "JPEG", "TIFF", "BMP", "WebP", "PNM", "JPEG 2000";
+// empty for kUnknown.
+const char* imageFormatName(ImageFormat format);
+
+struct ImageHeader {
+  ImageFormat format = ImageFormat::kUnknown;  // from the file's first bytes
+  // The width and height of its (first) image: PNG, JPEG, TIFF, BMP, WebP and the PNM
+  // family; nullopt for another format or a header that cannot be read (the image library
+  // then decides).
+  std::optional<cv::Size> size;
+  // The horizontal resolution in dots per inch that it records: a PNG's pHYs chunk, a JPEG's
+  // JFIF density, a TIFF's XResolution in its ResolutionUnit; 0 when it records none.
+  double dotsPerInch = 0;
+};
+
+// The header of an image file whose bytes (all of them, or its start) are bytes.
+ImageHeader imageHeaderOf(const std::string& bytes);
+
+// The header of the image file at path. Throws FileReadError when the file cannot be read
+// ("<path>: cannot open: No such file or directory", "<path>: not a regular file (a folder)").
+ImageHeader readImageHeader(const std::string& path);
+
+// imageHeaderOf(bytes).size.
 std::optional<cv::Size> imageSizeFromHeader(const std::string& bytes);
 
-// imageSizeFromHeader of the first bytes of the file at path (up to 64 KiB: a JPEG's frame
-// header may follow large metadata; TIFF's first directory is looked for within them).
+// The size readImageHeader gives for the file at path; nullopt too when it cannot be read.
 std::optional<cv::Size> readImageSize(const std::string& path);
+
+// The resolution readImageHeader gives for the file at path. Throws std::runtime_error
+// "<path>: records no resolution (give one with --dpi)" when it records none (or is in
+// another format), FileReadError when it cannot be read.
+double recordedDotsPerInch(const std::string& path);
 
 }  // namespace segscore

@@ -1,13 +1,20 @@
 #include "images/image_header.h"
 
+#include "fileio/file_text.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <filesystem>
 #include <random>
+#include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace segscore {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -59,5 +66,75 @@ TEST(ImageHeader, IsUnknownForOtherOrBrokenHeaders) {
 }
 
 }  // namespace
+
+// TIFFs whose directory or resolution lies past the file's end, at offsets near 2^32 that wrap
+// in 32-bit arithmetic: no size, no resolution, and no read outside the bytes.
+TEST(ImageHeader, ReadsNothingOutsideTheFile) {
+  const auto le = [](std::uint32_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i));
+    return s;
+  };
+  const auto entry = [&](int tag, int type, std::uint32_t value) {
+    return le(tag, 2) + le(type, 2) + le(1, 4) + le(value, 4);
+  };
+  const std::string head = std::string("II*\0", 4);
+  const std::string cases[] = {
+      // XResolution's value at 0xFFFFFFF9: offset + 8 wraps to 1
+      head + le(8, 4) + le(3, 2) + entry(256, 3, 4) + entry(257, 3, 4) +
+          entry(282, 5, 0xFFFFFFF9u) + le(0, 4),
+      // the first directory at 0xFFFFFFFF: ifd + 2 wraps
+      head + le(0xFFFFFFFFu, 4),
+      // a directory of 65535 entries, of which one is in the file; then its entry at 2^32 - 4
+      head + le(8, 4) + le(65535, 2) + entry(282, 5, 0xFFFFFFFCu),
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    const ImageHeader header = imageHeaderOf(bytes);
+    EXPECT_EQ(header.format, ImageFormat::kTiff);
+    EXPECT_EQ(header.dotsPerInch, 0);
+  }
+  EXPECT_EQ(imageHeaderOf(cases[0]).size, std::optional<cv::Size>(cv::Size(4, 4)));
+}
+
+namespace {
+
+// A PNG's signature, an IHDR chunk and a pHYs chunk of ppm pixels per unit (1: per metre).
+std::string pngWithPhys(std::uint32_t ppm, char unit) {
+  auto be = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  return std::string("\x89PNG\r\n\x1a\n", 8) + be(13) + "IHDR" + std::string(13, '\0') + be(0) +
+         be(9) + "pHYs" + be(ppm) + be(ppm) + unit + be(0) + be(0) + "IEND" + be(0);
+}
+
+}  // namespace
+
+TEST(RecordedDotsPerInch, ReadsPngTiffAndRefusesAFileWithout) {
+  const fs::path dir = fs::temp_directory_path() / ("segscore-dpi-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string png = (dir / "page.png").string();
+  writeFileAtomically(png, pngWithPhys(11811, 1));  // 300 dpi, as pixels per metre
+  EXPECT_NEAR(recordedDotsPerInch(png), 300, 0.01);
+  writeFileAtomically(png, pngWithPhys(11811, 0));  // an aspect ratio only
+  EXPECT_THROW(recordedDotsPerInch(png), std::runtime_error);
+
+  const std::string tiff = (dir / "page.tif").string();
+  cv::imwrite(
+      tiff, cv::Mat(4, 4, CV_8UC1, cv::Scalar(255)),
+      {cv::IMWRITE_TIFF_RESUNIT, 2, cv::IMWRITE_TIFF_XDPI, 400, cv::IMWRITE_TIFF_YDPI, 400});
+  EXPECT_DOUBLE_EQ(recordedDotsPerInch(tiff), 400);
+
+  const std::string plain = (dir / "plain.png").string();
+  cv::imwrite(plain, cv::Mat(4, 4, CV_8UC1, cv::Scalar(255)));
+  try {
+    recordedDotsPerInch(plain);
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), plain + ": records no resolution (give one with --dpi)");
+  }
+  fs::remove_all(dir);
+}
 
 }  // namespace segscore

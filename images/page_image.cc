@@ -8,30 +8,12 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <stdexcept>
 
 namespace segscore {
 
 namespace {
-
-// The image format the file's first bytes announce ("PNG"), or empty.
-std::string announcedFormat(const std::string& path) {
-  char head[12] = {};
-  std::ifstream(path, std::ios::binary).read(head, sizeof head);
-  const std::string bytes(head, sizeof head);
-  const auto starts = [&](const char* magic, std::size_t length) {
-    return bytes.compare(0, length, magic, length) == 0;
-  };
-  if (starts("\x89PNG\r\n\x1a\n", 8)) return "PNG";
-  if (starts("\xFF\xD8\xFF", 3)) return "JPEG";
-  if (starts("II*\0", 4) || starts("MM\0*", 4)) return "TIFF";
-  if (starts("BM", 2)) return "BMP";
-  if (starts("RIFF", 4) && bytes.compare(8, 4, "WEBP") == 0) return "WebP";
-  if (starts("\0\0\0\x0CjP  ", 8)) return "JPEG 2000";
-  return "";
-}
 
 // The library's reason for a failure, from what it wrote: libpng's own line where there is
 // one, else its last line, without the library's prefixes.
@@ -79,8 +61,8 @@ cv::Mat readPageImage(const std::string& imagePath) {
   // A FIFO would block the image library, a device feed it without end; a symbolic link
   // loop is told as such, not as a missing file.
   requireRegularFile(imagePath);
-  if (const std::optional<cv::Size> declared = readImageSize(imagePath))
-    refuseOversized(imagePath, *declared);
+  const ImageHeader header = readImageHeader(imagePath);
+  if (header.size) refuseOversized(imagePath, *header.size);
   cv::Mat image;
   std::string messages;
   try {
@@ -92,7 +74,7 @@ cv::Mat readPageImage(const std::string& imagePath) {
     refuseOversized(imagePath, image.size());  // a format whose header is not read above
     return image;
   }
-  const std::string format = announcedFormat(imagePath);
+  const std::string format = imageFormatName(header.format);
   const std::string reason = libraryReason(messages);
   if (format.empty())
     throw std::runtime_error(imagePath + ": not an image that can be read, or it has no pixels" +
