@@ -150,6 +150,8 @@ int runBatch(const BatchOptions& options) {
   if (options.html)
     runOutputs.push_back(
         {(fs::path(options.out) / settings.datasetReport).string(), "HTML report", ""});
+  // Every page's outputs are held against every input here, once, before any is written.
+  settings.reading.outputsChecked = true;
   asUsageError([&] {
     refuseBatchCollisions(
         pages, shardPages, settings, runOutputs,

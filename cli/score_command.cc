@@ -71,7 +71,7 @@ int runScore(const ScoreOptions& options) {
   if (reportToStdout && jsonToStdout)
     throw UsageError(
         "--report - and --json - would both write on standard output; give one a file");
-  const EvaluationOptions reading = makeEvaluationOptions(options.reading);
+  EvaluationOptions reading = makeEvaluationOptions(options.reading);
   if (options.maxPixels > 0) setMaxPagePixels(options.maxPixels);
   if (!options.convertedDir.empty()) makeFolder(options.convertedDir);
   const EvaluationPaths paths =
@@ -80,14 +80,11 @@ int runScore(const ScoreOptions& options) {
 
   // Every file this run writes is checked against every file it reads and against each
   // other before anything is written.
-  std::vector<RunFile> outputs = {{paths.convertedGroundTruthPath, "converted ground truth", ""}};
-  if (!paths.reportPath.empty()) outputs.push_back({paths.reportPath, "report", ""});
+  std::vector<RunFile> outputs = evaluationOutputs(paths);
   if (!options.json.empty() && !jsonToStdout) outputs.push_back({options.json, "JSON", ""});
   if (!options.overlay.empty()) outputs.push_back({options.overlay, "overlay", ""});
-  refuseOutputCollisions({{paths.imagePath, "image", ""},
-                          {paths.groundTruthPath, "ground truth", ""},
-                          {paths.resultPath, "result", ""}},
-                         outputs);
+  refuseOutputCollisions(evaluationInputs(paths), outputs);
+  reading.outputsChecked = true;
 
   EvaluationSides sides;
   const PageEvaluation evaluation =

@@ -112,19 +112,23 @@ std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv
   return warnings;
 }
 
+std::vector<RunFile> evaluationInputs(const EvaluationPaths& paths) {
+  return {{paths.imagePath, "image", ""},
+          {paths.groundTruthPath, "ground truth", ""},
+          {paths.resultPath, "result", ""}};
+}
+
+std::vector<RunFile> evaluationOutputs(const EvaluationPaths& paths) {
+  std::vector<RunFile> outputs = {{paths.convertedGroundTruthPath, "converted ground truth", ""}};
+  if (!paths.reportPath.empty()) outputs.push_back({paths.reportPath, "report", ""});
+  return outputs;
+}
+
 PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options,
                             EvaluationSides* sides) {
   const std::string& converted = paths.convertedGroundTruthPath;
-  refuseOverwrite("converted ground truth", converted,
-                  {{"image", paths.imagePath},
-                   {"ground truth", paths.groundTruthPath},
-                   {"result", paths.resultPath}});
-  if (!paths.reportPath.empty())
-    refuseOverwrite("report", paths.reportPath,
-                    {{"image", paths.imagePath},
-                     {"ground truth", paths.groundTruthPath},
-                     {"converted ground truth", converted},
-                     {"result", paths.resultPath}});
+  if (!options.outputsChecked)
+    refuseOutputCollisions(evaluationInputs(paths), evaluationOutputs(paths));
 
   const cv::Mat image = readPageImage(paths.imagePath);
 

@@ -6,6 +6,7 @@
 
 #include "evaluation/region_accounts.h"
 #include "evaluation/scored_side.h"
+#include "fileio/output_safety.h"
 #include "regionfiles/class_rules.h"
 #include "regionfiles/region_file.h"
 #include "regions/summary_figures.h"
@@ -46,6 +47,9 @@ struct EvaluationOptions {
   // A warning that the figures cannot mean anything (meaningfulnessWarnings) fails the
   // evaluation before anything is written.
   bool strict = false;
+  // The caller has held every output of its run against every input already
+  // (refuseOutputCollisions over evaluationInputs and evaluationOutputs, or more).
+  bool outputsChecked = false;
 };
 
 struct PageEvaluation {
@@ -63,6 +67,11 @@ struct PageEvaluation {
   // Warnings about the two files ("<file>: ..."), ground truth first; for the caller to show.
   std::vector<std::string> warnings;
 };
+
+// The files an evaluation reads (image, ground truth, result) and writes (the converted ground
+// truth, and the report when there is one), named as refusals name them.
+std::vector<RunFile> evaluationInputs(const EvaluationPaths& paths);
+std::vector<RunFile> evaluationOutputs(const EvaluationPaths& paths);
 
 // Warnings for an evaluation whose figures cannot mean anything: a ground truth or a result
 // from which no region is read (a PAGE ground truth without a Page), and an image whose size
@@ -85,8 +94,8 @@ struct EvaluationSides {
 // truth afresh at convertedGroundTruthPath, reads it back and the result in its format, scores both
 // and, when reportPath is set, writes the report. Throws std::exception with a message that names
 // the file and the place on any failure; no report is then written and an earlier one stays as it
-// was. A report or converted path that is one of the evaluation's own inputs is refused before
-// anything is written. When sides is given it receives what the figures were computed from.
+// was. Unless options.outputsChecked, a report or converted path that names one of the
+// evaluation's own inputs, or the other output, is refused before anything is written. When sides is given it receives what the figures were computed from.
 PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options = {},
                             EvaluationSides* sides = nullptr);
 

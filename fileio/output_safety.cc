@@ -36,18 +36,6 @@ class FileKeys {
 
 }  // namespace
 
-bool sameFile(const std::string& a, const std::string& b) {
-  FileKeys keys;
-  return keys.keyOf(a) == keys.keyOf(b);
-}
-
-void refuseOverwrite(const std::string& what, const std::string& written,
-                     const std::vector<std::pair<const char*, std::string>>& others) {
-  for (const auto& [name, path] : others)
-    if (sameFile(written, path))
-      throw std::runtime_error(written + ": the " + what + " would overwrite the " + name);
-}
-
 void refuseOutputCollisions(const std::vector<RunFile>& inputs,
                             const std::vector<RunFile>& outputs) {
   FileKeys keys;

@@ -10,14 +10,6 @@
 
 namespace segscore {
 
-// True when a and b name the same file, existing or not.
-bool sameFile(const std::string& a, const std::string& b);
-
-// Throws std::runtime_error "<written>: the <what> would overwrite the <name>" when written
-// names one of the files in others (name, path), trying them in order.
-void refuseOverwrite(const std::string& what, const std::string& written,
-                     const std::vector<std::pair<const char*, std::string>>& others);
-
 // One file a run reads or writes, and what it is to the user ("ground truth of page 2").
 struct RunFile {
   std::string path;
