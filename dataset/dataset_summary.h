@@ -26,7 +26,7 @@
 
 #include "regions/summary_figures.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

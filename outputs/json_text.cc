@@ -1,5 +1,7 @@
 #include "outputs/json_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace segscore {

@@ -1,7 +1,7 @@
 // How the tool writes JSON: one layout for every file and stream, NaN as null.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

@@ -3,6 +3,8 @@
 #include "outputs/json_text.h"
 #include "regions/region_types.h"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 #include <stdexcept>
 

@@ -25,7 +25,7 @@
 #include "evaluation/page_evaluation.h"
 #include "regions/summary_figures.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 
