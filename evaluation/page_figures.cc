@@ -28,7 +28,7 @@ ClassMeasures measureClass(const CountList& gtInk, const SharedCounts& shared,
   m.resultOverlapCounts.assign(resultCount, 0);
   for (std::size_t i = 0; i < shared.size(); ++i) {
     m.gtOverlapCounts.push_back(static_cast<int>(shared[i].size()));
-    // In double, in entry order, as the figures have always summed a region's shares.
+    // In double, in entry order: the sum the reports users keep were computed with, to the bit.
     double sum = 0.0;
     for (const SharedCount& entry : shared[i]) {
       sum += static_cast<double>(entry.pixels);

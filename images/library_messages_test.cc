@@ -22,7 +22,7 @@ TEST(LibraryMessages, AreKeptOnTheCapturingThreadOnly) {
   });
   EXPECT_EQ(kept, "libpng error: Read Error\nimread_('p.png'): can't read data\n");
   EXPECT_EQ(otherThreadKept, "");
-  // Outside a capture the text goes out as before (here: to the test's standard error).
+  // Outside a capture the text goes straight out (here: to the test's standard error).
   EXPECT_EQ(captureLibraryMessages([] {}), "");
 }
 

@@ -33,8 +33,8 @@ RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
     parseXmlText(text, doc);
   } catch (const std::runtime_error& e) {
     // An HTML file that is not XML (hOCR written as plain HTML) fails here: say why it
-    // must be XML. TinyXML gives no place when the text ends too soon; for the formats
-    // read here first (the others' messages stay as they were), say where.
+    // must be XML. TinyXML gives no place when the text ends too soon; for ALTO and hOCR,
+    // say where (PAGE and label files keep the messages that scripts may match).
     std::string fault = fileName + ": " + e.what();
     const bool hocr = text.find("<html") != std::string::npos;
     const bool alto = text.find("<alto") != std::string::npos;

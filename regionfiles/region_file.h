@@ -3,7 +3,7 @@
 // namespace, is PAGE
 // (page_reader.h); a root "alto" is ALTO (alto_reader.h); a root "html" is hOCR
 // (hocr_reader.h). Any other file is read as the ground truth's PAGE on that side and as a
-// contour label file (label_file.h) on the result's: the two forms the tool has always read,
+// contour label file (label_file.h) on the result's: the forms of the tool's first version,
 // which users' files still hold.
 #pragma once
 
