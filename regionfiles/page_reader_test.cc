@@ -135,7 +135,7 @@ TEST(ParseGroundTruthRegions, NamesTheFileAndRegionOfEveryFault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    auto read = [&] { parsePageFile(c.text, "gt/page.xml").regions; };
+    auto read = [&] { parsePageFile(c.text, "gt/page.xml"); };
     EXPECT_EQ(messageOfKind(c.kind, read), c.message);
   }
 }
