@@ -1,7 +1,7 @@
 #include "cli/score_command.h"
 
-#include "cli/usage_error.h"
 #include "cli/error_lines.h"
+#include "cli/usage_error.h"
 #include "evaluation/error_text.h"
 #include "evaluation/page_evaluation.h"
 #include "fileio/file_text.h"
@@ -83,7 +83,9 @@ int runScore(const ScoreOptions& options) {
   std::vector<RunFile> outputs = evaluationOutputs(paths);
   if (!options.json.empty() && !jsonToStdout) outputs.push_back({options.json, "JSON", ""});
   if (!options.overlay.empty()) outputs.push_back({options.overlay, "overlay", ""});
-  refuseOutputCollisions(evaluationInputs(paths), outputs);
+  std::vector<RunFile> inputs = evaluationInputs(paths);
+  for (RunFile& input : readingInputs(options.reading)) inputs.push_back(std::move(input));
+  refuseOutputCollisions(inputs, outputs);
   reading.outputsChecked = true;
 
   EvaluationSides sides;
