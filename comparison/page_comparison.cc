@@ -153,35 +153,109 @@ void mergeMeetingRegions(MeetingRegions& rows) {
 
 }  // namespace
 
-PageComparison comparePage(const ContourList& gtText, const ContourList& gtNonText,
-                           const ContourList& resultText, const ContourList& resultNonText,
-                           const InkPage& page, std::int64_t rowBudget) {
+int matchingIndex(const SweptSide& side, int list, int i) {
+  const std::size_t before[4] = {
+      0, side.text.size(), side.text.size() + side.nonText.size(),
+      side.text.size() + side.nonText.size() + side.oversizedText.size()};
+  return static_cast<int>(before[list]) + i;
+}
+
+namespace {
+
+// The sweep's lists, in the order forEachPaintedBand takes them: the four the figures count
+// first (as judgePageInk takes them), then the oversized ones.
+constexpr int kSweptLists = 8;
+constexpr int kGtLists[4] = {kGtText, kGtNonText, 4, 5};
+constexpr int kResultLists[4] = {kResultText, kResultNonText, 6, 7};
+
+std::size_t sideSize(const SweptSide& side) {
+  return side.text.size() + side.nonText.size() + side.oversizedText.size() +
+         side.oversizedNonText.size();
+}
+
+// Sets the bits of every painted run of the regions.
+void paintInto(RowBits& bits, const std::vector<BandRegion>& regions) {
+  for (const BandRegion& region : regions)
+    forEachRun(region.runs, [&bits](int y, int first, int last) { setSpan(bits, y, first, last); });
+}
+
+// Adds to the matching counts of one class the ink of the band inside the ground truth's
+// union, the result's, both and either.
+void countUnions(const RowBits& ink, const RowBits& gt, const RowBits& result, MatchingMeasures& m,
+                 int cls) {
+  std::int64_t inGt = 0, inResult = 0, inBoth = 0, inEither = 0;
+  const std::size_t words = ink.bits.size();
+  for (std::size_t i = 0; i < words; ++i) {
+    const std::uint64_t in = ink.bits[i];
+    if (!in) continue;
+    const std::uint64_t g = gt.bits[i] & in, r = result.bits[i] & in;
+    inGt += countBits(g);
+    inResult += countBits(r);
+    inBoth += countBits(g & r);
+    inEither += countBits(g | r);
+  }
+  m.inkInGroundTruth[cls] += inGt;
+  m.inkInResult[cls] += inResult;
+  m.inkInBoth[cls] += inBoth;
+  m.inkInEither[cls] += inEither;
+}
+
+// The entries of rows [first, first + count) whose index lies in [from, from + size),
+// renumbered from 0: one class's part of the matching's shared counts.
+SharedCounts classPart(const SharedCounts& rows, std::size_t first, std::size_t count, int from,
+                       std::size_t size) {
+  SharedCounts part(count);
+  for (std::size_t g = 0; g < count; ++g)
+    for (const SharedCount& entry : rows[first + g])
+      if (entry.index >= from && entry.index < from + static_cast<int>(size))
+        part[g].push_back({entry.index - from, entry.pixels});
+  return part;
+}
+
+}  // namespace
+
+PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const InkPage& page,
+                           std::int64_t rowBudget) {
   PageComparison c;
-  c.gtTextInk.assign(gtText.size(), 0);
-  c.gtNonTextInk.assign(gtNonText.size(), 0);
-  c.resultTextInk.assign(resultText.size(), 0);
-  c.resultNonTextInk.assign(resultNonText.size(), 0);
-  c.textShared.resize(gtText.size());
-  c.nonTextShared.resize(gtNonText.size());
-  c.textTallies.resize(gtText.size());
-  c.nonTextTallies.resize(gtNonText.size());
-  c.textOnText.resize(resultText.size());
-  c.textOnNonText.resize(resultText.size());
-  c.nonTextOnText.resize(resultNonText.size());
-  c.nonTextOnNonText.resize(resultNonText.size());
-  CountList* ink[] = {&c.gtTextInk, &c.gtNonTextInk, &c.resultTextInk, &c.resultNonTextInk};
+  c.gtTextInk.assign(gt.text.size(), 0);
+  c.gtNonTextInk.assign(gt.nonText.size(), 0);
+  c.resultTextInk.assign(result.text.size(), 0);
+  c.resultNonTextInk.assign(result.nonText.size(), 0);
+  c.textTallies.resize(gt.text.size());
+  c.nonTextTallies.resize(gt.nonText.size());
+  c.textOnText.resize(result.text.size());
+  c.textOnNonText.resize(result.text.size());
+  c.nonTextOnText.resize(result.nonText.size());
+  c.nonTextOnNonText.resize(result.nonText.size());
+  MatchingMeasures& m = c.matching;
+  m.gtInk.assign(sideSize(gt), 0);
+  m.resultInk.assign(sideSize(result), 0);
+  m.shared.resize(sideSize(gt));
+  m.gtCoveredInk.assign(sideSize(gt), 0);
+  CountList* figureInk[] = {&c.gtTextInk, &c.gtNonTextInk, &c.resultTextInk, &c.resultNonTextInk};
   PixelTallyList* tallies[] = {&c.textTallies, &c.nonTextTallies};
-  SharedCounts* shared[] = {&c.textShared, &c.nonTextShared};
   // meeting[result class][ground-truth class]
   MeetingRegions* meeting[2][2] = {{&c.textOnText, &c.textOnNonText},
                                    {&c.nonTextOnText, &c.nonTextOnNonText}};
+  // Per swept list: its side and its list on that side (0 to 3).
+  const auto matchIndexOf = [&](int swept, int i) {
+    const bool gtList = swept == kGtText || swept == kGtNonText || swept == 4 || swept == 5;
+    const int local = swept < 4 ? swept % 2 : swept % 2 + 2;
+    return matchingIndex(gtList ? gt : result, local, i);
+  };
 
   forEachPaintedBand(
-      {&gtText, &gtNonText, &resultText, &resultNonText}, page,
+      {&gt.text, &gt.nonText, &result.text, &result.nonText, &gt.oversizedText,
+       &gt.oversizedNonText, &result.oversizedText, &result.oversizedNonText},
+      page,
       [&](const PaintedBand& band) {
-        for (int list = 0; list < 4; ++list) {
-          for (const BandRegion& region : band.lists[list])
-            (*ink[list])[region.index] += inkInside(region.runs, band.ink);
+        for (int list = 0; list < kSweptLists; ++list) {
+          const bool gtList = list == kGtText || list == kGtNonText || list == 4 || list == 5;
+          for (const BandRegion& region : band.lists[list]) {
+            const int ink = inkInside(region.runs, band.ink);
+            if (list < 4) (*figureInk[list])[region.index] += ink;
+            (gtList ? m.gtInk : m.resultInk)[matchIndexOf(list, region.index)] += ink;
+          }
         }
         const BandLabels labels = labelBand(band, page.size.width);
         for (int gtClass = 0; gtClass < 2; ++gtClass) {
@@ -192,25 +266,65 @@ PageComparison comparePage(const ContourList& gtText, const ContourList& gtNonTe
             total.disagreeing += t.disagreeing;
           }
         }
-        for (int gtClass = 0; gtClass < 2; ++gtClass) {
-          for (int resultClass = 0; resultClass < 2; ++resultClass) {
-            const bool sameClass = gtClass == resultClass;
-            forEachMeetingPair(
-                band.lists[gtClass], band.lists[2 + resultClass], page.size.width,
-                [&](const BandRegion& gt, const BandRegion& result) {
-                  const PairOutcome o = compareParts(gt.runs, result.runs, band.ink, sameClass);
-                  if (o.meet) (*meeting[resultClass][gtClass])[result.index].push_back(gt.index);
-                  if (o.ink > 0) (*shared[gtClass])[gt.index].push_back({result.index, o.ink});
-                });
+
+        // Each side's union of regions by class, the oversized ones included.
+        const int rows = band.bottom - band.top;
+        RowBits resultUnion[2] = {labels.text, labels.nonText};
+        paintInto(resultUnion[0], band.lists[6]);
+        paintInto(resultUnion[1], band.lists[7]);
+        for (int cls = 0; cls < 2; ++cls) {
+          RowBits gtUnion = makeRowBits(band.top, rows, page.size.width);
+          paintInto(gtUnion, band.lists[kGtLists[cls]]);
+          paintInto(gtUnion, band.lists[kGtLists[cls + 2]]);
+          countUnions(band.ink, gtUnion, resultUnion[cls], m, cls);
+        }
+        for (const int list : kGtLists) {
+          for (const BandRegion& region : band.lists[list]) {
+            int covered = 0;
+            forEachRun(region.runs, [&](int y, int first, int last) {
+              const std::uint64_t* in = band.ink.row(y);
+              const std::uint64_t* t = resultUnion[0].row(y);
+              const std::uint64_t* n = resultUnion[1].row(y);
+              covered += countSpan(first, last, [&](int i) { return in[i] & (t[i] | n[i]); });
+            });
+            m.gtCoveredInk[matchIndexOf(list, region.index)] += covered;
+          }
+        }
+
+        for (int g = 0; g < 4; ++g) {
+          for (int r = 0; r < 4; ++r) {
+            const int gtList = kGtLists[g], resultList = kResultLists[r];
+            // Only the regions the figures count meet for the block figures.
+            const bool counted = g < 2 && r < 2;
+            forEachMeetingPair(band.lists[gtList], band.lists[resultList], page.size.width,
+                               [&](const BandRegion& gtPart, const BandRegion& resultPart) {
+                                 const PairOutcome o =
+                                     compareParts(gtPart.runs, resultPart.runs, band.ink, true);
+                                 if (counted && o.meet)
+                                   (*meeting[r][g])[resultPart.index].push_back(gtPart.index);
+                                 if (o.ink > 0)
+                                   m.shared[matchIndexOf(gtList, gtPart.index)].push_back(
+                                       {matchIndexOf(resultList, resultPart.index), o.ink});
+                               });
           }
         }
       },
       rowBudget);
 
-  for (SharedCounts* rows : shared) mergeSharedCounts(*rows);
+  mergeSharedCounts(m.shared);
   for (auto& byResult : meeting)
     for (MeetingRegions* rows : byResult) mergeMeetingRegions(*rows);
+  c.textShared = classPart(m.shared, 0, gt.text.size(), 0, result.text.size());
+  c.nonTextShared = classPart(m.shared, gt.text.size(), gt.nonText.size(),
+                              static_cast<int>(result.text.size()), result.nonText.size());
   return c;
+}
+
+PageComparison comparePage(const ContourList& gtText, const ContourList& gtNonText,
+                           const ContourList& resultText, const ContourList& resultNonText,
+                           const InkPage& page, std::int64_t rowBudget) {
+  return comparePage(SweptSide{gtText, gtNonText, {}, {}},
+                     SweptSide{resultText, resultNonText, {}, {}}, page, rowBudget);
 }
 
 cv::Mat judgePageInk(const ContourList& gtText, const ContourList& gtNonText,

@@ -1,7 +1,8 @@
 // Both sides of a page compared in one sweep of painted bands (measures/region_bands.h): the
-// ink of every region, the ink each ground-truth region shares with each result region of
-// its class, the pixel tallies and which outlines meet. The memory is that of one band's
-// runs and of the pairs that share something, never that of every region's pixels.
+// ink of every region, the ink each ground-truth region shares with each result region, the
+// pixel tallies, which outlines meet, and the ink of each side's union of regions by class.
+// The memory is that of one band's runs and of the pairs that share something, never that of
+// every region's pixels.
 #pragma once
 
 #include "comparison/pixel_tallies.h"
@@ -26,6 +27,24 @@ using SharedCounts = std::vector<std::vector<SharedCount>>;
 // filled outline shares a painted page pixel with its own.
 using MeetingRegions = std::vector<std::vector<int>>;
 
+// What the sweep measures for region matching, over every region of either side that has a
+// class, those the figures leave out as oversized included. Each side's regions are indexed in
+// one list: its text regions, its non-text regions, its oversized text regions, its oversized
+// non-text regions, each part in the order of its list (matchingIndex).
+struct MatchingMeasures {
+  CountList gtInk, resultInk;  // the ink pixels inside each region, painted alone
+  // Per ground-truth region, every result region of either class sharing its ink, by index
+  // (ascending), with the ink pixels inside both.
+  SharedCounts shared;
+  // Per ground-truth region, its ink pixels inside any result region.
+  CountList gtCoveredInk;
+  // Per class (0: text, 1: non-text), the ink pixels inside the union of the ground truth's
+  // regions of the class, of the result's, of both and of either; a pixel inside several
+  // regions of one side counts once.
+  std::int64_t inkInGroundTruth[2] = {0, 0}, inkInResult[2] = {0, 0};
+  std::int64_t inkInBoth[2] = {0, 0}, inkInEither[2] = {0, 0};
+};
+
 struct PageComparison {
   // The ink pixels inside each region of each list.
   CountList gtTextInk, gtNonTextInk, resultTextInk, resultNonTextInk;
@@ -37,12 +56,30 @@ struct PageComparison {
   // class whose outline meets its own: textOnNonText[i] lists the ground-truth non-text
   // regions meeting result text region i.
   MeetingRegions textOnText, textOnNonText, nonTextOnText, nonTextOnNonText;
+  MatchingMeasures matching;
 };
 
-// Every region of the four lists measured on page, none pruned: a region with no points or
-// off the page has no ink and meets nothing. The figures are those of the pixel lists
-// (collectRegionPixels, buildOverlapMatrix, tallyTextPixels, countOverlappingRegions) of the
-// same regions. rowBudget bounds the region rows painted at once (region_bands.h).
+// One side's regions as the sweep takes them: by class those the figures count, and those they
+// leave out as oversized, which only region matching sees.
+struct SweptSide {
+  ContourList text, nonText, oversizedText, oversizedNonText;
+};
+
+// The index in MatchingMeasures of region i of one of a side's four lists (0: text, 1:
+// non-text, 2: oversized text, 3: oversized non-text).
+int matchingIndex(const SweptSide& side, int list, int i);
+
+// Every region of both sides measured on page, none pruned: a region with no points or off
+// the page has no ink and meets nothing. The figures' measures (all but matching) are those of
+// the pixel lists (collectRegionPixels, buildOverlapMatrix, tallyTextPixels,
+// countOverlappingRegions) of the same regions, the oversized ones left out; matching's are
+// those of every region painted alone on the whole page. rowBudget bounds the region rows
+// painted at once (region_bands.h). Time and memory: the painted runs of one band, plus the
+// pairs of regions that share ink or whose outlines meet.
+PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const InkPage& page,
+                           std::int64_t rowBudget = kBandRowBudget);
+
+// comparePage of sides without oversized regions.
 PageComparison comparePage(const ContourList& gtText, const ContourList& gtNonText,
                            const ContourList& resultText, const ContourList& resultNonText,
                            const InkPage& page, std::int64_t rowBudget = kBandRowBudget);

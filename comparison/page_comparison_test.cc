@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 namespace segscore {
 
@@ -112,6 +113,98 @@ TEST(ComparePage, AgreesWithThePixelListsWhateverTheBands) {
         for (const cv::Point& p : list) expected.at<uchar>(p) |= bit;
     const cv::Mat judged = judgePageInk(gtText, gtNonText, resultText, resultNonText, page, budget);
     ASSERT_EQ(cv::countNonZero(judged != expected), 0);
+  }
+}
+
+// Every region's ink positions, as page-pixel indices.
+std::vector<std::set<int>> positionsOf(const RegionPixels& pixels, cv::Size size) {
+  std::vector<std::set<int>> sets;
+  for (const PixelList& list : pixels) {
+    std::set<int> set;
+    for (const cv::Point& p : list) set.insert(p.y * size.width + p.x);
+    sets.push_back(std::move(set));
+  }
+  return sets;
+}
+
+// Region matching's measures, with oversized regions on both sides, against every region
+// painted alone on the whole page; the figures' measures see none of the oversized regions.
+TEST(ComparePage, MatchingMeasuresEveryRegionPaintedAlone) {
+  std::mt19937 rng(41);
+  const std::int64_t budgets[] = {1, 5, kBandRowBudget};
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    const cv::Size size = randomPageSize(rng);
+    const InkPage page = makeInkPage(randomPage(rng, size));
+    SweptSide gt{regionsFor(rng, size, {}), {}, {}, {}};
+    gt.nonText = regionsFor(rng, size, gt.text);
+    gt.oversizedText = regionsFor(rng, size, gt.nonText);
+    gt.oversizedNonText = randomRegions(rng, size, randomInt(rng, 0, 2));
+    SweptSide result{regionsFor(rng, size, gt.text), regionsFor(rng, size, gt.nonText), {}, {}};
+    result.oversizedText = regionsFor(rng, size, gt.oversizedText);
+    result.oversizedNonText = regionsFor(rng, size, gt.text);
+    const PageComparison c = comparePage(gt, result, page, budgets[trial % 3]);
+
+    // The figures' measures are those of the counted regions alone.
+    const PageComparison counted =
+        comparePage(gt.text, gt.nonText, result.text, result.nonText, page, budgets[trial % 3]);
+    ASSERT_EQ(c.gtTextInk, counted.gtTextInk);
+    ASSERT_EQ(c.resultNonTextInk, counted.resultNonTextInk);
+    ASSERT_EQ(c.textShared, counted.textShared);
+    ASSERT_EQ(c.nonTextShared, counted.nonTextShared);
+    ASSERT_EQ(c.textTallies, counted.textTallies);
+    ASSERT_EQ(c.nonTextTallies, counted.nonTextTallies);
+    ASSERT_EQ(c.textOnNonText, counted.textOnNonText);
+    ASSERT_EQ(c.nonTextOnText, counted.nonTextOnText);
+
+    // Both sides in matching order, each region's ink positions painted alone.
+    const auto matchingOrder = [](const SweptSide& side) {
+      ContourList all;
+      std::vector<int> classes;
+      for (int list = 0; list < 4; ++list) {
+        const ContourList& part = list == 0   ? side.text
+                                  : list == 1 ? side.nonText
+                                  : list == 2 ? side.oversizedText
+                                              : side.oversizedNonText;
+        for (std::size_t i = 0; i < part.size(); ++i) {
+          EXPECT_EQ(matchingIndex(side, list, static_cast<int>(i)), static_cast<int>(all.size()));
+          all.push_back(part[i]);
+          classes.push_back(list % 2);
+        }
+      }
+      return std::pair{all, classes};
+    };
+    const auto [gtAll, gtClass] = matchingOrder(gt);
+    const auto [resultAll, resultClass] = matchingOrder(result);
+    const RegionPixels gtInk = inkOfEvery(gtAll, page), resultInk = inkOfEvery(resultAll, page);
+    ASSERT_EQ(c.matching.gtInk, countRegionPixels(gtInk));
+    ASSERT_EQ(c.matching.resultInk, countRegionPixels(resultInk));
+    ASSERT_EQ(c.matching.shared, nonZeroEntries(buildOverlapMatrix(gtInk, resultInk)));
+
+    const auto gtSets = positionsOf(gtInk, size), resultSets = positionsOf(resultInk, size);
+    std::set<int> anyResult;
+    for (const auto& set : resultSets) anyResult.insert(set.begin(), set.end());
+    for (std::size_t g = 0; g < gtSets.size(); ++g) {
+      int covered = 0;
+      for (int p : gtSets[g]) covered += anyResult.count(p) ? 1 : 0;
+      ASSERT_EQ(c.matching.gtCoveredInk[g], covered) << "ground-truth region " << g;
+    }
+    for (int cls = 0; cls < 2; ++cls) {
+      std::set<int> inGt, inResult, both, either;
+      for (std::size_t g = 0; g < gtSets.size(); ++g)
+        if (gtClass[g] == cls) inGt.insert(gtSets[g].begin(), gtSets[g].end());
+      for (std::size_t r = 0; r < resultSets.size(); ++r)
+        if (resultClass[r] == cls) inResult.insert(resultSets[r].begin(), resultSets[r].end());
+      either = inGt;
+      either.insert(inResult.begin(), inResult.end());
+      for (int p : inGt) both.insert(inResult.count(p) ? p : -1);
+      both.erase(-1);
+      SCOPED_TRACE(cls);
+      ASSERT_EQ(c.matching.inkInGroundTruth[cls], static_cast<std::int64_t>(inGt.size()));
+      ASSERT_EQ(c.matching.inkInResult[cls], static_cast<std::int64_t>(inResult.size()));
+      ASSERT_EQ(c.matching.inkInBoth[cls], static_cast<std::int64_t>(both.size()));
+      ASSERT_EQ(c.matching.inkInEither[cls], static_cast<std::int64_t>(either.size()));
+    }
   }
 }
 

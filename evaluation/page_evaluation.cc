@@ -1,6 +1,7 @@
 #include "evaluation/page_evaluation.h"
 
 #include "evaluation/page_figures.h"
+#include "evaluation/region_matching.h"
 #include "evaluation/scored_side.h"
 #include "fileio/file_text.h"
 #include "fileio/output_safety.h"
@@ -41,7 +42,8 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
 }
 
 PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
-                               const std::vector<Region>& result, EvaluationSides* sides) {
+                               const std::vector<Region>& result, EvaluationSides* sides,
+                               double matchThreshold) {
   ContourList gtContours = contoursOf(groundTruth);
   const LabelList gtLabels = labelsOf(groundTruth);
   ContourList resultContours = contoursOf(result);
@@ -49,18 +51,35 @@ PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& 
   const InkPage page = makeInkPage(image);
   ScoredPage scored = scorePage(gtContours, gtLabels, resultContours, resultLabels, page);
   const FigureDetails details = computeSummaryFigures(scored);
+  const auto kindsOf = [](const std::vector<Region>& regions) {
+    std::vector<std::string> kinds;
+    kinds.reserve(regions.size());
+    for (const Region& r : regions) kinds.push_back(regionKind(r));
+    return kinds;
+  };
+  PageMatching matching =
+      matchRegions(scored, gtContours, gtLabels, kindsOf(groundTruth), resultContours, resultLabels,
+                   kindsOf(result), page, matchThreshold);
 
   PageEvaluation evaluation;
   evaluation.figures = details.figures;
+  evaluation.ink = matching.ink;
+  evaluation.matching = std::move(matching.figures);
   evaluation.groundTruth = accountGroundTruth(gtLabels, details, scored);
   for (std::size_t p = 0; p < groundTruth.size(); ++p) {
-    evaluation.groundTruth[p].element = groundTruth[p].element;
-    evaluation.groundTruth[p].id = groundTruth[p].id;
+    RegionAccount& a = evaluation.groundTruth[p];
+    a.element = groundTruth[p].element;
+    a.id = groundTruth[p].id;
+    a.match = matching.groundTruthStatus[p];
+    a.links = std::move(matching.groundTruthLinks[p]);
   }
   evaluation.result = accountResult(resultLabels, details, scored);
   for (std::size_t p = 0; p < result.size(); ++p) {
-    evaluation.result[p].element = result[p].element;
-    evaluation.result[p].id = result[p].id;
+    RegionAccount& a = evaluation.result[p];
+    a.element = result[p].element;
+    a.id = result[p].id;
+    a.match = matching.resultStatus[p];
+    a.links = std::move(matching.resultLinks[p]);
   }
   if (sides) {
     sides->image = image;
@@ -163,7 +182,8 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 
   PageEvaluation evaluation;
   try {
-    evaluation = evaluateRegions(image, gtPage.regions, result.regions, sides);
+    evaluation =
+        evaluateRegions(image, gtPage.regions, result.regions, sides, options.matchThreshold);
   } catch (const cv::Exception& e) {
     throw std::runtime_error(paths.imagePath + ": image library: " + e.err);
   }

@@ -4,6 +4,7 @@
 // already in memory.
 #pragma once
 
+#include "evaluation/match_figures.h"
 #include "evaluation/region_accounts.h"
 #include "evaluation/scored_side.h"
 #include "fileio/output_safety.h"
@@ -50,10 +51,14 @@ struct EvaluationOptions {
   // The caller has held every output of its run against every input already
   // (refuseOutputCollisions over evaluationInputs and evaluationOutputs, or more).
   bool outputsChecked = false;
+  // Region matching's link threshold T (region_matching.h): 0 < T <= 1.
+  double matchThreshold = kDefaultMatchThreshold;
 };
 
 struct PageEvaluation {
   SummaryFigures figures;
+  InkFigures ink;           // how much of the ground truth's ink the result found, by class
+  RegionMatching matching;  // which regions were found, merged, split or missed
   std::vector<RegionAccount> groundTruth;  // every text and image region of the page file
   std::vector<RegionAccount> result;       // every region of the result file
   // Region elements of the page file that are not read, with their counts: other kinds
@@ -95,7 +100,8 @@ struct EvaluationSides {
 // and, when reportPath is set, writes the report. Throws std::exception with a message that names
 // the file and the place on any failure; no report is then written and an earlier one stays as it
 // was. Unless options.outputsChecked, a report or converted path that names one of the
-// evaluation's own inputs, or the other output, is refused before anything is written. When sides is given it receives what the figures were computed from.
+// evaluation's own inputs, or the other output, is refused before anything is written. When sides
+// is given it receives what the figures were computed from.
 PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options = {},
                             EvaluationSides* sides = nullptr);
 
@@ -106,6 +112,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 // REQUIRES: image 8-bit with three channels (BGR) or one (grey: as the same page with the
 // channel in all three, binarizePage), at least one pixel.
 PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
-                               const std::vector<Region>& result, EvaluationSides* sides = nullptr);
+                               const std::vector<Region>& result, EvaluationSides* sides = nullptr,
+                               double matchThreshold = kDefaultMatchThreshold);
 
 }  // namespace segscore

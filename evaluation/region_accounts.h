@@ -3,8 +3,10 @@
 #pragma once
 
 #include "evaluation/page_figures.h"
+#include "evaluation/region_matching.h"
 #include "evaluation/scored_side.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ struct RegionAccount {
   std::vector<SharedInk> overlaps;  // regions of the other side and the same class sharing ink
   double coverage = 0;              // ground truth: the share of its ink inside result regions
   bool falseAlarm = false;          // result: scored and sharing ink with no ground-truth region
+  // Region matching (region_matching.h): its status, none for a region that takes no part,
+  // and the regions of the other side linked to it.
+  std::optional<MatchStatus> match;
+  std::vector<MatchLink> links;
 };
 
 // The name of a status in the JSON and the summaries: "scored", "oversized", "no ink",

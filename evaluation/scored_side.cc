@@ -8,16 +8,19 @@ namespace {
 
 // The regions of one class that can be measured, with their file positions; the others get
 // their status at once: no points (no ink, which the drawing call would not paint) or
-// oversized. The measurable ones are kScored until the sweep finds them without ink.
+// oversized, which only region matching measures. The measurable ones are kScored until the
+// sweep finds them without ink.
 void selectClass(const ContourList& contours, const LabelList& labels, int label, cv::Size size,
-                 ContourList& regions, std::vector<int>& positions,
-                 std::vector<RegionStatus>& statuses) {
+                 ContourList& regions, std::vector<int>& positions, ContourList& oversized,
+                 std::vector<int>& oversizedPositions, std::vector<RegionStatus>& statuses) {
   for (std::size_t i = 0; i < contours.size(); ++i) {
     if (labels[i] != label) continue;
     if (contours[i].empty()) {
       statuses[i] = RegionStatus::kNoInk;
     } else if (isOversized(contours[i], size)) {
       statuses[i] = RegionStatus::kOversized;
+      oversized.push_back(contours[i]);
+      oversizedPositions.push_back(static_cast<int>(i));
     } else {
       statuses[i] = RegionStatus::kScored;
       regions.push_back(contours[i]);
@@ -26,12 +29,19 @@ void selectClass(const ContourList& contours, const LabelList& labels, int label
   }
 }
 
-ScoredSide selectSide(const ContourList& contours, const LabelList& labels, cv::Size size) {
+// One side split by class; swept receives the lists the sweep takes, the oversized included.
+ScoredSide selectSide(const ContourList& contours, const LabelList& labels, cv::Size size,
+                      SweptSide& swept) {
   ScoredSide side;
   side.statuses.assign(contours.size(), RegionStatus::kUnlabelled);
-  selectClass(contours, labels, kTextLabel, size, side.text, side.textPositions, side.statuses);
-  selectClass(contours, labels, kNonTextLabel, size, side.nonText, side.nonTextPositions,
-              side.statuses);
+  std::vector<int> oversizedText, oversizedNonText;
+  selectClass(contours, labels, kTextLabel, size, swept.text, side.textPositions,
+              swept.oversizedText, oversizedText, side.statuses);
+  selectClass(contours, labels, kNonTextLabel, size, swept.nonText, side.nonTextPositions,
+              swept.oversizedNonText, oversizedNonText, side.statuses);
+  for (const auto* part :
+       {&side.textPositions, &side.nonTextPositions, &oversizedText, &oversizedNonText})
+    side.matchingPositions.insert(side.matchingPositions.end(), part->begin(), part->end());
   return side;
 }
 
@@ -94,10 +104,15 @@ ScoredPage scorePage(const ContourList& gtContours, const LabelList& gtLabels,
   ScoredPage scored;
   ScoredSide& gt = scored.groundTruth;
   ScoredSide& result = scored.result;
-  gt = selectSide(gtContours, gtLabels, page.size);
-  result = selectSide(resultContours, resultLabels, page.size);
+  SweptSide gtSwept, resultSwept;
+  gt = selectSide(gtContours, gtLabels, page.size, gtSwept);
+  result = selectSide(resultContours, resultLabels, page.size, resultSwept);
   PageComparison& c = scored.comparison;
-  c = comparePage(gt.text, gt.nonText, result.text, result.nonText, page, rowBudget);
+  c = comparePage(gtSwept, resultSwept, page, rowBudget);
+  gt.text = std::move(gtSwept.text);
+  gt.nonText = std::move(gtSwept.nonText);
+  result.text = std::move(resultSwept.text);
+  result.nonText = std::move(resultSwept.nonText);
 
   // A region without ink is not measured: it leaves its side and every measure. It shares
   // no ink, so no shared count names it, but an outline may meet others without ink.

@@ -17,6 +17,10 @@ struct ScoredSide {
   ContourList text, nonText;  // surviving regions of each class, in file order
   std::vector<int> textPositions, nonTextPositions;  // their 0-based positions in the file
   std::vector<RegionStatus> statuses;                // one per region of the file
+  // Region matching's regions (every region of either class with points, oversized ones and
+  // those without ink included) as file positions, in the sweep's matching order
+  // (comparison/page_comparison.h): the index of PageComparison::matching's entries.
+  std::vector<int> matchingPositions;
 };
 
 struct ScoredPage {
@@ -25,9 +29,10 @@ struct ScoredPage {
   PageComparison comparison;
 };
 
-// Splits each side by label into text (1) and non-text (0), leaves out regions above three
-// quarters of the page or without ink, and measures the rest; a region of another label is
-// kUnlabelled. REQUIRES: each label list as long as its contour list.
+// Splits each side by label into text (1) and non-text (0), leaves out of the figures the
+// regions above three quarters of the page or without ink, and measures the rest (the
+// oversized ones for region matching only); a region of another label is kUnlabelled. REQUIRES:
+// each label list as long as its contour list.
 ScoredPage scorePage(const ContourList& gtContours, const LabelList& gtLabels,
                      const ContourList& resultContours, const LabelList& resultLabels,
                      const InkPage& page, std::int64_t rowBudget = kBandRowBudget);

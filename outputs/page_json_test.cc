@@ -29,10 +29,10 @@ TEST(RegionStatuses, EveryRegionIsScoredOrSaysWhyNot) {
   paintInk(page, cv::Rect(10, 10, 20, 10));
   paintInk(page, cv::Rect(100, 100, 10, 10));
   const std::vector<Region> groundTruth = {
-      {rect(5, 5, 40, 30), kTextLabel, "TextRegion", "t1"},        // on the text block
-      {rect(50, 200, 80, 230), kNonTextLabel, "ImageRegion", ""},  // on blank paper
-      {rect(0, 0, 199, 299), kTextLabel, "TextRegion", "all"},     // the whole page
-      {rect(95, 95, 120, 120), 5, "TextRegion", "odd"},            // a label of neither class
+      {rect(5, 5, 40, 30), kTextLabel, "TextRegion", "t1", ""},        // on the text block
+      {rect(50, 200, 80, 230), kNonTextLabel, "ImageRegion", "", ""},  // on blank paper
+      {rect(0, 0, 199, 299), kTextLabel, "TextRegion", "all", ""},     // the whole page
+      {rect(95, 95, 120, 120), 5, "TextRegion", "odd", ""},            // a label of neither class
   };
   const ContourList result = {
       rect(5, 5, 40, 30), rect(0, 0, 199, 299), rect(95, 95, 120, 120), rect(50, 200, 80, 230), {}};

@@ -27,6 +27,14 @@ std::vector<Region> regionsOf(const ContourList& contours, const LabelList& labe
   return regions;
 }
 
+std::string regionKind(const Region& region) {
+  if (region.element.empty()) {
+    const char* name = classNameOf(region.label);
+    return name ? name : "";
+  }
+  return region.subtype.empty() ? region.element : region.element + ":" + region.subtype;
+}
+
 std::string describeRegion(const Region& region, int position, const char* idAttribute) {
   std::string text = region.element + " " + std::to_string(position);
   if (!region.id.empty()) text += std::string(" (") + idAttribute + " \"" + region.id + "\")";

@@ -19,7 +19,13 @@ struct Region {
   int label = kTextLabel;  // a contour label file's label as it stands, whatever its value
   std::string element;     // "TextRegion", "TextBlock", "ocr_carea"; a label file's: empty
   std::string id;          // its identifier ("id", ALTO's "ID"), empty when it has none
+  std::string subtype;     // PAGE's "type" (or custom structure type), empty when none
 };
+
+// The region's kind as the class rules name kinds: its element, with ":subtype" when it has
+// one ("TextRegion:heading", "TextBlock", "ocr_carea"); a region without an element (a label
+// file's) is of the kind of its class, "text" or "non-text" (empty for a label of neither).
+std::string regionKind(const Region& region);
 
 // Region elements passed over, with how often each occurs, in order of first appearance:
 // "GraphicRegion", "TextRegion inside TableRegion", "ocr_separator".

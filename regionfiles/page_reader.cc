@@ -140,6 +140,7 @@ class PageWalk {
       region.element = name;
       region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
       if (const char* id = element.Attribute("id")) region.id = id;
+      region.subtype = subtype;
       const std::string place = describeRegion(region, static_cast<int>(page_.regions.size()) + 1);
       region.contour = readOutline(element, fileName_ + ": " + place + ": ", place, decimal_);
       page_.regions.push_back(std::move(region));

@@ -1,0 +1,45 @@
+// Region matching: which ground-truth and result regions a page's ink links (n:m), what each
+// region's match status is, and the page's ink and region figures (evaluation/match_figures.h,
+// docs/figures.md), from what one sweep of the page measured of every region with a class.
+#pragma once
+
+#include "evaluation/match_figures.h"
+#include "evaluation/scored_side.h"
+#include "measures/page_ink.h"
+#include "regions/region_types.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace segscore {
+
+// A region of the other side linked to a region.
+struct MatchLink {
+  int position = 0;   // 1-based position of the other region in its file
+  int sharedInk = 0;  // I: the ink pixels inside both
+  double IoU = 0;     // I / (a + b - I), a and b the two regions' ink
+};
+
+// Region matching of one page.
+struct PageMatching {
+  // By file position: each region's status, none for a region that takes no part (no ink,
+  // or a label of neither class); its links, by ascending position of the other region.
+  std::vector<std::optional<MatchStatus>> groundTruthStatus, resultStatus;
+  std::vector<std::vector<MatchLink>> groundTruthLinks, resultLinks;
+  RegionMatching figures;
+  InkFigures ink;
+};
+
+// The matching of page, scored from these contours and labels (scorePage) on ink, each region's
+// kind (for the confusion of kinds) given by file position, with the threshold T: a
+// ground-truth region g and a result region r are linked when I(g, r) > 0 and I(g, r) >= T *
+// min(a(g), a(r)). No figure depends on the order of the regions in their files.
+// REQUIRES: page from scorePage of these contours and labels on ink; 0 < threshold <= 1.
+PageMatching matchRegions(const ScoredPage& page, const ContourList& gtContours,
+                          const LabelList& gtLabels, const std::vector<std::string>& gtKinds,
+                          const ContourList& resultContours, const LabelList& resultLabels,
+                          const std::vector<std::string>& resultKinds, const InkPage& ink,
+                          double threshold);
+
+}  // namespace segscore
