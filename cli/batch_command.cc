@@ -163,6 +163,7 @@ int runBatch(const BatchOptions& options) {
   summary.listPages = settings.listPages;
   if (reading.rules.given) summary.classes = describeClassRules(reading.rules);
   summary.listDigest = listDigest(pages);
+  summary.matchThreshold = reading.matchThreshold;
   summary.shard = shardText(shard);
   return evaluateAndSummarise(shardPages, summary, settings, options.resume, stem);
 }

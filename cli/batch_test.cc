@@ -67,11 +67,14 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
   writeDataset(5, 3);
   const RunResult one = run({"batch", "data/list.tsv", "--out", "one", "--jobs", "1"});
   EXPECT_EQ(one.status, 1);
-  // The dataset's main figures as a table, then the line with the files.
+  // The ink and region figures first, then the dataset's main figures as a table, then the
+  // line with the files.
   const auto outLines = splitText(one.out, '\n');
-  ASSERT_EQ(outLines.size(), 6u) << one.out;
-  EXPECT_EQ(outLines[0], "                precision  recall     accuracy   F1");
-  EXPECT_EQ(outLines[5],
+  ASSERT_EQ(outLines.size(), 14u) << one.out;
+  EXPECT_EQ(outLines[0], "                    F1         recall     precision  IoU");
+  EXPECT_EQ(outLines[7].rfind("ground-truth regions ", 0), 0u) << outLines[7];
+  EXPECT_EQ(outLines[8], "                precision  recall     accuracy   F1");
+  EXPECT_EQ(outLines[13],
             "4 of 5 pages evaluated; summaries in one/summary.csv and one/summary.json");
   const auto errLines = splitText(one.err, '\n');
   ASSERT_EQ(errLines.size(), 2u) << one.err;
@@ -84,7 +87,7 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
   const auto lines = splitText(csv, '\n');
   ASSERT_EQ(lines.size(), 6u) << csv;
   const auto header = splitText(lines[0], ',');
-  ASSERT_EQ(header.size(), 37u);
+  ASSERT_EQ(header.size(), 65u);
   const ordered_json summary = ordered_json::parse(readFile(dir + "/one/summary.json"));
   {
     const ordered_json& micro = summary["micro"]["figures"];
@@ -92,16 +95,16 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
     std::snprintf(line, sizeof line, "block  micro    %.6f   %.6f   %.6f   %.6f",
                   micro["precisionBlock"].get<double>(), micro["recallBlock"].get<double>(),
                   micro["AccuracyBlock"].get<double>(), micro["F1Block"].get<double>());
-    EXPECT_EQ(outLines[3], line);
+    EXPECT_EQ(outLines[11], line);
     // dataset.csv: the micro row holds the JSON's micro figures.
     const auto dataset = splitText(readFile(dir + "/one/dataset.csv"), '\n');
     ASSERT_EQ(dataset.size(), 3u);
     const auto names = splitText(dataset[0], ',');
     const auto cells = splitText(dataset[1] + ",", ',');
-    ASSERT_EQ(names.size(), 33u);
+    ASSERT_EQ(names.size(), 61u);
     EXPECT_EQ(cells[0], "micro");
     EXPECT_EQ(cells[1], "4");
-    for (std::size_t f = 2; f < names.size(); ++f)
+    for (std::size_t f = 2; f < 33; ++f)
       EXPECT_EQ(cells[f],
                 micro[names[f]].is_null() ? "" : formatCsvNumber(micro[names[f]].get<double>()))
           << names[f];
@@ -111,7 +114,7 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
     SCOPED_TRACE(i);
     const std::string stem = "p0" + std::to_string(i);
     const auto cells = splitText(lines[i] + ",", ',');  // keeps the last, empty cell
-    ASSERT_EQ(cells.size(), 37u) << lines[i];
+    ASSERT_EQ(cells.size(), 65u) << lines[i];
     EXPECT_EQ(cells[0], std::to_string(i));
     EXPECT_EQ(cells[1], "images/" + stem + ".png");
     const ordered_json& row = summary["pages"][i - 1];

@@ -18,6 +18,7 @@ EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
   EvaluationOptions evaluation;
   evaluation.dotsPerInch = options.dpi;
   evaluation.strict = options.strict;
+  evaluation.matchThreshold = options.matchThreshold;
   std::string text;
   if (!options.classesFile.empty()) {
     const std::string file = asUsageError([&] { return readFileText(options.classesFile); });

@@ -1,5 +1,5 @@
-// The options that say how both sides of an evaluation are read: --classes, --classes-file,
-// --nested and --dpi, shared by score and batch.
+// The options that say how both sides of an evaluation are read and matched: --classes,
+// --classes-file, --nested, --dpi, --strict and --match-threshold, shared by score and batch.
 #pragma once
 
 #include "evaluation/page_evaluation.h"
@@ -14,6 +14,7 @@ struct ReadingOptions {
   bool nested = false;
   double dpi = 0;       // 0: the resolution the image file records
   bool strict = false;  // warnings that the figures mean nothing fail the page
+  double matchThreshold = kDefaultMatchThreshold;  // region matching's link threshold
 };
 
 // The evaluation options of the command-line options. Throws UsageError for rules that do not

@@ -1,17 +1,18 @@
 #include "cli/command_line.h"
 
 #include "cli/batch_command.h"
+#include "cli/error_lines.h"
 #include "cli/merge_command.h"
 #include "cli/parse_error_text.h"
 #include "cli/score_command.h"
 #include "cli/usage_error.h"
-#include "cli/error_lines.h"
 #include "evaluation/error_text.h"
 #include "images/page_image.h"
 #include "regions/number_text.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -29,6 +30,16 @@ constexpr int kUsage = 2;
 std::string atLeastOne(const std::string& text) {
   const std::optional<int> value = parseDigits(text);
   return value && *value >= 1 ? "" : "\"" + text + "\" is not a whole number of at least 1";
+}
+
+// The check of --match-threshold: a number above 0 and at most 1.
+std::string matchThreshold(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  const bool whole = !text.empty() && end == text.c_str() + text.size();
+  return whole && value > 0 && value <= 1
+             ? ""
+             : "\"" + text + "\" is not a number above 0 and at most 1";
 }
 
 // The options that say how both sides are read (cli/class_options.h).
@@ -49,6 +60,12 @@ void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
                   "The page's resolution in dots per inch, for ALTO files in mm10 or "
                   "inch1200 (default: what the image file records)")
       ->check(CLI::PositiveNumber);
+  command
+      .add_option("--match-threshold", reading.matchThreshold,
+                  "Link a ground-truth and a result region when they share at least this share "
+                  "of the smaller one's ink (region matching, docs/figures.md)")
+      ->capture_default_str()
+      ->check(matchThreshold, "0 < T <= 1");
   command.add_flag("--strict", reading.strict,
                    "Fail a page whose figures cannot mean anything (no region read on a side, "
                    "an image of another size than the ground truth's) instead of warning");

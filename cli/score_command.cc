@@ -1,7 +1,7 @@
 #include "cli/score_command.h"
 
-#include "cli/usage_error.h"
 #include "cli/error_lines.h"
+#include "cli/usage_error.h"
 #include "evaluation/error_text.h"
 #include "evaluation/page_evaluation.h"
 #include "fileio/file_text.h"
@@ -49,13 +49,52 @@ std::string unreadLine(const std::string& side,
   return line + " (" + why + ")\n";
 }
 
+std::string inkLine(const char* name, const InkClassFigures& c) {
+  return std::string(name) + "F1 " + number(c.F1) + "  recall " + number(c.recall) +
+         "  precision " + number(c.precision) + "  IoU " + number(c.IoU) + "\n";
+}
+
+// A side's regions by match status, in the order statuses are decided, those of no region
+// left out: "1 missed, 2 merged, 2 matched".
+std::string statusCounts(const StatusTally* tallies, const MatchStatus* statuses,
+                         std::size_t count) {
+  std::string text;
+  for (std::size_t s = 0; s < count; ++s) {
+    const std::int64_t n = tallies[static_cast<int>(statuses[s])].count;
+    if (n == 0) continue;
+    std::string name = matchStatusName(statuses[s]);
+    // The result's statuses are nouns: "2 merges", "2 split parts", "2 false detections".
+    const bool noun = statuses[s] == MatchStatus::kMerge ||
+                      statuses[s] == MatchStatus::kSplitPart ||
+                      statuses[s] == MatchStatus::kFalseDetection;
+    if (noun && n != 1) name += "s";
+    text += (text.empty() ? "" : ", ") + std::to_string(n) + " " + name;
+  }
+  return text.empty() ? "none" : text;
+}
+
+// How much ink the result found and which regions it found, merged, split or missed: the lines
+// read first, so that a poor segmentation never looks perfect at a glance.
+std::string matchingSummary(const PageEvaluation& e) {
+  const RegionMatching& m = e.matching;
+  return inkLine("ink text     ", e.ink.text) + inkLine("ink non-text ", e.ink.nonText) +
+         "regions      F1 " + number(m.F1) + "  recall " + number(m.recall) + "  precision " +
+         number(m.precision) + "  mean IoU " + number(m.meanIoU) + "\n" + "  of " +
+         std::to_string(m.groundTruthRegions) + " ground-truth regions: " +
+         statusCounts(m.groundTruth, kGroundTruthStatuses, std::size(kGroundTruthStatuses)) + "\n" +
+         "  of " + std::to_string(m.resultRegions) +
+         " result regions: " + statusCounts(m.result, kResultStatuses, std::size(kResultStatuses)) +
+         "\n";
+}
+
 // The few figures a reader looks at first.
 std::string readableSummary(const PageEvaluation& e, const ClassRules& rules) {
   const SummaryFigures& f = e.figures;
   const std::string why = !rules.given && e.groundTruthFormat == "PAGE"
                               ? "only TextRegion and ImageRegion directly under Page are read"
                               : "left out by the class rules";
-  return levelLine("pixel level", f.precisionPixel, f.recallPixel, f.AccuracyPixel, f.F1Pixel) +
+  return matchingSummary(e) +
+         levelLine("pixel level", f.precisionPixel, f.recallPixel, f.AccuracyPixel, f.F1Pixel) +
          levelLine("block level", f.precisionBlock, f.recallBlock, f.AccuracyBlock, f.F1Block) +
          regionLine("ground truth ", e.groundTruth) + regionLine("result       ", e.result) +
          unreadLine("", e.unreadGroundTruthRegions, why) +

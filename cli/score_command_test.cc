@@ -40,6 +40,11 @@ TEST_F(ScoreCommandTest, ScoreWritesTheDialoguesReportAndConvertedFileAndASummar
   ASSERT_EQ(score.status, 0) << score.err;
   EXPECT_EQ(score.err, "");
   EXPECT_EQ(score.out,
+            "ink text     F1 0.666667  recall 1.000000  precision 0.500000  IoU 0.500000\n"
+            "ink non-text F1 0.000000  recall 0.000000  precision nan  IoU 0.000000\n"
+            "regions      F1 0.400000  recall 0.500000  precision 0.333333  mean IoU 1.000000\n"
+            "  of 2 ground-truth regions: 1 misclassified, 1 matched\n"
+            "  of 3 result regions: 1 false detection, 1 misclassified, 1 matched\n"
             "pixel level  precision 0.666667  recall 1.000000  accuracy 0.666667  F1 0.800000\n"
             "block level  precision 1.000000  recall 0.500000  accuracy 0.500000  F1 0.666667\n"
             "ground truth 2 regions: 1 text and 1 non-text scored, 0 not scored\n"
@@ -78,9 +83,11 @@ TEST_F(ScoreCommandTest, ScoreJsonHoldsTheFiguresAndEveryRegion) {
 
   EXPECT_EQ(json["groundTruthRegions"].dump(),
             R"([{"position":1,"element":"TextRegion","id":"t1","class":"text","status":"scored",)"
-            R"("ink":200,"resultRegions":[{"position":1,"sharedInk":200}],"coverage":1.0},)"
+            R"("ink":200,"resultRegions":[{"position":1,"sharedInk":200}],"coverage":1.0,)"
+            R"("match":"matched","links":[{"position":1,"sharedInk":200,"IoU":1.0}]},)"
             R"({"position":2,"element":"ImageRegion","id":"i1","class":"non-text",)"
-            R"("status":"scored","ink":100,"resultRegions":[],"coverage":0.0}])");
+            R"("status":"scored","ink":100,"resultRegions":[],"coverage":0.0,)"
+            R"("match":"misclassified","links":[{"position":2,"sharedInk":100,"IoU":1.0}]}])");
   const ordered_json& result = json["resultRegions"];
   ASSERT_EQ(result.size(), 3u);
   EXPECT_EQ(result[0]["groundTruthRegions"].dump(), R"([{"position":1,"sharedInk":200}])");

@@ -17,6 +17,38 @@ std::string number(double value) {
   return text;
 }
 
+// How much ink was found and which regions, micro and macro, with the ground truth's statuses
+// summed: the rows read first.
+std::string matchingTable(const DatasetSummary& summary) {
+  const MatchingTotals micro = microMatching(summary.pages, summary.matchThreshold);
+  const MacroMatching macro = macroMatching(summary.pages);
+  std::string table = "                    F1         recall     precision  IoU\n";
+  const auto line = [&](const char* name, double f1, double recall, double precision, double iou) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%-20s%-11s%-11s%-11s%s\n", name, number(f1).c_str(),
+                  number(recall).c_str(), number(precision).c_str(), number(iou).c_str());
+    table += text;
+  };
+  const auto ink = [&](const char* name, const InkClassFigures& c) {
+    line(name, c.F1, c.recall, c.precision, c.IoU);
+  };
+  ink("ink text      micro", micro.ink.text);
+  ink("ink text      macro", macro.ink.text);
+  ink("ink non-text  micro", micro.ink.nonText);
+  ink("ink non-text  macro", macro.ink.nonText);
+  const auto regions = [&](const char* name, const RegionMatching& m) {
+    line(name, m.F1, m.recall, m.precision, m.meanIoU);
+  };
+  regions("regions       micro", micro.matching);
+  regions("regions       macro", macro.matching);
+  const RegionMatching& m = micro.matching;
+  table += "ground-truth regions " + std::to_string(m.groundTruthRegions) + ":";
+  for (const MatchStatus s : kGroundTruthStatuses)
+    table += std::string(s == kGroundTruthStatuses[0] ? " " : ", ") +
+             std::to_string(m.groundTruth[static_cast<int>(s)].count) + " " + matchStatusName(s);
+  return table + "\n";
+}
+
 // The dataset's main figures, micro and macro, at both levels.
 std::string figuresTable(const DatasetSummary& summary) {
   const SummaryFigures micro = microFigures(summary.pages);
@@ -44,9 +76,9 @@ int printSummaryLines(const DatasetSummary& summary, const SummaryPaths& paths) 
   int failed = 0;
   for (const auto& page : summary.pages)
     if (!page.error.empty()) ++failed;
-  std::cout << figuresTable(summary) << summary.pages.size() - failed << " of "
-            << summary.pages.size() << " pages evaluated; summaries in " << paths.csv << " and "
-            << paths.json << "\n";
+  std::cout << matchingTable(summary) << figuresTable(summary) << summary.pages.size() - failed
+            << " of " << summary.pages.size() << " pages evaluated; summaries in " << paths.csv
+            << " and " << paths.json << "\n";
   if (failed == 0) return 0;
   for (const auto& page : summary.pages)
     if (!page.error.empty())

@@ -164,6 +164,8 @@ std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
     // A failed page is always tried again: its cause (a full disk, a file being copied) may
     // be gone without any input file changing.
     if (!entry.row.error.empty() || !(entry.inputs == currentInputs[i])) continue;
+    // A page journalled without region matching lacks figures the summaries hold.
+    if (!entry.row.matchingKnown) continue;
     const std::string report = reportFileName(page, listPages);
     std::error_code ec;
     if (entry.row.report != report || !fs::is_regular_file(fs::path(outDir) / report, ec)) continue;

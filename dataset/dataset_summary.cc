@@ -2,6 +2,7 @@
 
 #include "evaluation/figure_arithmetic.h"
 #include "outputs/json_text.h"
+#include "outputs/match_json.h"
 #include "outputs/page_json.h"
 
 #include <nlohmann/json.hpp>
@@ -64,6 +65,10 @@ ordered_json pageRowJson(const PageRow& page) {
   row["gtNonTextRegions"] = page.gtNonTextRegions;
   row["figures"] = figuresToJson(page.figures);
   if (!page.warnings.empty()) row["warnings"] = page.warnings;
+  if (page.matchingKnown) {
+    row["inkFigures"] = inkFiguresToJson(page.ink);
+    row["regionMatching"] = regionMatchingToJson(page.matching);
+  }
   return row;
 }
 
@@ -120,6 +125,11 @@ PageRow pageRowFromJson(const ordered_json& row, int listPages) {
   page.gtNonTextRegions = wholeNumber(row, "gtNonTextRegions", 0, kMostInt);
   page.figures = figuresFromJson(member<ordered_json>(row, "figures"));
   if (row.contains("warnings")) page.warnings = member<std::vector<std::string>>(row, "warnings");
+  page.matchingKnown = row.contains("inkFigures") || row.contains("regionMatching");
+  if (page.matchingKnown) {
+    page.ink = inkFiguresFromJson(member<ordered_json>(row, "inkFigures"));
+    page.matching = regionMatchingFromJson(member<ordered_json>(row, "regionMatching"));
+  }
   return page;
 }
 
@@ -155,6 +165,195 @@ MacroFigures macroFigures(const std::vector<PageRow>& pages) {
   return macro;
 }
 
+MatchingTotals microMatching(const std::vector<PageRow>& pages, double threshold) {
+  MatchingTotals totals;
+  totals.matching.threshold = threshold;
+  for (const auto& p : pages) {
+    if (!p.error.empty() || !p.matchingKnown) continue;
+    addInkCounts(totals.ink, p.ink);
+    addMatchingCounts(totals.matching, p.matching);
+  }
+  setInkRatios(totals.ink);
+  setMatchingRatios(totals.matching);
+  return totals;
+}
+
+namespace {
+
+// Every ratio of the ink figures and of region matching, to average them over pages.
+using InkRatio = double InkClassFigures::*;
+constexpr InkRatio kInkRatios[] = {&InkClassFigures::recall, &InkClassFigures::precision,
+                                   &InkClassFigures::IoU, &InkClassFigures::F1};
+using MatchingRatio = double RegionMatching::*;
+constexpr MatchingRatio kMatchingRatios[] = {&RegionMatching::recall, &RegionMatching::precision,
+                                             &RegionMatching::F1, &RegionMatching::meanIoU};
+
+// The mean of value over the pages that did not fail where it is defined, and their number.
+template <typename Value>
+void averagePages(const std::vector<PageRow>& pages, Value value, double& mean, double& counted) {
+  double sum = 0;
+  int count = 0;
+  for (const auto& p : pages) {
+    if (!p.error.empty() || !p.matchingKnown) continue;
+    const double v = value(p);
+    if (std::isnan(v)) continue;
+    sum += v;
+    ++count;
+  }
+  mean = count == 0 ? kNaN : sum / count;
+  counted = count;
+}
+
+}  // namespace
+
+MacroMatching macroMatching(const std::vector<PageRow>& pages) {
+  MacroMatching macro;
+  for (const InkRatio ratio : kInkRatios) {
+    averagePages(
+        pages, [&](const PageRow& p) { return p.ink.text.*ratio; }, macro.ink.text.*ratio,
+        macro.inkPages.text.*ratio);
+    averagePages(
+        pages, [&](const PageRow& p) { return p.ink.nonText.*ratio; }, macro.ink.nonText.*ratio,
+        macro.inkPages.nonText.*ratio);
+  }
+  averagePages(
+      pages, [](const PageRow& p) { return p.ink.meanIoU; }, macro.ink.meanIoU,
+      macro.inkPages.meanIoU);
+  for (const MatchingRatio ratio : kMatchingRatios)
+    averagePages(
+        pages, [&](const PageRow& p) { return p.matching.*ratio; }, macro.matching.*ratio,
+        macro.matchingPages.*ratio);
+  return macro;
+}
+
+namespace {
+
+// Region matching's columns of summary.csv and dataset.csv, after today's.
+struct MatchingColumn {
+  const char* name;
+  double (*value)(const InkFigures& ink, const RegionMatching& matching);
+  bool ratio;  // averaged in the macro row; a count is left empty there
+};
+
+double statusCount(const StatusTally* tallies, MatchStatus status) {
+  return static_cast<double>(tallies[static_cast<int>(status)].count);
+}
+
+const MatchingColumn kMatchingColumns[] = {
+    {"inkF1Text", [](const InkFigures& i, const RegionMatching&) { return i.text.F1; }, true},
+    {"inkRecallText", [](const InkFigures& i, const RegionMatching&) { return i.text.recall; },
+     true},
+    {"inkPrecisionText",
+     [](const InkFigures& i, const RegionMatching&) { return i.text.precision; }, true},
+    {"inkIoUText", [](const InkFigures& i, const RegionMatching&) { return i.text.IoU; }, true},
+    {"inkF1NonText", [](const InkFigures& i, const RegionMatching&) { return i.nonText.F1; }, true},
+    {"inkRecallNonText",
+     [](const InkFigures& i, const RegionMatching&) { return i.nonText.recall; }, true},
+    {"inkPrecisionNonText",
+     [](const InkFigures& i, const RegionMatching&) { return i.nonText.precision; }, true},
+    {"inkIoUNonText", [](const InkFigures& i, const RegionMatching&) { return i.nonText.IoU; },
+     true},
+    {"inkMeanIoU", [](const InkFigures& i, const RegionMatching&) { return i.meanIoU; }, true},
+    {"regionF1", [](const InkFigures&, const RegionMatching& m) { return m.F1; }, true},
+    {"regionRecall", [](const InkFigures&, const RegionMatching& m) { return m.recall; }, true},
+    {"regionPrecision", [](const InkFigures&, const RegionMatching& m) { return m.precision; },
+     true},
+    {"regionMeanIoU", [](const InkFigures&, const RegionMatching& m) { return m.meanIoU; }, true},
+    {"gtRegions",
+     [](const InkFigures&, const RegionMatching& m) {
+       return static_cast<double>(m.groundTruthRegions);
+     },
+     false},
+    {"gtMissed",
+     [](const InkFigures&, const RegionMatching& m) {
+       return statusCount(m.groundTruth, MatchStatus::kMissed);
+     },
+     false},
+    {"gtMerged",
+     [](const InkFigures&, const RegionMatching& m) {
+       return statusCount(m.groundTruth, MatchStatus::kMerged);
+     },
+     false},
+    {"gtSplit",
+     [](const InkFigures&, const RegionMatching& m) {
+       return statusCount(m.groundTruth, MatchStatus::kSplit);
+     },
+     false},
+    {"gtMisclassified",
+     [](const InkFigures&, const RegionMatching& m) {
+       return statusCount(m.groundTruth, MatchStatus::kMisclassified);
+     },
+     false},
+    {"gtLoose",
+     [](const InkFigures&, const RegionMatching& m) {
+       return statusCount(m.groundTruth, MatchStatus::kLoose);
+     },
+     false},
+    {"gtMatched",
+     [](const InkFigures&, const RegionMatching& m) {
+       return statusCount(m.groundTruth, MatchStatus::kMatched);
+     },
+     false},
+    {"resultRegions",
+     [](const InkFigures&, const RegionMatching& m) {
+       return static_cast<double>(m.resultRegions);
+     },
+     false},
+    {"resultFalseDetections",
+     [](const InkFigures&, const RegionMatching& m) {
+       return statusCount(m.result, MatchStatus::kFalseDetection);
+     },
+     false},
+    {"resultMerges",
+     [](const InkFigures&, const RegionMatching& m) {
+       return statusCount(m.result, MatchStatus::kMerge);
+     },
+     false},
+    {"resultSplitParts",
+     [](const InkFigures&, const RegionMatching& m) {
+       return statusCount(m.result, MatchStatus::kSplitPart);
+     },
+     false},
+    {"resultMisclassified",
+     [](const InkFigures&, const RegionMatching& m) {
+       return statusCount(m.result, MatchStatus::kMisclassified);
+     },
+     false},
+    {"resultLoose",
+     [](const InkFigures&, const RegionMatching& m) {
+       return statusCount(m.result, MatchStatus::kLoose);
+     },
+     false},
+    {"resultMatched",
+     [](const InkFigures&, const RegionMatching& m) {
+       return statusCount(m.result, MatchStatus::kMatched);
+     },
+     false},
+    {"partiallyMissedInk",
+     [](const InkFigures&, const RegionMatching& m) {
+       return static_cast<double>(m.partiallyMissedInk);
+     },
+     false},
+};
+
+std::string matchingHeader() {
+  std::string header;
+  for (const MatchingColumn& c : kMatchingColumns) header += std::string(",") + c.name;
+  return header;
+}
+
+// The row's matching columns: empty for a page that failed or a count of the macro row.
+std::string matchingCells(const InkFigures& ink, const RegionMatching& matching, bool known,
+                          bool ratiosOnly) {
+  std::string cells;
+  for (const MatchingColumn& c : kMatchingColumns)
+    cells += ',' + (known && (c.ratio || !ratiosOnly) ? formatCsvNumber(c.value(ink, matching))
+                                                      : std::string());
+  return cells;
+}
+
+}  // namespace
+
 std::string formatCsvNumber(double value) {
   if (std::isnan(value)) return "";
   char text[64];
@@ -165,13 +364,14 @@ std::string formatCsvNumber(double value) {
 std::string summaryCsv(const DatasetSummary& summary) {
   std::string csv = "position,image,groundTruth,result,report";
   for (const auto& field : kSummaryFigureFields) csv += std::string(",") + field.name;
-  csv += ",error\n";
+  csv += ",error" + matchingHeader() + "\n";
   for (const auto& p : summary.pages) {
     csv += std::to_string(p.position) + ',' + csvField(p.image) + ',' + csvField(p.groundTruth) +
            ',' + csvField(p.result) + ',' + csvField(p.report);
     for (const auto& field : kSummaryFigureFields)
       csv += ',' + (p.error.empty() ? formatCsvNumber(p.figures.*field.value) : std::string());
-    csv += ',' + csvField(p.error) + '\n';
+    csv += ',' + csvField(p.error) +
+           matchingCells(p.ink, p.matching, p.error.empty() && p.matchingKnown, false) + '\n';
   }
   return csv;
 }
@@ -181,14 +381,18 @@ std::string datasetCsv(const DatasetSummary& summary) {
   for (const auto& p : summary.pages) evaluated += p.error.empty() ? 1 : 0;
   std::string csv = "row,pages";
   for (const auto& field : kSummaryFigureFields) csv += std::string(",") + field.name;
-  csv += "\n";
+  csv += matchingHeader() + "\n";
   const SummaryFigures micro = microFigures(summary.pages);
   const MacroFigures macro = macroFigures(summary.pages);
+  const MatchingTotals microMatched = microMatching(summary.pages, summary.matchThreshold);
+  const MacroMatching macroMatched = macroMatching(summary.pages);
   csv += "micro," + std::to_string(evaluated);
   for (const auto& field : kSummaryFigureFields) csv += ',' + formatCsvNumber(micro.*field.value);
+  csv += matchingCells(microMatched.ink, microMatched.matching, true, false);
   csv += "\nmacro," + std::to_string(evaluated);
   for (const auto& field : kSummaryFigureFields)
     csv += ',' + (field.ratio ? formatCsvNumber(macro.figures.*field.value) : std::string());
+  csv += matchingCells(macroMatched.ink, macroMatched.matching, true, true);
   return csv + "\n";
 }
 
@@ -205,7 +409,12 @@ std::string summaryJson(const DatasetSummary& summary) {
   if (summary.incomplete) json["incomplete"] = true;
   json["evaluatedPages"] = evaluated;
   json["failedPages"] = failed;
-  json["micro"] = {{"pages", evaluated}, {"figures", figuresToJson(microFigures(summary.pages))}};
+  json["matchThreshold"] = numberOrNull(summary.matchThreshold);
+  const MatchingTotals microMatched = microMatching(summary.pages, summary.matchThreshold);
+  json["micro"] = {{"pages", evaluated},
+                   {"figures", figuresToJson(microFigures(summary.pages))},
+                   {"inkFigures", inkFiguresToJson(microMatched.ink)},
+                   {"regionMatching", regionMatchingToJson(microMatched.matching)}};
 
   const MacroFigures macro = macroFigures(summary.pages);
   ordered_json means = ordered_json::object(), counted = ordered_json::object();
@@ -215,7 +424,15 @@ std::string summaryJson(const DatasetSummary& summary) {
     means[field.name] = numberOrNull(macro.figures.*field.value);
     counted[field.name] = macro.pagesCounted[f];
   }
-  json["macro"] = {{"pages", evaluated}, {"figures", means}, {"pagesCounted", counted}};
+  const MacroMatching macroMatched = macroMatching(summary.pages);
+  json["macro"] = {{"pages", evaluated},
+                   {"figures", means},
+                   {"pagesCounted", counted},
+                   {"inkFigures", inkRatiosToJson(macroMatched.ink)},
+                   {"regionMatching", matchingRatiosToJson(macroMatched.matching)},
+                   {"matchingPagesCounted",
+                    {{"inkFigures", inkRatiosToJson(macroMatched.inkPages, true)},
+                     {"regionMatching", matchingRatiosToJson(macroMatched.matchingPages, true)}}}};
 
   json["pages"] = ordered_json::array();
   for (const auto& p : summary.pages) json["pages"].push_back(pageRowJson(p));
@@ -232,6 +449,10 @@ DatasetSummary parseSummaryJson(const std::string& text, const std::string& sour
     if (json.contains("shard")) summary.shard = member<std::string>(json, "shard");
     if (json.contains("classes")) summary.classes = member<std::string>(json, "classes");
     if (json.contains("incomplete")) summary.incomplete = member<bool>(json, "incomplete");
+    // A summary made without region matching has no threshold: NaN, which merge refuses.
+    summary.matchThreshold = json.contains("matchThreshold") && !json["matchThreshold"].is_null()
+                                 ? member<double>(json, "matchThreshold")
+                                 : kNaN;
     const auto pages = member<ordered_json>(json, "pages");
     if (!pages.is_array()) throw std::runtime_error("\"pages\" is not a list");
     for (const auto& row : pages) {
@@ -257,6 +478,7 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
   merged.listPages = shards[0].listPages;
   merged.classes = shards[0].classes;
   merged.listDigest = shards[0].listDigest;
+  merged.matchThreshold = shards[0].matchThreshold;
   const auto digestText = [](const std::string& digest) {
     return digest.empty() ? std::string("none") : digest;
   };
@@ -274,6 +496,13 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
       throw std::runtime_error(name + ": a shard of another list than " + sourceNames[0] +
                                " (list digest " + digestText(shards[s].listDigest) + ", not " +
                                digestText(merged.listDigest) + ")");
+    if (std::isnan(shards[s].matchThreshold) || std::isnan(merged.matchThreshold))
+      throw std::runtime_error((std::isnan(shards[s].matchThreshold) ? name : sourceNames[0]) +
+                               ": made by a segscore without region matching (no "
+                               "\"matchThreshold\"); evaluate its pages again");
+    if (shards[s].matchThreshold != merged.matchThreshold)
+      throw std::runtime_error(name + ": evaluated with another match threshold than " +
+                               sourceNames[0]);
     if (shards[s].incomplete)
       throw std::runtime_error(name +
                                ": the summary of an interrupted run (\"incomplete\"); finish "

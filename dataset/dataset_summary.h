@@ -11,19 +11,27 @@
 //     "classes": "text: ...",      only when class rules were given (--classes, --nested)
 //     "incomplete": true,          only when the run was interrupted before every page
 //     "evaluatedPages": 2, "failedPages": 1,
-//     "micro": {"pages": 2, "figures": {"TPG": ..., ...31 figures}},
+//     "matchThreshold": 0.5,       region matching's link threshold (--match-threshold)
+//     "micro": {"pages": 2, "figures": {"TPG": ..., ...31 figures},
+//               "inkFigures": {...}, "regionMatching": {...}},   the sums (outputs/match_json.h)
 //     "macro": {"pages": 2, "figures": {"avgBPRText": ..., ...10 ratios},
-//               "pagesCounted": {"avgBPRText": 2, ...}},
+//               "pagesCounted": {"avgBPRText": 2, ...},
+//               "inkFigures": {"text": {"recall": ..., "precision": ..., "IoU": ..., "F1": ...},
+//                              "non-text": {...}, "meanIoU": ...},
+//               "regionMatching": {"recall": ..., "precision": ..., "F1": ..., "meanIoU": ...},
+//               "matchingPagesCounted": {"inkFigures": {...}, "regionMatching": {...}}},
 //     "pages": [{"position": 2, "image": ..., "groundTruth": ..., "result": ...,
 //                "report": "0002-page02.xml", "gtTextRegions": 12, "gtNonTextRegions": 3,
 //                "figures": {...31 figures},
-//                "warnings": ["result/page02.xml: no result region is read"]},  only when any
+//                "warnings": ["result/page02.xml: no result region is read"],  only when any
+//                "inkFigures": {...}, "regionMatching": {...}},
 //               {"position": 5, ..., "error": "gt/page05.xml: ..."}, ...]
 //   }
 //
 // NaN is null in JSON and an empty cell in CSV.
 #pragma once
 
+#include "evaluation/match_figures.h"
 #include "regions/summary_figures.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -45,6 +53,9 @@ struct PageRow {
   int gtTextRegions = 0;              // ground-truth text regions that were scored
   int gtNonTextRegions = 0;           // ground-truth non-text regions that were scored
   std::vector<std::string> warnings;  // the evaluation's warnings ("<file>: ...")
+  InkFigures ink;                     // region matching's figures (evaluation/match_figures.h)
+  RegionMatching matching;
+  bool matchingKnown = true;  // false for a page read from a summary made without them
 };
 
 // The pages of a list, or of one shard of it, in list order.
@@ -54,6 +65,7 @@ struct DatasetSummary {
   std::string shard;        // "K/N" for one shard of several, empty otherwise
   std::string classes;      // the class rules in force (describeClassRules), empty: the defaults
   bool incomplete = false;  // interrupted: pages holds only the pages that were finished
+  double matchThreshold = kDefaultMatchThreshold;  // region matching's link threshold
   std::vector<PageRow> pages;
 };
 
@@ -72,16 +84,37 @@ struct MacroFigures {
 };
 MacroFigures macroFigures(const std::vector<PageRow>& pages);
 
+// The dataset's ink figures and region matching over the pages that did not fail: counts,
+// inks, IoU sums and the confusion of kinds summed in list order, the ratios computed from the
+// sums as one page computes its own (the mean IoU is over every matched pair of the dataset).
+struct MatchingTotals {
+  InkFigures ink;
+  RegionMatching matching;
+};
+MatchingTotals microMatching(const std::vector<PageRow>& pages, double threshold);
+
+// Each ratio of the ink figures and of region matching as the mean over the pages that did
+// not fail where it is defined (summed in list order), NaN when no page has it; and in the
+// same places of the second pair, the number of those pages.
+struct MacroMatching {
+  InkFigures ink, inkPages;
+  RegionMatching matching, matchingPages;
+};
+MacroMatching macroMatching(const std::vector<PageRow>& pages);
+
 // summary.csv: the header "position,image,groundTruth,result,report,TPG,...,F1Block,error",
 // then one line per page (its position in the whole list, the names, its report's file name
 // in the output folder, empty when it failed). Numbers in the shortest text that reads back
 // to the same double ("1520", "0.75"); NaN and a failed page's figures empty. Fields holding
-// a comma, quote or line break are quoted with doubled quotes. Lines end in "\n".
+// a comma, quote or line break are quoted with doubled quotes. Lines end in "\n". After
+// "error" come region matching's columns (kMatchingColumns in dataset_summary.cc): the ink
+// figures' ratios, the region figures and each side's status counts.
 std::string summaryCsv(const DatasetSummary& summary);
 
 // dataset.csv: the header "row,pages,TPG,...,F1Block", then the micro row ("micro", the
 // pages evaluated, 31 figures) and the macro row ("macro", the same count, the ten ratio
-// figures; the counts, which are not averaged, empty). Numbers as in summaryCsv.
+// figures; the counts, which are not averaged, empty), each followed by region matching's
+// columns as in summaryCsv (the macro row's counts empty). Numbers as in summaryCsv.
 std::string datasetCsv(const DatasetSummary& summary);
 
 // summary.json as above, indented by two, ending in a newline.
@@ -91,7 +124,9 @@ std::string summaryJson(const DatasetSummary& summary);
 nlohmann::ordered_json pageRowJson(const PageRow& page);
 
 // The page of such an object. Throws std::runtime_error naming the field when one is missing,
-// of the wrong type or out of range (position 1..listPages, region counts >= 0, all ints).
+// of the wrong type or out of range (position 1..listPages, region counts >= 0, all ints). A
+// page of a summary or journal written without region matching has none of its figures:
+// matchingKnown is then false.
 PageRow pageRowFromJson(const nlohmann::ordered_json& object, int listPages);
 
 // Reads a summary.json back. Throws std::runtime_error naming sourceName when the text is
@@ -101,8 +136,8 @@ DatasetSummary parseSummaryJson(const std::string& text, const std::string& sour
 
 // Combines the summaries of the shards of one list into the summary one run over the whole
 // list gives: the pages ordered by position, no shard. Throws std::runtime_error when the
-// summaries come from lists of different lengths, digests or class rules, one is incomplete,
-// they share a page, or leave one out.
+// summaries come from lists of different lengths, digests, class rules or match thresholds,
+// one is incomplete or made without region matching, they share a page, or leave one out.
 DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
                               const std::vector<std::string>& sourceNames);
 

@@ -95,15 +95,23 @@ TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
       "FAText,"
       "avgBPRNonText,OSENonText,USENonText,MSENonText,CSNonText,FANonText,TPPixel,FPPixel,"
       "TNPixel,FNPixel,TPBlock,FPBlock,TNBlock,FNBlock,FABlock,precisionPixel,recallPixel,"
-      "AccuracyPixel,F1Pixel,precisionBlock,recallBlock,AccuracyBlock,F1Block,error\n";
+      "AccuracyPixel,F1Pixel,precisionBlock,recallBlock,AccuracyBlock,F1Block,error,"
+      "inkF1Text,inkRecallText,inkPrecisionText,inkIoUText,inkF1NonText,inkRecallNonText,"
+      "inkPrecisionNonText,inkIoUNonText,inkMeanIoU,regionF1,regionRecall,regionPrecision,"
+      "regionMeanIoU,gtRegions,gtMissed,gtMerged,gtSplit,gtMisclassified,gtLoose,gtMatched,"
+      "resultRegions,resultFalseDetections,resultMerges,resultSplitParts,resultMisclassified,"
+      "resultLoose,resultMatched,partiallyMissedInk\n";
   ASSERT_EQ(csv.substr(0, header.size()), header);
   const std::string rows = csv.substr(header.size());
   EXPECT_EQ(rows.substr(0, rows.find('\n')),
             "1,\"a,\"\"b\"\".png\",gt/p1.xml,res/"
             "p1.xml,0001-p.xml,0,0,,0,0,0,0,0,0,0,0,0,0,0,12,0,0,0,0,0,0,0,"
-            "0,0.5,0,0,0,0,0,0,0,");
+            "0,0.5,0,0,0,0,0,0,0,"
+            // Region matching of a page without regions: no ratio, every count 0.
+            ",,,,,,,,,,,,,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
   EXPECT_EQ(rows.substr(rows.find('\n') + 1),
-            "2,p2.png,,,," + std::string(31, ',') + "gt/p2.xml: no such file\n");
+            "2,p2.png,,,," + std::string(31, ',') + "gt/p2.xml: no such file" +
+                std::string(28, ',') + "\n");
 }
 
 TEST(SummaryCsv, KeepsFormulaLikeNamesText) {
@@ -126,7 +134,8 @@ TEST(SummaryCsv, KeepsFormulaLikeNamesText) {
     summary.pages[0].image = c.name;
     const std::string csv = summaryCsv(summary);
     const std::string row = csv.substr(csv.find('\n') + 1);
-    EXPECT_EQ(row, "1," + c.cell + ",,,," + std::string(31, ',') + "'=1+1\n");
+    EXPECT_EQ(row, "1," + c.cell + ",,,," + std::string(31, ',') + "'=1+1" + std::string(28, ',') +
+                       "\n");
   }
 }
 

@@ -13,6 +13,8 @@ void recordEvaluation(PageRow& row, const PageEvaluation& evaluation) {
   row.gtTextRegions = countScored(evaluation.groundTruth, kTextLabel);
   row.gtNonTextRegions = countScored(evaluation.groundTruth, kNonTextLabel);
   row.warnings = evaluation.warnings;
+  row.ink = evaluation.ink;
+  row.matching = evaluation.matching;
 }
 
 StepOutcome runPageStep(PageRow& row, MemoryBudget& budget, std::int64_t bytes,

@@ -12,8 +12,8 @@
 
 namespace segscore {
 
-// The row's figures, the ground-truth regions scored of each class and the warnings of an
-// evaluated page.
+// The row's figures (the report's, the ink figures and region matching), the ground-truth
+// regions scored of each class and the warnings of an evaluated page.
 void recordEvaluation(PageRow& row, const PageEvaluation& evaluation);
 
 // How one page's work ended.

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace segscore {
+
+// A ratio not computed or not defined.
+inline constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
 
 // A ground-truth and a result region are linked when they share at least this share of the
 // smaller one's ink (--match-threshold).
@@ -51,12 +55,12 @@ struct InkClassFigures {
   std::int64_t groundTruth = 0, result = 0, found = 0, either = 0;
   // found / groundTruth, found / result, found / either, 2 found / (groundTruth + result);
   // NaN where the denominator is 0.
-  double recall = 0, precision = 0, IoU = 0, F1 = 0;
+  double recall = kUndefined, precision = kUndefined, IoU = kUndefined, F1 = kUndefined;
 };
 
 struct InkFigures {
   InkClassFigures text, nonText;
-  double meanIoU = 0;  // the mean of the classes' IoU that are defined; NaN when neither is
+  double meanIoU = kUndefined;  // the mean of the classes' IoU that are defined, else NaN
 };
 
 // Sets every ratio of figures from its counts.
@@ -99,7 +103,7 @@ struct RegionMatching {
   double IoUSum = 0;  // the IoU of every matched pair, summed in the order of the ground truth
   // matched / ground-truth regions, matched / result regions, 2 matched / (both), IoUSum /
   // matched; NaN where the denominator is 0.
-  double recall = 0, precision = 0, F1 = 0, meanIoU = 0;
+  double recall = kUndefined, precision = kUndefined, F1 = kUndefined, meanIoU = kUndefined;
   Confusion confusion;
 };
 

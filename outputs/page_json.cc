@@ -1,6 +1,7 @@
 #include "outputs/page_json.h"
 
 #include "outputs/json_text.h"
+#include "outputs/match_json.h"
 #include "regions/region_types.h"
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,12 @@ ordered_json sharedInkJson(const std::vector<SharedInk>& overlaps) {
   return list;
 }
 
+// A region's match status (null for one that takes no part) and its links.
+void addMatch(ordered_json& r, const RegionAccount& a) {
+  r["match"] = a.match ? ordered_json(matchStatusName(*a.match)) : ordered_json(nullptr);
+  r["links"] = matchLinksToJson(a.links);
+}
+
 ordered_json groundTruthRegionJson(const RegionAccount& a) {
   ordered_json r;
   r["position"] = a.position;
@@ -37,6 +44,7 @@ ordered_json groundTruthRegionJson(const RegionAccount& a) {
   r["resultRegions"] = sharedInkJson(a.overlaps);
   r["coverage"] =
       a.status == RegionStatus::kScored ? numberOrNull(a.coverage) : ordered_json(nullptr);
+  addMatch(r, a);
   return r;
 }
 
@@ -55,6 +63,7 @@ ordered_json resultRegionJson(const RegionAccount& a) {
   r["ink"] = a.ink;
   r["groundTruthRegions"] = sharedInkJson(a.overlaps);
   r["falseAlarm"] = a.falseAlarm;
+  addMatch(r, a);
   return r;
 }
 
@@ -108,6 +117,8 @@ ordered_json pageEvaluationToJson(const EvaluationPaths& paths, const PageEvalua
   }
   if (!evaluation.classes.empty()) page["classes"] = evaluation.classes;
   if (!evaluation.warnings.empty()) page["warnings"] = evaluation.warnings;
+  page["inkFigures"] = inkFiguresToJson(evaluation.ink);
+  page["regionMatching"] = regionMatchingToJson(evaluation.matching);
   return page;
 }
 

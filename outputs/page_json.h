@@ -15,8 +15,13 @@
 //     "unreadGroundTruthRegions": {"GraphicRegion": 2, "TextRegion inside TableRegion": 9},
 //     "unreadResultRegions": {"ocr_separator": 2},      only when the result has such
 //     "classes": "text: TextRegion, ...",                only when class rules were given
-//     "warnings": ["gt/page.xml: coordinates with ..."]  only when there are warnings
+//     "warnings": ["gt/page.xml: coordinates with ..."], only when there are warnings
+//     "inkFigures": {...}, "regionMatching": {...}       outputs/match_json.h
 //   }
+//
+// Every region account ends with "match", its match status ("split"; null for a region that
+// takes no part), and "links", the regions of the other side linked to it:
+// [{"position": 2, "sharedInk": 160, "IoU": 0.8}].
 //
 // "class" is "text" (label 1), "non-text" (label 0) or null; "coverage" is null for a region
 // that was not scored.

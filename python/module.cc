@@ -10,10 +10,12 @@
 #include "fileio/error_context.h"
 #include "images/image_header.h"
 #include "images/library_messages.h"
+#include "outputs/match_json.h"
 #include "python/page_input.h"
 #include "python/python_values.h"
 #include "regionfiles/region_file.h"
 
+#include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 
 #include <atomic>
@@ -41,12 +43,22 @@ PythonPage pageFromPython(py::handle image, py::handle groundTruth, py::handle r
   return page;
 }
 
-py::tuple score(py::handle image, py::handle groundTruth, py::handle result) {
+// The match threshold as --match-threshold takes it: above 0, at most 1.
+double matchThresholdFrom(double threshold) {
+  if (!(threshold > 0 && threshold <= 1))
+    throw std::invalid_argument("match_threshold: expected a number above 0 and at most 1, got " +
+                                py::repr(py::float_(threshold)).cast<std::string>());
+  return threshold;
+}
+
+py::tuple score(py::handle image, py::handle groundTruth, py::handle result,
+                double matchThreshold) {
+  const double threshold = matchThresholdFrom(matchThreshold);
   const PythonPage page = pageFromPython(image, groundTruth, result);
   PageEvaluation evaluation;
   {
     py::gil_scoped_release released;
-    evaluation = evaluatePageInput(page.input);
+    evaluation = evaluatePageInput(page.input, threshold);
   }
   return evaluationToPython(evaluation);
 }
@@ -94,8 +106,10 @@ std::int64_t pageEstimate(const PageInput& page) {
 // figures; macro figures; macro pages counted). memory: as the command's --memory ("":
 // its default). A signal's exception (Ctrl-C's KeyboardInterrupt) raised while the pages
 // run stops the batch: the pages begun finish, no other starts, and it is raised then.
-py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory) {
+py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
+                double matchThreshold) {
   if (jobs < 1) throw std::invalid_argument("batch: jobs must be at least 1");
+  const double threshold = matchThresholdFrom(matchThreshold);
   std::int64_t budgetBytes = 0;
   try {
     budgetBytes = memoryBudgetFrom(memory);
@@ -132,7 +146,7 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory) 
       row.position = static_cast<int>(i) + 1;
       const std::int64_t need = budgetBytes > 0 ? pageEstimate(inputs[i].input) : 0;
       const StepOutcome outcome = runPageStep(row, budget, need, [&] {
-        page.evaluation = evaluatePageInput(inputs[i].input);
+        page.evaluation = evaluatePageInput(inputs[i].input, threshold);
         recordEvaluation(row, page.evaluation);
       });
       page.error = row.error;
@@ -175,8 +189,22 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory) 
   for (std::size_t f = 0; f < kSummaryFigureFields.size(); ++f)
     if (kSummaryFigureFields[f].ratio)
       counted[kSummaryFigureFields[f].name] = macro.pagesCounted[f];
+  // Region matching's rows in summary.json's form.
+  const MatchingTotals microMatched = microMatching(rows, threshold);
+  const MacroMatching macroMatched = macroMatching(rows);
+  nlohmann::ordered_json matching = {
+      {"micro",
+       {{"inkFigures", inkFiguresToJson(microMatched.ink)},
+        {"regionMatching", regionMatchingToJson(microMatched.matching)}}},
+      {"macro",
+       {{"inkFigures", inkRatiosToJson(macroMatched.ink)},
+        {"regionMatching", matchingRatiosToJson(macroMatched.matching)},
+        {"matchingPagesCounted",
+         {{"inkFigures", inkRatiosToJson(macroMatched.inkPages, true)},
+          {"regionMatching", matchingRatiosToJson(macroMatched.matchingPages, true)}}}}}};
   return py::make_tuple(perPage, rowFiguresToPython(microFigures(rows), nullptr),
-                        rowFiguresToPython(macro.figures, &macro.pagesCounted), counted);
+                        rowFiguresToPython(macro.figures, &macro.pagesCounted), counted,
+                        jsonToPython(matching));
 }
 
 }  // namespace
@@ -211,7 +239,9 @@ PYBIND11_MODULE(_segscore, m) {
   }
   m.attr("FIGURE_NAMES") = py::tuple(names);
   m.attr("RATIO_NAMES") = py::tuple(ratios);
-  m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"));
+  m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"),
+        py::arg("match_threshold") = kDefaultMatchThreshold);
   m.def("read_page", &readPage, py::arg("path"), py::arg("rules") = "");
-  m.def("batch", &batch, py::arg("pages"), py::arg("jobs"), py::arg("memory") = "");
+  m.def("batch", &batch, py::arg("pages"), py::arg("jobs"), py::arg("memory") = "",
+        py::arg("match_threshold") = kDefaultMatchThreshold);
 }

@@ -12,8 +12,7 @@ namespace segscore {
 namespace {
 
 // The file's regions, or the regions in memory; read receives what the file's reader gave.
-const std::vector<Region>& regionsOf(const RegionsInput& input, RegionSide side,
-                                     RegionFile& read) {
+const std::vector<Region>& regionsOf(const RegionsInput& input, RegionSide side, RegionFile& read) {
   if (input.path.empty()) return input.regions;
   ReadOptions options;
   options.side = side;
@@ -23,7 +22,7 @@ const std::vector<Region>& regionsOf(const RegionsInput& input, RegionSide side,
 
 }  // namespace
 
-PageEvaluation evaluatePageInput(const PageInput& page) {
+PageEvaluation evaluatePageInput(const PageInput& page, double matchThreshold) {
   const cv::Mat image =
       page.image.path.empty() ? page.image.pixels : readPageImage(page.image.path);
   RegionFile gtFile, resultFile;
@@ -32,7 +31,7 @@ PageEvaluation evaluatePageInput(const PageInput& page) {
 
   PageEvaluation evaluation;
   try {
-    evaluation = evaluateRegions(image, gt, result);
+    evaluation = evaluateRegions(image, gt, result, nullptr, matchThreshold);
   } catch (const cv::Exception& e) {
     const std::string name = page.image.path.empty() ? "image" : page.image.path;
     throw std::runtime_error(name + ": image library: " + e.err);

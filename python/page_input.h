@@ -19,7 +19,7 @@ struct ImageInput {
 };
 
 struct RegionsInput {
-  std::string path;                        // non-empty: read the file; empty: use regions
+  std::string path;             // non-empty: read the file; empty: use regions
   std::vector<Region> regions;  // result regions leave element and id empty
 };
 
@@ -33,6 +33,7 @@ struct PageInput {
 // is written. A ground-truth file's passed-over region elements are in
 // unreadGroundTruthRegions. Throws FileReadError for a file that cannot be read and
 // std::exception with the command line's message for any other failure.
-PageEvaluation evaluatePageInput(const PageInput& page);
+PageEvaluation evaluatePageInput(const PageInput& page,
+                                 double matchThreshold = kDefaultMatchThreshold);
 
 }  // namespace segscore

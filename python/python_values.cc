@@ -85,36 +85,6 @@ Contour polygonFromPython(py::handle value, const std::string& where) {
   return polygonFromSequence(value, where);
 }
 
-// A JSON value as the Python value json.loads gives for its text: objects as dicts in their
-// order, whole numbers as int, strings that need not be UTF-8 (ids, names from files) with
-// invalid bytes as U+FFFD.
-py::object jsonToPython(const nlohmann::ordered_json& value) {
-  switch (value.type()) {
-    case nlohmann::ordered_json::value_t::object: {
-      py::dict d;
-      for (const auto& [key, item] : value.items()) d[fileText(key)] = jsonToPython(item);
-      return std::move(d);
-    }
-    case nlohmann::ordered_json::value_t::array: {
-      py::list l;
-      for (const auto& item : value) l.append(jsonToPython(item));
-      return std::move(l);
-    }
-    case nlohmann::ordered_json::value_t::string:
-      return fileText(value.get_ref<const std::string&>());
-    case nlohmann::ordered_json::value_t::boolean:
-      return py::bool_(value.get<bool>());
-    case nlohmann::ordered_json::value_t::number_integer:
-      return py::int_(value.get<std::int64_t>());
-    case nlohmann::ordered_json::value_t::number_unsigned:
-      return py::int_(value.get<std::uint64_t>());
-    case nlohmann::ordered_json::value_t::number_float:
-      return py::float_(value.get<double>());
-    default:
-      return py::none();
-  }
-}
-
 }  // namespace
 
 py::str fileText(const std::string& text) {
@@ -189,14 +159,21 @@ RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTr
       throw std::invalid_argument(where +
                                   ": label: expected an integer (1 text, 0 non-text), got " +
                                   typeName(item[py::int_(1)]));
-    if (!groundTruth) continue;
-    region.element = region.label == kTextLabel      ? "TextRegion"
-                     : region.label == kNonTextLabel ? "ImageRegion"
-                                                     : "";
-    if (!PyTuple_CheckExact(item.ptr()) && py::hasattr(item, "id")) {
-      const py::object id = item.attr("id");
-      if (!id.is_none()) region.id = py::str(id);
+    // A Region from read_page keeps what its file says of it: element, id and subtype, on
+    // either side, so that a page in memory gives what its files give.
+    if (!PyTuple_CheckExact(item.ptr())) {
+      const auto text = [&](const char* name) {
+        const py::object value = py::getattr(item, name, py::none());
+        return value.is_none() ? std::string() : std::string(py::str(value));
+      };
+      region.element = text("element");
+      region.id = text("id");
+      region.subtype = text("subtype");
     }
+    if (groundTruth && region.element.empty())
+      region.element = region.label == kTextLabel      ? "TextRegion"
+                       : region.label == kNonTextLabel ? "ImageRegion"
+                                                       : "";
   }
   return input;
 }
@@ -210,7 +187,8 @@ py::list regionsToPython(const std::vector<Region>& regions) {
       p(static_cast<py::ssize_t>(i), 0) = r.contour[i].x;
       p(static_cast<py::ssize_t>(i), 1) = r.contour[i].y;
     }
-    list.append(py::make_tuple(polygon, r.label, fileText(r.element), fileText(r.id)));
+    list.append(
+        py::make_tuple(polygon, r.label, fileText(r.element), fileText(r.id), fileText(r.subtype)));
   }
   return list;
 }
@@ -222,13 +200,43 @@ py::tuple figuresToPython(const SummaryFigures& figures) {
   return values;
 }
 
+// Objects as dicts in their order, whole numbers as int, strings that need not be UTF-8 (ids,
+// names from files) with invalid bytes as U+FFFD.
+py::object jsonToPython(const nlohmann::ordered_json& value) {
+  switch (value.type()) {
+    case nlohmann::ordered_json::value_t::object: {
+      py::dict d;
+      for (const auto& [key, item] : value.items()) d[fileText(key)] = jsonToPython(item);
+      return std::move(d);
+    }
+    case nlohmann::ordered_json::value_t::array: {
+      py::list l;
+      for (const auto& item : value) l.append(jsonToPython(item));
+      return std::move(l);
+    }
+    case nlohmann::ordered_json::value_t::string:
+      return fileText(value.get_ref<const std::string&>());
+    case nlohmann::ordered_json::value_t::boolean:
+      return py::bool_(value.get<bool>());
+    case nlohmann::ordered_json::value_t::number_integer:
+      return py::int_(value.get<std::int64_t>());
+    case nlohmann::ordered_json::value_t::number_unsigned:
+      return py::int_(value.get<std::uint64_t>());
+    case nlohmann::ordered_json::value_t::number_float:
+      return py::float_(value.get<double>());
+    default:
+      return py::none();
+  }
+}
+
 py::tuple evaluationToPython(const PageEvaluation& evaluation) {
   // The accounts come from the serializer of `score --json`, so that their keys and values
   // are the command line's; the figures keep NaN as NaN.
   const nlohmann::ordered_json page = pageEvaluationToJson(EvaluationPaths{}, evaluation);
   return py::make_tuple(
       figuresToPython(evaluation.figures), jsonToPython(page["groundTruthRegions"]),
-      jsonToPython(page["resultRegions"]), jsonToPython(page["unreadGroundTruthRegions"]));
+      jsonToPython(page["resultRegions"]), jsonToPython(page["unreadGroundTruthRegions"]),
+      jsonToPython(page["inkFigures"]), jsonToPython(page["regionMatching"]));
 }
 
 }  // namespace segscore

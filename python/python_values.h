@@ -5,6 +5,8 @@
 #include "evaluation/page_evaluation.h"
 #include "python/page_input.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <pybind11/pybind11.h>
 #include <string>
 
@@ -25,9 +27,10 @@ std::string pathBytes(py::handle value);
 ImageInput imageFromPython(py::handle value, py::object& owner);
 
 // A region side: a path, or a sequence of (polygon, label) pairs (polygon an N x 2 integer
-// array or a sequence of (x, y)). side ("ground truth", "result") starts every message. A
-// ground-truth region gets its element from its label (1 "TextRegion", 0 "ImageRegion")
-// and its id from an "id" attribute of the pair (as read_page's regions have), if any.
+// array or a sequence of (x, y)). side ("ground truth", "result") starts every message. A pair
+// with "element", "id" and "subtype" attributes (read_page's regions) keeps them; a
+// ground-truth region without an element gets one from its label (1 "TextRegion", 0
+// "ImageRegion").
 // Throws std::invalid_argument naming the region (1-based) and what is wrong.
 RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTruth);
 
@@ -35,16 +38,20 @@ RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTr
 // U+FFFD, as in the command line's JSON.
 py::str fileText(const std::string& text);
 
-// The regions of a file as (polygon, label, element, id) tuples, polygon an N x 2 int32
-// array.
+// The regions of a file as (polygon, label, element, id, subtype) tuples, polygon an N x 2
+// int32 array.
 py::list regionsToPython(const std::vector<Region>& regions);
 
 // The figures as a tuple of 31 floats in report order (NaN stays NaN).
 py::tuple figuresToPython(const SummaryFigures& figures);
 
-// (figures, ground-truth accounts, result accounts, unread elements): the accounts as lists
-// of dicts with the keys and values of `segscore score --json` (NaN coverage as None), the
-// unread elements as a dict name: count.
+// (figures, ground-truth accounts, result accounts, unread elements, ink figures, region
+// matching): the accounts as lists of dicts with the keys and values of `segscore score
+// --json` (NaN coverage as None), the unread elements as a dict name: count, the ink figures
+// and region matching as the JSON's objects.
 py::tuple evaluationToPython(const PageEvaluation& evaluation);
+
+// A JSON value as the Python value json.loads gives for its text.
+py::object jsonToPython(const nlohmann::ordered_json& value);
 
 }  // namespace segscore

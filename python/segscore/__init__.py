@@ -18,6 +18,7 @@ integer array or a list of (x, y) (x = column, y = row), label 1 for text, 0 for
 read OSError, with the command line's one-line message.
 """
 
+import copy as _copy
 import math as _math
 import os as _os
 import warnings as _warnings
@@ -108,16 +109,28 @@ class Result(Figures):
     "class", ... ; "coverage" None where not scored).
     unread_ground_truth_regions: region elements of a ground-truth file that no figure sees,
     name -> count (empty for regions in memory).
+    ink_figures, region_matching: how much of the ground truth's ink the result found and
+    which regions it found, merged, split or missed, as the JSON's "inkFigures" and
+    "regionMatching" (docs/figures.md); each region dict has its "match" and "links".
     """
 
-    __slots__ = ("ground_truth_regions", "result_regions", "unread_ground_truth_regions", "_paths")
+    __slots__ = (
+        "ground_truth_regions",
+        "result_regions",
+        "unread_ground_truth_regions",
+        "ink_figures",
+        "region_matching",
+        "_paths",
+    )
 
     def __init__(self, evaluation, paths=(None, None, None)):
-        figures, gt, result, unread = evaluation
+        figures, gt, result, unread, ink, matching = evaluation
         super().__init__(zip(FIGURE_NAMES, figures))
         object.__setattr__(self, "ground_truth_regions", gt)
         object.__setattr__(self, "result_regions", result)
         object.__setattr__(self, "unread_ground_truth_regions", unread)
+        object.__setattr__(self, "ink_figures", ink)
+        object.__setattr__(self, "region_matching", matching)
         object.__setattr__(self, "_paths", tuple(paths))
 
     def __reduce__(self):
@@ -126,6 +139,8 @@ class Result(Figures):
             self.ground_truth_regions,
             self.result_regions,
             self.unread_ground_truth_regions,
+            self.ink_figures,
+            self.region_matching,
         )
         return (Result, (evaluation, self._paths))
 
@@ -143,6 +158,8 @@ class Result(Figures):
             "groundTruthRegions": [dict(r) for r in self.ground_truth_regions],
             "resultRegions": [dict(r) for r in self.result_regions],
             "unreadGroundTruthRegions": dict(self.unread_ground_truth_regions),
+            "inkFigures": _copy.deepcopy(self.ink_figures),
+            "regionMatching": _copy.deepcopy(self.region_matching),
         }
 
 
@@ -155,16 +172,35 @@ class BatchResult:
     did not fail, ratios recomputed from the sums, avgBPR over all scored regions.
     macro: the macro row (Figures, the ten RATIO_NAMES): each the mean over the pages where
     it is not NaN; macro_pages_counted: those pages' number per figure.
+    ink_figures, region_matching: the micro row's ink figures and region matching (counts,
+    inks and the confusion of kinds summed, ratios from the sums); macro_ink_figures,
+    macro_region_matching: the means of the pages' ratios, and macro_matching_pages_counted
+    the pages each comes from, as summary.json's "macro" has them.
     Both rows equal those of ``segscore batch``'s summary.json for the same pages.
     """
 
-    __slots__ = ("pages", "micro", "macro", "macro_pages_counted")
+    __slots__ = (
+        "pages",
+        "micro",
+        "macro",
+        "macro_pages_counted",
+        "ink_figures",
+        "region_matching",
+        "macro_ink_figures",
+        "macro_region_matching",
+        "macro_matching_pages_counted",
+    )
 
-    def __init__(self, pages, micro, macro, macro_pages_counted):
+    def __init__(self, pages, micro, macro, macro_pages_counted, matching):
         self.pages = pages
         self.micro = Figures(micro)
         self.macro = Figures(macro)
         self.macro_pages_counted = dict(macro_pages_counted)
+        self.ink_figures = matching["micro"]["inkFigures"]
+        self.region_matching = matching["micro"]["regionMatching"]
+        self.macro_ink_figures = matching["macro"]["inkFigures"]
+        self.macro_region_matching = matching["macro"]["regionMatching"]
+        self.macro_matching_pages_counted = matching["macro"]["matchingPagesCounted"]
 
     @property
     def failed_pages(self):
@@ -181,11 +217,16 @@ class BatchResult:
             "micro": {
                 "pages": evaluated,
                 "figures": {k: _none_if_nan(v) for k, v in self.micro.items()},
+                "inkFigures": _copy.deepcopy(self.ink_figures),
+                "regionMatching": _copy.deepcopy(self.region_matching),
             },
             "macro": {
                 "pages": evaluated,
                 "figures": {k: _none_if_nan(v) for k, v in self.macro.items()},
                 "pagesCounted": dict(self.macro_pages_counted),
+                "inkFigures": _copy.deepcopy(self.macro_ink_figures),
+                "regionMatching": _copy.deepcopy(self.macro_region_matching),
+                "matchingPagesCounted": _copy.deepcopy(self.macro_matching_pages_counted),
             },
         }
 
@@ -196,19 +237,21 @@ class Region(tuple):
 
     polygon: N x 2 int32 array of (x, y); label: 1 text, 0 non-text (or the label file's
     value); element: "TextRegion" or "ImageRegion" for a PAGE region, "" for a label file;
-    id: the PAGE region's id, None when it has none; position: 1-based in the file.
-    A ground-truth Region keeps its id in score's accounts.
+    id: the PAGE region's id, None when it has none; position: 1-based in the file;
+    subtype: the PAGE region's type ("heading"), "" when it has none. A Region keeps its
+    element, id and subtype in score's accounts and kinds, on either side.
     """
 
-    def __new__(cls, polygon, label, element="", id=None, position=0):
+    def __new__(cls, polygon, label, element="", id=None, position=0, subtype=""):
         region = super().__new__(cls, (polygon, label))
         region.element = element
         region.id = id
         region.position = position
+        region.subtype = subtype
         return region
 
     def __getnewargs__(self):
-        return (self[0], self[1], self.element, self.id, self.position)
+        return (self[0], self[1], self.element, self.id, self.position, self.subtype)
 
     @property
     def polygon(self):
@@ -225,7 +268,7 @@ class Region(tuple):
         )
 
 
-def score(image, ground_truth, result):
+def score(image, ground_truth, result, match_threshold=0.5):
     """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
     ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``.
 
@@ -242,15 +285,20 @@ def score(image, ground_truth, result):
       region of any other label is in neither class. Regions from read_page keep their ids.
     result: a path to a contour label file, or a list of pairs as for ground_truth.
 
+    match_threshold: region matching's link threshold, as --match-threshold (0 < T <= 1).
+
     Returns a Result: r.F1Pixel or r["F1Pixel"], r.ground_truth_regions,
-    r.result_regions, r.to_dict(). No file is written. The engine runs without the GIL, so
+    r.result_regions, r.ink_figures, r.region_matching, r.to_dict(). No file is written. The engine runs without the GIL, so
     calls from several Python threads run at once.
 
     Raises OSError when a file cannot be read (missing, a folder, no permission) and
     ValueError for any other bad input, with the command line's one-line message, e.g.
     "page.xml: TextRegion 3 (id "r7"): "points": empty number at character 13 of ...".
     """
-    return Result(_segscore.score(image, ground_truth, result), _paths(image, ground_truth, result))
+    return Result(
+        _segscore.score(image, ground_truth, result, float(match_threshold)),
+        _paths(image, ground_truth, result),
+    )
 
 
 def _paths(*values):
@@ -261,7 +309,7 @@ def _exception(message, file_error):
     return (OSError if file_error else ValueError)(message)
 
 
-def batch(pages, jobs=None, keep_going=False, memory=None):
+def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5):
     """Scores many pages on several threads, as ``segscore batch`` does.
 
     pages: a sequence of (image, ground_truth, result) triples, each as score takes them.
@@ -273,6 +321,7 @@ def batch(pages, jobs=None, keep_going=False, memory=None):
     memory: the memory the pages running at once may take, by their estimated peak, in
       bytes or as the command's --memory takes it ("8G", "512M"); default: 70% of what
       the process may use. A page larger than the budget runs alone.
+    match_threshold: region matching's link threshold, as --match-threshold (0 < T <= 1).
 
     Ctrl-C (or another signal whose handler raises) stops the batch: the pages begun
     finish, no other starts, and KeyboardInterrupt (or the handler's exception) is raised.
@@ -294,7 +343,9 @@ def batch(pages, jobs=None, keep_going=False, memory=None):
         memory = str(memory)
     elif not isinstance(memory, str):
         raise TypeError("batch: memory must be a number of bytes or a text like '8G'")
-    done, micro, macro, counted = _segscore.batch(pages, int(jobs), memory)
+    done, micro, macro, counted, matching = _segscore.batch(
+        pages, int(jobs), memory, float(match_threshold)
+    )
     results = []
     for number, ((evaluation, error, file_error), page) in enumerate(zip(done, pages), 1):
         if error is None:
@@ -305,7 +356,7 @@ def batch(pages, jobs=None, keep_going=False, memory=None):
         if not keep_going:
             raise failure
         results.append(failure)
-    return BatchResult(results, micro, macro, counted)
+    return BatchResult(results, micro, macro, counted, matching)
 
 
 def read_page(path, classes=None):
@@ -338,7 +389,7 @@ def read_page(path, classes=None):
         )
     keep = None if classes is None or isinstance(classes, str) else set(classes)
     return [
-        Region(polygon, label, element, id or None, position)
-        for position, (polygon, label, element, id) in enumerate(regions, 1)
+        Region(polygon, label, element, id or None, position, subtype)
+        for position, (polygon, label, element, id, subtype) in enumerate(regions, 1)
         if keep is None or label in keep
     ]

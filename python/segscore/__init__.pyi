@@ -63,6 +63,8 @@ class Result(Figures):
     ground_truth_regions: list[dict[str, Any]]
     result_regions: list[dict[str, Any]]
     unread_ground_truth_regions: dict[str, int]
+    ink_figures: dict[str, Any]
+    region_matching: dict[str, Any]
     def to_dict(self) -> dict[str, Any]: ...
 
 class BatchResult:
@@ -72,16 +74,22 @@ class BatchResult:
     micro: Figures
     macro: Figures
     macro_pages_counted: dict[str, int]
+    ink_figures: dict[str, Any]
+    region_matching: dict[str, Any]
+    macro_ink_figures: dict[str, Any]
+    macro_region_matching: dict[str, Any]
+    macro_matching_pages_counted: dict[str, Any]
     @property
     def failed_pages(self) -> int: ...
     def to_dict(self) -> dict[str, Any]: ...
 
 class Region(Tuple[npt.NDArray[np.int32], int]):
-    """A region of a file: (polygon, label), with element, id and 1-based position."""
+    """A region of a file: (polygon, label), with element, id, 1-based position, subtype."""
 
     element: str
     id: Union[str, None]
     position: int
+    subtype: str
     def __new__(
         cls,
         polygon: npt.NDArray[np.int32],
@@ -89,6 +97,7 @@ class Region(Tuple[npt.NDArray[np.int32], int]):
         element: str = ...,
         id: Union[str, None] = ...,
         position: int = ...,
+        subtype: str = ...,
     ) -> "Region": ...
     @property
     def polygon(self) -> npt.NDArray[np.int32]: ...
@@ -99,11 +108,13 @@ def score(
     image: Union[Path, ImageArray],
     ground_truth: Union[Path, Regions],
     result: Union[Path, Regions],
+    match_threshold: float = ...,
 ) -> Result: ...
 def batch(
     pages: Iterable[Tuple[Union[Path, ImageArray], Union[Path, Regions], Union[Path, Regions]]],
     jobs: Union[int, None] = ...,
     keep_going: bool = ...,
     memory: Union[int, str, None] = ...,
+    match_threshold: float = ...,
 ) -> BatchResult: ...
 def read_page(path: Path, classes: Union[str, Iterable[int], None] = ...) -> list[Region]: ...
