@@ -168,6 +168,13 @@ TEST(CommandLineMessages, ArgumentsThatDoNotParseAreNamedInTheToolsWords) {
       {{"batch", "list.tsv", "--out", "out", "--jobs", "0"},
        "segscore: error: --jobs: \"0\" is not a whole number of at least 1 (see segscore batch "
        "--help)\n"},
+      {{"batch", "list.tsv", "--out", "out", "--match-threshold", "1.5"},
+       "segscore: error: --match-threshold: \"1.5\" is not a number above 0 and at most 1 (see "
+       "segscore batch --help)\n"},
+      {{"score", "--image", "p.png", "--gt", "g.xml", "--result", "r.xml", "--match-threshold",
+        "0"},
+       "segscore: error: --match-threshold: \"0\" is not a number above 0 and at most 1 (see "
+       "segscore score --help)\n"},
       {{"batch", "list.tsv", "--out", "out", "--converted-dir", "c", "--converted-beside-gt"},
        "segscore: error: --converted-dir and --converted-beside-gt cannot be given together (see "
        "segscore batch --help)\n"},

@@ -109,9 +109,9 @@ TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
             "0,0.5,0,0,0,0,0,0,0,"
             // Region matching of a page without regions: no ratio, every count 0.
             ",,,,,,,,,,,,,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
-  EXPECT_EQ(rows.substr(rows.find('\n') + 1),
-            "2,p2.png,,,," + std::string(31, ',') + "gt/p2.xml: no such file" +
-                std::string(28, ',') + "\n");
+  EXPECT_EQ(rows.substr(rows.find('\n') + 1), "2,p2.png,,,," + std::string(31, ',') +
+                                                  "gt/p2.xml: no such file" + std::string(28, ',') +
+                                                  "\n");
 }
 
 TEST(SummaryCsv, KeepsFormulaLikeNamesText) {
@@ -134,8 +134,8 @@ TEST(SummaryCsv, KeepsFormulaLikeNamesText) {
     summary.pages[0].image = c.name;
     const std::string csv = summaryCsv(summary);
     const std::string row = csv.substr(csv.find('\n') + 1);
-    EXPECT_EQ(row, "1," + c.cell + ",,,," + std::string(31, ',') + "'=1+1" + std::string(28, ',') +
-                       "\n");
+    EXPECT_EQ(
+        row, "1," + c.cell + ",,,," + std::string(31, ',') + "'=1+1" + std::string(28, ',') + "\n");
   }
 }
 
@@ -241,6 +241,10 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
     s.classes = "text: TextRegion; non-text: GraphicRegion; left out: every other kind";
     return s;
   };
+  const auto threshold = [](DatasetSummary s, double t) {
+    s.matchThreshold = t;
+    return s;
+  };
   const struct {
     std::vector<DatasetSummary> shards;
     const char* message;
@@ -257,6 +261,11 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
        "00000000000000aa)"},
       {{shard(2, {1}, ""), shard(2, {2})},
        "b.json: a shard of another list than a.json (list digest 00000000000000aa, not none)"},
+      {{shard(2, {1}), threshold(shard(2, {2}), 0.75)},
+       "b.json: evaluated with another match threshold than a.json"},
+      {{shard(2, {1}), threshold(shard(2, {2}), std::nan(""))},
+       "b.json: made by a segscore without region matching (no \"matchThreshold\"); evaluate "
+       "its pages again"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

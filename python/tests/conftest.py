@@ -21,10 +21,10 @@ def run_binary(*args, cwd):
     return done.returncode, done.stdout, done.stderr
 
 
-def binary_json(image, gt, result, cwd):
+def binary_json(image, gt, result, cwd, *options):
     """`segscore score --json -` of the page, without the converted file's name."""
     status, out, err = run_binary(
-        "score", "--image", image, "--gt", gt, "--result", result, "--json", "-", cwd=cwd
+        "score", "--image", image, "--gt", gt, "--result", result, "--json", "-", *options, cwd=cwd
     )
     assert status == 0, err
     page = json.loads(out)

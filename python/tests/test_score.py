@@ -55,6 +55,19 @@ def test_region_accounts_have_the_command_lines_keys_for_every_format(sample, re
     assert ("element" in r.result_regions[0]) == (result != "result.xml")
 
 
+def test_a_match_threshold_links_as_the_command_lines(sample):
+    expected = binary_json("page.png", "page.xml", "result.xml", sample, "--match-threshold", "0.9")
+    r = segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml",
+                       match_threshold=0.9)
+    assert r.region_matching == expected["regionMatching"]
+    assert r.region_matching["threshold"] == 0.9
+    assert [d["links"] for d in r.result_regions] == [d["links"] for d in expected["resultRegions"]]
+    for bad in (0, 1.5, float("nan")):
+        with pytest.raises(ValueError, match="match_threshold: expected a number above 0"):
+            segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml",
+                           match_threshold=bad)
+
+
 def test_figures_by_attribute_and_by_name_in_report_order(sample):
     r = segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml")
     assert list(r) == list(segscore.FIGURE_NAMES) and len(segscore.FIGURE_NAMES) == 31
