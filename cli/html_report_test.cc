@@ -94,8 +94,9 @@ TEST_F(HtmlReportTest, BatchWritesTheReportAPageEachAndTheSameSummaries) {
     for (std::size_t at = a.find(text); at != std::string::npos; at = a.find(text, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(occurrences("<polygon class=\"region\" data-side=\"gt\""), 2);
-  EXPECT_EQ(occurrences("<polygon class=\"region\" data-side=\"result\""), 3);
+  EXPECT_EQ(occurrences("<polygon class=\"region match-"), 5);
+  EXPECT_EQ(occurrences(" data-side=\"gt\" data-i=\""), 2 + 2);  // shapes and table rows
+  EXPECT_EQ(occurrences(" data-side=\"result\" data-i=\""), 3 + 3);
   EXPECT_EQ(occurrences("<tr data-side=\"gt\""), 2);
   EXPECT_EQ(occurrences("<tr data-side=\"result\""), 3);
   // Page b: the result region's markup id only as text too.

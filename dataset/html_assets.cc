@@ -30,6 +30,13 @@ nav a { margin-right: 1.2em; }
 #info { min-height: 3em; margin: .5em 0; padding: .4em .6em; background: #f6f6f6;
         border-left: 4px solid #0072b2; white-space: pre-wrap; }
 .controls { margin: .5em 0; }
+.region.match-loose { stroke: #e69f00; stroke-width: 2px; }
+.region.match-misclassified { stroke: #cc79a7; stroke-width: 2px; }
+.region.match-split, .region.match-split-part { stroke: #56b4e9; stroke-width: 2px; }
+.region.match-merged, .region.match-merge { stroke: #009e73; stroke-width: 2px; }
+.region.match-missed, .region.match-false-detection { stroke: #d55e00; stroke-width: 3px; }
+#confusion td a { display: block; }
+#confusion-pages li:target { background: #fff3c4; }
 )CSS";
 
 const char* const kDatasetScript = R"JS(
@@ -72,7 +79,7 @@ const char* const kDatasetScript = R"JS(
   var rows = pages.map(function (page) {
     return { tr: null, page: page, name: (page.image || '').toLowerCase() };
   });
-  var sortKey = 'F1Pixel', ascending = true;
+  var sortKey = 'regionF1', ascending = true;
   // Text columns sort as text; in the figures' columns failed pages and figures that are
   // not numbers count as the worst.
   function value(row) {
@@ -156,6 +163,9 @@ const char* const kPageScript = R"JS(
                                 (r.status === 'scored' && !shares.length ? '  missed' : '');
     else facts += r.falseAlarm ? '  false alarm' : '';
     lines.push(facts);
+    lines.push('match ' + (r.match || 'none') + (r.links.length ? ': linked to ' + r.links.map(function (l) {
+      return l.position + ' (IoU ' + l.IoU.toFixed(2) + ')';
+    }).join(', ') : ''));
     var shared = shares.map(function (s) {
       [shape(other[side], s.position - 1), row(other[side], s.position - 1)].forEach(function (e) {
         if (e) e.classList.add('linked');

@@ -1,14 +1,17 @@
 #include "dataset/html_report.h"
 
 #include "dataset/html_assets.h"
+#include "evaluation/match_figures.h"
 #include "evaluation/region_accounts.h"
 #include "outputs/page_json.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 namespace segscore {
@@ -102,6 +105,64 @@ struct FigureRow {
   const char* name;
   double SummaryFigures::*figure;
 };
+// The ink figures and region matching, read first: name, then the figure of a page or row.
+struct MatchingRow {
+  const char* name;
+  double (*value)(const InkFigures&, const RegionMatching&);
+};
+const MatchingRow kMatchingRows[] = {
+    {"region F1", [](const InkFigures&, const RegionMatching& m) { return m.F1; }},
+    {"region recall", [](const InkFigures&, const RegionMatching& m) { return m.recall; }},
+    {"region precision", [](const InkFigures&, const RegionMatching& m) { return m.precision; }},
+    {"region mean IoU", [](const InkFigures&, const RegionMatching& m) { return m.meanIoU; }},
+    {"ink F1 text", [](const InkFigures& i, const RegionMatching&) { return i.text.F1; }},
+    {"ink recall text", [](const InkFigures& i, const RegionMatching&) { return i.text.recall; }},
+    {"ink precision text",
+     [](const InkFigures& i, const RegionMatching&) { return i.text.precision; }},
+    {"ink IoU text", [](const InkFigures& i, const RegionMatching&) { return i.text.IoU; }},
+    {"ink F1 non-text", [](const InkFigures& i, const RegionMatching&) { return i.nonText.F1; }},
+    {"ink recall non-text",
+     [](const InkFigures& i, const RegionMatching&) { return i.nonText.recall; }},
+    {"ink precision non-text",
+     [](const InkFigures& i, const RegionMatching&) { return i.nonText.precision; }},
+    {"ink IoU non-text", [](const InkFigures& i, const RegionMatching&) { return i.nonText.IoU; }},
+    {"ink mean IoU", [](const InkFigures& i, const RegionMatching&) { return i.meanIoU; }},
+};
+
+// Each side's regions by match status: "12 matched, 2 missed, ...".
+std::string statusCountsText(const RegionMatching& m) {
+  const auto side = [](const char* name, std::int64_t regions, const StatusTally* tallies,
+                       const MatchStatus* statuses, std::size_t n) {
+    std::string text = std::string(name) + " " + std::to_string(regions) + ":";
+    for (std::size_t s = 0; s < n; ++s)
+      text += std::string(s ? ", " : " ") +
+              std::to_string(tallies[static_cast<int>(statuses[s])].count) + " " +
+              matchStatusName(statuses[s]);
+    return text;
+  };
+  return side("ground-truth regions", m.groundTruthRegions, m.groundTruth, kGroundTruthStatuses,
+              std::size(kGroundTruthStatuses)) +
+         "; " +
+         side("result regions", m.resultRegions, m.result, kResultStatuses,
+              std::size(kResultStatuses));
+}
+
+// A status's CSS class: "match-split-part".
+std::string statusClass(const std::optional<MatchStatus>& status) {
+  if (!status) return "match-none";
+  std::string name = std::string("match-") + matchStatusName(*status);
+  for (char& c : name)
+    if (c == ' ') c = '-';
+  return name;
+}
+
+std::string linksText(const std::vector<MatchLink>& links) {
+  std::string text;
+  for (const auto& l : links)
+    text += (text.empty() ? "" : ", ") + std::to_string(l.position) + " (IoU " + shown(l.IoU) + ")";
+  return text;
+}
+
 constexpr FigureRow kMainFigures[] = {
     {"pixel precision", &SummaryFigures::precisionPixel},
     {"pixel recall", &SummaryFigures::recallPixel},
@@ -171,12 +232,13 @@ bool missed(const RegionAccount& a) {
   return a.status == RegionStatus::kScored && a.overlaps.empty();
 }
 
-std::string polygon(const Contour& contour, const char* side, std::size_t index) {
+std::string polygon(const Contour& contour, const char* side, std::size_t index,
+                    const std::optional<MatchStatus>& status) {
   std::ostringstream points;
   for (std::size_t i = 0; i < contour.size(); ++i)
     points << (i ? " " : "") << contour[i].x + 0.5 << ',' << contour[i].y + 0.5;
-  return "<polygon class=\"region\" data-side=\"" + std::string(side) + "\" data-i=\"" +
-         std::to_string(index) + "\" points=\"" + points.str() + "\"/>";
+  return "<polygon class=\"region " + statusClass(status) + "\" data-side=\"" + std::string(side) +
+         "\" data-i=\"" + std::to_string(index) + "\" points=\"" + points.str() + "\"/>";
 }
 
 std::string navigation(const PageReportInput& page) {
@@ -191,8 +253,13 @@ std::string navigation(const PageReportInput& page) {
   return nav + "</nav>\n";
 }
 
-std::string pageFigures(const SummaryFigures& f) {
-  std::string html = "<table class=\"figures\"><tr><th>figure</th><th>value</th></tr>";
+std::string pageFigures(const PageEvaluation& e) {
+  const SummaryFigures& f = e.figures;
+  std::string html = "<p id=\"statuses\">" + statusCountsText(e.matching) + "</p>\n";
+  html += "<table class=\"figures\"><tr><th>figure</th><th>value</th></tr>";
+  for (const auto& row : kMatchingRows)
+    html += std::string("<tr><td>") + row.name + "</td><td>" + shown(row.value(e.ink, e.matching)) +
+            "</td></tr>";
   for (const auto& row : kMainFigures)
     html += std::string("<tr><td>") + row.name + "</td><td>" + shown(f.*row.figure) + "</td></tr>";
   for (const auto& row : kCountFigures)
@@ -206,7 +273,7 @@ std::string accountTables(const PageEvaluation& e) {
       "<h2>Ground-truth regions</h2>\n<table class=\"accounts\" id=\"gt-regions\"><tr>"
       "<th>position</th><th class=\"name\">id</th><th>element</th><th>class</th><th>status</th>"
       "<th>ink</th><th>coverage</th><th class=\"name\">result regions sharing ink (pixels)</th>"
-      "<th>missed</th></tr>\n";
+      "<th>missed</th><th>match</th><th class=\"name\">linked result regions (IoU)</th></tr>\n";
   for (std::size_t i = 0; i < e.groundTruth.size(); ++i) {
     const RegionAccount& a = e.groundTruth[i];
     const char* cls = classNameOf(a.label);
@@ -216,14 +283,15 @@ std::string accountTables(const PageEvaluation& e) {
             statusName(a.status) + "</td><td>" + std::to_string(a.ink) + "</td><td>" +
             (a.status == RegionStatus::kScored ? shown(a.coverage) : "") +
             "</td><td class=\"name\">" + sharesText(a.overlaps) + "</td><td>" +
-            (missed(a) ? "missed" : "") + "</td></tr>\n";
+            (missed(a) ? "missed" : "") + "</td><td>" + (a.match ? matchStatusName(*a.match) : "") +
+            "</td><td class=\"name\">" + linksText(a.links) + "</td></tr>\n";
   }
   html +=
       "</table>\n<h2>Result regions</h2>\n<table class=\"accounts\" id=\"result-regions\"><tr>"
       "<th>position</th><th class=\"name\">id</th><th>element</th><th>label</th>"
       "<th>class</th><th>status</th><th>ink</th>"
       "<th class=\"name\">ground-truth regions sharing ink (pixels)</th><th>false alarm</th>"
-      "</tr>\n";
+      "<th>match</th><th class=\"name\">linked ground-truth regions (IoU)</th></tr>\n";
   for (std::size_t i = 0; i < e.result.size(); ++i) {
     const RegionAccount& a = e.result[i];
     const char* cls = classNameOf(a.label);
@@ -232,7 +300,9 @@ std::string accountTables(const PageEvaluation& e) {
             "</td><td>" + escapeHtml(a.element) + "</td><td>" + std::to_string(a.label) +
             "</td><td>" + (cls ? cls : "") + "</td><td>" + statusName(a.status) + "</td><td>" +
             std::to_string(a.ink) + "</td><td class=\"name\">" + sharesText(a.overlaps) +
-            "</td><td>" + (a.falseAlarm ? "false alarm" : "") + "</td></tr>\n";
+            "</td><td>" + (a.falseAlarm ? "false alarm" : "") + "</td><td>" +
+            (a.match ? matchStatusName(*a.match) : "") + "</td><td class=\"name\">" +
+            linksText(a.links) + "</td></tr>\n";
   }
   return html + "</table>\n";
 }
@@ -261,12 +331,64 @@ std::string picture(const PageReportInput& page) {
   html += "<g class=\"layer\" data-side=\"result\">";
   for (std::size_t i = 0; i < page.sides->resultContours.size(); ++i)
     if (!page.sides->resultContours[i].empty())
-      html += polygon(page.sides->resultContours[i], "result", i);
+      html += polygon(
+          page.sides->resultContours[i], "result", i,
+          i < page.evaluation->result.size() ? page.evaluation->result[i].match : std::nullopt);
   html += "</g><g class=\"layer active\" data-side=\"gt\">";
   for (std::size_t i = 0; i < page.sides->groundTruthContours.size(); ++i)
     if (!page.sides->groundTruthContours[i].empty())
-      html += polygon(page.sides->groundTruthContours[i], "gt", i);
+      html +=
+          polygon(page.sides->groundTruthContours[i], "gt", i,
+                  i < page.evaluation->groundTruth.size() ? page.evaluation->groundTruth[i].match
+                                                          : std::nullopt);
   return html + "</g></svg></div>\n";
+}
+
+// The dataset's confusion of kinds as a table; each cell that counts links to the list of the
+// pages that hold it, below the table.
+std::string confusionHtml(const DatasetSummary& summary, const Confusion& confusion) {
+  if (confusion.rows.empty()) return "";
+  std::string html =
+      "<h2>Confusion of kinds</h2>\n<p>One-to-one pairs (matched, loose, misclassified) by "
+      "ground-truth kind (rows) and result kind (columns); column (none): missed regions, row "
+      "(none): false detections.</p>\n<table id=\"confusion\"><tr><th class=\"name\">ground "
+      "truth \\ result</th>";
+  for (const std::string& column : confusion.columns) html += "<th>" + escapeHtml(column) + "</th>";
+  html += "</tr>\n";
+  std::string lists;
+  for (std::size_t r = 0; r < confusion.rows.size(); ++r) {
+    html += "<tr><th class=\"name\">" + escapeHtml(confusion.rows[r]) + "</th>";
+    for (std::size_t c = 0; c < confusion.columns.size(); ++c) {
+      const std::int64_t n = confusion.cells[r][c];
+      if (n == 0) {
+        html += "<td>0</td>";
+        continue;
+      }
+      const std::string id = "cell-" + std::to_string(r) + "-" + std::to_string(c);
+      html += "<td><a href=\"#" + id + "\">" + std::to_string(n) + "</a></td>";
+      // The pages whose own confusion holds this cell.
+      std::string pages;
+      for (const PageRow& p : summary.pages) {
+        if (!p.error.empty()) continue;
+        const Confusion& own = p.matching.confusion;
+        const auto row = std::find(own.rows.begin(), own.rows.end(), confusion.rows[r]);
+        const auto column = std::find(own.columns.begin(), own.columns.end(), confusion.columns[c]);
+        if (row == own.rows.end() || column == own.columns.end()) continue;
+        const std::int64_t held = own.cells[row - own.rows.begin()][column - own.columns.begin()];
+        if (held == 0) continue;
+        const std::string name =
+            "page " + std::to_string(p.position) + " (" + std::to_string(held) + ")";
+        pages += (pages.empty() ? "" : ", ") +
+                 (p.htmlPage.empty()
+                      ? escapeHtml(name)
+                      : "<a href=\"" + fileUrl(p.htmlPage) + "\">" + escapeHtml(name) + "</a>");
+      }
+      lists += "<li id=\"" + id + "\">" + escapeHtml(confusion.rows[r]) + " &rarr; " +
+               escapeHtml(confusion.columns[c]) + ": " + pages + "</li>\n";
+    }
+    html += "</tr>\n";
+  }
+  return html + "</table>\n<ul id=\"confusion-pages\">\n" + lists + "</ul>\n";
 }
 
 }  // namespace
@@ -282,7 +404,7 @@ std::string pageReportHtml(const PageReportInput& page) {
     html += "<p class=\"error\" id=\"error\">failed: " + escapeHtml(row.error) + "</p>\n";
     return html + "</body>\n</html>\n";
   }
-  html += pageFigures(page.evaluation->figures);
+  html += pageFigures(*page.evaluation);
   html +=
       "<div class=\"controls\">Point at: <label><input type=\"radio\" name=\"layer\" "
       "value=\"gt\" checked> ground-truth regions</label> <label><input type=\"radio\" "
@@ -312,9 +434,17 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
 
   const SummaryFigures micro = microFigures(summary.pages);
   const MacroFigures macro = macroFigures(summary.pages);
+  const MatchingTotals microMatched = microMatching(summary.pages, summary.matchThreshold);
+  const MacroMatching macroMatched = macroMatching(summary.pages);
+  html += "<h2>Dataset figures</h2>\n<p id=\"statuses\">" +
+          statusCountsText(microMatched.matching) + "</p>\n";
   html +=
-      "<h2>Dataset figures</h2>\n<table class=\"figures\" id=\"dataset-figures\"><tr>"
+      "<table class=\"figures\" id=\"dataset-figures\"><tr>"
       "<th>figure</th><th>micro</th><th>macro</th></tr>\n";
+  for (const auto& row : kMatchingRows)
+    html += std::string("<tr><td>") + row.name + "</td><td>" +
+            shown(row.value(microMatched.ink, microMatched.matching)) + "</td><td>" +
+            shown(row.value(macroMatched.ink, macroMatched.matching)) + "</td></tr>\n";
   for (const auto& row : kMainFigures)
     html += std::string("<tr><td>") + row.name + "</td><td>" + shown(micro.*row.figure) +
             "</td><td>" + shown(macro.figures.*row.figure) + "</td></tr>\n";
@@ -332,22 +462,36 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
     html += "</table>\n";
   }
 
-  std::vector<double> pixelF1, blockF1;
+  html += confusionHtml(summary, microMatched.matching.confusion);
+
+  std::vector<double> regionF1, pixelF1, blockF1;
   for (const auto& p : summary.pages)
     if (p.error.empty()) {
+      regionF1.push_back(p.matching.F1);
       pixelF1.push_back(p.figures.F1Pixel);
       blockF1.push_back(p.figures.F1Block);
     }
-  html += "<h2>Per-page F1</h2>\n<div class=\"histograms\">" + histogramSvg("pixel F1", pixelF1) +
-          histogramSvg("block F1", blockF1) + "</div>\n";
+  html += "<h2>Per-page F1</h2>\n<div class=\"histograms\">" + histogramSvg("region F1", regionF1) +
+          histogramSvg("pixel F1", pixelF1) + histogramSvg("block F1", blockF1) + "</div>\n";
 
   ordered_json pages = ordered_json::array();
   for (const auto& p : summary.pages) {
     const bool ok = p.error.empty();
     const auto figure = [&](double value) { return ok ? number(value) : ordered_json(); };
+    const auto count = [&](MatchStatus status) {
+      return ok ? ordered_json(p.matching.groundTruth[static_cast<int>(status)].count)
+                : ordered_json();
+    };
     pages.push_back({{"position", p.position},
                      {"image", p.image},
                      {"page", p.htmlPage},
+                     {"regionF1", figure(p.matching.F1)},
+                     {"inkF1Text", figure(p.ink.text.F1)},
+                     {"inkF1NonText", figure(p.ink.nonText.F1)},
+                     {"gtMatched", count(MatchStatus::kMatched)},
+                     {"gtMissed", count(MatchStatus::kMissed)},
+                     {"gtMerged", count(MatchStatus::kMerged)},
+                     {"gtSplit", count(MatchStatus::kSplit)},
                      {"F1Pixel", figure(p.figures.F1Pixel)},
                      {"precisionPixel", figure(p.figures.precisionPixel)},
                      {"recallPixel", figure(p.figures.recallPixel)},
@@ -363,6 +507,10 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
       "type=\"search\"></label> <span id=\"shown\"></span> (click a column to sort; worst "
       "first)</p>\n<table id=\"pages\"><thead><tr>"
       "<th data-key=\"position\">#</th><th data-key=\"image\" class=\"name\">image</th>"
+      "<th data-key=\"regionF1\">region F1</th><th data-key=\"inkF1Text\">ink F1 text</th>"
+      "<th data-key=\"inkF1NonText\">ink F1 non-text</th><th data-key=\"gtMatched\">matched</th>"
+      "<th data-key=\"gtMissed\">missed</th><th data-key=\"gtMerged\">merged</th>"
+      "<th data-key=\"gtSplit\">split</th>"
       "<th data-key=\"F1Pixel\">pixel F1</th><th data-key=\"precisionPixel\">pixel "
       "precision</th><th data-key=\"recallPixel\">pixel recall</th>"
       "<th data-key=\"F1Block\">block F1</th><th data-key=\"precisionBlock\">block "

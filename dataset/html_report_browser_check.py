@@ -219,10 +219,13 @@ def point_at_region(browser, selector):
     raise CheckFailed("pointing at " + selector + " never showed it pointed at")
 
 
-def column(browser, index):
+def column(browser, key):
+    """The cells of the pages table's column whose header has data-key key."""
     return browser.evaluate(
-        "Array.from(document.querySelectorAll('#pages tbody tr'))"
-        ".map(r => r.cells[%d].textContent)" % index)
+        "(() => { const i = Array.from(document.querySelectorAll('#pages th'))"
+        ".findIndex(th => th.dataset.key === %s); return Array.from("
+        "document.querySelectorAll('#pages tbody tr')).map(r => r.cells[i].textContent); })()"
+        % json.dumps(key))
 
 
 def numbers(cells):
@@ -233,31 +236,45 @@ def check_dataset_report(browser, run, shots):
     summary = json.load(open(os.path.join(run, "summary.json")))
     pages = summary["pages"]
     browser.open(os.path.join(run, "report.html"))
-    check(len(column(browser, 0)) == len(pages), "the table has one row per page")
-    # Worst first: the failed page, then pixel F1 rising.
-    f1 = numbers(column(browser, 2))
-    check(f1 == sorted(f1), "pixel F1 rises down the table by default: " + str(f1))
+    check(len(column(browser, "position")) == len(pages), "the table has one row per page")
+    # Worst first: the failed page, then region F1 rising.
+    f1 = numbers(column(browser, "regionF1"))
+    check(f1 == sorted(f1), "region F1 rises down the table by default: " + str(f1))
     failed = [str(p["position"]) for p in pages if "error" in p]
-    check(failed and column(browser, 0)[0] == failed[0], "the failed page comes first")
+    check(failed and column(browser, "position")[0] == failed[0], "the failed page comes first")
     check(browser.evaluate("document.querySelectorAll('#failed tr').length") == 2,
           "the failed page is listed with its error")
     browser.screenshot(os.path.join(shots, "report.png"))
 
     browser.click("#pages th[data-key=position]")
-    positions = [int(c) for c in column(browser, 0)]
+    positions = [int(c) for c in column(browser, "position")]
     check(positions == sorted(positions), "sorted by position after a click: " + str(positions))
     browser.click("#pages th[data-key=position]")
-    positions = [int(c) for c in column(browser, 0)]
+    positions = [int(c) for c in column(browser, "position")]
     check(positions == sorted(positions, reverse=True), "a second click reverses the order")
     browser.click("#pages th[data-key=recallBlock]")
-    recall = numbers(column(browser, 7))
+    recall = numbers(column(browser, "recallBlock"))
     check(recall == sorted(recall), "sorted by block recall: " + str(recall))
+    browser.click("#pages th[data-key=gtMissed]")
+    missed = numbers(column(browser, "gtMissed"))
+    check(missed == sorted(missed), "sorted by missed regions: " + str(missed))
+
+    # The confusion of kinds: a cell that counts leads to the pages that hold it.
+    cell = "#confusion td a"
+    check(browser.evaluate("document.querySelectorAll(%s).length" % json.dumps(cell)) > 0,
+          "the confusion of kinds has cells that count")
+    browser.click(cell)
+    target = browser.evaluate("location.hash")
+    listed = browser.evaluate(
+        "Array.from(document.querySelectorAll(%s + ' a')).map(a => a.getAttribute('href'))"
+        % json.dumps(target))
+    check(listed and all(href.endswith(".html") for href in listed),
+          "the cell's pages are listed with links: " + str(listed))
     browser.screenshot(os.path.join(shots, "report-sorted.png"))
 
     browser.click("#filter")
     browser.send("Input.insertText", {"text": "p0003"}, session=True)
-    names = browser.evaluate(
-        "Array.from(document.querySelectorAll('#pages tbody tr')).map(r => r.cells[1].textContent)")
+    names = column(browser, "image")
     check(names == ["images/p0003.png"], "filtering by name leaves that page: " + str(names))
     browser.screenshot(os.path.join(shots, "report-filtered.png"))
 
@@ -289,7 +306,7 @@ def check_page(browser, run, shots):
     point_at_region(browser, ".region[data-side=gt][data-i='%d']" % sharing)
     info = browser.evaluate("document.getElementById('info').textContent")
     for fact in ("region %d" % region["position"], "status " + region["status"],
-                 "ink %d" % region["ink"]):
+                 "ink %d" % region["ink"], "match " + (region["match"] or "none")):
         check(fact in info, "hovering shows " + fact + ": " + info)
     linked = browser.evaluate(
         "Array.from(document.querySelectorAll('.region.linked')).map(e => Number(e.dataset.i))")
@@ -329,7 +346,7 @@ def check_large_report(browser, run):
     browser.click("#more")
     more = browser.evaluate("document.querySelectorAll('#pages tbody tr').length")
     check(more == 2 * rows, "showing more pages adds as many rows: %d after %d" % (more, rows))
-    values = numbers(column(browser, 6))
+    values = numbers(column(browser, "precisionBlock"))
     check(values == sorted(values), "the rows shown stay in order")
 
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -105,32 +106,60 @@ void drawOutline(cv::Mat& picture, const Contour& contour, double scale, bool da
   cv::polylines(picture, rounded, true, colour, thickness, cv::LINE_8);
 }
 
-// The outlines of both sides; missed ground-truth regions and false-alarm result regions
-// drawn last and thicker, so that they stand out.
+// The colour of a region's outline by its match status (none: a region that takes no part),
+// and whether it is drawn thick. Statuses of the two sides that mean the same fault share a
+// colour: split and split part, merged and merge, missed and false detection.
+struct StatusOutline {
+  cv::Scalar colour;
+  bool thick;
+};
+
+StatusOutline outlineOf(const std::optional<MatchStatus>& status) {
+  if (!status) return {kOutline, false};
+  switch (*status) {
+    case MatchStatus::kMatched:
+      return {kOutline, false};
+    case MatchStatus::kLoose:
+      return {scalar(kOrange), false};
+    case MatchStatus::kMisclassified:
+      return {scalar(kReddishPurple), false};
+    case MatchStatus::kSplit:
+    case MatchStatus::kSplitPart:
+      return {scalar(kSkyBlue), false};
+    case MatchStatus::kMerged:
+    case MatchStatus::kMerge:
+      return {scalar(kBluishGreen), false};
+    case MatchStatus::kMissed:
+    case MatchStatus::kFalseDetection:
+      return {scalar(kVermillion), true};
+  }
+  return {kOutline, false};
+}
+
+// The outlines of both sides, ground truth solid and result dashed, coloured by match status;
+// regions whose status is a fault drawn after those matched, missed regions and false
+// detections last and thicker, so that they stand out.
 void drawOutlines(cv::Mat& picture, const EvaluationSides& sides, const PageEvaluation& evaluation,
                   double scale, int thickness) {
-  const auto missed = [&](std::size_t i) {
-    return i < evaluation.groundTruth.size() &&
-           evaluation.groundTruth[i].status == RegionStatus::kScored &&
-           evaluation.groundTruth[i].overlaps.empty();
+  const auto statusOf = [](const std::vector<RegionAccount>& accounts, std::size_t i) {
+    return i < accounts.size() ? accounts[i].match : std::nullopt;
   };
-  const auto falseAlarm = [&](std::size_t i) {
-    return i < evaluation.result.size() && evaluation.result[i].falseAlarm;
-  };
-  for (std::size_t i = 0; i < sides.groundTruthContours.size(); ++i)
-    if (!missed(i))
-      drawOutline(picture, sides.groundTruthContours[i], scale, false, kOutline, thickness);
-  for (std::size_t i = 0; i < sides.resultContours.size(); ++i)
-    if (!falseAlarm(i))
-      drawOutline(picture, sides.resultContours[i], scale, true, kOutline, thickness);
-  for (std::size_t i = 0; i < sides.groundTruthContours.size(); ++i)
-    if (missed(i))
-      drawOutline(picture, sides.groundTruthContours[i], scale, false, scalar(kVermillion),
-                  2 * thickness);
-  for (std::size_t i = 0; i < sides.resultContours.size(); ++i)
-    if (falseAlarm(i))
-      drawOutline(picture, sides.resultContours[i], scale, true, scalar(kReddishPurple),
-                  2 * thickness);
+  // Pass 0: no status and matched; pass 1: the other faults; pass 2: thick ones.
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int side = 0; side < 2; ++side) {
+      const ContourList& contours = side == 0 ? sides.groundTruthContours : sides.resultContours;
+      const std::vector<RegionAccount>& accounts =
+          side == 0 ? evaluation.groundTruth : evaluation.result;
+      for (std::size_t i = 0; i < contours.size(); ++i) {
+        const std::optional<MatchStatus> status = statusOf(accounts, i);
+        const StatusOutline o = outlineOf(status);
+        const int regionPass = o.thick ? 2 : (!status || *status == MatchStatus::kMatched ? 0 : 1);
+        if (regionPass != pass) continue;
+        drawOutline(picture, contours[i], scale, side == 1, o.colour,
+                    o.thick ? 2 * thickness : thickness);
+      }
+    }
+  }
 }
 
 // One line of the legend: a colour swatch, a line sample or nothing, then the text.
@@ -162,13 +191,22 @@ std::vector<LegendLine> legendLines(const PageEvaluation& evaluation, int thickn
   }
   lines.push_back({LegendLine::kSwatch, cv::Scalar(191, 191, 191), "other ink, not measured"});
   lines.push_back({LegendLine::kText, kInk, ""});
-  lines.push_back({LegendLine::kHeading, kInk, "Regions"});
-  lines.push_back({LegendLine::kSolid, kOutline, "ground-truth region", thickness});
-  lines.push_back({LegendLine::kDashed, kOutline, "result region", thickness});
-  lines.push_back(
-      {LegendLine::kSolid, scalar(kVermillion), "missed ground-truth region", 2 * thickness});
-  lines.push_back(
-      {LegendLine::kDashed, scalar(kReddishPurple), "false-alarm result region", 2 * thickness});
+  lines.push_back({LegendLine::kHeading, kInk, "Regions, by match status"});
+  lines.push_back({LegendLine::kSolid, kOutline, "ground-truth region: matched", thickness});
+  lines.push_back({LegendLine::kDashed, kOutline, "result region: matched", thickness});
+  const struct {
+    MatchStatus status;
+    const char* text;
+  } faults[] = {{MatchStatus::kLoose, "loose (IoU below the threshold)"},
+                {MatchStatus::kMisclassified, "misclassified"},
+                {MatchStatus::kSplit, "split / split part"},
+                {MatchStatus::kMerged, "merged / merge"},
+                {MatchStatus::kMissed, "missed / false detection"}};
+  for (const auto& fault : faults) {
+    const StatusOutline o = outlineOf(fault.status);
+    lines.push_back(
+        {LegendLine::kSolid, o.colour, fault.text, o.thick ? 2 * thickness : thickness});
+  }
   lines.push_back({LegendLine::kText, kInk, ""});
   lines.push_back({LegendLine::kHeading, kInk, "Figures"});
   const auto level = [&](const char* name, double p, double r, double a, double f1) {
@@ -187,17 +225,25 @@ std::vector<LegendLine> legendLines(const PageEvaluation& evaluation, int thickn
   lines.push_back(
       {LegendLine::kText, kInk,
        "TNPixel " + figure(f.TNPixel, "%.0f") + "  FPPixel " + figure(f.FPPixel, "%.0f")});
-  std::size_t missed = 0, falseAlarms = 0;
-  for (const auto& a : evaluation.groundTruth)
-    if (a.status == RegionStatus::kScored && a.overlaps.empty()) ++missed;
-  for (const auto& a : evaluation.result)
-    if (a.falseAlarm) ++falseAlarms;
+  const InkFigures& ink = evaluation.ink;
+  const RegionMatching& m = evaluation.matching;
   lines.push_back({LegendLine::kText, kInk,
-                   std::to_string(evaluation.groundTruth.size()) + " ground-truth regions, " +
-                       std::to_string(missed) + " missed"});
+                   "ink F1 text " + figure(ink.text.F1, "%.4f") + "  non-text " +
+                       figure(ink.nonText.F1, "%.4f")});
+  lines.push_back(
+      {LegendLine::kText, kInk,
+       "regions F1 " + figure(m.F1, "%.4f") + "  mean IoU " + figure(m.meanIoU, "%.4f")});
+  const auto count = [](const StatusTally* tallies, MatchStatus s) {
+    return std::to_string(tallies[static_cast<int>(s)].count);
+  };
   lines.push_back({LegendLine::kText, kInk,
-                   std::to_string(evaluation.result.size()) + " result regions, " +
-                       std::to_string(falseAlarms) + " false alarms"});
+                   std::to_string(m.groundTruthRegions) +
+                       " ground-truth regions: " + count(m.groundTruth, MatchStatus::kMatched) +
+                       " matched, " + count(m.groundTruth, MatchStatus::kMissed) + " missed"});
+  lines.push_back({LegendLine::kText, kInk,
+                   std::to_string(m.resultRegions) +
+                       " result regions: " + count(m.result, MatchStatus::kMatched) + " matched, " +
+                       count(m.result, MatchStatus::kFalseDetection) + " false detections"});
   return lines;
 }
 
