@@ -5,9 +5,12 @@
 #include "cli/test_support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -29,7 +32,7 @@ using Entries = std::map<std::string, std::string>;
 Entries documentedSampleValues(const std::string& doc) {
   Entries values;
   std::istringstream lines(doc);
-  const std::regex name("`(\\w+)`"), number("-?(nan|\\d+\\.\\d{6})");
+  const std::regex name("`([\\w.-]+)`"), number("-?(nan|\\d+\\.\\d{6})");
   for (std::string line; std::getline(lines, line);) {
     const std::size_t sample = line.find("Sample:");
     if (line.rfind("| `", 0) != 0 || sample == std::string::npos) continue;
@@ -71,12 +74,36 @@ TEST_F(SampleFiguresTest, EveryValueOfTheFiguresDocIsTheSamplesFigure) {
   ASSERT_EQ(report.size(), 34u);
 
   const Entries documented = documentedSampleValues(readFile(source + "/docs/figures.md"));
-  EXPECT_EQ(documented.size(), 31u) << "every figure has its sample value in the doc";
+  // The region matching figures, named by their path in score's JSON ("inkFigures.text.F1").
+  const RunResult json =
+      runSegscore({"score", "--image", "page.png", "--gt", "page.xml", "--result", "result.xml",
+                   "--converted-dir", "converted", "--json", "-"},
+                  "", dir);
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::ordered_json page = nlohmann::ordered_json::parse(json.out);
+  int reportFigures = 0, matchingFigures = 0;
   for (const auto& [figure, text] : documented) {
     SCOPED_TRACE(figure);
-    ASSERT_EQ(report.count(figure), 1u);
-    EXPECT_EQ(report.at(figure), text);
+    if (figure.find('.') == std::string::npos) {
+      ++reportFigures;
+      ASSERT_EQ(report.count(figure), 1u);
+      EXPECT_EQ(report.at(figure), text);
+      continue;
+    }
+    ++matchingFigures;
+    const nlohmann::ordered_json* value = &page;
+    for (std::size_t at = 0, dot; at <= figure.size(); at = dot + 1) {
+      dot = std::min(figure.find('.', at), figure.size());
+      const std::string key = figure.substr(at, dot - at);
+      ASSERT_TRUE(value->contains(key)) << key;
+      value = &(*value)[key];
+    }
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.6f", value->get<double>());
+    EXPECT_EQ(shown, text);
   }
+  EXPECT_EQ(reportFigures, 31) << "every figure has its sample value in the doc";
+  EXPECT_GE(matchingFigures, 13);
 }
 
 TEST_F(SampleFiguresTest, TheGeneratorWritesTheShippedSample) {
