@@ -179,25 +179,54 @@ void paintInto(RowBits& bits, const std::vector<BandRegion>& regions) {
     forEachRun(region.runs, [&bits](int y, int first, int last) { setSpan(bits, y, first, last); });
 }
 
-// Adds to the matching counts of one class the ink of the band inside the ground truth's
-// union, the result's, both and either.
-void countUnions(const RowBits& ink, const RowBits& gt, const RowBits& result, MatchingMeasures& m,
+// Adds to the matching counts of class cls the band's ink inside the result's union of the
+// class (result), and inside the ground truth's union of the class (the regions of lists a
+// and b) alone and with the result's. The ground truth's union is built one row at a time, in
+// a buffer of one row: no band of bits beside those the tallies hold.
+void countUnions(const RowBits& ink, const std::vector<BandRegion>& a,
+                 const std::vector<BandRegion>& b, const RowBits& result, MatchingMeasures& m,
                  int cls) {
-  std::int64_t inGt = 0, inResult = 0, inBoth = 0, inEither = 0;
-  const std::size_t words = ink.bits.size();
-  for (std::size_t i = 0; i < words; ++i) {
-    const std::uint64_t in = ink.bits[i];
-    if (!in) continue;
-    const std::uint64_t g = gt.bits[i] & in, r = result.bits[i] & in;
-    inGt += countBits(g);
-    inResult += countBits(r);
-    inBoth += countBits(g & r);
-    inEither += countBits(g | r);
+  std::int64_t inResult = 0;
+  for (std::size_t i = 0; i < ink.bits.size(); ++i)
+    inResult += countBits(ink.bits[i] & result.bits[i]);
+  std::vector<const RegionRuns*> regions;
+  for (const auto* list : {&a, &b})
+    for (const BandRegion& region : *list)
+      if (!region.runs.box.empty()) regions.push_back(&region.runs);
+  std::stable_sort(regions.begin(), regions.end(),
+                   [](const RegionRuns* x, const RegionRuns* y) { return x->box.y < y->box.y; });
+  RowBits row = makeRowBits(0, 1, ink.words * 64);
+  std::vector<const RegionRuns*> active;
+  std::size_t next = 0;
+  std::int64_t inGt = 0, inBoth = 0;
+  for (int y = ink.top; y < ink.top + ink.rows; ++y) {
+    active.erase(std::remove_if(active.begin(), active.end(),
+                                [y](const RegionRuns* r) { return r->box.y + r->box.height <= y; }),
+                 active.end());
+    for (; next < regions.size() && regions[next]->box.y <= y; ++next)
+      active.push_back(regions[next]);
+    if (active.empty()) continue;
+    int lo = ink.words, hi = -1;
+    for (const RegionRuns* r : active) {
+      for (int k = r->rowStart[y - r->box.y]; k < r->rowStart[y - r->box.y + 1]; ++k) {
+        setSpan(row, 0, r->runs[k][0], r->runs[k][1]);
+        lo = std::min(lo, r->runs[k][0] >> 6);
+        hi = std::max(hi, r->runs[k][1] >> 6);
+      }
+    }
+    const std::uint64_t* in = ink.row(y);
+    const std::uint64_t* res = result.row(y);
+    for (int i = lo; i <= hi; ++i) {
+      const std::uint64_t g = row.bits[i] & in[i];
+      inGt += countBits(g);
+      inBoth += countBits(g & res[i]);
+      row.bits[i] = 0;
+    }
   }
   m.inkInGroundTruth[cls] += inGt;
   m.inkInResult[cls] += inResult;
   m.inkInBoth[cls] += inBoth;
-  m.inkInEither[cls] += inEither;
+  m.inkInEither[cls] += inGt + inResult - inBoth;
 }
 
 // The entries of rows [first, first + count) whose index lies in [from, from + size),
@@ -257,34 +286,37 @@ PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const I
             (gtList ? m.gtInk : m.resultInk)[matchIndexOf(list, region.index)] += ink;
           }
         }
-        const BandLabels labels = labelBand(band, page.size.width);
+        BandLabels labels = labelBand(band, page.size.width);
+        // Without oversized result regions a region's ink inside any result region is what its
+        // tally labels, either way.
+        const bool oversizedResults = !band.lists[6].empty() || !band.lists[7].empty();
         for (int gtClass = 0; gtClass < 2; ++gtClass) {
           for (const BandRegion& region : band.lists[gtClass]) {
             const PixelTally t = tallyInBand(region.runs, gtClass == 0, band.ink, labels);
             PixelTally& total = (*tallies[gtClass])[region.index];
             total.agreeing += t.agreeing;
             total.disagreeing += t.disagreeing;
+            if (!oversizedResults)
+              m.gtCoveredInk[matchIndexOf(gtClass, region.index)] += t.agreeing + t.disagreeing;
           }
         }
 
-        // Each side's union of regions by class, the oversized ones included.
-        const int rows = band.bottom - band.top;
-        RowBits resultUnion[2] = {labels.text, labels.nonText};
-        paintInto(resultUnion[0], band.lists[6]);
-        paintInto(resultUnion[1], band.lists[7]);
-        for (int cls = 0; cls < 2; ++cls) {
-          RowBits gtUnion = makeRowBits(band.top, rows, page.size.width);
-          paintInto(gtUnion, band.lists[kGtLists[cls]]);
-          paintInto(gtUnion, band.lists[kGtLists[cls + 2]]);
-          countUnions(band.ink, gtUnion, resultUnion[cls], m, cls);
-        }
+        // Each side's union of regions by class, the oversized ones included: the tallies are
+        // done with the result's labels, which become its unions in place.
+        RowBits* resultUnion[2] = {&labels.text, &labels.nonText};
+        paintInto(*resultUnion[0], band.lists[6]);
+        paintInto(*resultUnion[1], band.lists[7]);
+        for (int cls = 0; cls < 2; ++cls)
+          countUnions(band.ink, band.lists[kGtLists[cls]], band.lists[kGtLists[cls + 2]],
+                      *resultUnion[cls], m, cls);
         for (const int list : kGtLists) {
+          if (!oversizedResults && (list == kGtText || list == kGtNonText)) continue;
           for (const BandRegion& region : band.lists[list]) {
             int covered = 0;
             forEachRun(region.runs, [&](int y, int first, int last) {
               const std::uint64_t* in = band.ink.row(y);
-              const std::uint64_t* t = resultUnion[0].row(y);
-              const std::uint64_t* n = resultUnion[1].row(y);
+              const std::uint64_t* t = resultUnion[0]->row(y);
+              const std::uint64_t* n = resultUnion[1]->row(y);
               covered += countSpan(first, last, [&](int i) { return in[i] & (t[i] | n[i]); });
             });
             m.gtCoveredInk[matchIndexOf(list, region.index)] += covered;

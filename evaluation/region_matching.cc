@@ -168,7 +168,9 @@ PageMatching matchRegions(const ScoredPage& page, const ContourList& gtContours,
         linked[k].push_back(resultIndex[l.other]);
       }
     }
-    for (int outside : inkOutsideLinked(gtRegions, resultRegions, linked, ink))
+    // In bands of an eighth of the sweep's: the pairs and accounts are held by now, and this
+    // pass must not raise the evaluation's peak memory above the sweep's.
+    for (int outside : inkOutsideLinked(gtRegions, resultRegions, linked, ink, kBandRowBudget / 8))
       f.partiallyMissedInk += outside;
   }
   // Summed smallest first, so that the sum does not depend on the regions' order.
