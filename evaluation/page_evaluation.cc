@@ -65,22 +65,23 @@ PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& 
   evaluation.figures = details.figures;
   evaluation.ink = matching.ink;
   evaluation.matching = std::move(matching.figures);
+  // Each account gains what its file says of the region and what region matching made of it.
+  const auto complete = [](std::vector<RegionAccount>& accounts, const std::vector<Region>& regions,
+                           const std::vector<std::optional<MatchStatus>>& statuses,
+                           std::vector<std::vector<MatchLink>>& links) {
+    for (std::size_t p = 0; p < regions.size(); ++p) {
+      RegionAccount& a = accounts[p];
+      a.element = regions[p].element;
+      a.id = regions[p].id;
+      a.match = statuses[p];
+      a.links = std::move(links[p]);
+    }
+  };
   evaluation.groundTruth = accountGroundTruth(gtLabels, details, scored);
-  for (std::size_t p = 0; p < groundTruth.size(); ++p) {
-    RegionAccount& a = evaluation.groundTruth[p];
-    a.element = groundTruth[p].element;
-    a.id = groundTruth[p].id;
-    a.match = matching.groundTruthStatus[p];
-    a.links = std::move(matching.groundTruthLinks[p]);
-  }
+  complete(evaluation.groundTruth, groundTruth, matching.groundTruthStatus,
+           matching.groundTruthLinks);
   evaluation.result = accountResult(resultLabels, details, scored);
-  for (std::size_t p = 0; p < result.size(); ++p) {
-    RegionAccount& a = evaluation.result[p];
-    a.element = result[p].element;
-    a.id = result[p].id;
-    a.match = matching.resultStatus[p];
-    a.links = std::move(matching.resultLinks[p]);
-  }
+  complete(evaluation.result, result, matching.resultStatus, matching.resultLinks);
   if (sides) {
     sides->image = image;
     sides->ink = page.ink;
