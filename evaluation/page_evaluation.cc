@@ -132,6 +132,11 @@ std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv
   return warnings;
 }
 
+const std::string& reportedGroundTruth(const EvaluationPaths& paths) {
+  return paths.convertedGroundTruthPath.empty() ? paths.groundTruthPath
+                                                : paths.convertedGroundTruthPath;
+}
+
 std::vector<RunFile> evaluationInputs(const EvaluationPaths& paths) {
   return {{paths.imagePath, "image", ""},
           {paths.groundTruthPath, "ground truth", ""},
@@ -139,22 +144,26 @@ std::vector<RunFile> evaluationInputs(const EvaluationPaths& paths) {
 }
 
 std::vector<RunFile> evaluationOutputs(const EvaluationPaths& paths) {
-  std::vector<RunFile> outputs = {{paths.convertedGroundTruthPath, "converted ground truth", ""}};
+  std::vector<RunFile> outputs;
+  if (!paths.convertedGroundTruthPath.empty())
+    outputs.push_back({paths.convertedGroundTruthPath, "converted ground truth", ""});
   if (!paths.reportPath.empty()) outputs.push_back({paths.reportPath, "report", ""});
   return outputs;
 }
 
 PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options,
                             EvaluationSides* sides) {
-  const std::string& converted = paths.convertedGroundTruthPath;
+  const bool inMemory = paths.convertedGroundTruthPath.empty();
+  const std::string& converted = reportedGroundTruth(paths);
   if (!options.outputsChecked)
     refuseOutputCollisions(evaluationInputs(paths), evaluationOutputs(paths));
 
   const cv::Mat image = readPageImage(paths.imagePath);
 
-  // The ground truth reaches the measures only through its converted form, written afresh
-  // so that evaluating the same files twice gives the same figures. The measures read the
-  // bytes this evaluation wrote, not the file: another run may replace the file meanwhile.
+  // The ground truth reaches the measures only through its converted form, made afresh (and
+  // written, when it has a path) so that evaluating the same files twice gives the same
+  // figures. The measures read the bytes this evaluation made, not the file: another run may
+  // replace the file meanwhile.
   RegionFile gtPage =
       readRegionFile(paths.groundTruthPath, readOptions(RegionSide::kGroundTruth, paths, options));
   // The result is read before anything is written, so that a fault in either file leaves
@@ -169,7 +178,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
     throw std::runtime_error(warnings.front() + " (an error with --strict)");
   const std::string convertedText =
       labelFileText(contoursOf(gtPage.regions), labelsOf(gtPage.regions));
-  writeFileAtomically(converted, convertedText);
+  if (!inMemory) writeFileAtomically(converted, convertedText);
   LabelFileRegions convertedRegions = parseLabelFile(convertedText, converted);
   requireOneLabelPerRegion(converted, convertedRegions);
   if (convertedRegions.contours.size() != gtPage.regions.size())
