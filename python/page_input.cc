@@ -37,6 +37,7 @@ PageEvaluation evaluatePageInput(const PageInput& page, double matchThreshold) {
     throw std::runtime_error(name + ": image library: " + e.err);
   }
   evaluation.unreadGroundTruthRegions = std::move(gtFile.unread);
+  evaluation.groundTruthFormat = gtFile.format;
   return evaluation;
 }
 
