@@ -421,7 +421,7 @@ TEST_F(FormatOptionsTest, BadInputInEveryReaderIsOneLineAndWritesNothing) {
       {"result", "<alto><Description><MeasurementUnit>cm</MeasurementUnit></Description></alto>",
        "bad.xml: MeasurementUnit \"cm\" is none of pixel, mm10 and inch1200"},
       {"result", "<html><body><div class='ocr_carea' title='bbox 1 2 3 4'>",
-       "bad.xml: at the end of the file (it ends too soon): Error reading Element value. (an hOCR "
+       "bad.xml: at the end of the file (it ends too soon): an element is not closed (an hOCR "
        "file is read as XHTML, which must be well-formed XML)"},
       {"gt", "<html><body><div class='ocr_photo' id='p' title='poly 1 2 3'/></body></html>",
        "bad.xml: ocr_photo 1 (id \"p\"): \"poly\": odd number of values (3) in \"1 2 3\""},

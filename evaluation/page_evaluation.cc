@@ -152,9 +152,9 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 
   const cv::Mat image = readPageImage(paths.imagePath);
 
-  // The ground truth reaches the measures only through its converted form, written afresh
-  // so that evaluating the same files twice gives the same figures. The measures read the
-  // bytes this evaluation wrote, not the file: another run may replace the file meanwhile.
+  // The ground truth is written in its converted form afresh, so that evaluating the same
+  // files twice gives the same figures; the measures take the regions just converted, which
+  // are what the file holds, not the file: another run may replace it meanwhile.
   RegionFile gtPage =
       readRegionFile(paths.groundTruthPath, readOptions(RegionSide::kGroundTruth, paths, options));
   // The result is read before anything is written, so that a fault in either file leaves
@@ -167,19 +167,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
     warnings.push_back(std::move(warning));
   if (options.strict && !warnings.empty())
     throw std::runtime_error(warnings.front() + " (an error with --strict)");
-  const std::string convertedText =
-      labelFileText(contoursOf(gtPage.regions), labelsOf(gtPage.regions));
-  writeFileAtomically(converted, convertedText);
-  LabelFileRegions convertedRegions = parseLabelFile(convertedText, converted);
-  requireOneLabelPerRegion(converted, convertedRegions);
-  if (convertedRegions.contours.size() != gtPage.regions.size())
-    throw std::runtime_error(converted + ": " + std::to_string(convertedRegions.contours.size()) +
-                             " regions read back of " + std::to_string(gtPage.regions.size()) +
-                             " written");
-  for (std::size_t p = 0; p < gtPage.regions.size(); ++p) {
-    gtPage.regions[p].contour = std::move(convertedRegions.contours[p]);
-    gtPage.regions[p].label = convertedRegions.labels[p];
-  }
+  writeLabelFile(gtPage.regions, converted);
 
   PageEvaluation evaluation;
   try {

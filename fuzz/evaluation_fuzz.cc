@@ -9,8 +9,8 @@
 #include "evaluation/page_evaluation.h"
 #include "fuzz/fuzz_support.h"
 #include "outputs/page_json.h"
-#include "regionfiles/page_reader.h"
 #include "regionfiles/label_file.h"
+#include "regionfiles/page_reader.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                     both.regions[i].element == page.regions[i].element &&
                     both.regions[i].id == page.regions[i].id,
                 "the two reads differ in region " + std::to_string(i + 1));
-    fuzzCheck(both.unread == page.unread, "the two reads differ in the region elements passed over");
+    fuzzCheck(both.unread == page.unread,
+              "the two reads differ in the region elements passed over");
   });
   return 0;
 }

@@ -1,28 +1,28 @@
-// The XML loading every reader starts from: the nesting limit checked before TinyXML sees
-// the text, TinyXML's parse, and the print that saving a loaded file writes back.
+// The XML loading every reader starts from: pugixml's parse with the checks that keep the
+// first version's refusals, the nesting limit, and the print that saving a loaded file writes
+// back, held against the first version's TinyXML loading (regionfiles/tinyxml_reference/).
 
 #include "fuzz/fuzz_support.h"
+#include "regionfiles/tinyxml_reference/differential.h"
 #include "regionfiles/xml_file.h"
 
-#include <stack>
 #include <utility>
+#include <vector>
 
 using namespace segscore;
 
 namespace {
 
 // The deepest element nesting of doc, walked without recursion.
-int elementDepth(const TiXmlNode& doc) {
+int elementDepth(const XmlDocument& doc) {
   int deepest = 0;
-  std::stack<std::pair<const TiXmlNode*, int>> open;
-  open.emplace(&doc, 0);
+  std::vector<std::pair<pugi::xml_node, int>> open{{doc.top(), 0}};
   while (!open.empty()) {
-    const auto [node, depth] = open.top();
-    open.pop();
+    const auto [node, depth] = open.back();
+    open.pop_back();
     if (depth > deepest) deepest = depth;
-    for (const TiXmlElement* child = node->FirstChildElement(); child;
-         child = child->NextSiblingElement())
-      open.emplace(child, depth + 1);
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+      if (child.type() == pugi::node_element) open.emplace_back(child, depth + 1);
   }
   return deepest;
 }
@@ -33,14 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text = fuzzText(data, size);
   const std::string name = "fuzz.xml";
   readOrRefuse(name, [&] {
-    TiXmlDocument doc;
+    XmlDocument doc;
     parseXmlFileText(text, name, doc);
     fuzzCheck(elementDepth(doc) <= kMaxXmlNesting, "a loaded text nested beyond the limit");
-    // That the print loads again is not checked: TinyXML prints some malformed markup it
-    // took in (an unknown "<?..." node) as text it then refuses, and only
-    // appendContourToLabelFile saves a loaded file again. Declarations, which printXmlDocument
-    // escapes, are checked in regionfiles/xml_file_test.cc.
     printXmlDocument(doc);
   });
+  const std::string difference = tinyxml_reference::xmlDifference(text);
+  fuzzCheck(difference.empty(), "the loading differs from TinyXML's: " + difference);
   return 0;
 }

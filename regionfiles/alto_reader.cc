@@ -1,7 +1,6 @@
 #include "regionfiles/alto_reader.h"
 
 #include "fileio/error_context.h"
-
 #include "regionfiles/coordinate_text.h"
 #include "regionfiles/xml_names.h"
 
@@ -13,31 +12,28 @@ namespace segscore {
 
 namespace {
 
-std::string altoName(const TiXmlElement& element) {
-  return vocabularyName(element, isAltoNamespace);
-}
+std::string altoName(const XmlElement& element) { return vocabularyName(element, isAltoNamespace); }
 
 bool isBlock(const std::string& name) {
   return name == "TextBlock" || name == "Illustration" || name == "GraphicalElement";
 }
 
 // The first child of element named name in the ALTO vocabulary, or null.
-const TiXmlElement* childNamed(const TiXmlElement& element, const std::string& name) {
-  for (const TiXmlElement* child = element.FirstChildElement(); child;
-       child = child->NextSiblingElement())
-    if (altoName(*child) == name) return child;
-  return nullptr;
+XmlElement childNamed(const XmlElement& element, const std::string& name) {
+  for (XmlElement child = element.firstChildElement(); child; child = child.nextSiblingElement())
+    if (altoName(child) == name) return child;
+  return {};
 }
 
 // Converts numbers in the file's unit to pixels, rounding to the nearest (halves up).
 class Units {
  public:
-  Units(const TiXmlElement& root, const std::string& fileName,
+  Units(const XmlElement& root, const std::string& fileName,
         const std::function<double()>& dotsPerInch) {
-    const TiXmlElement* description = childNamed(root, "Description");
-    const TiXmlElement* unit = description ? childNamed(*description, "MeasurementUnit") : nullptr;
-    const char* text = unit ? unit->GetText() : nullptr;
-    const std::string name = text ? text : "pixel";
+    XmlElement description = childNamed(root, "Description");
+    XmlElement unit = description ? childNamed(description, "MeasurementUnit") : XmlElement();
+    const std::optional<std::string> text = unit ? unit.text() : std::nullopt;
+    const std::string name = text ? *text : "pixel";
     if (name == "pixel") return;
     double perInch;
     if (name == "mm10")
@@ -72,15 +68,15 @@ class AltoWalk {
   AltoWalk(const std::string& fileName, const ClassRules& rules, const Units& units)
       : fileName_(fileName), rules_(rules), units_(units) {}
 
-  void visit(const TiXmlElement& element) {
-    for (const TiXmlElement* child = element.FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
-      const std::string name = altoName(*child);
+  void visit(const XmlElement& element) {
+    for (XmlElement child = element.firstChildElement(); child;
+         child = child.nextSiblingElement()) {
+      const std::string name = altoName(child);
       if (name == "Description") continue;
       if (isBlock(name))
-        visitBlock(*child, name);
+        visitBlock(child, name);
       else
-        visit(*child);  // Layout, Page, PrintSpace, the margins, ComposedBlock
+        visit(child);  // Layout, Page, PrintSpace, the margins, ComposedBlock
     }
   }
 
@@ -92,7 +88,7 @@ class AltoWalk {
   }
 
  private:
-  void visitBlock(const TiXmlElement& element, const std::string& name) {
+  void visitBlock(const XmlElement& element, const std::string& name) {
     const RegionClass regionClass = classOf(rules_, name, "");
     if (regionClass == RegionClass::kLeftOut) {
       countUnread(page_.unread, name);
@@ -101,27 +97,28 @@ class AltoWalk {
     Region region;
     region.element = name;
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
-    if (const char* id = element.Attribute("ID")) region.id = id;
+    if (std::optional<std::string> id = element.attribute("ID")) region.id = std::move(*id);
     const std::string place =
         describeRegion(region, static_cast<int>(page_.regions.size()) + 1, "ID");
     region.contour = outline(element, place, fileName_ + ": " + place + ": ");
     page_.regions.push_back(std::move(region));
   }
 
-  Contour outline(const TiXmlElement& block, const std::string& place, const std::string& context) {
-    const TiXmlElement* shape = childNamed(block, "Shape");
-    const TiXmlElement* polygon = shape ? childNamed(*shape, "Polygon") : nullptr;
-    if (const char* points = polygon ? polygon->Attribute("POINTS") : nullptr)
-      return polygonOutline(points, place, context + "\"POINTS\": ");
+  Contour outline(const XmlElement& block, const std::string& place, const std::string& context) {
+    XmlElement shape = childNamed(block, "Shape");
+    XmlElement polygon = shape ? childNamed(shape, "Polygon") : XmlElement();
+    if (const std::optional<std::string> points =
+            polygon ? polygon.attribute("POINTS") : std::nullopt)
+      return polygonOutline(*points, place, context + "\"POINTS\": ");
     int corner[4];
     const char* names[4] = {"HPOS", "VPOS", "WIDTH", "HEIGHT"};
     Decimal values[4];
     for (int k = 0; k < 4; ++k) {
-      const char* text = block.Attribute(names[k]);
+      const std::optional<std::string> text = block.attribute(names[k]);
       if (!text) throw std::runtime_error(context + "no \"" + names[k] + "\" (and no Shape)");
       const std::string attributeContext = context + "\"" + names[k] + "\": ";
-      values[k] = withContext(attributeContext, [&] { return parseDecimal(text); });
-      if (hasFraction(values[k])) decimal_.note(text, place);
+      values[k] = withContext(attributeContext, [&] { return parseDecimal(*text); });
+      if (hasFraction(values[k])) decimal_.note(*text, place);
     }
     corner[0] = units_.pixels(values[0], context);
     corner[1] = units_.pixels(values[1], context);
@@ -158,11 +155,10 @@ class AltoWalk {
 
 }  // namespace
 
-bool isAltoRoot(const TiXmlElement& root) { return altoName(root) == "alto"; }
+bool isAltoRoot(const XmlElement& root) { return altoName(root) == "alto"; }
 
-RegionFile readAltoRegions(const TiXmlElement& root, const std::string& fileName,
-                                const ClassRules& rules,
-                                const std::function<double()>& dotsPerInch) {
+RegionFile readAltoRegions(const XmlElement& root, const std::string& fileName,
+                           const ClassRules& rules, const std::function<double()>& dotsPerInch) {
   const Units units(root, fileName, dotsPerInch);
   AltoWalk walk(fileName, rules, units);
   walk.visit(root);

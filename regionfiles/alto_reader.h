@@ -10,8 +10,7 @@
 
 #include "regionfiles/class_rules.h"
 #include "regionfiles/file_regions.h"
-
-#include <tinyxml.h>
+#include "regionfiles/xml_file.h"
 
 #include <functional>
 #include <string>
@@ -20,7 +19,7 @@ namespace segscore {
 
 // Whether root is the root element of an ALTO file: named "alto", unprefixed or with a prefix
 // bound to an ALTO namespace.
-bool isAltoRoot(const TiXmlElement& root);
+bool isAltoRoot(const XmlElement& root);
 
 // The regions of the ALTO file whose root is root, in document order, with the classes of
 // rules (kinds "TextBlock", "Illustration", "GraphicalElement"); blocks of a kind the rules
@@ -31,8 +30,7 @@ bool isAltoRoot(const TiXmlElement& root);
 // polygon with an odd number of values, std::invalid_argument or std::out_of_range for a
 // number that does not convert: 'page.xml: TextBlock 2 (ID "b1"): "HPOS": not a number:
 // "1x"'. REQUIRES: isAltoRoot(root).
-RegionFile readAltoRegions(const TiXmlElement& root, const std::string& fileName,
-                                const ClassRules& rules,
-                                const std::function<double()>& dotsPerInch);
+RegionFile readAltoRegions(const XmlElement& root, const std::string& fileName,
+                           const ClassRules& rules, const std::function<double()>& dotsPerInch);
 
 }  // namespace segscore

@@ -1,7 +1,6 @@
 #include "regionfiles/coordinate_text.h"
 
 #include "fileio/error_context.h"
-
 #include "regions/number_text.h"
 
 #include <optional>

@@ -10,25 +10,29 @@ namespace segscore {
 
 namespace {
 
-void appendEntry(TiXmlElement& report, const char* name, const std::string& text) {
-  auto* entry = new TiXmlElement(name);
-  entry->LinkEndChild(new TiXmlText(text));
-  report.LinkEndChild(entry);
+// One line of the report: "    <name>text</name>", text escaped as the tool's first version
+// escaped it.
+void appendEntry(std::string& report, const char* name, const std::string& text) {
+  report += "    <";
+  report += name;
+  report += '>';
+  appendEscaped(report, text);
+  report += "</";
+  report += name;
+  report += ">\n";
 }
 
 }  // namespace
 
 std::string evaluationReportText(const std::string& imageName, const std::string& gtXMLName,
                                  const std::string& rlsaXMLName, const SummaryFigures& figures) {
-  TiXmlDocument doc;
-  auto* report = new TiXmlElement("evaluation");
-  doc.LinkEndChild(report);
-  appendEntry(*report, "imageName", imageName);
-  appendEntry(*report, "gtXMLName", gtXMLName);
-  appendEntry(*report, "rlsaXMLName", rlsaXMLName);
+  std::string report = "<evaluation>\n";
+  appendEntry(report, "imageName", imageName);
+  appendEntry(report, "gtXMLName", gtXMLName);
+  appendEntry(report, "rlsaXMLName", rlsaXMLName);
   for (const SummaryFigureField& field : kSummaryFigureFields)
-    appendEntry(*report, field.name, formatReportNumber(figures.*field.value));
-  return printXmlDocument(doc);
+    appendEntry(report, field.name, formatReportNumber(figures.*field.value));
+  return report + "</evaluation>\n";
 }
 
 void writeEvaluationReport(std::string reportPath, std::string imageName, std::string gtXMLName,

@@ -1,6 +1,7 @@
 #include "regionfiles/hocr_reader.h"
 
 #include "regionfiles/coordinate_text.h"
+#include "regionfiles/hocr_title.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,54 +11,22 @@ namespace segscore {
 
 namespace {
 
-// The element's hOCR class: the first word of its "class" attribute that starts with "ocr_";
-// empty when it has none.
-std::string hocrClass(const TiXmlElement& element) {
-  const char* text = element.Attribute("class");
-  if (!text) return "";
-  const std::string classes = text;
-  std::size_t start = 0;
-  while (start < classes.size()) {
-    std::size_t end = classes.find_first_of(" \t\n", start);
-    if (end == std::string::npos) end = classes.size();
-    if (classes.compare(start, 4, "ocr_") == 0 && end - start > 4)
-      return classes.substr(start, end - start);
-    start = end + 1;
-  }
-  return "";
-}
-
-// The value of the property named name in a "title" text ("bbox 1 2 3 4; x_wconf 90"),
-// trimmed; false when it has none.
-bool titleProperty(const std::string& title, const std::string& name, std::string& value) {
-  std::size_t start = 0;
-  while (start < title.size()) {
-    std::size_t end = title.find(';', start);
-    if (end == std::string::npos) end = title.size();
-    std::size_t first = title.find_first_not_of(" \t\n", start);
-    if (first < end && title.compare(first, name.size(), name) == 0 &&
-        (first + name.size() == end || title[first + name.size()] == ' ')) {
-      std::size_t valueStart = title.find_first_not_of(" \t\n", first + name.size());
-      std::size_t valueEnd = title.find_last_not_of(" \t\n", end - 1);
-      value = valueStart < end ? title.substr(valueStart, valueEnd + 1 - valueStart) : "";
-      return true;
-    }
-    start = end + 1;
-  }
-  return false;
+// The element's hOCR class (hocr_title.h); empty when it has none.
+std::string hocrClass(const XmlElement& element) {
+  const std::optional<std::string> classes = element.attribute("class");
+  return classes ? hocrClassIn(*classes) : "";
 }
 
 // Whether the file holds an element of class name.
-bool holdsClass(const TiXmlElement& element, const std::string& name) {
-  for (const TiXmlElement* child = element.FirstChildElement(); child;
-       child = child->NextSiblingElement())
-    if (hocrClass(*child) == name || holdsClass(*child, name)) return true;
+bool holdsClass(const XmlElement& element, const std::string& name) {
+  for (XmlElement child = element.firstChildElement(); child; child = child.nextSiblingElement())
+    if (hocrClass(child) == name || holdsClass(child, name)) return true;
   return false;
 }
 
 class HocrWalk {
  public:
-  HocrWalk(const TiXmlElement& root, const std::string& fileName, const ClassRules& rules)
+  HocrWalk(const XmlElement& root, const std::string& fileName, const ClassRules& rules)
       : fileName_(fileName), rules_(rules) {
     // A file without ocr_carea has its text in paragraphs, or only in lines.
     if (!holdsClass(root, "ocr_carea")) {
@@ -70,27 +39,27 @@ class HocrWalk {
   }
 
   // Reads the descendants of element; inside: the nearest read region around them, or empty.
-  void visit(const TiXmlElement& element, const std::string& inside) {
-    for (const TiXmlElement* child = element.FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
-      const std::string kind = hocrClass(*child);
+  void visit(const XmlElement& element, const std::string& inside) {
+    for (XmlElement child = element.firstChildElement(); child;
+         child = child.nextSiblingElement()) {
+      const std::string kind = hocrClass(child);
       if (kind.empty()) {
-        visit(*child, inside);
+        visit(child, inside);
         continue;
       }
       const RegionClass regionClass =
           kind == stepIn_.first ? stepIn_.second : classOf(rules_, kind, "");
       if (regionClass != RegionClass::kLeftOut && (inside.empty() || rules_.nested)) {
-        readRegion(*child, kind, regionClass);
+        readRegion(child, kind, regionClass);
         // Its contents are read with nested regions and counted without.
-        visit(*child, kind);
+        visit(child, kind);
         continue;
       }
       if (regionClass != RegionClass::kLeftOut)
         count(kind + " inside " + inside);
       else if (inside.empty() && countsWhenLeftOut(kind))
         count(kind);
-      visit(*child, inside);
+      visit(child, inside);
     }
   }
 
@@ -111,17 +80,17 @@ class HocrWalk {
 
   void count(const std::string& what) { countUnread(page_.unread, what); }
 
-  void readRegion(const TiXmlElement& element, const std::string& kind, RegionClass regionClass) {
+  void readRegion(const XmlElement& element, const std::string& kind, RegionClass regionClass) {
     Region region;
     region.element = kind;
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
-    if (const char* id = element.Attribute("id")) region.id = id;
+    if (std::optional<std::string> id = element.attribute("id")) region.id = std::move(*id);
     const std::string place = describeRegion(region, static_cast<int>(page_.regions.size()) + 1);
     const std::string context = fileName_ + ": " + place + ": ";
-    const char* title = element.Attribute("title");
+    const std::optional<std::string> title = element.attribute("title");
     std::string value;
-    const bool poly = title && titleProperty(title, "poly", value);
-    if (!poly && !(title && titleProperty(title, "bbox", value)))
+    const bool poly = title && titleProperty(*title, "poly", value);
+    if (!poly && !(title && titleProperty(*title, "bbox", value)))
       throw std::runtime_error(context + "no \"bbox\" in \"title\"");
     const std::string property = poly ? "poly" : "bbox";
     const std::string propertyContext = context + "\"" + property + "\": ";
@@ -148,15 +117,15 @@ class HocrWalk {
 
 }  // namespace
 
-bool isHocrRoot(const TiXmlElement& root) {
-  std::string name = root.ValueStr();
+bool isHocrRoot(const XmlElement& root) {
+  std::string name(root.name());
   std::transform(name.begin(), name.end(), name.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return name == "html";
 }
 
-RegionFile readHocrRegions(const TiXmlElement& root, const std::string& fileName,
-                                const ClassRules& rules) {
+RegionFile readHocrRegions(const XmlElement& root, const std::string& fileName,
+                           const ClassRules& rules) {
   HocrWalk walk(root, fileName, rules);
   walk.visit(root, "");
   return walk.finish();

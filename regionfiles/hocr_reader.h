@@ -8,15 +8,14 @@
 
 #include "regionfiles/class_rules.h"
 #include "regionfiles/file_regions.h"
-
-#include <tinyxml.h>
+#include "regionfiles/xml_file.h"
 
 #include <string>
 
 namespace segscore {
 
 // Whether root is the root element of an hOCR file: "html", in any case.
-bool isHocrRoot(const TiXmlElement& root);
+bool isHocrRoot(const XmlElement& root);
 
 // The regions of the hOCR file whose root is root, in document order, with the classes of
 // rules. Regions inside a region read are read only with rules.nested (otherwise they are
@@ -27,7 +26,7 @@ bool isHocrRoot(const TiXmlElement& root);
 // region without "bbox", std::invalid_argument or std::out_of_range for a number that does not
 // convert: 'page.hocr: ocr_carea 2 (id "block_1_3"): "bbox": not 4 numbers in "1 2 3"'. REQUIRES:
 // isHocrRoot(root).
-RegionFile readHocrRegions(const TiXmlElement& root, const std::string& fileName,
-                                const ClassRules& rules);
+RegionFile readHocrRegions(const XmlElement& root, const std::string& fileName,
+                           const ClassRules& rules);
 
 }  // namespace segscore

@@ -5,69 +5,55 @@
 #include "regionfiles/xml_file.h"
 #include "regions/number_text.h"
 
+#include <cctype>
+#include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace segscore {
 
 namespace {
 
-// Adds one "contour" element for the region to root, as the file format lays it out.
-void appendContourElement(const Contour& contour, int label, TiXmlElement& root) {
-  auto* region = new TiXmlElement("contour");
-  auto appendNumber = [region](const std::string& name, int value) {
-    auto* element = new TiXmlElement(name);
-    element->LinkEndChild(new TiXmlText(formatInt(value)));
-    region->LinkEndChild(element);
-  };
-  for (std::size_t i = 0; i < contour.size(); ++i) {
-    std::string index = formatInt(static_cast<int>(i));
-    appendNumber("x" + index, contour[i].x);
-    appendNumber("y" + index, contour[i].y);
-  }
-  appendNumber("label", label);
-  root.LinkEndChild(region);
-}
-
 // The first element of doc, which the readers and the writer take as the root.
-const TiXmlElement& rootOf(const TiXmlDocument& doc, const std::string& path) {
-  const TiXmlElement* root = doc.RootElement();
+XmlElement rootOf(const XmlDocument& doc, const std::string& path) {
+  XmlElement root = doc.root();
   if (!root) throw std::runtime_error(path + ": no root element");
-  return *root;
+  return root;
 }
 
 // The number in element, the elementNumber-th child (1-based) of the regionNumber-th region;
 // a fault names both.
-int readNumber(const TiXmlElement& element, int elementNumber, int regionNumber,
-               const std::string& path) {
+int readNumber(const XmlElement& element, int elementNumber, int regionNumber,
+               const std::string& path, FirstTrailing& trailing) {
   std::string context = path + ": region " + std::to_string(regionNumber) + ": element " +
-                        std::to_string(elementNumber) + " (" + element.ValueStr() + "): ";
-  const char* text = element.GetText();
-  if (!text) throw std::runtime_error(context + "no text");
-  return withContext(context, [&] { return parseInt(text); });
+                        std::to_string(elementNumber) + " (" + std::string(element.name()) + ")";
+  const std::optional<std::string> text = element.text();
+  if (!text) throw std::runtime_error(context + ": no text");
+  return readLabelNumber(*text, context, trailing);
 }
 
 // The outlines of every region of a parsed file, in order.
-ContourList contoursOf(const TiXmlDocument& doc, const std::string& fileName) {
+ContourList contoursOf(const XmlDocument& doc, const std::string& fileName,
+                       FirstTrailing& trailing) {
   ContourList contours;
   int regionNumber = 0;
-  for (const TiXmlElement* region = rootOf(doc, fileName).FirstChildElement(); region;
-       region = region->NextSiblingElement()) {
+  for (XmlElement region = rootOf(doc, fileName).firstChildElement(); region;
+       region = region.nextSiblingElement()) {
     ++regionNumber;
     Contour contour;
     int elementNumber = 1;
-    for (const TiXmlElement* x = region->FirstChildElement(); x && x->ValueStr() != "label";
-         elementNumber += 2) {
-      const TiXmlElement* y = x->NextSiblingElement();
-      if (!y || y->ValueStr() == "label")
+    for (XmlElement x = region.firstChildElement(); x && x.name() != "label"; elementNumber += 2) {
+      XmlElement y = x.nextSiblingElement();
+      if (!y || y.name() == "label")
         throw std::runtime_error(fileName + ": region " + std::to_string(regionNumber) +
                                  ": element " + std::to_string(elementNumber) + " (" +
-                                 x->ValueStr() +
+                                 std::string(x.name()) +
                                  "): no y element to pair with (odd number of outline "
                                  "elements)");
-      int xValue = readNumber(*x, elementNumber, regionNumber, fileName);
-      int yValue = readNumber(*y, elementNumber + 1, regionNumber, fileName);
+      int xValue = readNumber(x, elementNumber, regionNumber, fileName, trailing);
+      int yValue = readNumber(y, elementNumber + 1, regionNumber, fileName, trailing);
       contour.emplace_back(xValue, yValue);
-      x = y->NextSiblingElement();
+      x = y.nextSiblingElement();
     }
     contours.push_back(std::move(contour));
   }
@@ -75,18 +61,17 @@ ContourList contoursOf(const TiXmlDocument& doc, const std::string& fileName) {
 }
 
 // The labels of every region of a parsed file, in order.
-LabelList labelsOf(const TiXmlDocument& doc, const std::string& fileName) {
+LabelList labelsOf(const XmlDocument& doc, const std::string& fileName, FirstTrailing& trailing) {
   LabelList labels;
   int regionNumber = 0;
-  for (const TiXmlElement* region = rootOf(doc, fileName).FirstChildElement(); region;
-       region = region->NextSiblingElement()) {
+  for (XmlElement region = rootOf(doc, fileName).firstChildElement(); region;
+       region = region.nextSiblingElement()) {
     ++regionNumber;
     int elementNumber = 0;
-    for (const TiXmlElement* child = region->FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
+    for (XmlElement child = region.firstChildElement(); child; child = child.nextSiblingElement()) {
       ++elementNumber;
-      if (child->ValueStr() == "label")
-        labels.push_back(readNumber(*child, elementNumber, regionNumber, fileName));
+      if (child.name() == "label")
+        labels.push_back(readNumber(child, elementNumber, regionNumber, fileName, trailing));
     }
   }
   return labels;
@@ -94,43 +79,97 @@ LabelList labelsOf(const TiXmlDocument& doc, const std::string& fileName) {
 
 }  // namespace
 
-void appendContourToLabelFile(Contour contour, int label, std::string path) {
-  TiXmlDocument doc;
-  loadXmlFileIfPresent(path, doc);
-  TiXmlElement* root = doc.RootElement();
-  if (!root) root = doc.LinkEndChild(new TiXmlElement("Contours"))->ToElement();
-  appendContourElement(contour, label, *root);
-  saveXmlFile(doc, path);
+namespace {
+
+// One "contour" element for the region, as the file lays it out at the depth of the root's
+// children: the points as x0, y0, x1, y1, ... and then the label.
+void appendContourText(std::string& out, const Contour& contour, int label) {
+  out += "    <contour>\n";
+  char number[16];
+  for (std::size_t i = 0; i < contour.size(); ++i) {
+    const int index = static_cast<int>(i);
+    for (int axis = 0; axis < 2; ++axis) {
+      const char name = axis == 0 ? 'x' : 'y';
+      const int value = axis == 0 ? contour[i].x : contour[i].y;
+      std::snprintf(number, sizeof number, "%d", index);
+      out += "        <";
+      out += name;
+      out += number;
+      out += '>';
+      out += formatInt(value);
+      out += "</";
+      out += name;
+      out += number;
+      out += ">\n";
+    }
+  }
+  out += "        <label>" + formatInt(label) + "</label>\n    </contour>";
 }
 
+}  // namespace
+
+void appendContourToLabelFile(Contour contour, int label, std::string path) {
+  XmlDocument doc;
+  std::string contourText;
+  appendContourText(contourText, contour, label);
+  if (!loadXmlFileIfPresent(path, doc, "a contour label file")) {
+    writeFileAtomically(path, "<Contours>\n" + contourText + "\n</Contours>\n");
+    return;
+  }
+  std::string text = printXmlDocument(doc, contourText);
+  if (!doc.root()) text += "<Contours>\n" + contourText + "\n</Contours>\n";
+  writeFileAtomically(path, text);
+}
+
+namespace {
+
+// The file's bytes for n regions, the outline and label of region i given by regionAt(i).
+template <class RegionAt>
+std::string labelText(std::size_t n, const RegionAt& regionAt) {
+  if (n == 0) return "<Contours />\n";
+  std::string text = "<Contours>\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto [contour, label] = regionAt(i);
+    appendContourText(text, *contour, label);
+    text += '\n';
+  }
+  return text + "</Contours>\n";
+}
+
+}  // namespace
+
 std::string labelFileText(const ContourList& contours, const LabelList& labels) {
-  TiXmlDocument doc;
-  auto* root = new TiXmlElement("Contours");
-  doc.LinkEndChild(root);
-  for (std::size_t i = 0; i < contours.size(); ++i)
-    appendContourElement(contours[i], labels.at(i), *root);
-  return printXmlDocument(doc);
+  return labelText(contours.size(),
+                   [&](std::size_t i) { return std::make_pair(&contours[i], labels.at(i)); });
 }
 
 void writeLabelFile(const ContourList& contours, const LabelList& labels, const std::string& path) {
   writeFileAtomically(path, labelFileText(contours, labels));
 }
 
+void writeLabelFile(const std::vector<Region>& regions, const std::string& path) {
+  writeFileAtomically(path, labelText(regions.size(), [&](std::size_t i) {
+                        return std::make_pair(&regions[i].contour, regions[i].label);
+                      }));
+}
+
 ContourList parseLabelFileContours(const std::string& text, const std::string& fileName) {
-  TiXmlDocument doc;
-  parseXmlFileText(text, fileName, doc);
-  return contoursOf(doc, fileName);
+  XmlDocument doc;
+  parseXmlFileText(text, fileName, doc, "a contour label file");
+  FirstTrailing trailing;
+  return contoursOf(doc, fileName, trailing);
 }
 
 LabelList parseLabelFileLabels(const std::string& text, const std::string& fileName) {
-  TiXmlDocument doc;
-  parseXmlFileText(text, fileName, doc);
-  return labelsOf(doc, fileName);
+  XmlDocument doc;
+  parseXmlFileText(text, fileName, doc, "a contour label file");
+  FirstTrailing trailing;
+  return labelsOf(doc, fileName, trailing);
 }
 
 LabelFileRegions parseLabelFile(const std::string& text, const std::string& fileName) {
-  TiXmlDocument doc;
-  parseXmlFileText(text, fileName, doc);
+  XmlDocument doc;
+  parseXmlFileText(text, fileName, doc, "a contour label file");
   return readLabelFileDocument(doc, fileName);
 }
 
@@ -141,12 +180,38 @@ void requireOneLabelPerRegion(const std::string& path, const LabelFileRegions& r
                              " \"label\" elements; every region needs exactly one");
 }
 
-LabelFileRegions readLabelFileDocument(const TiXmlDocument& doc, const std::string& fileName) {
+LabelFileRegions readLabelFileDocument(const XmlDocument& doc, const std::string& fileName) {
   // Outline faults come first, as when the outlines are read before the labels.
   LabelFileRegions regions;
-  regions.contours = contoursOf(doc, fileName);
-  regions.labels = labelsOf(doc, fileName);
+  FirstTrailing trailing;
+  regions.contours = contoursOf(doc, fileName, trailing);
+  regions.labels = labelsOf(doc, fileName, trailing);
+  regions.warning = trailingWarning(fileName, trailing);
   return regions;
+}
+
+int readLabelNumber(const std::string& text, const std::string& context, FirstTrailing& trailing) {
+  const int value = withContext(context + ": ", [&] { return parseInt(text); });
+  // parseInt's rules: blanks, a sign, digits; anything after them is left unread.
+  std::size_t end = 0;
+  while (end < text.size() && std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+  if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  if (end < text.size() && trailing.text.empty()) {
+    trailing.text = text;
+    trailing.place = context;
+    trailing.value = value;
+  }
+  return value;
+}
+
+std::string trailingWarning(const std::string& fileName, const FirstTrailing& trailing) {
+  if (trailing.text.empty()) return "";
+  return fileName +
+         ": numbers with characters after them are read up to those characters (the "
+         "first, \"" +
+         trailing.text + "\" in " + trailing.place.substr(fileName.size() + 2) + ", reads as " +
+         formatInt(trailing.value) + ")";
 }
 
 ContourList readLabelFileContours(std::string path) {

@@ -11,12 +11,13 @@
 //
 // Readers take every child of the root as a region whatever its name, the child elements
 // before its first "label" as x, y pairs whatever their names, and every "label" child as
-// one label.
+// one label. An element's text is read with its white space condensed (runs become one blank,
+// the ends are trimmed), as the tool's first version read it.
 #pragma once
 
+#include "regionfiles/file_regions.h"
+#include "regionfiles/xml_file.h"
 #include "regions/region_types.h"
-
-#include <tinyxml.h>
 
 #include <string>
 
@@ -38,6 +39,9 @@ std::string labelFileText(const ContourList& contours, const LabelList& labels);
 // Takes time linear in the number of points. REQUIRES: labels.size() == contours.size().
 // Throws std::runtime_error naming path when the file cannot be saved.
 void writeLabelFile(const ContourList& contours, const LabelList& labels, const std::string& path);
+
+// writeLabelFile for the outlines and labels of regions.
+void writeLabelFile(const std::vector<Region>& regions, const std::string& path);
 
 // One outline per child element of the root, in document order. Throws std::runtime_error
 // naming path for an unreadable or malformed file or one without a root element, and
@@ -62,10 +66,27 @@ LabelList parseLabelFileLabels(const std::string& text, const std::string& fileN
 struct LabelFileRegions {
   ContourList contours;
   LabelList labels;
+  std::string warning;  // trailingWarning's, or empty
 };
 LabelFileRegions parseLabelFile(const std::string& text, const std::string& fileName);
 // parseLabelFile for a parsed file.
-LabelFileRegions readLabelFileDocument(const TiXmlDocument& doc, const std::string& fileName);
+LabelFileRegions readLabelFileDocument(const XmlDocument& doc, const std::string& fileName);
+
+// The first number of a file read with characters after it, and where, for its one warning.
+struct FirstTrailing {
+  std::string text, place;  // place: "<file>: region R: element E (name)"
+  int value = 0;
+};
+
+// The number in a label file element's text, read with parseInt's rules (regions/number_text.h):
+// text after the number is left unread and, for the first such text of the file, noted in
+// trailing. Throws as parseInt does, its message prefixed with "<context>: ".
+int readLabelNumber(const std::string& text, const std::string& context, FirstTrailing& trailing);
+
+// The warning of fileName whose numbers had text after them, or empty when none had:
+// '<file>: numbers with characters after them are read up to those characters (the first,
+// "12abc" in region 1: element 4 (y1), reads as 12)'.
+std::string trailingWarning(const std::string& fileName, const FirstTrailing& trailing);
 
 // Throws std::runtime_error '<path>: 3 regions but 2 "label" elements; every region needs
 // exactly one' unless regions has one label per outline: otherwise labels would pair with the

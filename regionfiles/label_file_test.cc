@@ -100,7 +100,7 @@ TEST_F(LabelFileTest, AppendingToAMalformedFileFailsAndKeepsIt) {
   EXPECT_EQ(messageOf<std::runtime_error>([&] {
               appendContourToLabelFile({{1, 2}}, 1, path);
             }),
-            path + ": Error reading Element value.");
+            path + ": at the end of the file (it ends too soon): an element is not closed");
   EXPECT_EQ(readFile(path), malformed);
 
   std::string unsaved = pathOf("missing/out.xml");
@@ -150,10 +150,10 @@ TEST(ParseLabelFile, NamesTheFileRegionAndElementOfEveryFault) {
     ErrorKind kind;
     std::string message;
   } cases[] = {
-      {"", kBoth, kRuntime, "result.xml: Error document empty."},
+      {"", kBoth, kRuntime, "result.xml: an empty file, not XML: give a contour label file"},
       {"<?xml version=\"1.0\"?>", kBoth, kRuntime, "result.xml: no root element"},
       {"<Contours><contour></Contours>", kBoth, kRuntime,
-       "result.xml: row 1, column 20: Error reading end tag."},
+       "result.xml: row 1, column 20: an end tag that does not match the open element"},
       {labelFile("<contour><label>1</label></contour><contour><x0>1</x0><y0/></contour>"),
        kContours, kRuntime, "result.xml: region 2: element 2 (y0): no text"},
       {labelFile("<contour><x0>1</x0><y0><b>2</b></y0></contour>"), kContours, kRuntime,

@@ -12,31 +12,30 @@ namespace segscore {
 
 namespace {
 
-bool endsWith(const std::string& text, const std::string& end) {
+bool endsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // The points of an outline element of the 2010 schema: its "Point" children, in order.
 // Empty when it has none.
-Contour readPointChildren(const TiXmlElement& outline, const std::string& context,
+Contour readPointChildren(const XmlElement& outline, const std::string& context,
                           const std::string& place, FirstDecimal& decimal) {
   Contour contour;
   int number = 0;
-  for (const TiXmlElement* point = outline.FirstChildElement(); point;
-       point = point->NextSiblingElement()) {
-    if (pageName(*point) != "Point") continue;
+  for (XmlElement point = outline.firstChildElement(); point; point = point.nextSiblingElement()) {
+    if (pageName(point) != "Point") continue;
     ++number;
     const std::string pointContext = context + "Point " + std::to_string(number) + ": ";
     int xy[2];
     for (int k = 0; k < 2; ++k) {
       const char* name = k == 0 ? "x" : "y";
-      const char* text = point->Attribute(name);
+      const std::optional<std::string> text = point.attribute(name);
       if (!text) throw std::runtime_error(pointContext + "no \"" + name + "\"");
       const std::string attributeContext = pointContext + "\"" + name + "\": ";
-      std::vector<int> values = readCoordinateValues(text, attributeContext, place, decimal);
+      std::vector<int> values = readCoordinateValues(*text, attributeContext, place, decimal);
       if (values.size() != 1)
         throw std::runtime_error(attributeContext + std::to_string(values.size()) +
-                                 " numbers in \"" + text + "\"");
+                                 " numbers in \"" + *text + "\"");
       xy[k] = values[0];
     }
     contour.emplace_back(xy[0], xy[1]);
@@ -45,40 +44,40 @@ Contour readPointChildren(const TiXmlElement& outline, const std::string& contex
 }
 
 // The outline of one region element; context prefixes every message.
-Contour readOutline(const TiXmlElement& regionElement, const std::string& context,
+Contour readOutline(const XmlElement& regionElement, const std::string& context,
                     const std::string& place, FirstDecimal& decimal) {
-  const TiXmlElement* first = regionElement.FirstChildElement();
+  XmlElement first = regionElement.firstChildElement();
   if (!first) throw std::runtime_error(context + "no child element to carry \"points\"");
   // Processed files put AlternativeImage (and others) before Coords.
-  const TiXmlElement* outline = first;
-  for (const TiXmlElement* child = first; child; child = child->NextSiblingElement())
-    if (endsWith(child->ValueStr(), "Coords") && pageName(*child) == "Coords") {
+  XmlElement outline = first;
+  for (XmlElement child = first; child; child = child.nextSiblingElement())
+    if (endsWith(child.name(), "Coords") && pageName(child) == "Coords") {
       outline = child;
       break;
     }
-  const char* points = outline->Attribute("points");
+  const std::optional<std::string> points = outline.attribute("points");
   if (!points) {
-    Contour contour = readPointChildren(*outline, context, place, decimal);
+    Contour contour = readPointChildren(outline, context, place, decimal);
     if (!contour.empty()) return contour;
-    if (outline == first)
-      throw std::runtime_error(context + "its first child element " + outline->ValueStr() +
+    if (outline.node() == first.node())
+      throw std::runtime_error(context + "its first child element " + std::string(outline.name()) +
                                " has no \"points\"");
-    throw std::runtime_error(context + "its " + outline->ValueStr() + " has no \"points\"");
+    throw std::runtime_error(context + "its " + std::string(outline.name()) + " has no \"points\"");
   }
-  std::vector<int> values = readCoordinateValues(points, context + "\"points\": ", place, decimal);
+  std::vector<int> values = readCoordinateValues(*points, context + "\"points\": ", place, decimal);
   if (values.size() % 2 != 0)
     throw std::runtime_error(context + "\"points\": odd number of values (" +
-                             std::to_string(values.size()) + ") in \"" + points + "\"");
+                             std::to_string(values.size()) + ") in \"" + *points + "\"");
   return valuesToContour(std::move(values));
 }
 
 // The subtype of a region element: its "type" attribute, else the type that its "custom"
 // attribute gives as "structure {type:header;}" (as Transkribus writes it); empty if none.
-std::string subtypeOf(const TiXmlElement& region) {
-  if (const char* type = region.Attribute("type")) return type;
-  const char* custom = region.Attribute("custom");
+std::string subtypeOf(const XmlElement& region) {
+  if (std::optional<std::string> type = region.attribute("type")) return *type;
+  const std::optional<std::string> custom = region.attribute("custom");
   if (!custom) return "";
-  const std::string text = custom;
+  const std::string& text = *custom;
   const std::size_t structure = text.find("structure");
   if (structure == std::string::npos) return "";
   const std::size_t open = text.find('{', structure);
@@ -103,23 +102,23 @@ class PageWalk {
 
   // Reads the children of element (named name) and, recursively, their descendants;
   // underPage: element is a Page child of the root, or (with nested regions read) below one.
-  void visit(const TiXmlElement& element, const std::string& name, bool isPage, bool underPage) {
-    for (const TiXmlElement* child = element.FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
-      const std::string childName = pageName(*child);
-      if (endsWith(childName, "Region")) visitRegion(*child, childName, name, isPage, underPage);
+  void visit(const XmlElement& element, const std::string& name, bool isPage, bool underPage) {
+    for (XmlElement child = element.firstChildElement(); child;
+         child = child.nextSiblingElement()) {
+      const std::string childName = pageName(child);
+      if (endsWith(childName, "Region")) visitRegion(child, childName, name, isPage, underPage);
       // The file's nesting is bounded when it is loaded, so the recursion is too.
-      visit(*child, childName, false, underPage && rules_.nested);
+      visit(child, childName, false, underPage && rules_.nested);
     }
   }
 
   // Counts a Page child of the root; the first one's declared image size is kept.
-  void notePage(const TiXmlElement& page) {
+  void notePage(const XmlElement& page) {
     if (page_.pages++ > 0) return;
-    const char* width = page.Attribute("imageWidth");
-    const char* height = page.Attribute("imageHeight");
-    const std::optional<int> w = width ? parseDigits(width) : std::nullopt;
-    const std::optional<int> h = height ? parseDigits(height) : std::nullopt;
+    const std::optional<std::string> width = page.attribute("imageWidth");
+    const std::optional<std::string> height = page.attribute("imageHeight");
+    const std::optional<int> w = width ? parseDigits(*width) : std::nullopt;
+    const std::optional<int> h = height ? parseDigits(*height) : std::nullopt;
     if (w && h) page_.imageSize = cv::Size(*w, *h);
   }
 
@@ -131,7 +130,7 @@ class PageWalk {
   }
 
  private:
-  void visitRegion(const TiXmlElement& element, const std::string& name,
+  void visitRegion(const XmlElement& element, const std::string& name,
                    const std::string& parentName, bool parentIsPage, bool underPage) {
     const std::string subtype = subtypeOf(element);
     const RegionClass regionClass = classOf(rules_, name, subtype);
@@ -139,7 +138,7 @@ class PageWalk {
       Region region;
       region.element = name;
       region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
-      if (const char* id = element.Attribute("id")) region.id = id;
+      if (std::optional<std::string> id = element.attribute("id")) region.id = std::move(*id);
       region.subtype = subtype;
       const std::string place = describeRegion(region, static_cast<int>(page_.regions.size()) + 1);
       region.contour = readOutline(element, fileName_ + ": " + place + ": ", place, decimal_);
@@ -161,31 +160,30 @@ class PageWalk {
 };
 
 // The root element of a parsed page file.
-const TiXmlElement* rootOf(const TiXmlDocument& doc, const std::string& fileName) {
-  const TiXmlElement* root = doc.RootElement();
+XmlElement rootOf(const XmlDocument& doc, const std::string& fileName) {
+  XmlElement root = doc.root();
   if (!root) throw std::runtime_error(fileName + ": no root element");
   return root;
 }
 
 }  // namespace
 
-RegionFile readPageRegions(const TiXmlElement& root, const std::string& fileName,
-                                const ClassRules& rules) {
+RegionFile readPageRegions(const XmlElement& root, const std::string& fileName,
+                           const ClassRules& rules) {
   PageWalk walk(fileName, rules);
-  for (const TiXmlElement* child = root.FirstChildElement(); child;
-       child = child->NextSiblingElement()) {
-    const std::string name = pageName(*child);
-    if (name == "Page") walk.notePage(*child);
-    walk.visit(*child, name, name == "Page", name == "Page" && rules.nested);
+  for (XmlElement child = root.firstChildElement(); child; child = child.nextSiblingElement()) {
+    const std::string name = pageName(child);
+    if (name == "Page") walk.notePage(child);
+    walk.visit(child, name, name == "Page", name == "Page" && rules.nested);
   }
   return walk.finish();
 }
 
 RegionFile parsePageFile(const std::string& text, const std::string& fileName,
                          const ClassRules& rules) {
-  TiXmlDocument doc;
+  XmlDocument doc;
   parseXmlFileText(text, fileName, doc);
-  return readPageRegions(*rootOf(doc, fileName), fileName, rules);
+  return readPageRegions(rootOf(doc, fileName), fileName, rules);
 }
 
 ContourList readGroundTruthContours(std::string path) {

@@ -11,9 +11,8 @@
 #include "regionfiles/class_rules.h"
 #include "regionfiles/coordinate_text.h"
 #include "regionfiles/file_regions.h"
+#include "regionfiles/xml_file.h"
 #include "regions/region_types.h"
-
-#include <tinyxml.h>
 
 #include <string>
 
@@ -34,7 +33,7 @@ namespace segscore {
 // text quoted:
 //   gt/page.xml: TextRegion 3 (id "r7"): "points": empty number at character 13 of
 //   "10,20 30,40 "
-RegionFile readPageRegions(const TiXmlElement& root, const std::string& fileName,
+RegionFile readPageRegions(const XmlElement& root, const std::string& fileName,
                            const ClassRules& rules);
 
 // readPageRegions for the bytes text of a page file named fileName (used in messages); throws

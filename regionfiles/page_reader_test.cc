@@ -95,8 +95,10 @@ TEST(ParseGroundTruthRegions, NamesTheFileAndRegionOfEveryFault) {
     ErrorKind kind;
     std::string message;
   } cases[] = {
-      {"", kRuntime, "gt/page.xml: Error document empty."},
-      {"<PcGts><Page></PcGts>", kRuntime, "gt/page.xml: row 1, column 14: Error reading end tag."},
+      {"", kRuntime,
+       "gt/page.xml: an empty file, not XML: give PAGE, ALTO, hOCR or a contour label file"},
+      {"<PcGts><Page></PcGts>", kRuntime,
+       "gt/page.xml: row 1, column 14: an end tag that does not match the open element"},
       {"<!-- only a comment -->", kRuntime, "gt/page.xml: no root element"},
       {pageFile(textRegion("r1", "1,2") + "<ImageRegion id=\"i2\"/>"), kRuntime,
        "gt/page.xml: ImageRegion 2 (id \"i2\"): no child element to carry \"points\""},
@@ -293,8 +295,8 @@ TEST(ParseGroundTruthPage, WarnsOnceOfRoundedCoordinates) {
   EXPECT_TRUE(parsePageFile(pageFile(textRegion("a", "1,2")), "gt.xml").warnings.empty());
   const RegionFile page =
       parsePageFile(pageFile(textRegion("a", "1,2") + textRegion("b", "25.4,30.4 7,8") +
-                                    textRegion("c", "1.5,2.5")),
-                           "gt.xml");
+                             textRegion("c", "1.5,2.5")),
+                    "gt.xml");
   EXPECT_EQ(page.warnings,
             std::vector<std::string>{"gt.xml: coordinates with a decimal fraction are rounded to "
                                      "the nearest pixel (the first, \"25.4\", in TextRegion 2 (id "

@@ -28,7 +28,6 @@ struct ReadOptions {
   std::function<double()> dotsPerInch;
 };
 
-
 // The regions of the file at path, read as its format requires. Throws std::exception with a
 // message naming path and the place for a file that cannot be read or parsed and for any
 // fault of its format's reader; a contour label file's regions must each have exactly one

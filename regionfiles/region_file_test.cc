@@ -190,10 +190,11 @@ TEST(ParseRegionFile, NamesTheFileAndPlaceOfEveryFault) {
       {"<html><body><div class='ocr_photo' title='bbox 1 2 a 4'/></body></html>", kInvalid,
        "f.xml: ocr_photo 1: \"bbox\": empty number at character 5 of \"1 2 a 4\""},
       {"<html><body><p>a<br></p></body></html>", kRuntime,
-       "f.xml: row 1, column 21: Error reading end tag. (an hOCR file is read as XHTML, which "
+       "f.xml: row 1, column 21: an end tag that does not match the open element (an hOCR file is "
+       "read as XHTML, which "
        "must be well-formed XML)"},
       {std::string("<alto xmlns=\"") + kAlto3 + "\"><Layout><Page><PrintSpace><TextBlock", kRuntime,
-       "f.xml: row 1, column 83: Failed to read Element name"},
+       "f.xml: at the end of the file (it ends too soon): a malformed start tag"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -2,27 +2,29 @@
 
 #include "fileio/error_context.h"
 #include "fileio/file_text.h"
-#include "regionfiles/xml_nesting.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace segscore {
 
 namespace {
 
-// What TiXmlDocument::LoadFile does to a file's bytes before parsing: it stops at the first
-// NUL byte and turns CR LF and a lone CR into LF.
+// What the first version did to a file's bytes before parsing: it stopped at the first NUL
+// byte and turned CR LF and a lone CR into LF.
 std::string normaliseLineEnds(const std::string& text) {
+  const std::size_t end = std::min(text.size(), std::strlen(text.c_str()));
+  if (text.find('\r') == std::string::npos) return text.substr(0, end);
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+  out.reserve(end);
+  for (std::size_t i = 0; i < end; ++i) {
     if (text[i] == '\r') {
       out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (i + 1 < end && text[i + 1] == '\n') ++i;
     } else {
       out += text[i];
     }
@@ -30,14 +32,16 @@ std::string normaliseLineEnds(const std::string& text) {
   return out;
 }
 
-bool startsWith(const std::string& text, const char* prefix, std::size_t length) {
-  return text.size() >= length && text.compare(0, length, prefix, length) == 0;
+bool startsWith(std::string_view text, const char* prefix, std::size_t length) {
+  return text.size() >= length && text.compare(0, length, std::string_view(prefix, length)) == 0;
 }
 
-// What a text that is no XML of ours is, by its first bytes, for a message that says so
-// rather than TinyXML's "Error document empty." (a UTF-16 text reads as empty: it ends at its
-// first NUL byte); empty when it may be XML.
+bool isSpace(unsigned char c) { return std::isspace(c) != 0; }
+
+// What a text that is no XML is, by its first bytes, for a message that says so; empty when
+// it may be XML.
 std::string recogniseOtherText(const std::string& text) {
+  if (startsWith(text, "\0\0\0\x0CjP  ", 8)) return "a JPEG 2000 image";
   if (startsWith(text, "\xFF\xFE\0\0", 4) || startsWith(text, "\0\0\xFE\xFF", 4))
     return "UTF-32 text; only UTF-8 is read (save the file as UTF-8)";
   if (startsWith(text, "\xFF\xFE", 2) || startsWith(text, "\xFE\xFF", 2) ||
@@ -47,126 +51,619 @@ std::string recogniseOtherText(const std::string& text) {
     const char* magic;
     std::size_t length;
     const char* what;
-  } kKinds[] = {{"\x89PNG", 4, "a PNG image"}, {"\xFF\xD8\xFF", 3, "a JPEG image"},
-                {"II*\0", 4, "a TIFF image"},  {"MM\0*", 4, "a TIFF image"},
-                {"GIF8", 4, "a GIF image"},    {"BM", 2, "a BMP image"},
-                {"%PDF", 4, "a PDF document"}, {"PK\x03\x04", 4, "a ZIP archive"}};
+  } kKinds[] = {{"\x89PNG", 4, "a PNG image"},
+                {"\xFF\xD8\xFF", 3, "a JPEG image"},
+                {"II*\0", 4, "a TIFF image"},
+                {"MM\0*", 4, "a TIFF image"},
+                {"GIF8", 4, "a GIF image"},
+                {"BM", 2, "a BMP image"},
+                {"\xFF\x4F\xFF\x51", 4, "a JPEG 2000 image"},
+                {"\x76\x2F\x31\x01", 4, "an OpenEXR image"},
+                {"%PDF", 4, "a PDF document"},
+                {"PK\x03\x04", 4, "a ZIP archive"}};
   for (const auto& kind : kKinds)
-    if (startsWith(text, kind.magic, kind.length)) return std::string(kind.what) + ", not XML";
+    if (startsWith(text, kind.magic, kind.length)) return kind.what;
+  if (startsWith(text, "RIFF", 4) && text.size() >= 12 && text.compare(8, 4, "WEBP") == 0)
+    return "a WebP image";
+  // Netpbm: "P1" to "P7" and white space.
+  if (text.size() >= 3 && text[0] == 'P' && text[1] >= '1' && text[1] <= '7' &&
+      isSpace(static_cast<unsigned char>(text[2])))
+    return "a PNM image";
   const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first != std::string::npos && (text[first] == '{' || text[first] == '['))
-    return "JSON, not XML";
-  // TinyXML skips a DOCTYPE up to its first '>', which ends inside an internal subset and
-  // leaves the rest to be misread; entity declarations are not for a page file anyway.
-  const std::size_t doctype = text.find("<!DOCTYPE");
-  if (doctype != std::string::npos) {
-    const std::size_t end = text.find('>', doctype);
-    const std::size_t bracket = text.find('[', doctype);
-    if (bracket != std::string::npos && bracket < end)
-      return "a DOCTYPE with an internal subset (entity declarations), which is not read";
-  }
+  if (first != std::string::npos && (text[first] == '{' || text[first] == '[')) return "JSON";
   return "";
+}
+
+// The first version skipped a DOCTYPE up to its first '>', which ends inside an internal
+// subset and leaves the rest to be misread; entity declarations are not for a page file
+// anyway.
+bool hasInternalSubset(const std::string& text) {
+  const std::size_t doctype = text.find("<!DOCTYPE");
+  if (doctype == std::string::npos) return false;
+  const std::size_t end = text.find('>', doctype);
+  const std::size_t bracket = text.find('[', doctype);
+  return bracket != std::string::npos && bracket < end;
+}
+
+// The number of bytes of the UTF-8 sequence that lead starts, as the first version took it:
+// continuation bytes are taken along whatever they are.
+int sequenceLength(unsigned char lead) {
+  if (lead < 0xC2) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF5) return 4;
+  return 1;
+}
+
+// A code point as the first version wrote it in UTF-8: up to four bytes, nothing above
+// 0x1FFFFF.
+void appendUtf8(std::string& out, std::uint64_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x200000) {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Decodes the reference at raw[i] (an '&') into out as the first version did; returns where
+// the text goes on, or npos for a numeric reference that is broken (which it refused).
+std::size_t decodeReference(std::string_view raw, std::size_t i, bool utf8, std::string& out) {
+  if (i + 2 < raw.size() && raw[i + 1] == '#') {
+    const bool hex = raw[i + 2] == 'x';
+    const std::size_t digits = i + (hex ? 3 : 2);
+    const std::size_t end = raw.find(';', digits);
+    if (end == std::string_view::npos || (hex && digits >= raw.size())) return std::string::npos;
+    // Accumulated from the last digit as it did, with its 32-bit place value.
+    std::uint64_t code = 0;
+    std::uint32_t place = 1;
+    for (std::size_t k = end; k > digits; --k) {
+      const int digit =
+          hex ? hexValue(raw[k - 1])
+              : (std::isdigit(static_cast<unsigned char>(raw[k - 1])) ? raw[k - 1] - '0' : -1);
+      if (digit < 0) return std::string::npos;
+      code += static_cast<std::uint32_t>(place * static_cast<std::uint32_t>(digit));
+      place *= hex ? 16 : 10;
+    }
+    if (utf8)
+      appendUtf8(out, code);
+    else
+      out += static_cast<char>(code);
+    return end + 1;
+  }
+  static const struct {
+    std::string_view name;
+    char value;
+  } kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  for (const auto& entity : kEntities)
+    if (raw.compare(i, entity.name.size(), entity.name) == 0) {
+      out += entity.value;
+      return i + entity.name.size();
+    }
+  // An '&' that starts no reference is dropped.
+  return i + 1;
+}
+
+// Appends the character at raw[i] as the first version read it; returns where it ends, or
+// npos for a broken numeric reference.
+std::size_t appendCharacter(std::string_view raw, std::size_t i, bool utf8, std::string& out) {
+  const int length = utf8 ? sequenceLength(static_cast<unsigned char>(raw[i])) : 1;
+  if (length == 1) {
+    if (raw[i] == '&') return decodeReference(raw, i, utf8, out);
+    out += raw[i];
+    return i + 1;
+  }
+  const std::size_t end = std::min(raw.size(), i + static_cast<std::size_t>(length));
+  out.append(raw.substr(i, end - i));
+  return end;
+}
+
+// A value as the readers saw it: up to its first NUL byte (a reference "&#0;" or "&#x;"
+// gives one), as the first version handed values on as C strings.
+void endAtNul(std::string& value) {
+  const std::size_t nul = value.find('\0');
+  if (nul != std::string::npos) value.resize(nul);
+}
+
+// raw decoded into out; npos, or where a broken numeric reference starts.
+std::size_t decodeInto(std::string_view raw, bool utf8, std::string& out) {
+  if (raw.find('&') == std::string_view::npos) {
+    out.assign(raw);
+    return std::string::npos;
+  }
+  out.clear();
+  for (std::size_t i = 0; i < raw.size();) {
+    const std::size_t next = appendCharacter(raw, i, utf8, out);
+    if (next == std::string::npos) return i;
+    i = next;
+  }
+  endAtNul(out);
+  return std::string::npos;
+}
+
+// White space as the first version skipped it before text: blanks and, read as UTF-8, the
+// byte-order mark and the two non-characters U+FFFE and U+FFFF.
+std::size_t skipLeadingSpace(std::string_view raw, bool utf8) {
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    if (utf8 && (startsWith(raw.substr(i), "\xEF\xBB\xBF", 3) ||
+                 startsWith(raw.substr(i), "\xEF\xBF\xBE", 3) ||
+                 startsWith(raw.substr(i), "\xEF\xBF\xBF", 3))) {
+      i += 3;
+      continue;
+    }
+    if (!isSpace(static_cast<unsigned char>(raw[i]))) break;
+    ++i;
+  }
+  return i;
+}
+
+// raw condensed and decoded into out; npos, or where a broken numeric reference starts.
+std::size_t condenseInto(std::string_view raw, bool utf8, std::string& out) {
+  out.clear();
+  bool space = false;
+  for (std::size_t i = skipLeadingSpace(raw, utf8); i < raw.size();) {
+    if (isSpace(static_cast<unsigned char>(raw[i]))) {
+      space = true;
+      ++i;
+      continue;
+    }
+    if (space) out += ' ';
+    space = false;
+    const std::size_t next = appendCharacter(raw, i, utf8, out);
+    if (next == std::string::npos) return i;
+    i = next;
+  }
+  endAtNul(out);
+  return std::string::npos;
+}
+
+bool isBlank(std::string_view text) {
+  for (const char c : text)
+    if (!isSpace(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// "row R, column C: " for the byte at offset of text.
+std::string placeOf(const std::string& text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::size_t row = 1, lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i)
+    if (text[i] == '\n') ++row, lineStart = i + 1;
+  std::size_t column = 1;
+  for (std::size_t i = lineStart; i < offset; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+  return "row " + std::to_string(row) + ", column " + std::to_string(column) + ": ";
+}
+
+// What pugixml's status means, in the words of this tool.
+std::string describeStatus(pugi::xml_parse_status status) {
+  switch (status) {
+    case pugi::status_unrecognized_tag:
+      return "markup that is no element, comment, CDATA section or declaration";
+    case pugi::status_bad_pi:
+      return "a malformed declaration or processing instruction";
+    case pugi::status_bad_comment:
+      return "a malformed comment";
+    case pugi::status_bad_cdata:
+      return "a malformed CDATA section";
+    case pugi::status_bad_doctype:
+      return "a malformed DOCTYPE";
+    case pugi::status_bad_pcdata:
+      return "malformed text";
+    case pugi::status_bad_start_element:
+      return "a malformed start tag";
+    case pugi::status_bad_attribute:
+      return "a malformed attribute (a name, '=' and a value in quotes)";
+    case pugi::status_bad_end_element:
+      return "a malformed end tag";
+    case pugi::status_end_element_mismatch:
+      return "an end tag that does not match the open element";
+    default:
+      return "not well-formed XML";
+  }
 }
 
 }  // namespace
 
-void parseXmlText(const std::string& text, TiXmlDocument& doc) {
-  // A few spare NUL bytes after the text: TinyXML's UTF-8 reading steps over a multi-byte
-  // sequence by its lead byte alone, and would otherwise read past a truncated one.
-  if (const std::string other = recogniseOtherText(text); !other.empty())
-    throw std::runtime_error(other);
-  std::string buffer = normaliseLineEnds(text);
-  buffer.append(4, '\0');
-  if (xmlNestsDeeperThan(buffer.c_str(), kMaxXmlNesting))
-    throw std::runtime_error("elements nested deeper than " + std::to_string(kMaxXmlNesting) +
-                             " levels");
-  doc.Clear();
-  doc.ClearError();
-  doc.Parse(buffer.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  if (!doc.Error()) return;
-  std::string fault = doc.ErrorDesc();
-  // TinyXML gives no place for some faults (an empty text, a text that ends too soon).
-  if (doc.ErrorRow() > 0)
-    fault = "row " + std::to_string(doc.ErrorRow()) + ", column " + std::to_string(doc.ErrorCol()) +
-            ": " + fault;
-  throw std::runtime_error(fault);
+XmlElement XmlElement::firstChildElement() const {
+  for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
+    if (child.type() == pugi::node_element) return {child, doc_};
+  return {};
 }
 
-void parseXmlFileText(const std::string& text, const std::string& path, TiXmlDocument& doc) {
-  withContext(path + ": ", [&] { parseXmlText(text, doc); });
+XmlElement XmlElement::nextSiblingElement() const {
+  for (pugi::xml_node next = node_.next_sibling(); next; next = next.next_sibling()) {
+    if (node_.parent().type() == pugi::node_document && doc_->endsBefore(next)) return {};
+    if (next.type() == pugi::node_element) return {next, doc_};
+  }
+  return {};
 }
 
-void loadXmlFile(const std::string& path, TiXmlDocument& doc) {
-  parseXmlFileText(readFileText(path), path, doc);
+XmlElement XmlElement::parentElement() const {
+  const pugi::xml_node parent = node_.parent();
+  if (parent.type() != pugi::node_element) return {};
+  return {parent, doc_};
 }
 
-bool loadXmlFileIfPresent(const std::string& path, TiXmlDocument& doc) {
+std::optional<std::string> XmlElement::attribute(const char* name) const {
+  const pugi::xml_attribute a = node_.attribute(name);
+  if (!a) return std::nullopt;
+  return doc_->decode(a.value());
+}
+
+std::optional<std::string> XmlElement::text() const {
+  pugi::xml_node first = node_.first_child();
+  while (first && first.type() == pugi::node_pcdata && doc_->isBlankText(first))
+    first = first.next_sibling();
+  if (!first) return std::nullopt;
+  if (first.type() == pugi::node_cdata) return std::string(first.value());
+  if (first.type() != pugi::node_pcdata) return std::nullopt;
+  return doc_->condense(first.value());
+}
+
+std::string XmlDocument::decode(std::string_view raw) const {
+  std::string value;
+  decodeInto(raw, utf8_, value);  // parse() refused a broken reference
+  return value;
+}
+
+std::string XmlDocument::condense(std::string_view raw) const {
+  std::string value;
+  condenseInto(raw, utf8_, value);
+  return value;
+}
+
+bool XmlDocument::isBlankText(pugi::xml_node node) const {
+  return node.type() == pugi::node_pcdata && isBlank(condense(node.value()));
+}
+
+bool XmlDocument::endsBefore(pugi::xml_node topLevelNode) const {
+  if (!end_) return false;
+  for (pugi::xml_node n = end_; n; n = n.next_sibling())
+    if (n == topLevelNode) return true;
+  return false;
+}
+
+std::string_view XmlDocument::source(pugi::xml_node node) const {
+  const std::ptrdiff_t offset = node.offset_debug();
+  if (offset < 0 || static_cast<std::size_t>(offset) > text_.size()) return {};
+  return std::string_view(text_).substr(static_cast<std::size_t>(offset));
+}
+
+XmlElement XmlDocument::root() const {
+  for (pugi::xml_node child = doc_.first_child(); child && child != end_;
+       child = child.next_sibling())
+    if (child.type() == pugi::node_element) return {child, this};
+  return {};
+}
+
+void XmlDocument::parse(const std::string& input, const std::string& expected) {
+  if (const std::string other = recogniseOtherText(input); !other.empty())
+    throw std::runtime_error(other.rfind("UTF-", 0) == 0 ? other
+                                                         : other + ", not XML: give " + expected);
+  text_ = normaliseLineEnds(input);
+  byteOrderMark_ = startsWith(text_, "\xEF\xBB\xBF", 3);
+  const std::size_t first = skipLeadingSpace(text_, true);
+  if (first == text_.size())
+    throw std::runtime_error(std::string(text_.empty() ? "an empty file" : "only white space") +
+                             ", not XML: give " + expected);
+  if (text_[first] != '<') throw std::runtime_error("not XML: give " + expected);
+  if (hasInternalSubset(text_))
+    throw std::runtime_error(
+        "a DOCTYPE with an internal subset (entity declarations), which is not read");
+
+  doc_.reset();
+  end_ = pugi::xml_node();
+  const unsigned options = pugi::parse_cdata | pugi::parse_comments | pugi::parse_declaration |
+                           pugi::parse_pi | pugi::parse_doctype | pugi::parse_fragment;
+  const pugi::xml_parse_result result =
+      doc_.load_buffer(text_.data(), text_.size(), options, pugi::encoding_utf8);
+  // The nesting limit first, as the readers would otherwise recurse that deep; a partial tree
+  // shows it too.
+  {
+    std::vector<std::pair<pugi::xml_node, int>> open{{doc_, 0}};
+    while (!open.empty()) {
+      const auto [node, depth] = open.back();
+      open.pop_back();
+      if (depth > kMaxXmlNesting)
+        throw std::runtime_error("elements nested deeper than " + std::to_string(kMaxXmlNesting) +
+                                 " levels");
+      for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element) open.emplace_back(child, depth + 1);
+    }
+  }
+  if (!result) {
+    auto offset = static_cast<std::size_t>(result.offset);
+    const std::string what = describeStatus(result.status);
+    // An end tag is placed at its "</"; an element left open at the text's end.
+    const bool endTag = offset >= 2 && text_.compare(offset - 2, 2, "</") == 0;
+    if (endTag) offset -= 2;
+    const bool atEnd = offset + 1 >= text_.size() ||
+                       (result.status == pugi::status_end_element_mismatch && !endTag);
+    if (atEnd)
+      throw std::runtime_error(
+          "at the end of the file (it ends too soon): " +
+          (result.status == pugi::status_end_element_mismatch ? "an element is not closed" : what));
+    throw std::runtime_error(placeOf(text_, offset) + what);
+  }
+  for (pugi::xml_node child = doc_.first_child(); child; child = child.next_sibling())
+    if (child.type() == pugi::node_pcdata && !isBlank(child.value())) {
+      end_ = child;
+      break;
+    }
+  // Numeric references become UTF-8 after a byte-order mark or a declaration that names
+  // UTF-8 or no encoding before the root, else one byte each, as the first version decided.
+  utf8_ = byteOrderMark_;
+  for (pugi::xml_node child = doc_.first_child(); child && !utf8_ && child != end_;
+       child = child.next_sibling()) {
+    if (child.type() == pugi::node_element) break;
+    if (child.type() == pugi::node_declaration) {
+      std::string encoding;
+      decodeInto(child.attribute("encoding").value(), false, encoding);
+      for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      utf8_ = encoding.empty() || encoding.rfind("utf-8", 0) == 0 || encoding.rfind("utf8", 0) == 0;
+      break;
+    }
+  }
+  check();
+}
+
+// Refuses what parses with pugixml but the first version refused, so that every file it
+// refused is still refused: two attributes of one name, a broken numeric character
+// reference, an element name that starts with ':'.
+void XmlDocument::check() const {
+  std::string scratch;
+  std::vector<pugi::xml_node> open{doc_};
+  while (!open.empty()) {
+    const pugi::xml_node node = open.back();
+    open.pop_back();
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+      if (node == doc_ && child == end_) break;
+      const auto where = [&](std::size_t within = 0) {
+        const std::ptrdiff_t offset = child.offset_debug();
+        return offset < 0 ? std::string()
+                          : placeOf(text_, static_cast<std::size_t>(offset) + within);
+      };
+      if (child.type() == pugi::node_pcdata)
+        if (const std::size_t broken = decodeInto(child.value(), utf8_, scratch);
+            broken != std::string::npos)
+          throw std::runtime_error(where(broken) +
+                                   "a broken numeric character reference (\"&#...;\")");
+      if (child.type() != pugi::node_element && child.type() != pugi::node_declaration) continue;
+      if (child.name()[0] == ':')
+        throw std::runtime_error(where() + "an element name that starts with ':'");
+      for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
+        for (pugi::xml_attribute b = child.first_attribute(); b != a; b = b.next_attribute())
+          if (std::strcmp(a.name(), b.name()) == 0)
+            throw std::runtime_error(where() + "element " + child.name() +
+                                     " has two attributes \"" + a.name() + "\"");
+        if (decodeInto(a.value(), utf8_, scratch) != std::string::npos)
+          throw std::runtime_error(where() + "attribute \"" + a.name() +
+                                   "\": a broken numeric character reference (\"&#...;\")");
+      }
+      open.push_back(child);
+    }
+  }
+}
+
+void parseXmlFileText(const std::string& text, const std::string& path, XmlDocument& doc,
+                      const std::string& expected) {
+  withContext(path + ": ", [&] { doc.parse(text, expected); });
+}
+
+void loadXmlFile(const std::string& path, XmlDocument& doc, const std::string& expected) {
+  parseXmlFileText(readFileText(path), path, doc, expected);
+}
+
+bool loadXmlFileIfPresent(const std::string& path, XmlDocument& doc, const std::string& expected) {
   std::string text;
   if (!readFileTextIfPresent(path, text)) return false;
-  parseXmlFileText(text, path, doc);
+  parseXmlFileText(text, path, doc, expected);
   return true;
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '&' && i + 2 < text.size() && text[i + 1] == '#' && text[i + 2] == 'x') {
+      // A hexadecimal reference passes through unchanged, up to its ';'.
+      while (i + 1 < text.size()) {
+        out += text[i++];
+        if (text[i] == ';') break;
+      }
+      continue;
+    }
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        if (c < 32) {
+          static const char kDigits[] = "0123456789ABCDEF";
+          out += "&#x";
+          out += kDigits[c >> 4];
+          out += kDigits[c & 15];
+          out += ';';
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+    ++i;
+  }
 }
 
 namespace {
 
-// Whether TinyXML would print declaration as text that does not load again: it prints the
-// values as they stand between double quotes, and a value may hold one (read from 'a"b'
-// or "a&quot;b").
-bool printsUnloadable(const TiXmlDeclaration& declaration) {
-  for (const char* value :
-       {declaration.Version(), declaration.Encoding(), declaration.Standalone()})
-    if (std::strchr(value, '"')) return true;
-  return false;
-}
+// The first version's print of a parsed document, node by node.
+class Printer {
+ public:
+  Printer(const XmlDocument& doc, std::string& out) : doc_(doc), out_(out) {}
 
-// The first declaration under node that printsUnloadable, in document order, or null.
-// TinyXML reads "<?xml" as a declaration wherever it stands, inside elements too.
-template <class Node>
-Node* firstUnloadableDeclaration(Node* node) {
-  std::vector<Node*> open{node};
-  while (!open.empty()) {
-    Node* next = open.back();
-    open.pop_back();
-    if (const TiXmlDeclaration* declaration = next->ToDeclaration())
-      if (printsUnloadable(*declaration)) return next;
-    for (Node* child = next->LastChild(); child; child = child->PreviousSibling())
-      open.push_back(child);
+  void node(pugi::xml_node n, int depth, const std::string& appended = std::string()) {
+    switch (n.type()) {
+      case pugi::node_element:
+        element(n, depth, appended);
+        break;
+      case pugi::node_pcdata:
+        appendEscaped(out_, doc_.condense(n.value()));
+        break;
+      case pugi::node_cdata:
+        out_ += '\n';
+        indent(depth);
+        out_ += "<![CDATA[";
+        out_ += n.value();
+        out_ += "]]>\n";
+        break;
+      case pugi::node_comment:
+        indent(depth);
+        out_ += "<!--";
+        out_ += n.value();
+        out_ += "-->";
+        break;
+      case pugi::node_declaration:
+        declaration(n);
+        break;
+      default:
+        // A processing instruction or DOCTYPE, as it stands up to its '>'.
+        indent(depth);
+        out_ += '<';
+        out_ += markup(n);
+        out_ += '>';
+    }
   }
-  return nullptr;
-}
 
-// declaration with its values escaped as attribute values are.
-TiXmlDeclaration escapedDeclaration(const TiXmlDeclaration& declaration) {
-  std::string values[3];
-  TiXmlBase::EncodeString(declaration.Version(), &values[0]);
-  TiXmlBase::EncodeString(declaration.Encoding(), &values[1]);
-  TiXmlBase::EncodeString(declaration.Standalone(), &values[2]);
-  return TiXmlDeclaration(values[0], values[1], values[2]);
-}
+ private:
+  void indent(int depth) { out_.append(static_cast<std::size_t>(depth) * 4, ' '); }
+
+  // The source of a processing instruction or DOCTYPE between '<' and its first '>'.
+  std::string_view markup(pugi::xml_node n) const {
+    std::string_view source = doc_.source(n);
+    const std::size_t start = n.type() == pugi::node_pi ? 1 : std::string_view("!DOCTYPE ").size();
+    // The source starts at the name (after "<?") or the value (after "<!DOCTYPE" and blanks).
+    const char* begin = source.data();
+    if (n.type() == pugi::node_pi) {
+      begin -= start;
+    } else {
+      while (std::strncmp(begin, "!DOCTYPE", 8) != 0) --begin;
+    }
+    const std::string_view all(begin,
+                               source.size() + static_cast<std::size_t>(source.data() - begin));
+    return all.substr(0, all.find('>'));
+  }
+
+  void declaration(pugi::xml_node n) {
+    std::string values[3];
+    const char* names[3] = {"version", "encoding", "standalone"};
+    bool quote = false;
+    for (int k = 0; k < 3; ++k) {
+      values[k] = doc_.decode(n.attribute(names[k]).value());
+      quote = quote || values[k].find('"') != std::string::npos;
+    }
+    out_ += "<?xml ";
+    for (int k = 0; k < 3; ++k) {
+      if (values[k].empty()) continue;
+      out_ += names[k];
+      out_ += "=\"";
+      if (quote)
+        appendEscaped(out_, values[k]);
+      else
+        out_ += values[k];
+      out_ += "\" ";
+    }
+    out_ += "?>";
+  }
+
+  void element(pugi::xml_node n, int depth, const std::string& appended) {
+    indent(depth);
+    out_ += '<';
+    out_ += n.name();
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+      out_ += ' ';
+      appendEscaped(out_, a.name());
+      const std::string value = doc_.decode(a.value());
+      const char quote = value.find('"') == std::string::npos ? '"' : '\'';
+      out_ += '=';
+      out_ += quote;
+      appendEscaped(out_, value);
+      out_ += quote;
+    }
+    std::vector<pugi::xml_node> children;
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+      if (!doc_.isBlankText(c)) children.push_back(c);
+    if (children.empty() && appended.empty()) {
+      out_ += " />";
+    } else if (appended.empty() && children.size() == 1 &&
+               (children[0].type() == pugi::node_pcdata ||
+                children[0].type() == pugi::node_cdata)) {
+      out_ += '>';
+      node(children[0], depth + 1);
+      out_ += "</";
+      out_ += n.name();
+      out_ += '>';
+    } else {
+      out_ += '>';
+      for (const pugi::xml_node c : children) {
+        if (c.type() != pugi::node_pcdata && c.type() != pugi::node_cdata) out_ += '\n';
+        node(c, depth + 1);
+      }
+      if (!appended.empty()) {
+        out_ += '\n';
+        out_ += appended;
+      }
+      out_ += '\n';
+      indent(depth);
+      out_ += "</";
+      out_ += n.name();
+      out_ += '>';
+    }
+  }
+
+  const XmlDocument& doc_;
+  std::string& out_;
+};
 
 }  // namespace
 
-std::string printXmlDocument(const TiXmlDocument& doc) {
-  if (firstUnloadableDeclaration<const TiXmlNode>(&doc)) {
-    TiXmlDocument copy = doc;
-    while (TiXmlNode* node = firstUnloadableDeclaration<TiXmlNode>(&copy))
-      node->Parent()->ReplaceChild(node, escapedDeclaration(*node->ToDeclaration()));
-    return printXmlDocument(copy);
+std::string printXmlDocument(const XmlDocument& doc, const std::string& appendUnderRoot) {
+  std::string out;
+  if (doc.startsWithByteOrderMark()) out += "\xEF\xBB\xBF";
+  Printer printer(doc, out);
+  const pugi::xml_node root = doc.root().node();
+  for (pugi::xml_node n = doc.top().first_child(); n && !doc.endsBefore(n); n = n.next_sibling()) {
+    if (doc.isBlankText(n)) continue;
+    printer.node(n, 0, n == root ? appendUnderRoot : std::string());
+    out += '\n';
   }
-  char* data = nullptr;
-  std::size_t size = 0;
-  FILE* stream = ::open_memstream(&data, &size);
-  if (!stream) throw std::bad_alloc();
-  bool printed = doc.SaveFile(stream);
-  bool closed = std::fclose(stream) == 0;
-  std::string text(data ? data : "", size);
-  std::free(data);
-  if (!printed || !closed) throw std::bad_alloc();
-  return text;
-}
-
-void saveXmlFile(const TiXmlDocument& doc, const std::string& path) {
-  writeFileAtomically(path, printXmlDocument(doc));
+  return out;
 }
 
 }  // namespace segscore

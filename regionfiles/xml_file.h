@@ -1,48 +1,125 @@
-// Loading and saving the XML files of the tool with TinyXML. Loading refuses what TinyXML
-// would mishandle (a missing or empty file, nesting deep enough to exhaust the stack);
-// saving never leaves a half-written file behind.
+// The XML files of the tool, read with pugixml. A parsed file reads as the tool's first
+// version read it, so that files users keep give the same regions: values decode their
+// character references as that version did (an unknown "&name;" loses its '&'; a numeric
+// reference in a file that declares no UTF-8 becomes one byte), element text has its white
+// space condensed (runs become one blank, the ends are trimmed), and the document ends at
+// the first text outside its elements. Parsing refuses a missing or empty file, text that
+// is not XML (an image, a PDF, JSON, UTF-16), malformed markup, a DOCTYPE with entity
+// declarations, an element with two attributes of one name, a broken numeric character
+// reference and nesting deeper than kMaxXmlNesting.
 #pragma once
 
-#include <tinyxml.h>
+#include <pugixml.hpp>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace segscore {
 
-// The deepest element nesting a loaded text may have. A page file is about eight levels
-// deep; TinyXML recurses once per level, and some 200,000 levels exhaust the stack.
+// The deepest element nesting a parsed text may have. A page file is about eight levels
+// deep; the readers walk the elements recursively.
 inline constexpr int kMaxXmlNesting = 1000;
 
-// Parses text into doc as TiXmlDocument::LoadFile parses a file's bytes: the text ends at
-// its first NUL byte, CR LF and a lone CR become LF, white space is condensed (TinyXML's
-// default) and the encoding is TinyXML's default. Throws std::runtime_error
-// "row R, column C: <TinyXML's description>" when text is empty or not well-formed (just
-// "<TinyXML's description>" when TinyXML gives no place, as for an empty text), or
-// "elements nested deeper than 1000 levels" before TinyXML sees it. A text without a root
-// element (only a declaration or comments) is not refused here.
-void parseXmlText(const std::string& text, TiXmlDocument& doc);
+// What a reader tells the user to give instead of a text that is not XML.
+inline constexpr const char* kRegionFileKinds = "PAGE, ALTO, hOCR or a contour label file";
 
-// parseXmlText for the text of the file at path: its messages read "<path>: <fault>".
-void parseXmlFileText(const std::string& text, const std::string& path, TiXmlDocument& doc);
+class XmlDocument;
+
+// One element of a parsed document (or none: a null element tests false).
+class XmlElement {
+ public:
+  XmlElement() = default;
+  XmlElement(pugi::xml_node node, const XmlDocument* doc) : node_(node), doc_(doc) {}
+
+  explicit operator bool() const { return static_cast<bool>(node_); }
+  // The name as it stands in the file, prefix included ("pc:TextRegion").
+  std::string_view name() const { return node_.name(); }
+  XmlElement firstChildElement() const;
+  XmlElement nextSiblingElement() const;
+  // The parent element; null at the root.
+  XmlElement parentElement() const;
+  // The decoded value of the attribute called name, or nullopt when the element has none.
+  std::optional<std::string> attribute(const char* name) const;
+  bool hasAttribute(const char* name) const { return static_cast<bool>(node_.attribute(name)); }
+  // The element's text as the first version read it: the condensed value of its first child
+  // when that is text (or CDATA, as it stands); nullopt when it has no child or the first is
+  // an element, a comment or other markup.
+  std::optional<std::string> text() const;
+  pugi::xml_node node() const { return node_; }
+  const XmlDocument& document() const { return *doc_; }
+
+ private:
+  pugi::xml_node node_;
+  const XmlDocument* doc_ = nullptr;
+};
+
+// A parsed XML text.
+class XmlDocument {
+ public:
+  XmlDocument() = default;
+  XmlDocument(const XmlDocument&) = delete;
+  XmlDocument& operator=(const XmlDocument&) = delete;
+
+  // Parses text, which ends at its first NUL byte; CR LF and a lone CR read as LF. Throws
+  // std::runtime_error with the fault, "row R, column C: <what is wrong>" where it has a
+  // place, and for a text that is not XML "<what it is>, not XML: give <expected>" ('a PNG
+  // image, not XML: give PAGE, ALTO, hOCR or a contour label file'). A text without a root
+  // element (only a declaration or comments) is not refused here.
+  void parse(const std::string& text, const std::string& expected);
+
+  // The first element of the document, which the readers take as its root; null if none.
+  XmlElement root() const;
+  // Whether the text began with a UTF-8 byte-order mark.
+  bool startsWithByteOrderMark() const { return byteOrderMark_; }
+
+  // The value of a raw attribute value or text as the first version decoded it.
+  std::string decode(std::string_view raw) const;
+  // The condensed and decoded value of raw element text; blank text gives an empty string.
+  std::string condense(std::string_view raw) const;
+  // Whether node (text) is dropped as blank, as the first version dropped it.
+  bool isBlankText(pugi::xml_node node) const;
+  // The nodes of the document up to where it ends (the first text outside its elements).
+  bool endsBefore(pugi::xml_node topLevelNode) const;
+  // The text of the source from the node's name or value onwards, for markup kept as written.
+  std::string_view source(pugi::xml_node node) const;
+  pugi::xml_node top() const { return doc_; }
+
+ private:
+  void check() const;
+
+  pugi::xml_document doc_;
+  std::string text_;
+  pugi::xml_node end_;  // the first top-level text, where the document ends; null if none
+  bool byteOrderMark_ = false;
+  bool utf8_ = false;  // numeric character references become UTF-8 (else one byte each)
+};
+
+// doc.parse(text, expected) for the text of the file at path: its messages read
+// "<path>: <fault>".
+void parseXmlFileText(const std::string& text, const std::string& path, XmlDocument& doc,
+                      const std::string& expected = kRegionFileKinds);
 
 // Reads and parses the file at path into doc. Throws std::runtime_error "<path>: <fault>"
-// when the file cannot be read ("cannot open: No such file or directory") or
-// parseXmlText fails.
-void loadXmlFile(const std::string& path, TiXmlDocument& doc);
+// when the file cannot be read ("cannot open: No such file or directory") or parsing fails.
+void loadXmlFile(const std::string& path, XmlDocument& doc,
+                 const std::string& expected = kRegionFileKinds);
 
 // As loadXmlFile, except that when no file exists at path it returns false and leaves doc
 // as it was; true when the file was loaded.
-bool loadXmlFileIfPresent(const std::string& path, TiXmlDocument& doc);
+bool loadXmlFileIfPresent(const std::string& path, XmlDocument& doc,
+                          const std::string& expected = kRegionFileKinds);
 
-// The bytes TiXmlDocument::SaveFile writes for doc (its print layout, and a UTF-8
-// byte-order mark when doc was parsed from a text that began with one), except that a
-// declaration value holding a double quote is printed escaped, so that the text loads again.
-std::string printXmlDocument(const TiXmlDocument& doc);
+// The bytes the first version saved for doc (TinyXML's print layout: four blanks a level,
+// an element with only text on one line, "<a />" for an empty one; and a UTF-8 byte-order
+// mark when the text began with one), with extra elements added under the root as
+// appendUnderRoot adds them; a declaration value holding a double quote is printed escaped,
+// so that the text loads again. appendUnderRoot gets the indent of the root's children.
+std::string printXmlDocument(const XmlDocument& doc,
+                             const std::string& appendUnderRoot = std::string());
 
-// Prints doc in TinyXML's layout (as TiXmlDocument::SaveFile writes it) to path with
-// writeFileAtomically. Throws std::runtime_error
-// "<path>: cannot save: <system's reason>" when the file cannot be written; path then
-// keeps its earlier content (or stays absent) and no temporary file is left behind.
-void saveXmlFile(const TiXmlDocument& doc, const std::string& path);
+// Appends text to out escaped as the first version escaped element text and attribute
+// values: & < > " ' as entities, bytes below 32 as "&#xHH;", and "&#x" left as it stands.
+void appendEscaped(std::string& out, std::string_view text);
 
 }  // namespace segscore

@@ -2,7 +2,7 @@
 
 #include "fileio/file_text.h"
 #include "regionfiles/test_support.h"
-#include "regionfiles/xml_nesting.h"
+#include "regionfiles/tinyxml_reference/xml_file.h"
 
 #include <random>
 #include <stdexcept>
@@ -26,192 +26,197 @@ std::string repeat(const std::string& piece, int times) {
 // Elements nested depth deep, closed properly.
 std::string nested(int depth) { return repeat("<a>", depth) + repeat("</a>", depth); }
 
-// What parseXmlText makes of text: its printed document, or "error: <message>".
+// What parsing text makes of it: its printed document, or "error: <message>".
 std::string parsed(const std::string& text) {
-  TiXmlDocument doc;
+  XmlDocument doc;
   try {
-    parseXmlText(text, doc);
+    doc.parse(text, kRegionFileKinds);
   } catch (const std::runtime_error& e) {
     return std::string("error: ") + e.what();
   }
   return printXmlDocument(doc);
 }
 
-// The element depth of the tree under node, counting leaf elements.
-int elementDepth(const TiXmlNode& node) {
-  int deepest = 0;
-  for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
-    deepest = std::max(deepest, elementDepth(*child));
-  return node.ToElement() ? deepest + 1 : deepest;
+// What the first version's TinyXML loading made of text: its print, or "error".
+std::string parsedByReference(const std::string& text) {
+  TiXmlDocument doc;
+  try {
+    tinyxml_reference::parseXmlText(text, doc);
+  } catch (const std::runtime_error&) {
+    return "error";
+  }
+  return tinyxml_reference::printXmlDocument(doc);
 }
 
 }  // namespace
 
-// The nesting check walks the text without recursing; TinyXML's own parse of shallow texts
-// is the reference. Across texts made of markup fragments, the check never sees fewer levels
-// than TinyXML enters (a leaf element, which TinyXML enters but reads no content of, is the
-// one level it may leave out), and for texts TinyXML accepts it sees no more.
-TEST(XmlNestsDeeperThan, AgreesWithTinyXmlOnGeneratedTexts) {
-  const std::vector<std::string> pieces = {
-      "<a>",
-      "<a>",
-      "<b>",
-      "</a>",
-      "</b>",
-      "<c/>",
-      "<c />",
-      "<d x=\"1\">",
-      "<d x='/>'>",
-      "</d>",
-      "<!--",
-      "-->",
-      "<![CDATA[",
-      "]]>",
-      "<?xml version=\"1.0\"?>",
-      "<?xml encoding='latin1'?>",
-      "<!DOCTYPE a>",
-      "<?pi ?>",
-      "\"",
-      "'",
-      "=",
-      ">",
-      "/>",
-      " ",
-      "text",
-      "&#x41;",
-      "&amp;",
-      "\xC3",
-      "\xE2\x82",
-      "\xEF\xBB\xBF",
-      "<",
-      "</",
-  };
-  std::mt19937 random(20240611);
-  std::uniform_int_distribution<std::size_t> pickPiece(0, pieces.size() - 1);
-  std::uniform_int_distribution<int> pickLength(0, 40);
-  for (int round = 0; round < 20000; ++round) {
-    std::string text;
-    for (int n = pickLength(random); n > 0; --n) text += pieces[pickPiece(random)];
-    SCOPED_TRACE(text);
-    std::string padded = text + std::string(4, '\0');
-    TiXmlDocument doc;
-    doc.Parse(padded.c_str());
-    int depth = elementDepth(doc);
-    if (depth >= 2) {
-      EXPECT_TRUE(xmlNestsDeeperThan(padded.c_str(), depth - 2));
-    }
-    if (!doc.Error()) {
-      EXPECT_FALSE(xmlNestsDeeperThan(padded.c_str(), depth));
-    }
-    if (HasFailure()) break;
-  }
-}
-
-TEST(ParseXmlText, ReportsTinyXmlFaultWithItsPlace) {
+TEST(ParseXmlText, NamesTheFaultAndItsPlace) {
   const struct {
     std::string text, message;
   } cases[] = {
-      {"", "Error document empty."},
-      {" \n\t ", "Error document empty."},
-      {"<PcGts>", "Error reading Element value."},
-      {"<a></b>", "row 1, column 4: Error reading end tag."},
-      {"<a>\r\n  <b x='1' x='2'/></a>", "row 2, column 12: Error parsing Element."},
-      {"<a>\r  <b x=1\"/></a>", "row 2, column 9: Error reading Attributes."},
+      {"<PcGts>", "at the end of the file (it ends too soon): an element is not closed"},
+      {"<a></b>", "row 1, column 4: an end tag that does not match the open element"},
+      {"<a>\r\n  <b x='1' x='2'/></a>", "row 2, column 4: element b has two attributes \"x\""},
+      {"<a>\r  <b x=1\"/></a>",
+       "row 2, column 8: a malformed attribute (a name, '=' and a value in quotes)"},
+      {"<a>\n<b x='&#1a;'/></a>",
+       "row 2, column 2: attribute \"x\": a broken numeric character reference (\"&#...;\")"},
+      {"<a>\n\n  &#x;&#xq;</a>",
+       "row 3, column 7: a broken numeric character reference (\"&#...;\")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    TiXmlDocument doc;
-    EXPECT_EQ(messageOf<std::runtime_error>([&] { parseXmlText(c.text, doc); }), c.message);
+    XmlDocument doc;
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { doc.parse(c.text, kRegionFileKinds); }),
+              c.message);
+    // Each was refused before.
+    EXPECT_EQ(parsedByReference(c.text), "error");
+  }
+  // Markup that TinyXML passed over as of no known kind.
+  const struct {
+    std::string text, message;
+  } passedOver[] = {
+      {"<a><:b/></a>", "row 1, column 5: an element name that starts with ':'"},
+      {"<a><!ELEMENT a></a>",
+       "row 1, column 6: markup that is no element, comment, CDATA section or declaration"},
+  };
+  for (const auto& c : passedOver) {
+    SCOPED_TRACE(c.text);
+    XmlDocument doc;
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { doc.parse(c.text, kRegionFileKinds); }),
+              c.message);
   }
 }
 
-TEST(ParseXmlText, SaysWhatATextThatIsNotOurXmlIs) {
+TEST(ParseXmlText, SaysWhatATextThatIsNotXmlIsAndWhatToGive) {
   using namespace std::string_literals;
+  const std::string give = ", not XML: give PAGE, ALTO, hOCR or a contour label file";
   const struct {
     std::string text, message;
   } cases[] = {
+      {"", "an empty file" + give},
+      {" \n\t ", "only white space" + give},
+      {"segmentation of page 1", "not XML: give PAGE, ALTO, hOCR or a contour label file"},
       {"\xFF\xFE<\0P\0>\0"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
       {"\xFE\xFF\0<\0P"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
       {"<\0P\0"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
       {"\xFF\xFE\0\0<\0\0\0"s, "UTF-32 text; only UTF-8 is read (save the file as UTF-8)"},
-      {"\x89PNG\r\n\x1a\n"s, "a PNG image, not XML"},
-      {"\xFF\xD8\xFF\xE0"s, "a JPEG image, not XML"},
-      {"II*\0\x08"s, "a TIFF image, not XML"},
-      {"%PDF-1.4", "a PDF document, not XML"},
-      {"  {\"listPages\": 3}", "JSON, not XML"},
-      {"[1, 2]", "JSON, not XML"},
+      {"\x89PNG\r\n\x1a\n"s, "a PNG image" + give},
+      {"\xFF\xD8\xFF\xE0"s, "a JPEG image" + give},
+      {"II*\0\x08"s, "a TIFF image" + give},
+      {"MM\0*\0\0\0\x08"s, "a TIFF image" + give},
+      {"RIFF\x10\0\0\0WEBPVP8 "s, "a WebP image" + give},
+      {"P6\n640 480\n255\n", "a PNM image" + give},
+      {"BM\x36\0\0\0"s, "a BMP image" + give},
+      {"GIF89a", "a GIF image" + give},
+      {"\0\0\0\x0CjP  \r\n\x87\n"s, "a JPEG 2000 image" + give},
+      {"%PDF-1.4", "a PDF document" + give},
+      {"  {\"listPages\": 3}", "JSON" + give},
+      {"[1, 2]", "JSON" + give},
       {"<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n<r>&e;</r>",
        "a DOCTYPE with an internal subset (entity declarations), which is not read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    TiXmlDocument doc;
-    EXPECT_EQ(messageOf<std::runtime_error>([&] { parseXmlText(c.text, doc); }), c.message);
+    XmlDocument doc;
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { doc.parse(c.text, kRegionFileKinds); }),
+              c.message);
   }
   // An external DOCTYPE, as XHTML files carry, and a UTF-8 byte-order mark are read.
   for (const std::string text :
        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0//EN\" \"x.dtd\">\n<html/>",
         "\xEF\xBB\xBF<r/>"}) {
-    TiXmlDocument doc;
-    EXPECT_NO_THROW(parseXmlText(text, doc)) << text;
+    XmlDocument doc;
+    EXPECT_NO_THROW(doc.parse(text, kRegionFileKinds)) << text;
   }
 }
 
-// The tests of this file, each with a folder of its own.
-using XmlFileTest = FileTest;
+// Values and text read as the first version read them: its character references (an unknown
+// one loses its '&', a numeric one is one byte unless the file is UTF-8), its condensed
+// element text, its document that ends at the first text outside the elements.
+TEST(ParseXmlText, ReadsValuesAndTextAsTinyXmlDid) {
+  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const struct {
+    std::string text;
+    const char* attribute;  // of the root's "a"; null: none
+    const char* text_;      // the root's text; null: none
+  } cases[] = {
+      {"<r a='1&amp;2&lt;&gt;&quot;&apos;'>x &amp; y</r>", "1&2<>\"'", "x & y"},
+      {"<r a='a&b&c;'>a&b</r>", "abc;", "ab"},
+      {"<r a='&#65;&#x42;&#x;'>&#67;</r>", "AB", "C"},
+      {"<r a='&#233;'/>", "\xE9", nullptr},
+      {utf8 + "<r a='&#233;&#x20AC;&#x1F600;'/>", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", nullptr},
+      {"\xEF\xBB\xBF<r a='&#233;'/>", "\xC3\xA9", nullptr},
+      {"<r a=' 1\t 2\n'>\n  one \t two\n\n three  </r>", " 1\t 2\n", "one two three"},
+      {"<r>&#32;<b/>5</r>", nullptr, nullptr},
+      {"<r>\v</r>", nullptr, nullptr},
+      {"<r><!-- c -->5</r>", nullptr, nullptr},
+      {"<r><![CDATA[ 5 ]]>6</r>", nullptr, " 5 "},
+      {"<r>5<![CDATA[6]]></r>", nullptr, "5"},
+      {"<r a='x'/> text after the root <s a='y'/>", "x", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    XmlDocument doc;
+    doc.parse(c.text, kRegionFileKinds);
+    const XmlElement root = doc.root();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root.attribute("a"),
+              c.attribute ? std::optional<std::string>(c.attribute) : std::nullopt);
+    EXPECT_EQ(root.text(), c.text_ ? std::optional<std::string>(c.text_) : std::nullopt);
+    EXPECT_FALSE(root.nextSiblingElement());
+    TiXmlDocument reference;
+    tinyxml_reference::parseXmlText(c.text, reference);
+    const TiXmlElement* referenceRoot = reference.RootElement();
+    const char* attribute = referenceRoot->Attribute("a");
+    EXPECT_EQ(root.attribute("a"),
+              attribute ? std::optional<std::string>(attribute) : std::nullopt);
+    const char* text = referenceRoot->GetText();
+    EXPECT_EQ(root.text(), text ? std::optional<std::string>(text) : std::nullopt);
+  }
+}
 
-// The in-memory parse stands in for TiXmlDocument::LoadFile, so it must agree with it on
-// line ends, NUL bytes, byte-order marks, white space and faults.
-TEST_F(XmlFileTest, ParseXmlTextAgreesWithLoadFile) {
+// A parsed text prints as the first version saved it, declarations escaped so that the text
+// loads again; held against the reference on texts with every kind of node.
+TEST(PrintXmlDocument, PrintsWhatTinyXmlPrinted) {
   const std::string texts[] = {
       "<a>\r\n<b>  two   words </b>\r<c/>\n</a>",
       "\xEF\xBB\xBF<a>x</a>",
       std::string("<a>x</a>\0<b>", 12),
-      std::string("<a>x\0</a>", 9),
       "<?xml version=\"1.0\"?>\r\n<!-- note -->\r\n<a q=\"&amp;&lt;\">&#x41;</a>",
-      "<a>\r\n\r\n<b></c></a>",
       "<a><![CDATA[ <kept>\r\n ]]></a>",
+      "<a>t<![CDATA[c]]>u<b/>v<!--w--><?pi x  y?></a>",
+      "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0//EN\" \"x.dtd\">\n<html><body/></html>",
+      "<a x='say \"hi\"' y=\"it's\" z='\x01&#x41;&#65;'>\x02&#x41;&#65;</a>",
+      "<a>&#x0A;&#x20;</a><b/> end <c/>",
+      "<a><b>1</b><b>2</b>3</a><!-- after -->",
+      "<?xml version=\"1.0\" encoding='a\"b'?><r/>",
+      "<?xml version=\"&quot;&amp;\" standalone='\"<'?><r/>",
+      "<?xml ?><r/>",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
-    TiXmlDocument loaded(writeFile("page.xml", text));
-    std::string expected;
-    if (!loaded.LoadFile()) {
-      std::string place = "row " + std::to_string(loaded.ErrorRow()) + ", column " +
-                          std::to_string(loaded.ErrorCol()) + ": ";
-      expected = "error: " + (loaded.ErrorRow() > 0 ? place : "") + loaded.ErrorDesc();
-    } else {
-      expected = printXmlDocument(loaded);
-    }
-    EXPECT_EQ(parsed(text), expected);
+    EXPECT_EQ(parsed(text), parsedByReference(text));
   }
-}
-
-// A declaration value may hold a double quote (in single quotes, or as &quot;), which
-// TinyXML itself prints unescaped; the print must load again, to the same values.
-TEST(PrintXmlDocument, PrintsDeclarationsThatLoadAgain) {
   const struct {
     const char* text;
     const char* printed;
-  } cases[] = {
+  } declarations[] = {
       {"<?xml version=\"1.0\" encoding='a\"b'?><r/>",
        "<?xml version=\"1.0\" encoding=\"a&quot;b\" ?>\n<r />\n"},
       {"<?xml version=\"&quot;&amp;\" standalone='\"<'?><r/>",
        "<?xml version=\"&quot;&amp;\" standalone=\"&quot;&lt;\" ?>\n<r />\n"},
       {"<?xml version=\"1.0\" encoding='UTF-8'?><r/>",
        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<r />\n"},
-      // TinyXML takes "<?xml" for a declaration wherever it stands.
-      {"<?xml ?><?xml version='\"'?><r><?xml encoding='\"'?></r>",
-       "<?xml ?>\n<?xml version=\"&quot;\" ?>\n<r>\n<?xml encoding=\"&quot;\" ?>\n</r>\n"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : declarations) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parsed(c.text), c.printed);
     EXPECT_EQ(parsed(c.printed), c.printed);
   }
 }
 
-TEST(ParseXmlText, RefusesDeepNestingBeforeTinyXmlRecurses) {
+TEST(ParseXmlText, RefusesDeepNesting) {
   const std::string refused = "error: elements nested deeper than 1000 levels";
   const struct {
     const char* what;
@@ -240,52 +245,39 @@ TEST(ParseXmlText, AcceptsDeepTextsWithinTheLimitAndMarkupThatDoesNotNest) {
   const struct {
     const char* what;
     std::string text;
-    int depth;  // as TinyXML parses it
   } cases[] = {
-      {"exactly at the limit", nested(1000), 1000},
-      {"many siblings", "<r>" + repeat("<c p=\"1,2\"/>", 20000) + "</r>", 1},
-      {"start tags inside a comment", "<r><!--" + repeat("<a>", 5000) + "--></r>", 1},
-      {"start tags inside CDATA", "<r><![CDATA[" + repeat("<a>", 5000) + "]]></r>", 1},
-      {"start tags inside attribute values", "<r t=\"" + repeat("<a>", 5000) + "\"/>", 0},
-      // In UTF-8, TinyXML takes a lead byte's continuation bytes along whatever they are,
-      // so each "<a>" here is text to it.
-      {"start tags swallowed by UTF-8 lead bytes",
-       "<?xml version=\"1.0\"?><r>" + repeat("\xC3<a>", 5000) + "</r>", 1},
+      {"exactly at the limit", nested(1000)},
+      {"many siblings", "<r>" + repeat("<c p=\"1,2\"/>", 20000) + "</r>"},
+      {"start tags inside a comment", "<r><!--" + repeat("<a>", 5000) + "--></r>"},
+      {"start tags inside CDATA", "<r><![CDATA[" + repeat("<a>", 5000) + "]]></r>"},
+      {"start tags inside attribute values", "<r t=\"" + repeat("<a>", 5000) + "\"/>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(xmlNestsDeeperThan(c.text.c_str(), c.depth));
-    if (c.depth > 0) {
-      EXPECT_TRUE(xmlNestsDeeperThan(c.text.c_str(), c.depth - 1));
-    }
-    TiXmlDocument doc;
-    EXPECT_NO_THROW(parseXmlText(c.text, doc));
+    XmlDocument doc;
+    EXPECT_NO_THROW(doc.parse(c.text, kRegionFileKinds));
   }
 }
+
+// The tests of this file, each with a folder of its own.
+using XmlFileTest = FileTest;
 
 TEST_F(XmlFileTest, LoadingNamesTheFile) {
   std::string missing = pathOf("missing.xml");
   std::string empty = writeFile("empty.xml", "");
   std::string deep = writeFile("deep.xml", nested(200000));
-  TiXmlDocument doc;
+  XmlDocument doc;
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(missing, doc); }),
             missing + ": cannot open: No such file or directory");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(empty, doc); }),
-            empty + ": Error document empty.");
+            empty + ": an empty file, not XML: give PAGE, ALTO, hOCR or a contour label file");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(empty, doc, "a METS file"); }),
+            empty + ": an empty file, not XML: give a METS file");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(deep, doc); }),
             deep + ": elements nested deeper than 1000 levels");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(dir, doc); }),
             dir + ": not a regular file (a folder)");
   EXPECT_FALSE(loadXmlFileIfPresent(missing, doc));
-}
-
-TEST_F(XmlFileTest, SavingReplacesTheFileAndLeavesNothingElse) {
-  std::string path = writeFile("out.xml", "earlier content, longer than the new one");
-  TiXmlDocument doc;
-  parseXmlText("<r><c>1</c></r>", doc);
-  saveXmlFile(doc, path);
-  EXPECT_EQ(readFile(path), "<r>\n    <c>1</c>\n</r>\n");
-  EXPECT_EQ(folderEntries(), std::vector<std::string>{"out.xml"});
 }
 
 TEST_F(XmlFileTest, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {

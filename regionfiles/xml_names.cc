@@ -17,12 +17,9 @@ std::string withoutScheme(const std::string& uri) {
 
 // The uri that the attribute named declaration ("xmlns" or "xmlns:P") binds on the nearest
 // ancestor-or-self of element that carries it; empty when none does.
-std::string boundUri(const TiXmlElement& element, const std::string& declaration) {
-  for (const TiXmlNode* node = &element; node; node = node->Parent()) {
-    const TiXmlElement* scope = node->ToElement();
-    if (!scope) break;
-    if (const char* uri = scope->Attribute(declaration.c_str())) return uri;
-  }
+std::string boundUri(const XmlElement& element, const std::string& declaration) {
+  for (XmlElement scope = element; scope; scope = scope.parentElement())
+    if (std::optional<std::string> uri = scope.attribute(declaration.c_str())) return *uri;
   return "";
 }
 
@@ -40,23 +37,21 @@ bool isAltoNamespace(const std::string& uri) {
          startsWith(rest, "schema.ccs-gmbh.com/ALTO");
 }
 
-std::string namespaceOf(const TiXmlElement& element) {
-  const std::string& name = element.ValueStr();
+std::string namespaceOf(const XmlElement& element) {
+  const std::string name(element.name());
   const std::size_t colon = name.find(':');
   return boundUri(element, colon == std::string::npos ? "xmlns" : "xmlns:" + name.substr(0, colon));
 }
 
-std::string vocabularyName(const TiXmlElement& element, bool (*inVocabulary)(const std::string&)) {
-  const std::string& name = element.ValueStr();
+std::string vocabularyName(const XmlElement& element, bool (*inVocabulary)(const std::string&)) {
+  const std::string_view name = element.name();
   const std::size_t colon = name.find(':');
-  if (colon == std::string::npos) return name;
-  if (inVocabulary(boundUri(element, "xmlns:" + name.substr(0, colon))))
-    return name.substr(colon + 1);
-  return name;
+  if (colon == std::string_view::npos) return std::string(name);
+  if (inVocabulary(boundUri(element, "xmlns:" + std::string(name.substr(0, colon)))))
+    return std::string(name.substr(colon + 1));
+  return std::string(name);
 }
 
-std::string pageName(const TiXmlElement& element) {
-  return vocabularyName(element, isPageNamespace);
-}
+std::string pageName(const XmlElement& element) { return vocabularyName(element, isPageNamespace); }
 
 }  // namespace segscore

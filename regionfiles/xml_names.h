@@ -1,9 +1,9 @@
-// Element names read through XML namespaces. TinyXML keeps a name as it stands in the file
-// ("pc:TextRegion"); these resolve a prefix from the xmlns attributes in scope, so that a
+// Element names read through XML namespaces. A parsed element keeps its name as it stands in
+// the file ("pc:TextRegion"); these resolve a prefix from the xmlns attributes in scope, so that a
 // reader can take "pc:TextRegion" as "TextRegion" when the prefix is bound to its vocabulary.
 #pragma once
 
-#include <tinyxml.h>
+#include "regionfiles/xml_file.h"
 
 #include <string>
 
@@ -19,15 +19,15 @@ bool isAltoNamespace(const std::string& uri);
 
 // The namespace that element's name is in: the uri bound to its prefix (or, unprefixed, the
 // default namespace) by the nearest ancestor-or-self that declares it; empty when none does.
-std::string namespaceOf(const TiXmlElement& element);
+std::string namespaceOf(const XmlElement& element);
 
 // The name of element as a reader of one vocabulary sees it: an unprefixed name as it
 // stands; "P:Name" as "Name" when the prefix P is bound to a namespace that inVocabulary
 // accepts; otherwise the name as it stands ("x:TextRegion"). Walks the element's ancestors
 // only when its name has a prefix.
-std::string vocabularyName(const TiXmlElement& element, bool (*inVocabulary)(const std::string&));
+std::string vocabularyName(const XmlElement& element, bool (*inVocabulary)(const std::string&));
 
 // vocabularyName for the PAGE vocabulary.
-std::string pageName(const TiXmlElement& element);
+std::string pageName(const XmlElement& element);
 
 }  // namespace segscore

@@ -3,7 +3,7 @@
 // stack; this lets a loader refuse such a text before TinyXML sees it.
 #pragma once
 
-namespace segscore {
+namespace segscore::tinyxml_reference {
 
 // Whether TinyXML, parsing text with its default encoding, would enter more than maxDepth
 // nested elements before it stops (at the end of the text or at its first error). Runs
@@ -11,4 +11,4 @@ namespace segscore {
 // REQUIRES: text is NUL-terminated.
 bool xmlNestsDeeperThan(const char* text, int maxDepth);
 
-}  // namespace segscore
+}  // namespace segscore::tinyxml_reference

@@ -1,10 +1,10 @@
-#include "regionfiles/xml_nesting.h"
+#include "regionfiles/tinyxml_reference/xml_nesting.h"
 
 #include <tinyxml.h>
 
 #include <string>
 
-namespace segscore {
+namespace segscore::tinyxml_reference {
 
 namespace {
 
@@ -131,4 +131,4 @@ bool xmlNestsDeeperThan(const char* text, int maxDepth) {
   return false;
 }
 
-}  // namespace segscore
+}  // namespace segscore::tinyxml_reference
