@@ -182,7 +182,7 @@ void endAtNul(std::string& value) {
 }
 
 // raw decoded into out; npos, or where a broken numeric reference starts.
-std::size_t decodeInto(std::string_view raw, bool utf8, std::string& out) {
+std::size_t decodeInto(std::string_view raw, bool utf8, std::string& out, bool whole = false) {
   if (raw.find('&') == std::string_view::npos) {
     out.assign(raw);
     return std::string::npos;
@@ -193,7 +193,7 @@ std::size_t decodeInto(std::string_view raw, bool utf8, std::string& out) {
     if (next == std::string::npos) return i;
     i = next;
   }
-  endAtNul(out);
+  if (!whole) endAtNul(out);
   return std::string::npos;
 }
 
@@ -215,7 +215,7 @@ std::size_t skipLeadingSpace(std::string_view raw, bool utf8) {
 }
 
 // raw condensed and decoded into out; npos, or where a broken numeric reference starts.
-std::size_t condenseInto(std::string_view raw, bool utf8, std::string& out) {
+std::size_t condenseInto(std::string_view raw, bool utf8, std::string& out, bool whole = false) {
   out.clear();
   bool space = false;
   for (std::size_t i = skipLeadingSpace(raw, utf8); i < raw.size();) {
@@ -230,7 +230,7 @@ std::size_t condenseInto(std::string_view raw, bool utf8, std::string& out) {
     if (next == std::string::npos) return i;
     i = next;
   }
-  endAtNul(out);
+  if (!whole) endAtNul(out);
   return std::string::npos;
 }
 
@@ -280,7 +280,71 @@ std::string describeStatus(pugi::xml_parse_status status) {
   }
 }
 
+bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view word) {
+  if (text.size() - std::min(at, text.size()) < word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(text[at + k])) != word[k]) return false;
+  return true;
+}
+
+bool isNameByte(unsigned char c) {
+  return c >= 127 || std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':';
+}
+
 }  // namespace
+
+bool XmlDocument::readDeclaration(pugi::xml_node node, Declaration& declaration) const {
+  // The first version took any "<?xml" for a declaration, "<?xml-stylesheet" too, and read
+  // from it the values whose names start with version, encoding or standalone.
+  if (node.type() != pugi::node_declaration &&
+      !(node.type() == pugi::node_pi && startsWithIgnoringCase(node.name(), 0, "xml")))
+    return false;
+  const std::string_view s = source(node);
+  const auto skipSpace = [&](std::size_t i) {
+    while (i < s.size() && isSpace(static_cast<unsigned char>(s[i]))) ++i;
+    return i;
+  };
+  declaration = Declaration();
+  declaration.end = std::string::npos;
+  std::size_t i = 3;
+  while (i < s.size()) {
+    if (s[i] == '>') {
+      declaration.end = i + 1;
+      return true;
+    }
+    i = skipSpace(i);
+    std::string* value = startsWithIgnoringCase(s, i, "version")      ? &declaration.version
+                         : startsWithIgnoringCase(s, i, "encoding")   ? &declaration.encoding
+                         : startsWithIgnoringCase(s, i, "standalone") ? &declaration.standalone
+                                                                      : nullptr;
+    if (!value) {
+      while (i < s.size() && s[i] != '>' && !isSpace(static_cast<unsigned char>(s[i]))) ++i;
+      continue;
+    }
+    // An attribute: a name, '=', a value in quotes or up to a blank, '/' or '>'.
+    while (i < s.size() && isNameByte(static_cast<unsigned char>(s[i]))) ++i;
+    i = skipSpace(i);
+    if (i >= s.size() || s[i] != '=') return true;
+    i = skipSpace(i + 1);
+    if (i >= s.size()) return true;
+    if (s[i] == '"' || s[i] == '\'') {
+      const std::size_t close = s.find(s[i], i + 1);
+      if (close == std::string_view::npos) return true;
+      if (decodeInto(s.substr(i + 1, close - i - 1), byteOrderMark_, *value) != std::string::npos)
+        return true;
+      i = close + 1;
+    } else {
+      const std::size_t start = i;
+      while (i < s.size() && !isSpace(static_cast<unsigned char>(s[i])) && s[i] != '/' &&
+             s[i] != '>') {
+        if (s[i] == '"' || s[i] == '\'') return true;
+        ++i;
+      }
+      value->assign(s.substr(start, i - start));
+    }
+  }
+  return true;
+}
 
 XmlElement XmlElement::firstChildElement() const {
   for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
@@ -318,15 +382,15 @@ std::optional<std::string> XmlElement::text() const {
   return doc_->condense(first.value());
 }
 
-std::string XmlDocument::decode(std::string_view raw) const {
+std::string XmlDocument::decode(std::string_view raw, bool whole) const {
   std::string value;
-  decodeInto(raw, utf8_, value);  // parse() refused a broken reference
+  decodeInto(raw, utf8_, value, whole);  // parse() refused a broken reference
   return value;
 }
 
-std::string XmlDocument::condense(std::string_view raw) const {
+std::string XmlDocument::condense(std::string_view raw, bool whole) const {
   std::string value;
-  condenseInto(raw, utf8_, value);
+  condenseInto(raw, utf8_, value, whole);
   return value;
 }
 
@@ -414,9 +478,8 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
   for (pugi::xml_node child = doc_.first_child(); child && !utf8_ && child != end_;
        child = child.next_sibling()) {
     if (child.type() == pugi::node_element) break;
-    if (child.type() == pugi::node_declaration) {
-      std::string encoding;
-      decodeInto(child.attribute("encoding").value(), false, encoding);
+    if (Declaration declaration; readDeclaration(child, declaration)) {
+      std::string& encoding = declaration.encoding;
       for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       utf8_ = encoding.empty() || encoding.rfind("utf-8", 0) == 0 || encoding.rfind("utf8", 0) == 0;
       break;
@@ -446,7 +509,24 @@ void XmlDocument::check() const {
             broken != std::string::npos)
           throw std::runtime_error(where(broken) +
                                    "a broken numeric character reference (\"&#...;\")");
-      if (child.type() != pugi::node_element && child.type() != pugi::node_declaration) continue;
+      if (child.type() == pugi::node_pi || child.type() == pugi::node_declaration ||
+          child.type() == pugi::node_doctype) {
+        // Markup that the first version read up to its first '>', or as a declaration: it must
+        // end there, or the rest would have been read otherwise.
+        const std::string_view markup = source(child);
+        const std::size_t close = child.type() == pugi::node_doctype ? markup.find('>')
+                                  : markup.find("?>") == std::string_view::npos
+                                      ? std::string_view::npos
+                                      : markup.find("?>") + 1;
+        Declaration declaration;
+        const std::size_t end =
+            readDeclaration(child, declaration) ? declaration.end : markup.find('>') + 1;
+        if (close == std::string_view::npos || end != close + 1)
+          throw std::runtime_error(where() +
+                                   "markup that holds '>' before its end, or a malformed "
+                                   "declaration");
+      }
+      if (child.type() != pugi::node_element) continue;
       if (child.name()[0] == ':')
         throw std::runtime_error(where() + "an element name that starts with ':'");
       for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
@@ -482,14 +562,6 @@ bool loadXmlFileIfPresent(const std::string& path, XmlDocument& doc, const std::
 void appendEscaped(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '&' && i + 2 < text.size() && text[i + 1] == '#' && text[i + 2] == 'x') {
-      // A hexadecimal reference passes through unchanged, up to its ';'.
-      while (i + 1 < text.size()) {
-        out += text[i++];
-        if (text[i] == ';') break;
-      }
-      continue;
-    }
     switch (c) {
       case '&':
         out += "&amp;";
@@ -529,12 +601,13 @@ class Printer {
   Printer(const XmlDocument& doc, std::string& out) : doc_(doc), out_(out) {}
 
   void node(pugi::xml_node n, int depth, const std::string& appended = std::string()) {
+    if (XmlDocument::Declaration d; doc_.readDeclaration(n, d)) return declaration(d);
     switch (n.type()) {
       case pugi::node_element:
         element(n, depth, appended);
         break;
       case pugi::node_pcdata:
-        appendEscaped(out_, doc_.condense(n.value()));
+        appendEscaped(out_, doc_.condense(n.value(), true));
         break;
       case pugi::node_cdata:
         out_ += '\n';
@@ -548,9 +621,6 @@ class Printer {
         out_ += "<!--";
         out_ += n.value();
         out_ += "-->";
-        break;
-      case pugi::node_declaration:
-        declaration(n);
         break;
       default:
         // A processing instruction or DOCTYPE, as it stands up to its '>'.
@@ -580,23 +650,21 @@ class Printer {
     return all.substr(0, all.find('>'));
   }
 
-  void declaration(pugi::xml_node n) {
-    std::string values[3];
+  void declaration(const XmlDocument::Declaration& declaration) {
+    const std::string* values[3] = {&declaration.version, &declaration.encoding,
+                                    &declaration.standalone};
     const char* names[3] = {"version", "encoding", "standalone"};
     bool quote = false;
-    for (int k = 0; k < 3; ++k) {
-      values[k] = doc_.decode(n.attribute(names[k]).value());
-      quote = quote || values[k].find('"') != std::string::npos;
-    }
+    for (int k = 0; k < 3; ++k) quote = quote || values[k]->find('"') != std::string::npos;
     out_ += "<?xml ";
     for (int k = 0; k < 3; ++k) {
-      if (values[k].empty()) continue;
+      if (values[k]->empty()) continue;
       out_ += names[k];
       out_ += "=\"";
       if (quote)
-        appendEscaped(out_, values[k]);
+        appendEscaped(out_, *values[k]);
       else
-        out_ += values[k];
+        out_ += *values[k];
       out_ += "\" ";
     }
     out_ += "?>";
@@ -609,7 +677,7 @@ class Printer {
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
       out_ += ' ';
       appendEscaped(out_, a.name());
-      const std::string value = doc_.decode(a.value());
+      const std::string value = doc_.decode(a.value(), true);
       const char quote = value.find('"') == std::string::npos ? '"' : '\'';
       out_ += '=';
       out_ += quote;

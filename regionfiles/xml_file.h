@@ -73,10 +73,12 @@ class XmlDocument {
   // Whether the text began with a UTF-8 byte-order mark.
   bool startsWithByteOrderMark() const { return byteOrderMark_; }
 
-  // The value of a raw attribute value or text as the first version decoded it.
-  std::string decode(std::string_view raw) const;
+  // The value of a raw attribute value or text as the first version decoded it: up to its
+  // first NUL byte (a reference "&#0;" gives one), as the readers saw it, or whole, as it
+  // printed it.
+  std::string decode(std::string_view raw, bool whole = false) const;
   // The condensed and decoded value of raw element text; blank text gives an empty string.
-  std::string condense(std::string_view raw) const;
+  std::string condense(std::string_view raw, bool whole = false) const;
   // Whether node (text) is dropped as blank, as the first version dropped it.
   bool isBlankText(pugi::xml_node node) const;
   // The nodes of the document up to where it ends (the first text outside its elements).
@@ -84,6 +86,15 @@ class XmlDocument {
   // The text of the source from the node's name or value onwards, for markup kept as written.
   std::string_view source(pugi::xml_node node) const;
   pugi::xml_node top() const { return doc_; }
+
+  // The values of a declaration as the first version read them, and where it ended (after
+  // its '>', within source(node)). False when node is no declaration; any "<?xml..."
+  // processing instruction ("<?xml-stylesheet") was one to it.
+  struct Declaration {
+    std::string version, encoding, standalone;
+    std::size_t end = 0;
+  };
+  bool readDeclaration(pugi::xml_node node, Declaration& declaration) const;
 
  private:
   void check() const;
@@ -119,7 +130,7 @@ std::string printXmlDocument(const XmlDocument& doc,
                              const std::string& appendUnderRoot = std::string());
 
 // Appends text to out escaped as the first version escaped element text and attribute
-// values: & < > " ' as entities, bytes below 32 as "&#xHH;", and "&#x" left as it stands.
+// values: & < > " ' as entities, bytes below 32 as "&#xHH;".
 void appendEscaped(std::string& out, std::string_view text);
 
 }  // namespace segscore
