@@ -417,7 +417,7 @@ TEST_F(FormatOptionsTest, BadInputInEveryReaderIsOneLineAndWritesNothing) {
       {"gt",
        alto + "<Illustration HPOS=\"1\" VPOS=\"-1\" WIDTH=\"3\" HEIGHT=\"3\"/></PrintSpace>"
               "</Page></Layout></alto>",
-       "bad.xml: Illustration 1: \"VPOS\": not a number: \"-1\""},
+       "bad.xml: Illustration 1: \"VPOS\": negative: \"-1\""},
       {"result", "<alto><Description><MeasurementUnit>cm</MeasurementUnit></Description></alto>",
        "bad.xml: MeasurementUnit \"cm\" is none of pixel, mm10 and inch1200"},
       {"result", "<html><body><div class='ocr_carea' title='bbox 1 2 3 4'>",

@@ -98,6 +98,8 @@ Contour valuesToContour(std::vector<int> values) {
 
 Decimal parseDecimal(const std::string& text) {
   const ScannedNumber number = scanNumber(text, 0);
+  if (number.digitsEnd == 0 && text.size() > 1 && text[0] == '-' && isDigit(text[1]))
+    throw std::invalid_argument("negative: \"" + text + "\"");
   if (number.digitsEnd == 0) throw std::invalid_argument("not a number: \"" + text + "\"");
   if (!number.whole) throw std::out_of_range("number out of range: \"" + text + "\"");
   if (number.end != text.size()) throw std::invalid_argument("not a number: \"" + text + "\"");

@@ -48,7 +48,8 @@ std::vector<int> parsePointValues(std::string text);
 Contour valuesToContour(std::vector<int> values);
 
 // The one non-negative number that text holds ("114", "114.25"; digits beyond the sixth
-// decimal are dropped). Throws std::invalid_argument 'not a number: "<text>"' for any other
+// decimal are dropped). Throws std::invalid_argument 'negative: "-5"' for a number with a minus
+// sign, 'not a number: "<text>"' for any other
 // text, std::out_of_range 'number out of range: "<text>"' above 2147483647.
 Decimal parseDecimal(const std::string& text);
 

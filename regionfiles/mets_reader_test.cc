@@ -84,6 +84,14 @@ TEST(MetsReaderTest, RefusesWhatLeavesAPageWithoutItsFileForCertain) {
        "ws/mets.xml: two files with ID \"s\" (fileGrp USE=\"SEG\" and USE=\"SEG\")"},
       {mets(both + group("SEG", "") + group("IMG", file("gt2", "IMG/2.png")), kPages),
        "ws/mets.xml: two files with ID \"gt2\" (fileGrp USE=\"GT\" and USE=\"IMG\")"},
+      // A page with two files in one group: neither is the page's for certain (taking the
+      // first or the last would score the wrong file).
+      {mets(both + group("SEG", file("seg1", "SEG/1.xml")),
+            "<mets:div TYPE=\"page\" ID=\"PHYS_7\"><mets:fptr FILEID=\"gt1\"/>"
+            "<mets:fptr FILEID=\"seg1\"/><mets:fptr FILEID=\"gt1\"/>"
+            "<mets:fptr FILEID=\"gt2\"/></mets:div>"),
+       "ws/mets.xml: page \"PHYS_7\" has two files in fileGrp USE=\"GT\" (\"gt1\" and \"gt2\"); "
+       "give each page one file a group"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

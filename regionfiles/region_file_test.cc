@@ -108,6 +108,14 @@ TEST(ParseRegionFile, RecognisesEachFormatFromItsRoot) {
        "hOCR",
        {"ocr_par 1 : 1,1 2,1 2,2 1,2"},
        {}},
+      {"hOCR classes in any case, properties after tabs and several blanks",
+       "<html><body><div class='OCR_CArea' id='a' title='x_wconf 9;\tbbox\t1  2 3\t\t4 '/>"
+       "<div class=' ocrx_block Ocr_Photo' title='poly 1 2\n 3 4  5 6 ;bbox 0 0 1 1'/>"
+       "<div class='OCR_SEPARATOR'/></body></html>",
+       RegionSide::kResult,
+       "hOCR",
+       {"ocr_carea 1 a: 1,2 2,2 2,3 1,3", "ocr_photo 0 : 1,2 3,4 5,6"},
+       {{"ocr_separator", 1}}},
       {"hOCR with lines only",
        "<html><body><span class='ocr_line' title='bbox 1 1 3 3'/></body></html>",
        RegionSide::kGroundTruth,
@@ -180,6 +188,19 @@ TEST(ParseRegionFile, NamesTheFileAndPlaceOfEveryFault) {
        "f.xml: TextBlock 1: \"VPOS\": not a number: \"2x\""},
       {alto + "<TextBlock><Shape><Polygon POINTS=\"1,2 3\"/></Shape></TextBlock>" + altoEnd,
        kRuntime, "f.xml: TextBlock 1: \"POINTS\": odd number of values (3) in \"1,2 3\""},
+      {alto + "<TextBlock HPOS=\"-3\" VPOS=\"2\" WIDTH=\"3\" HEIGHT=\"4\"/>" + altoEnd, kInvalid,
+       "f.xml: TextBlock 1: \"HPOS\": negative: \"-3\""},
+      {alto + "<TextBlock ID=\"b\"><Shape><Circle/></Shape></TextBlock>" + altoEnd, kRuntime,
+       "f.xml: TextBlock 1 (ID \"b\"): its Shape has no Polygon with \"POINTS\", and it has no "
+       "\"HPOS\""},
+      // HPOS + WIDTH past the coordinates would wrap a block far off the page into a band
+      // across it.
+      {alto + "<TextBlock HPOS=\"2147483000\" VPOS=\"2\" WIDTH=\"1000\" HEIGHT=\"4\"/>" + altoEnd,
+       kRange, "f.xml: TextBlock 1: \"HPOS\" + \"WIDTH\": out of range (above 2147483647)"},
+      {alto + "<TextBlock HPOS=\"1\" VPOS=\"2147483647\" WIDTH=\"1\" HEIGHT=\"0.5\"/>" + altoEnd,
+       kRange, "f.xml: TextBlock 1: \"VPOS\" + \"HEIGHT\": out of range (above 2147483647)"},
+      {alto + "<TextBlock HPOS=\"2147483647.5\" VPOS=\"2\" WIDTH=\"0\" HEIGHT=\"4\"/>" + altoEnd,
+       kRange, "f.xml: TextBlock 1: \"HPOS\": out of range (above 2147483647)"},
       {std::string("<alto><Description><MeasurementUnit>inch</MeasurementUnit></Description>"
                    "</alto>"),
        kRuntime, "f.xml: MeasurementUnit \"inch\" is none of pixel, mm10 and inch1200"},
@@ -202,6 +223,21 @@ TEST(ParseRegionFile, NamesTheFileAndPlaceOfEveryFault) {
         messageOfKind(c.kind, [&] { parse(c.text, RegionSide::kResult, defaultClassRules()); }),
         c.message);
   }
+}
+
+TEST(ParseRegionFile, WarnsOnceOfLabelNumbersWithTextAfterThem) {
+  const RegionFile file = parse(
+      "<Contours><c><x0>1</x0><y0> 2 </y0><label>1</label></c>"
+      "<c><x0>3</x0><y0>4px</y0><x1>5\n6</x1><y1>7</y1><label>0 (non-text)</label></c></Contours>",
+      RegionSide::kResult, defaultClassRules());
+  EXPECT_EQ(describe(file), (std::vector<std::string>{" 1 : 1,2", " 0 : 3,4 5,7"}));
+  EXPECT_EQ(file.warnings,
+            std::vector<std::string>{
+                "f.xml: numbers with characters after them are read up to those characters (the "
+                "first, \"4px\" in region 2: element 2 (y0), reads as 4)"});
+  EXPECT_TRUE(parse("<Contours><c><x0> 1 </x0><y0>\n2\n</y0><label>1</label></c></Contours>",
+                    RegionSide::kResult, defaultClassRules())
+                  .warnings.empty());
 }
 
 TEST(ParseRegionFile, AnAltoUnitWithoutResolutionIsRefused) {

@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace segscore::tinyxml_reference {
 
 namespace {
+
+// The largest sum of millionths that rounds to a pixel coordinate (2147483647.499999).
+constexpr std::int64_t kMaxPixelMillionths = 2147483647LL * 1000000 + 499999;
 
 std::string altoName(const TiXmlElement& element) {
   return vocabularyName(element, isAltoNamespace);
@@ -54,8 +58,15 @@ class Units {
     }
   }
 
+  // Whether value in pixels, rounded, is a coordinate (at most 2147483647).
+  bool fits(Decimal value) const {
+    if (scale_ == 1) return value.millionths <= kMaxPixelMillionths;
+    return std::floor(static_cast<double>(value.millionths) * scale_ / 1e6 + 0.5) <= 2147483647.0;
+  }
+
   // value in pixels, rounded; place names it in a message.
   int pixels(Decimal value, const std::string& place) const {
+    if (!fits(value)) throw std::out_of_range(place + "number out of range in pixels");
     if (scale_ == 1) return roundDecimal(value);
     const double scaled = std::floor(static_cast<double>(value.millionths) * scale_ / 1e6 + 0.5);
     if (scaled > 2147483647.0) throw std::out_of_range(place + "number out of range in pixels");
@@ -122,6 +133,11 @@ class AltoWalk {
       values[k] = withContext(attributeContext, [&] { return parseDecimal(text); });
       if (hasFraction(values[k])) decimal_.note(text, place);
     }
+    // The far edges are sums, which must stay within the coordinates too.
+    for (int k = 0; k < 2; ++k)
+      if (!units_.fits(Decimal{values[k].millionths + values[k + 2].millionths}))
+        throw std::out_of_range(context + "\"" + names[k] + "\" + \"" + names[k + 2] +
+                                "\": out of range (above 2147483647)");
     corner[0] = units_.pixels(values[0], context);
     corner[1] = units_.pixels(values[1], context);
     corner[2] = units_.pixels(Decimal{values[0].millionths + values[2].millionths}, context) - 1;
