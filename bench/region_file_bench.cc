@@ -2,8 +2,12 @@
 // with the file (about ten times the time for ten times the regions). Not a test: run it by
 // hand (see README.md).
 #include "regionfiles/region_file.h"
+#ifdef SEGSCORE_BENCH_REFERENCE
+#include "regionfiles/tinyxml_reference/region_file.h"
+#endif
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include <string>
 
@@ -100,6 +104,24 @@ void readText(benchmark::State& state, const std::string& text, RegionSide side)
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 
+// The floor: pugixml's parse of the same text alone, nothing read from it.
+void parseOnly(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    benchmark::DoNotOptimize(doc.load_buffer(text.data(), text.size()));
+  }
+}
+
+#ifdef SEGSCORE_BENCH_REFERENCE
+// The first version's TinyXML readers (regionfiles/tinyxml_reference/) on the same text.
+void readWithTinyXml(benchmark::State& state, const std::string& text, RegionSide side) {
+  ReadOptions options;
+  options.side = side;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tinyxml_reference::parseRegionFile(text, "bench.xml", options));
+}
+#endif
+
 void BM_ReadPage(benchmark::State& state) {
   readText(state, pageText(static_cast<int>(state.range(0)), false), RegionSide::kGroundTruth);
 }
@@ -116,8 +138,30 @@ void BM_ReadLabelFile(benchmark::State& state) {
   readText(state, labelText(static_cast<int>(state.range(0))), RegionSide::kResult);
 }
 
+void BM_PugixmlParsePage(benchmark::State& state) {
+  parseOnly(state, pageText(static_cast<int>(state.range(0)), false));
+}
+void BM_PugixmlParseLabelFile(benchmark::State& state) {
+  parseOnly(state, labelText(static_cast<int>(state.range(0))));
+}
+#ifdef SEGSCORE_BENCH_REFERENCE
+void BM_TinyXmlReadPage(benchmark::State& state) {
+  readWithTinyXml(state, pageText(static_cast<int>(state.range(0)), false),
+                  RegionSide::kGroundTruth);
+}
+void BM_TinyXmlReadLabelFile(benchmark::State& state) {
+  readWithTinyXml(state, labelText(static_cast<int>(state.range(0))), RegionSide::kResult);
+}
+#endif
+
 }  // namespace
 
+BENCHMARK(BM_PugixmlParsePage)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugixmlParseLabelFile)->Arg(10000)->Unit(benchmark::kMillisecond);
+#ifdef SEGSCORE_BENCH_REFERENCE
+BENCHMARK(BM_TinyXmlReadPage)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TinyXmlReadLabelFile)->Arg(10000)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_ReadPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPagePrefixed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAlto)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -16,9 +16,11 @@ namespace {
 // The largest sum of millionths that rounds to a pixel coordinate (2147483647.499999).
 constexpr std::int64_t kMaxPixelMillionths = 2147483647LL * 1000000 + 499999;
 
-std::string altoName(const XmlElement& element) { return vocabularyName(element, isAltoNamespace); }
+std::string_view altoName(const XmlElement& element) {
+  return vocabularyName(element, isAltoNamespace);
+}
 
-bool isBlock(const std::string& name) {
+bool isBlock(std::string_view name) {
   return name == "TextBlock" || name == "Illustration" || name == "GraphicalElement";
 }
 
@@ -82,10 +84,10 @@ class AltoWalk {
   void visit(const XmlElement& element) {
     for (XmlElement child = element.firstChildElement(); child;
          child = child.nextSiblingElement()) {
-      const std::string name = altoName(child);
+      const std::string_view name = altoName(child);
       if (name == "Description") continue;
       if (isBlock(name))
-        visitBlock(child, name);
+        visitBlock(child, std::string(name));
       else
         visit(child);  // Layout, Page, PrintSpace, the margins, ComposedBlock
     }

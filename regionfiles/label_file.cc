@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <utility>
 
@@ -25,10 +26,13 @@ XmlElement rootOf(const XmlDocument& doc, const std::string& path) {
 // a fault names both.
 int readNumber(const XmlElement& element, int elementNumber, int regionNumber,
                const std::string& path, FirstTrailing& trailing) {
-  std::string context = path + ": region " + std::to_string(regionNumber) + ": element " +
-                        std::to_string(elementNumber) + " (" + std::string(element.name()) + ")";
+  // The place is spelled out only for a message: a file holds many numbers.
+  const auto context = [&] {
+    return path + ": region " + std::to_string(regionNumber) + ": element " +
+           std::to_string(elementNumber) + " (" + std::string(element.name()) + ")";
+  };
   const std::optional<std::string> text = element.text();
-  if (!text) throw std::runtime_error(context + ": no text");
+  if (!text) throw std::runtime_error(context() + ": no text");
   return readLabelNumber(*text, context, trailing);
 }
 
@@ -75,6 +79,55 @@ LabelList labelsOf(const XmlDocument& doc, const std::string& fileName, FirstTra
     }
   }
   return labels;
+}
+
+// contoursOf and labelsOf in one walk over the regions: a label's fault is held until every
+// outline is read, so that an outline fault anywhere comes first, and the first number with
+// text after it is the first of the outlines if any has one, as reading them apart gives.
+LabelFileRegions regionsOf(const XmlDocument& doc, const std::string& fileName) {
+  LabelFileRegions regions;
+  FirstTrailing outlineTrailing, labelTrailing;
+  std::exception_ptr labelFault;
+  int regionNumber = 0;
+  for (XmlElement region = rootOf(doc, fileName).firstChildElement(); region;
+       region = region.nextSiblingElement()) {
+    ++regionNumber;
+    Contour contour;
+    bool outline = true;
+    int elementNumber = 0;
+    for (XmlElement child = region.firstChildElement(); child; child = child.nextSiblingElement()) {
+      ++elementNumber;
+      if (child.name() == "label") {
+        outline = false;
+        if (labelFault) continue;
+        try {
+          regions.labels.push_back(
+              readNumber(child, elementNumber, regionNumber, fileName, labelTrailing));
+        } catch (const std::exception&) {
+          labelFault = std::current_exception();
+        }
+        continue;
+      }
+      if (!outline) continue;
+      const XmlElement y = child.nextSiblingElement();
+      if (!y || y.name() == "label")
+        throw std::runtime_error(fileName + ": region " + std::to_string(regionNumber) +
+                                 ": element " + std::to_string(elementNumber) + " (" +
+                                 std::string(child.name()) +
+                                 "): no y element to pair with (odd number of outline "
+                                 "elements)");
+      const int x = readNumber(child, elementNumber, regionNumber, fileName, outlineTrailing);
+      const int yValue = readNumber(y, elementNumber + 1, regionNumber, fileName, outlineTrailing);
+      contour.emplace_back(x, yValue);
+      child = y;
+      ++elementNumber;
+    }
+    regions.contours.push_back(std::move(contour));
+  }
+  if (labelFault) std::rethrow_exception(labelFault);
+  regions.warning =
+      trailingWarning(fileName, outlineTrailing.text.empty() ? labelTrailing : outlineTrailing);
+  return regions;
 }
 
 }  // namespace
@@ -182,27 +235,16 @@ void requireOneLabelPerRegion(const std::string& path, const LabelFileRegions& r
 
 LabelFileRegions readLabelFileDocument(const XmlDocument& doc, const std::string& fileName) {
   // Outline faults come first, as when the outlines are read before the labels.
-  LabelFileRegions regions;
-  FirstTrailing trailing;
-  regions.contours = contoursOf(doc, fileName, trailing);
-  regions.labels = labelsOf(doc, fileName, trailing);
-  regions.warning = trailingWarning(fileName, trailing);
-  return regions;
+  return regionsOf(doc, fileName);
 }
 
-int readLabelNumber(const std::string& text, const std::string& context, FirstTrailing& trailing) {
-  const int value = withContext(context + ": ", [&] { return parseInt(text); });
+bool hasTextAfterNumber(const std::string& text) {
   // parseInt's rules: blanks, a sign, digits; anything after them is left unread.
   std::size_t end = 0;
   while (end < text.size() && std::isspace(static_cast<unsigned char>(text[end]))) ++end;
   if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
   while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-  if (end < text.size() && trailing.text.empty()) {
-    trailing.text = text;
-    trailing.place = context;
-    trailing.value = value;
-  }
-  return value;
+  return end < text.size();
 }
 
 std::string trailingWarning(const std::string& fileName, const FirstTrailing& trailing) {

@@ -17,8 +17,10 @@
 
 #include "regionfiles/file_regions.h"
 #include "regionfiles/xml_file.h"
+#include "regions/number_text.h"
 #include "regions/region_types.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace segscore {
@@ -78,10 +80,30 @@ struct FirstTrailing {
   int value = 0;
 };
 
-// The number in a label file element's text, read with parseInt's rules (regions/number_text.h):
-// text after the number is left unread and, for the first such text of the file, noted in
-// trailing. Throws as parseInt does, its message prefixed with "<context>: ".
-int readLabelNumber(const std::string& text, const std::string& context, FirstTrailing& trailing);
+// Whether text has characters after the number that parseInt reads (regions/number_text.h).
+bool hasTextAfterNumber(const std::string& text);
+
+// The number in a label file element's text, read with parseInt's rules: text after the
+// number is left unread and, for the first such text of the file, noted in trailing with
+// the place context() gives. Throws as parseInt does, its message prefixed with
+// "<context()>: ".
+template <class Context>
+int readLabelNumber(const std::string& text, const Context& context, FirstTrailing& trailing) {
+  int value = 0;
+  try {
+    value = parseInt(text);
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument(context() + ": " + e.what());
+  } catch (const std::out_of_range& e) {
+    throw std::out_of_range(context() + ": " + e.what());
+  }
+  if (trailing.text.empty() && hasTextAfterNumber(text)) {
+    trailing.text = text;
+    trailing.place = context();
+    trailing.value = value;
+  }
+  return value;
+}
 
 // The warning of fileName whose numbers had text after them, or empty when none had:
 // '<file>: numbers with characters after them are read up to those characters (the first,

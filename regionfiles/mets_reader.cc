@@ -12,9 +12,11 @@ namespace segscore {
 
 namespace {
 
-bool isMetsNamespace(const std::string& uri) { return uri == "http://www.loc.gov/METS/"; }
+bool isMetsNamespace(std::string_view uri) { return uri == "http://www.loc.gov/METS/"; }
 
-std::string metsName(const XmlElement& element) { return vocabularyName(element, isMetsNamespace); }
+std::string_view metsName(const XmlElement& element) {
+  return vocabularyName(element, isMetsNamespace);
+}
 
 // The value of the element's href attribute in the XLink namespace, whatever its prefix.
 std::optional<std::string> hrefOf(const XmlElement& element) {
@@ -60,7 +62,7 @@ std::vector<MetsPage> parseMetsPages(const std::string& text, const std::string&
   std::vector<bool> found(groups.size(), false);
   XmlElement structMap;
   forEachElement(root, [&](const XmlElement& element) {
-    const std::string name = metsName(element);
+    const std::string_view name = metsName(element);
     if (name == "structMap" && !structMap && element.attribute("TYPE") == "PHYSICAL")
       structMap = element;
     if (name != "fileGrp") return;

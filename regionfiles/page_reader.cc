@@ -102,10 +102,10 @@ class PageWalk {
 
   // Reads the children of element (named name) and, recursively, their descendants;
   // underPage: element is a Page child of the root, or (with nested regions read) below one.
-  void visit(const XmlElement& element, const std::string& name, bool isPage, bool underPage) {
+  void visit(const XmlElement& element, std::string_view name, bool isPage, bool underPage) {
     for (XmlElement child = element.firstChildElement(); child;
          child = child.nextSiblingElement()) {
-      const std::string childName = pageName(child);
+      const std::string_view childName = pageName(child);
       if (endsWith(childName, "Region")) visitRegion(child, childName, name, isPage, underPage);
       // The file's nesting is bounded when it is loaded, so the recursion is too.
       visit(child, childName, false, underPage && rules_.nested);
@@ -130,8 +130,9 @@ class PageWalk {
   }
 
  private:
-  void visitRegion(const XmlElement& element, const std::string& name,
-                   const std::string& parentName, bool parentIsPage, bool underPage) {
+  void visitRegion(const XmlElement& element, std::string_view elementName,
+                   std::string_view parentName, bool parentIsPage, bool underPage) {
+    const std::string name(elementName);
     const std::string subtype = subtypeOf(element);
     const RegionClass regionClass = classOf(rules_, name, subtype);
     if (regionClass != RegionClass::kLeftOut && (parentIsPage || underPage)) {
@@ -147,7 +148,7 @@ class PageWalk {
     }
     std::string what = name;
     if (regionClass != RegionClass::kLeftOut)
-      what += " inside " + parentName;
+      what += " inside " + std::string(parentName);
     else if (!subtype.empty() && rules_.kinds.count(name + ":" + subtype))
       what += ":" + subtype;
     countUnread(page_.unread, what);
@@ -172,7 +173,7 @@ RegionFile readPageRegions(const XmlElement& root, const std::string& fileName,
                            const ClassRules& rules) {
   PageWalk walk(fileName, rules);
   for (XmlElement child = root.firstChildElement(); child; child = child.nextSiblingElement()) {
-    const std::string name = pageName(child);
+    const std::string_view name = pageName(child);
     if (name == "Page") walk.notePage(child);
     walk.visit(child, name, name == "Page", name == "Page" && rules.nested);
   }

@@ -36,7 +36,8 @@ bool startsWith(std::string_view text, const char* prefix, std::size_t length) {
   return text.size() >= length && text.compare(0, length, std::string_view(prefix, length)) == 0;
 }
 
-bool isSpace(unsigned char c) { return std::isspace(c) != 0; }
+// White space as std::isspace gives it in the classic locale, without the call.
+bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // What a text that is no XML is, by its first bytes, for a message that says so; empty when
 // it may be XML.
@@ -78,8 +79,10 @@ std::string recogniseOtherText(const std::string& text) {
 // subset and leaves the rest to be misread; entity declarations are not for a page file
 // anyway.
 bool hasInternalSubset(const std::string& text) {
-  const std::size_t doctype = text.find("<!DOCTYPE");
-  if (doctype == std::string::npos) return false;
+  const void* found = ::memmem(text.data(), text.size(), "<!DOCTYPE", 9);
+  if (!found) return false;
+  const std::size_t doctype =
+      static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
   const std::size_t end = text.find('>', doctype);
   const std::size_t bracket = text.find('[', doctype);
   return bracket != std::string::npos && bracket < end;
@@ -353,8 +356,10 @@ XmlElement XmlElement::firstChildElement() const {
 }
 
 XmlElement XmlElement::nextSiblingElement() const {
+  // Siblings are met in order, so the document's end (a top-level text) is met before
+  // anything after it.
   for (pugi::xml_node next = node_.next_sibling(); next; next = next.next_sibling()) {
-    if (node_.parent().type() == pugi::node_document && doc_->endsBefore(next)) return {};
+    if (next == doc_->end_) return {};
     if (next.type() == pugi::node_element) return {next, doc_};
   }
   return {};
@@ -389,13 +394,22 @@ std::string XmlDocument::decode(std::string_view raw, bool whole) const {
 }
 
 std::string XmlDocument::condense(std::string_view raw, bool whole) const {
+  // Most text (a number) has nothing to condense or decode.
+  bool plain = raw.find('&') == std::string_view::npos;
+  for (std::size_t i = 0; plain && i < raw.size(); ++i)
+    plain = !isSpace(static_cast<unsigned char>(raw[i])) &&
+            !(utf8_ && static_cast<unsigned char>(raw[i]) >= 0xC2);
+  if (plain) return std::string(raw);
   std::string value;
   condenseInto(raw, utf8_, value, whole);
   return value;
 }
 
 bool XmlDocument::isBlankText(pugi::xml_node node) const {
-  return node.type() == pugi::node_pcdata && isBlank(condense(node.value()));
+  if (node.type() != pugi::node_pcdata) return false;
+  const std::string_view raw = node.value();
+  if (raw.find('&') == std::string_view::npos) return isBlank(raw);
+  return isBlank(condense(raw));
 }
 
 bool XmlDocument::endsBefore(pugi::xml_node topLevelNode) const {
@@ -439,21 +453,17 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
                            pugi::parse_pi | pugi::parse_doctype | pugi::parse_fragment;
   const pugi::xml_parse_result result =
       doc_.load_buffer(text_.data(), text_.size(), options, pugi::encoding_utf8);
-  // The nesting limit first, as the readers would otherwise recurse that deep; a partial tree
-  // shows it too.
-  {
-    std::vector<std::pair<pugi::xml_node, int>> open{{doc_, 0}};
-    while (!open.empty()) {
-      const auto [node, depth] = open.back();
-      open.pop_back();
-      if (depth > kMaxXmlNesting)
-        throw std::runtime_error("elements nested deeper than " + std::to_string(kMaxXmlNesting) +
-                                 " levels");
-      for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element) open.emplace_back(child, depth + 1);
+  for (pugi::xml_node child = doc_.first_child(); child; child = child.next_sibling())
+    if (child.type() == pugi::node_pcdata && !isBlank(child.value())) {
+      end_ = child;
+      break;
     }
-  }
+  const std::string tooDeep =
+      "elements nested deeper than " + std::to_string(kMaxXmlNesting) + " levels";
   if (!result) {
+    // The nesting limit first, as the readers would otherwise recurse that deep; a partial
+    // tree shows it too.
+    if (deepestNesting() > kMaxXmlNesting) throw std::runtime_error(tooDeep);
     auto offset = static_cast<std::size_t>(result.offset);
     const std::string what = describeStatus(result.status);
     // An end tag is placed at its "</"; an element left open at the text's end.
@@ -467,11 +477,6 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
           (result.status == pugi::status_end_element_mismatch ? "an element is not closed" : what));
     throw std::runtime_error(placeOf(text_, offset) + what);
   }
-  for (pugi::xml_node child = doc_.first_child(); child; child = child.next_sibling())
-    if (child.type() == pugi::node_pcdata && !isBlank(child.value())) {
-      end_ = child;
-      break;
-    }
   // Numeric references become UTF-8 after a byte-order mark or a declaration that names
   // UTF-8 or no encoding before the root, else one byte each, as the first version decided.
   utf8_ = byteOrderMark_;
@@ -485,62 +490,125 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
       break;
     }
   }
-  check();
+  int deepest = 0;
+  const std::string fault = check(deepest);
+  if (deepest > kMaxXmlNesting) throw std::runtime_error(tooDeep);
+  if (!fault.empty()) throw std::runtime_error(fault);
 }
 
 // Refuses what parses with pugixml but the first version refused, so that every file it
 // refused is still refused: two attributes of one name, a broken numeric character
 // reference, an element name that starts with ':'.
-void XmlDocument::check() const {
-  std::string scratch;
-  std::vector<pugi::xml_node> open{doc_};
-  while (!open.empty()) {
-    const pugi::xml_node node = open.back();
-    open.pop_back();
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-      if (node == doc_ && child == end_) break;
-      const auto where = [&](std::size_t within = 0) {
-        const std::ptrdiff_t offset = child.offset_debug();
-        return offset < 0 ? std::string()
-                          : placeOf(text_, static_cast<std::size_t>(offset) + within);
-      };
-      if (child.type() == pugi::node_pcdata)
-        if (const std::size_t broken = decodeInto(child.value(), utf8_, scratch);
-            broken != std::string::npos)
-          throw std::runtime_error(where(broken) +
-                                   "a broken numeric character reference (\"&#...;\")");
-      if (child.type() == pugi::node_pi || child.type() == pugi::node_declaration ||
-          child.type() == pugi::node_doctype) {
-        // Markup that the first version read up to its first '>', or as a declaration: it must
-        // end there, or the rest would have been read otherwise.
-        const std::string_view markup = source(child);
-        const std::size_t close = child.type() == pugi::node_doctype ? markup.find('>')
-                                  : markup.find("?>") == std::string_view::npos
-                                      ? std::string_view::npos
-                                      : markup.find("?>") + 1;
-        Declaration declaration;
-        const std::size_t end =
-            readDeclaration(child, declaration) ? declaration.end : markup.find('>') + 1;
-        if (close == std::string_view::npos || end != close + 1)
-          throw std::runtime_error(where() +
-                                   "markup that holds '>' before its end, or a malformed "
-                                   "declaration");
-      }
-      if (child.type() != pugi::node_element) continue;
-      if (child.name()[0] == ':')
-        throw std::runtime_error(where() + "an element name that starts with ':'");
-      for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
-        for (pugi::xml_attribute b = child.first_attribute(); b != a; b = b.next_attribute())
-          if (std::strcmp(a.name(), b.name()) == 0)
-            throw std::runtime_error(where() + "element " + child.name() +
-                                     " has two attributes \"" + a.name() + "\"");
-        if (decodeInto(a.value(), utf8_, scratch) != std::string::npos)
-          throw std::runtime_error(where() + "attribute \"" + a.name() +
-                                   "\": a broken numeric character reference (\"&#...;\")");
-      }
-      open.push_back(child);
+std::string XmlDocument::check(int& deepest) {
+  std::string scratch, fault;
+  const pugi::xml_node root = this->root().node();
+  declarationsOnRootOnly_ = true;
+  forEachNode([&](pugi::xml_node child, int depth) {
+    if (child.type() != pugi::node_element) {
+      if (fault.empty()) fault = faultOf(child, scratch);
+      return;
     }
+    deepest = std::max(deepest, depth);
+    if (fault.empty()) fault = faultOf(child, scratch);
+    if (child != root && declarationsOnRootOnly_)
+      for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
+        if (std::strncmp(a.name(), "xmlns", 5) == 0) declarationsOnRootOnly_ = false;
+  });
+  if (root) {
+    rootBegin_ = root.offset_debug();
+    rootEnd_ = static_cast<std::ptrdiff_t>(text_.size());
+    for (pugi::xml_node next = root.next_sibling(); next; next = next.next_sibling())
+      if (next.offset_debug() >= 0) {
+        rootEnd_ = next.offset_debug();
+        break;
+      }
   }
+  return fault;
+}
+
+bool XmlDocument::bindsAtRoot(pugi::xml_node element) const {
+  if (!declarationsOnRootOnly_) return false;
+  const std::ptrdiff_t offset = element.offset_debug();
+  return offset >= rootBegin_ && offset < rootEnd_;
+}
+
+pugi::xml_attribute XmlDocument::namespaceBinding(pugi::xml_node element,
+                                                  const char* declaration) const {
+  // Where only the root declares namespaces, as nearly every file does, an element inside
+  // it takes the root's: no walk up its ancestors.
+  if (declarationsOnRootOnly_) {
+    if (bindsAtRoot(element)) return root().node().attribute(declaration);
+    return element.attribute(declaration);
+  }
+  for (pugi::xml_node scope = element; scope.type() == pugi::node_element; scope = scope.parent())
+    if (const pugi::xml_attribute uri = scope.attribute(declaration)) return uri;
+  return {};
+}
+
+std::string XmlDocument::faultOf(pugi::xml_node node, std::string& scratch) const {
+  const auto where = [&](std::size_t within = 0) {
+    const std::ptrdiff_t offset = node.offset_debug();
+    return offset < 0 ? std::string() : placeOf(text_, static_cast<std::size_t>(offset) + within);
+  };
+  const pugi::xml_node_type type = node.type();
+  if (type == pugi::node_pcdata) {
+    const std::string_view value = node.value();
+    if (value.find('&') == std::string_view::npos) return "";
+    const std::size_t broken = decodeInto(value, utf8_, scratch);
+    if (broken == std::string::npos) return "";
+    return where(broken) + "a broken numeric character reference (\"&#...;\")";
+  }
+  if (type == pugi::node_pi || type == pugi::node_declaration || type == pugi::node_doctype) {
+    // Markup that the first version read up to its first '>', or as a declaration: it must
+    // end there, or the rest would have been read otherwise.
+    const std::string_view markup = source(node);
+    const std::size_t close = type == pugi::node_doctype                    ? markup.find('>')
+                              : markup.find("?>") == std::string_view::npos ? std::string_view::npos
+                                                                            : markup.find("?>") + 1;
+    Declaration declaration;
+    const std::size_t end =
+        readDeclaration(node, declaration) ? declaration.end : markup.find('>') + 1;
+    if (close != std::string_view::npos && end == close + 1) return "";
+    return where() + "markup that holds '>' before its end, or a malformed declaration";
+  }
+  if (type != pugi::node_element) return "";
+  if (node.name()[0] == ':') return where() + "an element name that starts with ':'";
+  for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+    for (pugi::xml_attribute b = node.first_attribute(); b != a; b = b.next_attribute())
+      if (std::strcmp(a.name(), b.name()) == 0)
+        return where() + "element " + node.name() + " has two attributes \"" + a.name() + "\"";
+    const std::string_view value = a.value();
+    if (value.find('&') != std::string_view::npos &&
+        decodeInto(value, utf8_, scratch) != std::string::npos)
+      return where() + "attribute \"" + a.name() +
+             "\": a broken numeric character reference (\"&#...;\")";
+  }
+  return "";
+}
+
+int XmlDocument::deepestNesting() const {
+  int deepest = 0;
+  forEachNode([&](pugi::xml_node node, int depth) {
+    if (node.type() == pugi::node_element) deepest = std::max(deepest, depth);
+  });
+  return deepest;
+}
+
+template <class Visit>
+void XmlDocument::forEachNode(const Visit& visit) const {
+  // pugixml's own walk: in document order, as the nodes lie in memory, without recursion.
+  struct Walker : pugi::xml_tree_walker {
+    Walker(const Visit& visit, pugi::xml_node end) : visit_(visit), end_(end) {}
+    bool for_each(pugi::xml_node& node) override {
+      if (node == end_) return false;
+      visit_(node, depth() + 1);
+      return true;
+    }
+    const Visit& visit_;
+    pugi::xml_node end_;
+  } walker(visit, end_);
+  // The document's end is a top-level node: the walk stops there, before what follows it.
+  const_cast<pugi::xml_document&>(doc_).traverse(walker);  // traverse only reads
 }
 
 void parseXmlFileText(const std::string& text, const std::string& path, XmlDocument& doc,

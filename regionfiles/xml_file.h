@@ -57,6 +57,7 @@ class XmlElement {
 // A parsed XML text.
 class XmlDocument {
  public:
+  friend class XmlElement;
   XmlDocument() = default;
   XmlDocument(const XmlDocument&) = delete;
   XmlDocument& operator=(const XmlDocument&) = delete;
@@ -86,6 +87,19 @@ class XmlDocument {
   // The text of the source from the node's name or value onwards, for markup kept as written.
   std::string_view source(pugi::xml_node node) const;
   pugi::xml_node top() const { return doc_; }
+  // The attribute named declaration ("xmlns" or "xmlns:P") on the nearest ancestor-or-self of
+  // element that carries it; null when none does.
+  pugi::xml_attribute namespaceBinding(pugi::xml_node element, const char* declaration) const;
+  // Whether element takes its namespaces from the root alone (no element but the root
+  // declares any, and element is inside it), so that a lookup's answer holds for all such.
+  bool bindsAtRoot(pugi::xml_node element) const;
+  // A memo of one such answer, for the readers' name lookups.
+  struct NamespaceMemo {
+    std::string declaration;
+    const void* vocabulary = nullptr;
+    bool inVocabulary = false;
+  };
+  NamespaceMemo& namespaceMemo() const { return memo_; }
 
   // The values of a declaration as the first version read them, and where it ended (after
   // its '>', within source(node)). False when node is no declaration; any "<?xml..."
@@ -97,13 +111,26 @@ class XmlDocument {
   bool readDeclaration(pugi::xml_node node, Declaration& declaration) const;
 
  private:
-  void check() const;
+  // The first fault of a parsed document that the first version refused (empty if none), and
+  // its deepest element nesting.
+  std::string check(int& deepest);
+  // The fault of one node that the first version refused, or empty.
+  std::string faultOf(pugi::xml_node node, std::string& scratch) const;
+  // The deepest element nesting of the document, as far as it was parsed.
+  int deepestNesting() const;
+  // Calls visit(node, depth) for every node up to where the document ends, in document
+  // order; depth counts the node and the elements around it.
+  template <class Visit>
+  void forEachNode(const Visit& visit) const;
 
   pugi::xml_document doc_;
   std::string text_;
   pugi::xml_node end_;  // the first top-level text, where the document ends; null if none
   bool byteOrderMark_ = false;
   bool utf8_ = false;  // numeric character references become UTF-8 (else one byte each)
+  bool declarationsOnRootOnly_ = false;         // no element but the root has an xmlns attribute
+  std::ptrdiff_t rootBegin_ = 0, rootEnd_ = 0;  // where the root's elements lie in text_
+  mutable NamespaceMemo memo_;
 };
 
 // doc.parse(text, expected) for the text of the file at path: its messages read

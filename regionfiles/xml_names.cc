@@ -4,54 +4,74 @@ namespace segscore {
 
 namespace {
 
-bool startsWith(const std::string& text, const std::string& start) {
+bool startsWith(std::string_view text, std::string_view start) {
   return text.compare(0, start.size(), start) == 0;
 }
 
 // uri without its "http://" or "https://", or empty when it has neither.
-std::string withoutScheme(const std::string& uri) {
+std::string_view withoutScheme(std::string_view uri) {
   if (startsWith(uri, "http://")) return uri.substr(7);
   if (startsWith(uri, "https://")) return uri.substr(8);
-  return "";
+  return {};
 }
 
-// The uri that the attribute named declaration ("xmlns" or "xmlns:P") binds on the nearest
-// ancestor-or-self of element that carries it; empty when none does.
-std::string boundUri(const XmlElement& element, const std::string& declaration) {
-  for (XmlElement scope = element; scope; scope = scope.parentElement())
-    if (std::optional<std::string> uri = scope.attribute(declaration.c_str())) return *uri;
-  return "";
+// The attribute named declaration ("xmlns" or "xmlns:P") on the nearest ancestor-or-self of
+// element that carries it; null when none does.
+pugi::xml_attribute binding(const XmlElement& element, const char* declaration) {
+  return element.document().namespaceBinding(element.node(), declaration);
+}
+
+// Whether the uri bound by declaration at element passes inVocabulary (an unbound one is
+// the empty uri).
+bool boundIn(const XmlElement& element, const std::string& declaration,
+             bool (*inVocabulary)(std::string_view)) {
+  const XmlDocument& doc = element.document();
+  const bool atRoot = doc.bindsAtRoot(element.node());
+  XmlDocument::NamespaceMemo& memo = doc.namespaceMemo();
+  const void* vocabulary = reinterpret_cast<const void*>(inVocabulary);
+  if (atRoot && memo.vocabulary == vocabulary && memo.declaration == declaration)
+    return memo.inVocabulary;
+  const pugi::xml_attribute uri = binding(element, declaration.c_str());
+  const std::string_view raw = uri.value();
+  const bool in =
+      raw.find('&') == std::string_view::npos ? inVocabulary(raw) : inVocabulary(doc.decode(raw));
+  if (atRoot) memo = {declaration, vocabulary, in};
+  return in;
 }
 
 }  // namespace
 
-bool isPageNamespace(const std::string& uri) {
-  const std::string rest = withoutScheme(uri);
-  const std::string base = "schema.primaresearch.org/PAGE/gts/pagecontent/";
+bool isPageNamespace(std::string_view uri) {
+  const std::string_view rest = withoutScheme(uri);
+  const std::string_view base = "schema.primaresearch.org/PAGE/gts/pagecontent/";
   return startsWith(rest, base) && rest.size() > base.size();
 }
 
-bool isAltoNamespace(const std::string& uri) {
-  const std::string rest = withoutScheme(uri);
+bool isAltoNamespace(std::string_view uri) {
+  const std::string_view rest = withoutScheme(uri);
   return startsWith(rest, "www.loc.gov/standards/alto/") ||
          startsWith(rest, "schema.ccs-gmbh.com/ALTO");
 }
 
 std::string namespaceOf(const XmlElement& element) {
-  const std::string name(element.name());
-  const std::size_t colon = name.find(':');
-  return boundUri(element, colon == std::string::npos ? "xmlns" : "xmlns:" + name.substr(0, colon));
-}
-
-std::string vocabularyName(const XmlElement& element, bool (*inVocabulary)(const std::string&)) {
   const std::string_view name = element.name();
   const std::size_t colon = name.find(':');
-  if (colon == std::string_view::npos) return std::string(name);
-  if (inVocabulary(boundUri(element, "xmlns:" + std::string(name.substr(0, colon)))))
-    return std::string(name.substr(colon + 1));
-  return std::string(name);
+  const std::string declaration =
+      colon == std::string_view::npos ? "xmlns" : "xmlns:" + std::string(name.substr(0, colon));
+  return element.document().decode(binding(element, declaration.c_str()).value());
 }
 
-std::string pageName(const XmlElement& element) { return vocabularyName(element, isPageNamespace); }
+std::string_view vocabularyName(const XmlElement& element, bool (*inVocabulary)(std::string_view)) {
+  const std::string_view name = element.name();
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return name;
+  const std::string declaration = "xmlns:" + std::string(name.substr(0, colon));
+  if (boundIn(element, declaration, inVocabulary)) return name.substr(colon + 1);
+  return name;
+}
+
+std::string_view pageName(const XmlElement& element) {
+  return vocabularyName(element, isPageNamespace);
+}
 
 }  // namespace segscore

@@ -6,16 +6,17 @@
 #include "regionfiles/xml_file.h"
 
 #include <string>
+#include <string_view>
 
 namespace segscore {
 
 // Whether uri names a version of the PAGE vocabulary:
 // "http://schema.primaresearch.org/PAGE/gts/pagecontent/<version>" (or https).
-bool isPageNamespace(const std::string& uri);
+bool isPageNamespace(std::string_view uri);
 
 // Whether uri names a version of ALTO: "http://www.loc.gov/standards/alto/..." (or https),
 // or the older "http://schema.ccs-gmbh.com/ALTO".
-bool isAltoNamespace(const std::string& uri);
+bool isAltoNamespace(std::string_view uri);
 
 // The namespace that element's name is in: the uri bound to its prefix (or, unprefixed, the
 // default namespace) by the nearest ancestor-or-self that declares it; empty when none does.
@@ -23,11 +24,11 @@ std::string namespaceOf(const XmlElement& element);
 
 // The name of element as a reader of one vocabulary sees it: an unprefixed name as it
 // stands; "P:Name" as "Name" when the prefix P is bound to a namespace that inVocabulary
-// accepts; otherwise the name as it stands ("x:TextRegion"). Walks the element's ancestors
-// only when its name has a prefix.
-std::string vocabularyName(const XmlElement& element, bool (*inVocabulary)(const std::string&));
+// accepts; otherwise the name as it stands ("x:TextRegion"), a view of the element's name.
+// Walks the element's ancestors only when its name has a prefix.
+std::string_view vocabularyName(const XmlElement& element, bool (*inVocabulary)(std::string_view));
 
 // vocabularyName for the PAGE vocabulary.
-std::string pageName(const XmlElement& element);
+std::string_view pageName(const XmlElement& element);
 
 }  // namespace segscore

@@ -43,7 +43,7 @@ int readNumber(const TiXmlElement& element, int elementNumber, int regionNumber,
                         std::to_string(elementNumber) + " (" + element.ValueStr() + ")";
   const char* text = element.GetText();
   if (!text) throw std::runtime_error(context + ": no text");
-  return readLabelNumber(text, context, trailing);
+  return readLabelNumber(text, [&] { return context; }, trailing);
 }
 
 // The outlines of every region of a parsed file, in order.
