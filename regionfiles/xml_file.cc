@@ -438,7 +438,8 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
                                                          : other + ", not XML: give " + expected);
   text_ = normaliseLineEnds(input);
   byteOrderMark_ = startsWith(text_, "\xEF\xBB\xBF", 3);
-  const std::size_t first = skipLeadingSpace(text_, true);
+  // As UTF-8 (skipping the non-characters U+FFFE and U+FFFF too) only after a byte-order mark.
+  const std::size_t first = skipLeadingSpace(text_, byteOrderMark_);
   if (first == text_.size())
     throw std::runtime_error(std::string(text_.empty() ? "an empty file" : "only white space") +
                              ", not XML: give " + expected);
