@@ -38,18 +38,29 @@ const char* fileKind(mode_t mode) {
   return "not a plain file";
 }
 
-// Writes all of content to fd and makes it durable; false with errno set on failure.
-bool writeAll(int fd, const std::string& content) {
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+// Writes all that writeContent gives to fd and makes it durable; false with errno set on
+// failure (the first write that fails ends the writing; the rest is passed over).
+bool writeAll(int fd, const ContentWriter& writeContent) {
+  int failure = 0;
+  writeContent([&](std::string_view piece) {
+    while (failure == 0 && !piece.empty()) {
+      const ssize_t n = ::write(fd, piece.data(), piece.size());
+      if (n < 0) {
+        if (errno != EINTR) failure = errno;
+        continue;
+      }
+      piece.remove_prefix(static_cast<std::size_t>(n));
     }
-    done += static_cast<std::size_t>(n);
+  });
+  if (failure != 0) {
+    errno = failure;
+    return false;
   }
   return ::fsync(fd) == 0;
+}
+
+ContentWriter wholeContent(const std::string& content) {
+  return [&content](const ContentSink& sink) { sink(content); };
 }
 
 }  // namespace
@@ -161,7 +172,7 @@ bool publishUnnamedFile(int fd, const std::string& path) {
 // The write through an unnamed file: true when done; false, having written nothing, when the
 // file system has no unnamed files (or no /proc to name them by), so that a named temporary
 // file must do. Throws as writeFileAtomically for any other failure.
-bool writeThroughUnnamedFile(const std::string& path, const std::string& content) {
+bool writeThroughUnnamedFile(const std::string& path, const ContentWriter& content) {
   const fs::path parent = fs::path(path).parent_path();
   const std::string dir = parent.empty() ? "." : parent.string();
   const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -185,6 +196,10 @@ bool writeThroughUnnamedFile(const std::string& path, const std::string& content
 }  // namespace
 
 void writeFileAtomically(const std::string& path, const std::string& content) {
+  writeFileAtomically(path, wholeContent(content));
+}
+
+void writeFileAtomically(const std::string& path, const ContentWriter& content) {
   const std::string dir = fs::path(path).parent_path().string();
   removeStaleTemporaryFilesOnce(dir.empty() ? "." : dir);
   if (writeThroughUnnamedFile(path, content)) return;
@@ -192,6 +207,10 @@ void writeFileAtomically(const std::string& path, const std::string& content) {
 }
 
 void writeFileThroughNamedTemporary(const std::string& path, const std::string& content) {
+  writeFileThroughNamedTemporary(path, wholeContent(content));
+}
+
+void writeFileThroughNamedTemporary(const std::string& path, const ContentWriter& content) {
   std::string temporary;
   int fd = -1;
   for (unsigned attempt = 0; fd < 0; ++attempt) {

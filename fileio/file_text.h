@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace segscore {
 
@@ -71,10 +73,21 @@ void requireRegularFile(const std::string& path);
 // left behind. Safe for several threads writing different files in one folder at once.
 void writeFileAtomically(const std::string& path, const std::string& content);
 
+// Content given piece by piece, for a file too large to hold whole first: a ContentWriter
+// hands every piece of the file, in order, to the sink it is called with. It may be called
+// more than once (a save that falls back to a named temporary file writes again), and must
+// give the same content each time.
+using ContentSink = std::function<void(std::string_view piece)>;
+using ContentWriter = std::function<void(const ContentSink& sink)>;
+
+// writeFileAtomically for content written piece by piece; fails and keeps path as that does.
+void writeFileAtomically(const std::string& path, const ContentWriter& content);
+
 // writeFileAtomically's way on a file system without unnamed files: content goes to the
 // named temporary file from the start. Alone it removes no earlier temporaries. Callable
 // anywhere, so that this way can be tried on a file system that has unnamed files.
 void writeFileThroughNamedTemporary(const std::string& path, const std::string& content);
+void writeFileThroughNamedTemporary(const std::string& path, const ContentWriter& content);
 
 // Makes the folder and its parents when missing; a folder that exists is no failure. Throws
 // std::runtime_error "<dir>: cannot make the folder: <reason>" when it cannot.

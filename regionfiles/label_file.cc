@@ -6,6 +6,7 @@
 #include "regions/number_text.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -136,23 +137,28 @@ namespace {
 
 // One "contour" element for the region, as the file lays it out at the depth of the root's
 // children: the points as x0, y0, x1, y1, ... and then the label.
-void appendContourText(std::string& out, const Contour& contour, int label) {
+// flush is called between points, where out may be handed on.
+template <class Flush>
+void appendContourText(std::string& out, const Contour& contour, int label, const Flush& flush) {
   out += "    <contour>\n";
-  char number[16];
+  // The numbers as printf's "%d" writes them (formatInt), without a string each.
+  char index[16], value[16];
   for (std::size_t i = 0; i < contour.size(); ++i) {
-    const int index = static_cast<int>(i);
+    flush();
+    const std::string_view indexText(index, std::to_chars(index, index + 16, i).ptr - index);
     for (int axis = 0; axis < 2; ++axis) {
       const char name = axis == 0 ? 'x' : 'y';
-      const int value = axis == 0 ? contour[i].x : contour[i].y;
-      std::snprintf(number, sizeof number, "%d", index);
+      const int coordinate = axis == 0 ? contour[i].x : contour[i].y;
+      const std::string_view valueText(value,
+                                       std::to_chars(value, value + 16, coordinate).ptr - value);
       out += "        <";
       out += name;
-      out += number;
+      out += indexText;
       out += '>';
-      out += formatInt(value);
+      out += valueText;
       out += "</";
       out += name;
-      out += number;
+      out += indexText;
       out += ">\n";
     }
   }
@@ -164,7 +170,7 @@ void appendContourText(std::string& out, const Contour& contour, int label) {
 void appendContourToLabelFile(Contour contour, int label, std::string path) {
   XmlDocument doc;
   std::string contourText;
-  appendContourText(contourText, contour, label);
+  appendContourText(contourText, contour, label, [] {});
   if (!loadXmlFileIfPresent(path, doc, "a contour label file")) {
     writeFileAtomically(path, "<Contours>\n" + contourText + "\n</Contours>\n");
     return;
@@ -176,34 +182,52 @@ void appendContourToLabelFile(Contour contour, int label, std::string path) {
 
 namespace {
 
-// The file's bytes for n regions, the outline and label of region i given by regionAt(i).
+// Hands the file's bytes for n regions to sink in pieces of some 64 KB, the outline and label
+// of region i given by regionAt(i): a large outline is never held whole as text.
 template <class RegionAt>
-std::string labelText(std::size_t n, const RegionAt& regionAt) {
-  if (n == 0) return "<Contours />\n";
-  std::string text = "<Contours>\n";
+void writeLabelText(std::size_t n, const RegionAt& regionAt, const ContentSink& sink) {
+  if (n == 0) return sink("<Contours />\n");
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::string piece = "<Contours>\n";
+  const auto flush = [&] {
+    if (piece.size() < kPiece) return;
+    sink(piece);
+    piece.clear();
+  };
   for (std::size_t i = 0; i < n; ++i) {
     const auto [contour, label] = regionAt(i);
-    appendContourText(text, *contour, label);
-    text += '\n';
+    appendContourText(piece, *contour, label, flush);
+    piece += '\n';
+    flush();
   }
-  return text + "</Contours>\n";
+  piece += "</Contours>\n";
+  sink(piece);
 }
 
 }  // namespace
 
 std::string labelFileText(const ContourList& contours, const LabelList& labels) {
-  return labelText(contours.size(),
-                   [&](std::size_t i) { return std::make_pair(&contours[i], labels.at(i)); });
+  std::string text;
+  writeLabelText(
+      contours.size(), [&](std::size_t i) { return std::make_pair(&contours[i], labels.at(i)); },
+      [&](std::string_view piece) { text += piece; });
+  return text;
 }
 
 void writeLabelFile(const ContourList& contours, const LabelList& labels, const std::string& path) {
-  writeFileAtomically(path, labelFileText(contours, labels));
+  writeFileAtomically(path, [&](const ContentSink& sink) {
+    writeLabelText(
+        contours.size(), [&](std::size_t i) { return std::make_pair(&contours[i], labels.at(i)); },
+        sink);
+  });
 }
 
 void writeLabelFile(const std::vector<Region>& regions, const std::string& path) {
-  writeFileAtomically(path, labelText(regions.size(), [&](std::size_t i) {
-                        return std::make_pair(&regions[i].contour, regions[i].label);
-                      }));
+  writeFileAtomically(path, [&](const ContentSink& sink) {
+    writeLabelText(
+        regions.size(),
+        [&](std::size_t i) { return std::make_pair(&regions[i].contour, regions[i].label); }, sink);
+  });
 }
 
 ContourList parseLabelFileContours(const std::string& text, const std::string& fileName) {

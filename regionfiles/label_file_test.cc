@@ -72,6 +72,8 @@ TEST_F(LabelFileTest, ManyGeneratedRegionsReadBackAsWritten) {
   }
   std::string path = pathOf("many.xml");
   writeLabelFile(contours, labels, path);
+  // Written in pieces, the file is the text whole.
+  EXPECT_EQ(readFile(path), labelFileText(contours, labels));
   EXPECT_EQ(readLabelFileContours(path), contours);
   EXPECT_EQ(readLabelFileLabels(path), labels);
 }

@@ -97,6 +97,9 @@ TEST(ParseXmlText, SaysWhatATextThatIsNotXmlIsAndWhatToGive) {
       {"", "an empty file" + give},
       {" \n\t ", "only white space" + give},
       {"segmentation of page 1", "not XML: give PAGE, ALTO, hOCR or a contour label file"},
+      // Only after a byte-order mark is the text read as UTF-8, whose non-characters U+FFFE
+      // and U+FFFF are skipped as blanks.
+      {"\xEF\xBF\xBE<r/>", "not XML: give PAGE, ALTO, hOCR or a contour label file"},
       {"\xFF\xFE<\0P\0>\0"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
       {"\xFE\xFF\0<\0P"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
       {"<\0P\0"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
@@ -125,7 +128,7 @@ TEST(ParseXmlText, SaysWhatATextThatIsNotXmlIsAndWhatToGive) {
   // An external DOCTYPE, as XHTML files carry, and a UTF-8 byte-order mark are read.
   for (const std::string text :
        {"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0//EN\" \"x.dtd\">\n<html/>",
-        "\xEF\xBB\xBF<r/>"}) {
+        "\xEF\xBB\xBF<r/>", "\xEF\xBB\xBF\xEF\xBF\xBF <r/>"}) {
     XmlDocument doc;
     EXPECT_NO_THROW(doc.parse(text, kRegionFileKinds)) << text;
   }
