@@ -1,6 +1,7 @@
 // Reading a region file of n regions in each format, to show that reading grows linearly
 // with the file (about ten times the time for ten times the regions). Not a test: run it by
 // hand (see README.md).
+#include "regionfiles/label_file.h"
 #include "regionfiles/region_file.h"
 #ifdef SEGSCORE_BENCH_REFERENCE
 #include "regionfiles/tinyxml_reference/region_file.h"
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <string>
 
 using namespace segscore;
@@ -138,6 +140,29 @@ void BM_ReadLabelFile(benchmark::State& state) {
   readText(state, labelText(static_cast<int>(state.range(0))), RegionSide::kResult);
 }
 
+// One outline of n vertices (an ellipse), read from PAGE and converted to the label file's
+// text, as an evaluation converts its ground truth.
+void BM_ReadAndConvertOutline(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::string text =
+      "<PcGts xmlns=\"http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15\"><Page>"
+      "<TextRegion id=\"r\"><Coords points=\"";
+  for (int i = 0; i < n; ++i) {
+    const double a = 6.283185307179586 * i / n;
+    text += (i ? " " : "") + num(1240 + static_cast<int>(1000 * std::cos(a))) + "," +
+            num(1754 + static_cast<int>(1500 * std::sin(a)));
+  }
+  text += "\"/></TextRegion></Page></PcGts>";
+  ReadOptions options;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const RegionFile file = parseRegionFile(text, "bench.xml", options);
+    bytes = labelFileText(contoursOf(file.regions), labelsOf(file.regions)).size();
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.counters["converted"] = static_cast<double>(bytes);
+}
+
 void BM_PugixmlParsePage(benchmark::State& state) {
   parseOnly(state, pageText(static_cast<int>(state.range(0)), false));
 }
@@ -167,4 +192,5 @@ BENCHMARK(BM_ReadPagePrefixed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_ReadAlto)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadHocr)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLabelFile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndConvertOutline)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -454,11 +454,31 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
                            pugi::parse_pi | pugi::parse_doctype | pugi::parse_fragment;
   const pugi::xml_parse_result result =
       doc_.load_buffer(text_.data(), text_.size(), options, pugi::encoding_utf8);
-  for (pugi::xml_node child = doc_.first_child(); child; child = child.next_sibling())
-    if (child.type() == pugi::node_pcdata && !isBlank(child.value())) {
+  // The top level as the first version read it, node by node: a declaration (the first one)
+  // settles whether the text is UTF-8, which then skips the non-characters U+FFFE and U+FFFF
+  // as blanks too; the document ends at the first other text; numeric references in the root
+  // become UTF-8 when the text was UTF-8 by then (after a byte-order mark or a declaration
+  // naming UTF-8 or no encoding), else one byte each.
+  bool utf8 = byteOrderMark_, settled = byteOrderMark_, rootSeen = false;
+  for (pugi::xml_node child = doc_.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_pcdata) {
+      const std::string_view value = child.value();
+      if (skipLeadingSpace(value, utf8) == value.size()) continue;
       end_ = child;
       break;
     }
+    if (child.type() == pugi::node_element && !rootSeen) {
+      rootSeen = true;
+      utf8_ = utf8;
+    }
+    if (Declaration declaration; !settled && readDeclaration(child, declaration)) {
+      std::string& encoding = declaration.encoding;
+      for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      utf8 = encoding.empty() || encoding.rfind("utf-8", 0) == 0 || encoding.rfind("utf8", 0) == 0;
+      settled = true;
+    }
+  }
+  if (!rootSeen) utf8_ = utf8;
   const std::string tooDeep =
       "elements nested deeper than " + std::to_string(kMaxXmlNesting) + " levels";
   if (!result) {
@@ -477,19 +497,6 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
           "at the end of the file (it ends too soon): " +
           (result.status == pugi::status_end_element_mismatch ? "an element is not closed" : what));
     throw std::runtime_error(placeOf(text_, offset) + what);
-  }
-  // Numeric references become UTF-8 after a byte-order mark or a declaration that names
-  // UTF-8 or no encoding before the root, else one byte each, as the first version decided.
-  utf8_ = byteOrderMark_;
-  for (pugi::xml_node child = doc_.first_child(); child && !utf8_ && child != end_;
-       child = child.next_sibling()) {
-    if (child.type() == pugi::node_element) break;
-    if (Declaration declaration; readDeclaration(child, declaration)) {
-      std::string& encoding = declaration.encoding;
-      for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      utf8_ = encoding.empty() || encoding.rfind("utf-8", 0) == 0 || encoding.rfind("utf8", 0) == 0;
-      break;
-    }
   }
   int deepest = 0;
   const std::string fault = check(deepest);
