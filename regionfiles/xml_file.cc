@@ -479,6 +479,10 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
     }
   }
   if (!rootSeen) utf8_ = utf8;
+  // pugixml passes over a '<' that starts nothing at the text's end after top-level text.
+  if (const std::size_t last = text_.find_last_not_of(" \t\n\r\v\f");
+      result && last != std::string::npos && text_[last] == '<')
+    throw std::runtime_error(placeOf(text_, last) + describeStatus(pugi::status_unrecognized_tag));
   const std::string tooDeep =
       "elements nested deeper than " + std::to_string(kMaxXmlNesting) + " levels";
   if (!result) {

@@ -43,7 +43,8 @@ bool xmlRefuses(const std::string& text) {
 }
 
 std::string describe(const Region& r) {
-  std::string text = r.element + " " + std::to_string(r.label) + " \"" + r.id + "\":";
+  std::string text =
+      r.element + ":" + r.subtype + " " + std::to_string(r.label) + " \"" + r.id + "\":";
   for (const cv::Point& p : r.contour)
     text += " " + std::to_string(p.x) + "," + std::to_string(p.y);
   return text;
