@@ -408,7 +408,7 @@ std::string XmlDocument::condense(std::string_view raw, bool whole) const {
 bool XmlDocument::isBlankText(pugi::xml_node node) const {
   if (node.type() != pugi::node_pcdata) return false;
   const std::string_view raw = node.value();
-  if (raw.find('&') == std::string_view::npos) return isBlank(raw);
+  if (raw.find('&') == std::string_view::npos) return skipLeadingSpace(raw, utf8_) == raw.size();
   return isBlank(condense(raw));
 }
 
@@ -573,14 +573,16 @@ std::string XmlDocument::faultOf(pugi::xml_node node, std::string& scratch) cons
   if (type == pugi::node_pi || type == pugi::node_declaration || type == pugi::node_doctype) {
     // Markup that the first version read up to its first '>', or as a declaration: it must
     // end there, or the rest would have been read otherwise.
-    const std::string_view markup = source(node);
-    const std::size_t close = type == pugi::node_doctype                    ? markup.find('>')
-                              : markup.find("?>") == std::string_view::npos ? std::string_view::npos
-                                                                            : markup.find("?>") + 1;
     Declaration declaration;
-    const std::size_t end =
-        readDeclaration(node, declaration) ? declaration.end : markup.find('>') + 1;
-    if (close != std::string_view::npos && end == close + 1) return "";
+    bool ends = true;
+    if (readDeclaration(node, declaration)) {
+      const std::string_view markup = source(node);
+      const std::size_t close = markup.find("?>");
+      ends = close != std::string_view::npos && declaration.end == close + 2;
+    } else {
+      ends = std::strchr(node.value(), '>') == nullptr;
+    }
+    if (ends) return "";
     return where() + "markup that holds '>' before its end, or a malformed declaration";
   }
   if (type != pugi::node_element) return "";
