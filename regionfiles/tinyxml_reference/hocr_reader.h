@@ -1,3 +1,7 @@
+// The first version of this reader, over TinyXML, kept as the reference that the differential
+// tests (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ to;
+// never linked into the tool. As it was:
+//
 // Reads the regions of an hOCR file, the XHTML that Tesseract and other engines write: an
 // element is a region of the kind its ocr_ class names ("ocr_carea", "ocr_photo"). With
 // the default rules ocr_carea is text (ocr_par in a file without ocr_carea, ocr_line in a

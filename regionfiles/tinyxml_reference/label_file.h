@@ -1,3 +1,7 @@
+// The first version of this reader, over TinyXML, kept as the reference that the differential
+// tests (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ to;
+// never linked into the tool. As it was:
+//
 // The contour label file, the form in which both sides of an evaluation are read:
 //
 //   <Contours>

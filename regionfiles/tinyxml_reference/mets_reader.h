@@ -1,3 +1,7 @@
+// The first version of this reader, over TinyXML, kept as the reference that the differential
+// tests (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ to;
+// never linked into the tool. As it was:
+//
 // The pages of an OCR-D workspace: its METS file's physical structure map and the files that
 // each page's divs point to in chosen file groups.
 #pragma once

@@ -1,3 +1,7 @@
+// The first version of this reader, over TinyXML, kept as the reference that the differential
+// tests (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ to;
+// never linked into the tool. As it was:
+//
 // Reads the regions of a page file in the PAGE vocabulary, of any schema version: with the
 // default class rules every "TextRegion" (label 1) and "ImageRegion" (label 0) that is a
 // direct child of a "Page" child of the root, in document order. Names are read through

@@ -1,3 +1,7 @@
+// The first version of this reader, over TinyXML, kept as the reference that the differential
+// tests (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ to;
+// never linked into the tool. As it was:
+//
 // Loading and saving the XML files of the tool with TinyXML. Loading refuses what TinyXML
 // would mishandle (a missing or empty file, nesting deep enough to exhaust the stack);
 // saving never leaves a half-written file behind.

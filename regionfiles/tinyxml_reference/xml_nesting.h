@@ -1,3 +1,7 @@
+// The first version of this reader, over TinyXML, kept as the reference that the differential
+// tests (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ to;
+// never linked into the tool. As it was:
+//
 // How deeply a text nests its elements, measured the way TinyXML's parser walks it. TinyXML
 // parses one element per level of recursion, so a text nested deeply enough exhausts the
 // stack; this lets a loader refuse such a text before TinyXML sees it.
