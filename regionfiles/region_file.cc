@@ -8,6 +8,7 @@
 #include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
 
+#include <cctype>
 #include <stdexcept>
 
 namespace segscore {
@@ -92,8 +93,11 @@ std::string readRecordedImageName(const std::string& path) {
   }
   if (isHocrRoot(root)) {
     XmlElement page = findElement(root, [](const XmlElement& e) {
-      const std::optional<std::string> c = e.attribute("class");
-      return c && c->find("ocr_page") != std::string::npos;
+      std::optional<std::string> c = e.attribute("class");
+      if (!c) return false;
+      // In any case, as the reader takes hOCR classes.
+      for (char& ch : *c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      return c->find("ocr_page") != std::string::npos;
     });
     const std::string title = page ? page.attribute("title").value_or("") : "";
     const std::size_t key = title.find("image \"");

@@ -295,6 +295,8 @@ TEST_F(FileTest, TheImageAFileNamesIsReadInEveryFormat) {
       {"<html><body><div class='ocr_page' title='image \"scans/p 1.png\"; bbox 0 0 8 8'/>"
        "</body></html>",
        "scans/p 1.png"},
+      {"<html><body><div class='OCR_Page' title='bbox 0 0 8 8;\timage \"p.png\"'/></body></html>",
+       "p.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
