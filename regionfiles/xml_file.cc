@@ -719,13 +719,16 @@ class Printer {
   // The source of a processing instruction or DOCTYPE between '<' and its first '>'.
   std::string_view markup(pugi::xml_node n) const {
     std::string_view source = doc_.source(n);
+    // pugixml places no empty DOCTYPE.
+    if (source.data() == nullptr) return "!DOCTYPE";
     const std::size_t start = n.type() == pugi::node_pi ? 1 : std::string_view("!DOCTYPE ").size();
     // The source starts at the name (after "<?") or the value (after "<!DOCTYPE" and blanks).
     const char* begin = source.data();
     if (n.type() == pugi::node_pi) {
       begin -= start;
     } else {
-      while (std::strncmp(begin, "!DOCTYPE", 8) != 0) --begin;
+      // Back to the '<' that opens it: its value may hold "!DOCTYPE" itself.
+      while (begin[-1] != '<') --begin;
     }
     const std::string_view all(begin,
                                source.size() + static_cast<std::size_t>(source.data() - begin));
