@@ -444,7 +444,8 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
     throw std::runtime_error(std::string(text_.empty() ? "an empty file" : "only white space") +
                              ", not XML: give " + expected);
   if (text_[first] != '<') throw std::runtime_error("not XML: give " + expected);
-  if (hasInternalSubset(text_))
+  // In the whole input, past a NUL byte too, as the first version looked.
+  if (hasInternalSubset(input))
     throw std::runtime_error(
         "a DOCTYPE with an internal subset (entity declarations), which is not read");
 
