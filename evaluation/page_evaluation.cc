@@ -150,7 +150,8 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
   if (!options.outputsChecked)
     refuseOutputCollisions(evaluationInputs(paths), evaluationOutputs(paths));
 
-  const cv::Mat image = readPageImage(paths.imagePath);
+  PageImage pageImage = readPageImage(paths.imagePath);
+  const cv::Mat image = pageImage.pixels;
 
   // The ground truth is written in its converted form afresh, so that evaluating the same
   // files twice gives the same figures; the measures take the regions just converted, which
@@ -161,7 +162,8 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
   // no converted file behind.
   RegionFile result =
       readRegionFile(paths.resultPath, readOptions(RegionSide::kResult, paths, options));
-  std::vector<std::string> warnings = gtPage.warnings;
+  std::vector<std::string> warnings = std::move(pageImage.warnings);
+  warnings.insert(warnings.end(), gtPage.warnings.begin(), gtPage.warnings.end());
   warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
   for (std::string& warning : meaningfulnessWarnings(paths, image.size(), gtPage, result))
     warnings.push_back(std::move(warning));

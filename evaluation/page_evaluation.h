@@ -69,7 +69,8 @@ struct PageEvaluation {
   std::vector<std::pair<std::string, int>> unreadResultRegions;
   std::string groundTruthFormat, resultFormat;  // as region_file.h names them: "PAGE", "ALTO", ...
   std::string classes;  // the class rules when given (describeClassRules), else empty
-  // Warnings about the two files ("<file>: ..."), ground truth first; for the caller to show.
+  // Warnings about the files ("<file>: ..."): the image's (a TIFF of several pages), then the
+  // ground truth's, then the result's; for the caller to show.
   std::vector<std::string> warnings;
 };
 

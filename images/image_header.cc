@@ -94,7 +94,16 @@ constexpr Signature kSignatures[] = {
     {ImageFormat::kTiff, std::string_view("MM\0*", 4), 0, {}},
     {ImageFormat::kBmp, std::string_view("BM", 2), 0, {}},
     {ImageFormat::kWebP, std::string_view("RIFF", 4), 8, std::string_view("WEBP", 4)},
-    {ImageFormat::kJpeg2000, std::string_view("\0\0\0\x0CjP  ", 8), 0, {}},
+    {ImageFormat::kJpeg2000, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12), 0, {}},
+    {ImageFormat::kJpeg2000, std::string_view("\xFF\x4F\xFF\x51", 4), 0, {}},
+    {ImageFormat::kOpenExr, std::string_view("\x76\x2F\x31\x01", 4), 0, {}},
+    {ImageFormat::kSunRaster, std::string_view("\x59\xA6\x6A\x95", 4), 0, {}},
+    {ImageFormat::kPam, "P7", 0, {}},
+    {ImageFormat::kPfm, "PF", 0, {}},
+    {ImageFormat::kPfm, "Pf", 0, {}},
+    {ImageFormat::kRadianceHdr, "#?RADIANCE\n", 0, {}},
+    {ImageFormat::kRadianceHdr, "#?RGBE\n", 0, {}},
+    {ImageFormat::kDicom, std::string_view(), 128, "DICM"},
     {ImageFormat::kPnm, "P1", 0, {}},
     {ImageFormat::kPnm, "P2", 0, {}},
     {ImageFormat::kPnm, "P3", 0, {}},
@@ -108,6 +117,36 @@ ImageFormat formatOf(const Bytes& b) {
     if (b.matches(0, s.magic) && (s.second.empty() || b.matches(s.secondAt, s.second)))
       return s.format;
   return ImageFormat::kUnknown;
+}
+
+// XML's first "<" after a byte order mark (UTF-8, or UTF-16 either way) and blanks.
+bool looksLikeXml(const Bytes& b) {
+  std::uint64_t at = 0;
+  int step = 1;           // bytes a character
+  std::uint64_t low = 0;  // where a UTF-16 character's byte lies
+  if (b.matches(0, "\xEF\xBB\xBF")) {
+    at = 3;
+  } else if (b.matches(0, "\xFF\xFE")) {
+    at = 2, step = 2;
+  } else if (b.matches(0, "\xFE\xFF")) {
+    at = 2, step = 2, low = 1;
+  }
+  for (int blanks = 0; blanks < 4096; ++blanks, at += static_cast<std::uint64_t>(step)) {
+    unsigned char c[2] = {0, 0};
+    if (!b.read(at, static_cast<std::size_t>(step), c)) return false;
+    if (step == 2 && c[1 - low] != 0) return false;
+    const unsigned char ch = c[low];
+    if (ch == '<') return true;
+    if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r') return false;
+  }
+  return false;
+}
+
+OtherFile otherFileOf(const Bytes& b) {
+  if (looksLikeXml(b)) return OtherFile::kXml;
+  if (b.matches(0, "%PDF-")) return OtherFile::kPdf;
+  if (b.matches(0, "GIF87a") || b.matches(0, "GIF89a")) return OtherFile::kGif;
+  return OtherFile::kNone;
 }
 
 std::optional<cv::Size> sizeOf(std::uint64_t width, std::uint64_t height) {
@@ -323,8 +362,10 @@ ImageHeader headerOf(const Bytes& b) {
     case ImageFormat::kPnm:
       header.size = pnmSize(b);
       break;
-    case ImageFormat::kJpeg2000:
     case ImageFormat::kUnknown:
+      header.other = otherFileOf(b);
+      break;
+    default:  // read by the image codecs module only
       break;
   }
   if (!(header.dotsPerInch > 0)) header.dotsPerInch = 0;
@@ -349,6 +390,18 @@ const char* imageFormatName(ImageFormat format) {
       return "PNM";
     case ImageFormat::kJpeg2000:
       return "JPEG 2000";
+    case ImageFormat::kOpenExr:
+      return "OpenEXR";
+    case ImageFormat::kSunRaster:
+      return "Sun raster";
+    case ImageFormat::kPam:
+      return "PAM";
+    case ImageFormat::kPfm:
+      return "PFM";
+    case ImageFormat::kRadianceHdr:
+      return "Radiance HDR";
+    case ImageFormat::kDicom:
+      return "DICOM";
     case ImageFormat::kUnknown:
       break;
   }
@@ -361,6 +414,8 @@ ImageHeader readImageHeader(const std::string& path) {
   const RegularFile file(path);
   return headerOf(FileBytes(file));
 }
+
+ImageHeader readImageHeader(const RegularFile& file) { return headerOf(FileBytes(file)); }
 
 std::optional<cv::Size> imageSizeFromHeader(const std::string& bytes) {
   return imageHeaderOf(bytes).size;

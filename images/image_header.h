@@ -6,6 +6,8 @@
 // offset checked against the file's end.
 #pragma once
 
+#include "fileio/file_text.h"
+
 #include <opencv2/core.hpp>
 
 #include <optional>
@@ -13,14 +15,37 @@
 
 namespace segscore {
 
-enum class ImageFormat { kUnknown, kPng, kJpeg, kTiff, kBmp, kWebP, kPnm, kJpeg2000 };
+// The formats of page images: the first six are read directly (page_image.h), the others only
+// by OpenCV's image codecs module.
+enum class ImageFormat {
+  kUnknown,
+  kPng,
+  kJpeg,
+  kTiff,
+  kBmp,
+  kWebP,
+  kPnm,
+  kJpeg2000,
+  kOpenExr,
+  kSunRaster,
+  kPam,
+  kPfm,
+  kRadianceHdr,
+  kDicom,
+};
 
-// The format's name in messages: "PNG", "JPEG", "TIFF", "BMP", "WebP", "PNM", "JPEG 2000";
-// empty for kUnknown.
+// The format's name in messages: "PNG", "JPEG", "TIFF", "BMP", "WebP", "PNM", "JPEG 2000",
+// "OpenEXR", "Sun raster", "PAM", "PFM", "Radiance HDR", "DICOM"; empty for kUnknown.
 const char* imageFormatName(ImageFormat format);
+
+// Files that are no page image but are given as one by mistake, told from their first bytes.
+enum class OtherFile { kNone, kXml, kPdf, kGif };
 
 struct ImageHeader {
   ImageFormat format = ImageFormat::kUnknown;  // from the file's first bytes
+  // For kUnknown: what else the file is (XML, with or without a byte order mark and blanks
+  // before its first "<"; PDF; GIF), or kNone.
+  OtherFile other = OtherFile::kNone;
   // The width and height of its (first) image: PNG, JPEG, TIFF, BMP, WebP and the PNM
   // family; nullopt for another format or a header that cannot be read (the image library
   // then decides).
@@ -36,6 +61,9 @@ ImageHeader imageHeaderOf(const std::string& bytes);
 // The header of the image file at path. Throws FileReadError when the file cannot be read
 // ("<path>: cannot open: No such file or directory", "<path>: not a regular file (a folder)").
 ImageHeader readImageHeader(const std::string& path);
+
+// The header of an open file (FileReadError when it cannot be read).
+ImageHeader readImageHeader(const RegularFile& file);
 
 // imageHeaderOf(bytes).size.
 std::optional<cv::Size> imageSizeFromHeader(const std::string& bytes);

@@ -1,10 +1,10 @@
 #include "images/page_image.h"
 
 #include "fileio/file_text.h"
+#include "images/codecs_module.h"
+#include "images/image_decoders.h"
 #include "images/image_header.h"
 #include "images/library_messages.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -15,8 +15,8 @@ namespace segscore {
 
 namespace {
 
-// The library's reason for a failure, from what it wrote: libpng's own line where there is
-// one, else its last line, without the library's prefixes.
+// The codecs module's reason for a failure, from what it wrote: libpng's own line where there
+// is one, else its last line, without the library's prefixes.
 std::string libraryReason(const std::string& messages) {
   static const std::regex libpng("libpng error: ([^\n]*)");
   static const std::regex opencv(
@@ -50,37 +50,113 @@ void refuseOversized(const std::string& path, cv::Size size) {
                              " a page may have (see --max-pixels)");
 }
 
+// A file given as the page image that is another kind of file, refused with what to give.
+[[noreturn]] void refuseOtherFile(const std::string& path, OtherFile other) {
+  const std::string formats = "PNG, TIFF, JPEG, WebP, BMP or PNM";
+  switch (other) {
+    case OtherFile::kXml:
+      throw std::runtime_error(path + ": an XML file, not an image: give the page's image (" +
+                               formats + ") as the image, and the XML as ground truth or result");
+    case OtherFile::kPdf:
+      throw std::runtime_error(path + ": a PDF, not an image: give the page as an image (" +
+                               formats + "), for instance made with pdftoppm -r 300 -png");
+    case OtherFile::kGif:
+      throw std::runtime_error(path + ": a GIF, which is not read: give the page as " + formats +
+                               " (a GIF converts to PNG without loss)");
+    case OtherFile::kNone:
+      break;
+  }
+  throw std::logic_error("refuseOtherFile without another kind of file");
+}
+
+// The decoder of a format read directly, or nullptr.
+using Decoder = std::optional<DecodedImage> (*)(const RegularFile&);
+Decoder decoderOf(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::kPng:
+      return decodePng;
+    case ImageFormat::kJpeg:
+      return decodeJpeg;
+    case ImageFormat::kTiff:
+      return decodeTiff;
+    case ImageFormat::kWebP:
+      return decodeWebP;
+    case ImageFormat::kBmp:
+      return decodeBmp;
+    case ImageFormat::kPnm:
+      return decodePnm;
+    default:
+      return nullptr;
+  }
+}
+
+std::string cannotBeRead(const std::string& path, const std::string& format,
+                         const std::string& reason) {
+  return path +
+         (format.empty() ? ": not an image that can be read, or it has no pixels"
+                         : ": not a " + format + " that can be read") +
+         (reason.empty() ? "" : ": " + reason);
+}
+
 }  // namespace
 
 void setMaxPagePixels(std::int64_t pixels) { maxPixels = pixels; }
 
-cv::Mat readPageImage(const std::string& imagePath) {
+std::string readWholeFile(const RegularFile& file) {
+  std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+  if (file.readAt(0, bytes.size(), bytes.data()) != bytes.size())
+    throw UnreadableImage("the file is shorter than its size");
+  return bytes;
+}
+
+PageImage readPageImage(const std::string& imagePath) {
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(imagePath, ec)))
     throw FileReadError(imagePath + ": no such file");
-  // A FIFO would block the image library, a device feed it without end; a symbolic link
-  // loop is told as such, not as a missing file.
+  // A FIFO would block the decoder, a device feed it without end; a symbolic link loop is told
+  // as such, not as a missing file.
   requireRegularFile(imagePath);
-  const ImageHeader header = readImageHeader(imagePath);
+  const RegularFile file(imagePath);
+  const ImageHeader header = readImageHeader(file);
   if (header.size) refuseOversized(imagePath, *header.size);
-  cv::Mat image;
-  std::string messages;
-  try {
-    messages = captureLibraryMessages([&] { image = cv::imread(imagePath, cv::IMREAD_COLOR); });
-  } catch (const cv::Exception& e) {
-    throw std::runtime_error(imagePath + ": image library: " + e.err);
-  }
-  if (!image.empty()) {
-    refuseOversized(imagePath, image.size());  // a format whose header is not read above
-    return image;
-  }
+  if (header.other != OtherFile::kNone) refuseOtherFile(imagePath, header.other);
   const std::string format = imageFormatName(header.format);
-  const std::string reason = libraryReason(messages);
-  if (format.empty())
-    throw std::runtime_error(imagePath + ": not an image that can be read, or it has no pixels" +
-                             (reason.empty() ? "" : ": " + reason));
-  throw std::runtime_error(imagePath + ": not a " + format + " that can be read" +
-                           (reason.empty() ? "" : ": " + reason));
+
+  PageImage page;
+  if (const Decoder decode = decoderOf(header.format)) {
+    std::optional<DecodedImage> decoded;
+    try {
+      // The libraries' stray lines on standard error are kept off it.
+      captureLibraryMessages([&] { decoded = decode(file); });
+    } catch (const UnreadableImage& e) {
+      throw std::runtime_error(cannotBeRead(imagePath, format, e.what()));
+    } catch (const cv::Exception& e) {
+      throw std::runtime_error(imagePath + ": image library: " + e.err);
+    }
+    if (decoded) {
+      page.pixels = std::move(decoded->pixels);
+      for (const std::string& warning : decoded->warnings)
+        page.warnings.push_back(imagePath + ": " + warning);
+    }
+  } else if (header.format == ImageFormat::kUnknown) {
+    // No decoder of OpenCV's takes a file without one of their signatures.
+    throw std::runtime_error(cannotBeRead(imagePath, "", ""));
+  }
+  if (page.pixels.empty()) {
+    std::string messages;
+    try {
+      page.pixels = imreadThroughCodecsModule(imagePath, messages);
+    } catch (const cv::Exception& e) {
+      throw std::runtime_error(imagePath + ": image library: " + e.err);
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(imagePath + ": a " + format + ", which needs " + e.what());
+    }
+    if (page.pixels.empty())
+      throw std::runtime_error(cannotBeRead(imagePath, format, libraryReason(messages)));
+    page.byCodecsModule = true;
+  }
+  refuseOversized(imagePath, page.pixels.size());  // a format whose header is not read above
+  return page;
 }
 
 }  // namespace segscore

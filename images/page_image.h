@@ -1,10 +1,14 @@
-// The page image as the evaluation reads it.
+// The page image as the evaluation reads it. PNG, JPEG, TIFF, WebP, BMP and PNM are decoded
+// here (their libraries, or this folder's own readers for the simple formats), giving the
+// pixels cv::imread(path, IMREAD_COLOR) gives; any other format OpenCV reads (JPEG 2000,
+// OpenEXR, ...) goes to OpenCV's image codecs module, loaded only then (codecs_module.h).
 #pragma once
 
 #include <opencv2/core.hpp>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace segscore {
 
@@ -15,12 +19,22 @@ inline constexpr std::int64_t kDefaultMaxPagePixels = 250'000'000;
 // Sets the most pixels readPageImage accepts, for the whole process (the --max-pixels option).
 void setMaxPagePixels(std::int64_t pixels);
 
-// The image at imagePath as three 8-bit channels (blue, green, red). Throws
-// std::runtime_error naming imagePath when no file is there ("no such file"), something
-// other than a regular file is (as requireRegularFile), the image has more pixels than the
-// limit (told from its header before it is decoded, where the format's header is known), the
-// image library fails, or the file is not an image it can read or has no pixels (with the
-// codec's reason where it gives one).
-cv::Mat readPageImage(const std::string& imagePath);
+struct PageImage {
+  // 8 bits a sample: three channels (blue, green, red), or one for a page stored as grey or
+  // black and white (the value cv::imread repeats in all three).
+  cv::Mat pixels;
+  // What the file leaves out, "<imagePath>: ..." ("page.tif: a TIFF of 3 pages: only the
+  // first is evaluated").
+  std::vector<std::string> warnings;
+  bool byCodecsModule = false;  // decoded by OpenCV's image codecs module
+};
+
+// The image at imagePath. Throws std::runtime_error naming imagePath when no file is there
+// ("no such file"), something other than a regular file is (as requireRegularFile), the image
+// has more pixels than the limit (told from its header before it is decoded, where the
+// format's header is known), the file is another kind of file (XML, PDF, GIF: saying what to
+// give instead), the image library fails, or the file is not an image that can be read or has
+// no pixels (with the library's reason where it gives one).
+PageImage readPageImage(const std::string& imagePath);
 
 }  // namespace segscore

@@ -23,8 +23,9 @@ const std::vector<Region>& regionsOf(const RegionsInput& input, RegionSide side,
 }  // namespace
 
 PageEvaluation evaluatePageInput(const PageInput& page, double matchThreshold) {
-  const cv::Mat image =
-      page.image.path.empty() ? page.image.pixels : readPageImage(page.image.path);
+  PageImage read;
+  if (!page.image.path.empty()) read = readPageImage(page.image.path);
+  const cv::Mat image = page.image.path.empty() ? page.image.pixels : read.pixels;
   RegionFile gtFile, resultFile;
   const std::vector<Region>& gt = regionsOf(page.groundTruth, RegionSide::kGroundTruth, gtFile);
   const std::vector<Region>& result = regionsOf(page.result, RegionSide::kResult, resultFile);
@@ -37,6 +38,7 @@ PageEvaluation evaluatePageInput(const PageInput& page, double matchThreshold) {
     throw std::runtime_error(name + ": image library: " + e.err);
   }
   evaluation.unreadGroundTruthRegions = std::move(gtFile.unread);
+  evaluation.warnings = std::move(read.warnings);
   return evaluation;
 }
 

@@ -1,0 +1,52 @@
+// The decoders of the formats pages come in, each over its format's own library or, for the
+// simple formats, on its own. Each gives the pixels cv::imread(path, IMREAD_COLOR) gives for the
+// file, except that a page stored as grey (or black and white) is given as its one grey
+// channel, which is the value imread puts in all three. A file in a variant a decoder does not
+// hold to that promise for is declined, and the image codecs module reads it (page_image.cc).
+// Internal to images/.
+#pragma once
+
+#include "fileio/file_text.h"
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace segscore {
+
+// A file of the decoder's format that cannot be read; what() is the library's reason
+// ("Read Error", "Premature end of JPEG file"), possibly empty.
+struct UnreadableImage : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct DecodedImage {
+  cv::Mat pixels;  // CV_8UC3 (blue, green, red) or CV_8UC1 (grey)
+  // What the reader has to say about the file, "<what>" without the file's name (page_image
+  // adds it): "a TIFF of 3 pages: only the first is evaluated".
+  std::vector<std::string> warnings;
+};
+
+// Each: the decoded image; nullopt when the file is in a variant left to the codecs module.
+// Throws UnreadableImage when the file is broken, FileReadError when it cannot be read.
+std::optional<DecodedImage> decodePng(const RegularFile& file);
+std::optional<DecodedImage> decodeJpeg(const RegularFile& file);
+std::optional<DecodedImage> decodeTiff(const RegularFile& file);
+std::optional<DecodedImage> decodeWebP(const RegularFile& file);
+std::optional<DecodedImage> decodeBmp(const RegularFile& file);
+std::optional<DecodedImage> decodePnm(const RegularFile& file);
+
+// The PNG decoder in its two forms, for the test that holds them against each other: the fast
+// one (the whole image data inflated at once, the rows unfiltered by hand) declines every file
+// that is not clean and plain (8 bits a sample, not interlaced, no palette, every chunk whole
+// and its checksum right); the other reads any PNG through libpng as OpenCV does.
+std::optional<DecodedImage> decodePngDirectly(const RegularFile& file);
+DecodedImage decodePngWithLibpng(const RegularFile& file);
+
+// The whole file, or UnreadableImage "the file is shorter than its size" when it shrank.
+std::string readWholeFile(const RegularFile& file);
+
+}  // namespace segscore

@@ -1,0 +1,312 @@
+// PNG pages. The fast form inflates the whole image data at once (libdeflate, some three times
+// zlib's speed) into the page's own buffer and unfilters the rows in place; it takes only the
+// files libpng would read without a warning that could change a pixel, and declines the rest,
+// which libpng then reads with the transformations OpenCV's PNG reader sets.
+#include "images/exif_orientation.h"
+#include "images/image_decoders.h"
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <libdeflate.h>
+#include <memory>
+#include <png.h>
+#include <string_view>
+
+namespace segscore {
+
+namespace {
+
+constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+// libpng's default limits on a PNG's width and height.
+constexpr std::uint32_t kMostSide = 1000000;
+
+std::uint32_t bigEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
+}
+
+bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// PNG's Paeth predictor.
+inline unsigned char paeth(int left, int up, int upLeft) {
+  const int p = left + up - upLeft;
+  const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
+  if (pa <= pb && pa <= pc) return static_cast<unsigned char>(left);
+  if (pb <= pc) return static_cast<unsigned char>(up);
+  return static_cast<unsigned char>(upLeft);
+}
+
+// Unfilters one row of rowBytes bytes from in into out, with the unfiltered row above in up
+// (zeros for the first row) and bpp bytes a pixel; false for an unknown filter type.
+bool unfilterRow(int filter, const unsigned char* in, const unsigned char* up, unsigned char* out,
+                 std::size_t rowBytes, std::size_t bpp) {
+  switch (filter) {
+    case 0:
+      std::memcpy(out, in, rowBytes);
+      return true;
+    case 1:
+      for (std::size_t i = 0; i < bpp && i < rowBytes; ++i) out[i] = in[i];
+      for (std::size_t i = bpp; i < rowBytes; ++i)
+        out[i] = static_cast<unsigned char>(in[i] + out[i - bpp]);
+      return true;
+    case 2:
+      for (std::size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] + up[i]);
+      return true;
+    case 3:
+      for (std::size_t i = 0; i < bpp && i < rowBytes; ++i)
+        out[i] = static_cast<unsigned char>(in[i] + (up[i] >> 1));
+      for (std::size_t i = bpp; i < rowBytes; ++i)
+        out[i] = static_cast<unsigned char>(in[i] + ((out[i - bpp] + up[i]) >> 1));
+      return true;
+    case 4:
+      for (std::size_t i = 0; i < bpp && i < rowBytes; ++i)
+        out[i] = static_cast<unsigned char>(in[i] + up[i]);
+      for (std::size_t i = bpp; i < rowBytes; ++i)
+        out[i] = static_cast<unsigned char>(in[i] + paeth(out[i - bpp], up[i], up[i - bpp]));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// An eXIf chunk libpng keeps: at least two bytes, "II" or "MM" first.
+bool keptExif(const unsigned char* data, std::uint32_t length) {
+  return length >= 2 && (data[0] == 'I' || data[0] == 'M') && data[1] == data[0];
+}
+
+struct DeflateDecompressor {
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  ~DeflateDecompressor() { libdeflate_free_decompressor(d); }
+};
+
+}  // namespace
+
+std::optional<DecodedImage> decodePngDirectly(const RegularFile& file) {
+  std::string bytes = readWholeFile(file);
+  auto* data = reinterpret_cast<unsigned char*>(bytes.data());
+  const std::uint64_t size = bytes.size();
+  if (size < 8 || std::string_view(bytes.data(), 8) != kSignature) return std::nullopt;
+
+  std::uint32_t width = 0, height = 0;
+  int colourType = -1;
+  std::uint64_t compressed = 0;  // the image data, gathered at the file's start
+  bool idat = false, afterIdat = false, end = false;
+  int orientation = 1;
+  bool exifSeen = false;
+  for (std::uint64_t at = 8; !end;) {
+    if (at + 12 > size) return std::nullopt;
+    const std::uint32_t length = bigEndian32(data + at);
+    if (length > 0x7fffffffu || at + 12 + length > size) return std::nullopt;
+    const unsigned char* type = data + at + 4;
+    const unsigned char* body = data + at + 8;
+    if (!isLetter(type[0]) || !isLetter(type[1]) || !isLetter(type[2]) || !isLetter(type[3]))
+      return std::nullopt;
+    if (libdeflate_crc32(0, type, 4 + std::size_t{length}) != bigEndian32(body + length))
+      return std::nullopt;
+    const std::string_view name(reinterpret_cast<const char*>(type), 4);
+    const bool first = at == 8;
+    if (first != (name == "IHDR")) return std::nullopt;
+    if (idat && name != "IDAT") afterIdat = true;
+    if (name == "IHDR") {
+      if (length != 13) return std::nullopt;
+      width = bigEndian32(body);
+      height = bigEndian32(body + 4);
+      const int depth = body[8];
+      colourType = body[9];
+      if (width == 0 || height == 0 || width > kMostSide || height > kMostSide || depth != 8 ||
+          (colourType != 0 && colourType != 2 && colourType != 4 && colourType != 6) ||
+          body[10] != 0 || body[11] != 0 || body[12] != 0)
+        return std::nullopt;
+    } else if (name == "IDAT") {
+      if (afterIdat) return std::nullopt;
+      idat = true;
+      std::memmove(data + compressed, body, length);
+      compressed += length;
+    } else if (name == "IEND") {
+      if (!idat || length != 0) return std::nullopt;
+      end = true;
+    } else if (name == "PLTE") {
+      if (idat || (colourType != 2 && colourType != 6)) return std::nullopt;
+    } else if ((type[0] & 0x20) == 0) {
+      return std::nullopt;  // a critical chunk this reader does not know
+    } else if (name == "eXIf" && !exifSeen && keptExif(body, length)) {
+      exifSeen = true;
+      orientation = exifOrientation(body, length);
+    }
+    at += 12 + std::uint64_t{length};
+  }
+
+  // zlib's header: deflate, a window of at most 32 KiB, no preset dictionary.
+  if (compressed < 2 || (data[0] & 0x0f) != 8 || (data[0] >> 4) > 7 || (data[1] & 0x20) != 0 ||
+      ((data[0] << 8) | data[1]) % 31 != 0)
+    return std::nullopt;
+
+  const int inChannels = colourType == 0 ? 1 : colourType == 4 ? 2 : colourType == 2 ? 3 : 4;
+  const int outChannels = inChannels >= 3 ? 3 : 1;
+  const std::size_t rowBytes = std::size_t{width} * static_cast<std::size_t>(inChannels);
+  const std::size_t outRowBytes = std::size_t{width} * static_cast<std::size_t>(outChannels);
+  const std::size_t raw = (rowBytes + 1) * height;
+
+  // Without alpha the rows are inflated into the page's own buffer and moved down over their
+  // filter bytes as they are unfiltered: the page costs no second copy. A few spare rows at
+  // its end hold the filter bytes.
+  cv::Mat page, buffer;
+  std::vector<unsigned char> separate;
+  unsigned char* rawData = nullptr;
+  if (inChannels == outChannels) {
+    const std::size_t rows = (raw + outRowBytes - 1) / outRowBytes;
+    buffer.create(static_cast<int>(rows), static_cast<int>(width), CV_8UC(outChannels));
+    page = buffer.rowRange(0, static_cast<int>(height));
+    rawData = buffer.data;
+  } else {
+    separate.resize(raw);
+    page.create(static_cast<int>(height), static_cast<int>(width), CV_8UC(outChannels));
+    rawData = separate.data();
+  }
+  std::size_t consumed = 0, produced = 0;
+  const DeflateDecompressor inflater;
+  if (inflater.d == nullptr) throw std::bad_alloc();
+  if (libdeflate_zlib_decompress_ex(inflater.d, data, compressed, rawData, raw, &consumed,
+                                    &produced) != LIBDEFLATE_SUCCESS ||
+      consumed != compressed || produced != raw)
+    return std::nullopt;
+  bytes.clear();
+  bytes.shrink_to_fit();
+
+  std::vector<unsigned char> rows(2 * rowBytes, 0);
+  unsigned char* previous = rows.data();
+  unsigned char* current = rows.data() + rowBytes;
+  const std::size_t bpp = static_cast<std::size_t>(inChannels);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const unsigned char* in = rawData + std::size_t{y} * (rowBytes + 1);
+    if (!unfilterRow(in[0], in + 1, previous, current, rowBytes, bpp)) return std::nullopt;
+    unsigned char* out = page.ptr(static_cast<int>(y));
+    switch (inChannels) {
+      case 1:
+        std::memcpy(out, current, rowBytes);
+        break;
+      case 2:
+        for (std::size_t x = 0; x < width; ++x) out[x] = current[2 * x];
+        break;
+      default:
+        for (std::size_t x = 0; x < width; ++x) {
+          const unsigned char* p = current + bpp * x;
+          out[3 * x] = p[2];
+          out[3 * x + 1] = p[1];
+          out[3 * x + 2] = p[0];
+        }
+        break;
+    }
+    std::swap(previous, current);
+  }
+  DecodedImage decoded{page, {}};
+  applyExifOrientation(orientation, decoded.pixels);
+  return decoded;
+}
+
+namespace {
+
+// What libpng reads from: the file from its start, in blocks, with libpng's own message when
+// it ends too soon.
+struct PngSource {
+  const RegularFile* file = nullptr;
+  std::uint64_t at = 0;
+  std::string error;  // the first error libpng or the source raised
+  std::jmp_buf jump;
+};
+
+void readPng(png_structp png, png_bytep out, png_size_t count) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  std::size_t got = 0;
+  try {
+    got = source->file->readAt(source->at, count, reinterpret_cast<char*>(out));
+  } catch (const std::exception& e) {
+    source->error = e.what();  // the system's reason; libpng's jump follows the handler
+  }
+  source->at += got;
+  if (got != count) png_error(png, "Read Error");
+}
+
+[[noreturn]] void pngError(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  if (source->error.empty()) source->error = message;
+  std::longjmp(source->jump, 1);
+}
+
+// libpng's warnings are about chunks that do not change the pixels: the read goes on.
+void pngWarning(png_structp, png_const_charp) {}
+
+struct PngReader {
+  png_structp png = nullptr;
+  png_infop info = nullptr, endInfo = nullptr;
+  ~PngReader() { png_destroy_read_struct(&png, &info, &endInfo); }
+};
+
+// Reads the file into page (allocated once the header is known) and sets orientation; false
+// when libpng failed (source.error says why). Nothing here holds a C++ object that the jump
+// out of libpng would skip.
+bool readWithLibpng(PngReader& r, PngSource& source, cv::Mat& page,
+                    std::vector<png_bytep>& rowPointers, int& orientation) {
+  if (setjmp(source.jump) != 0) return false;
+  png_set_read_fn(r.png, &source, readPng);
+  png_read_info(r.png, r.info);
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colourType = 0;
+  png_get_IHDR(r.png, r.info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
+  const bool colour = (colourType & PNG_COLOR_MASK_COLOR) != 0;
+  // OpenCV's transformations for a three-channel read, less the grey page's expansion to
+  // three equal channels.
+  if (depth == 16) png_set_strip_16(r.png);
+  png_set_strip_alpha(r.png);
+  if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png);
+  if (!colour && depth < 8) png_set_expand_gray_1_2_4_to_8(r.png);
+  if (colour) png_set_bgr(r.png);
+  png_set_interlace_handling(r.png);
+  png_read_update_info(r.png, r.info);
+  const int channels = colour ? 3 : 1;
+  if (png_get_rowbytes(r.png, r.info) != std::size_t{width} * static_cast<std::size_t>(channels))
+    png_error(r.png, "unexpected row size");
+  page.create(static_cast<int>(height), static_cast<int>(width), CV_8UC(channels));
+  rowPointers.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) rowPointers[y] = page.ptr(static_cast<int>(y));
+  png_read_image(r.png, rowPointers.data());
+  png_read_end(r.png, r.endInfo);
+  png_uint_32 exifLength = 0;
+  png_bytep exif = nullptr;
+  if (png_get_valid(r.png, r.info, PNG_INFO_eXIf))
+    png_get_eXIf_1(r.png, r.info, &exifLength, &exif);
+  else if (png_get_valid(r.png, r.endInfo, PNG_INFO_eXIf))
+    png_get_eXIf_1(r.png, r.endInfo, &exifLength, &exif);
+  if (exif != nullptr && exifLength > 0) orientation = exifOrientation(exif, exifLength);
+  return true;
+}
+
+}  // namespace
+
+DecodedImage decodePngWithLibpng(const RegularFile& file) {
+  PngSource source;
+  source.file = &file;
+  PngReader r;
+  r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngError, pngWarning);
+  if (r.png == nullptr) throw std::bad_alloc();
+  r.info = png_create_info_struct(r.png);
+  r.endInfo = png_create_info_struct(r.png);
+  if (r.info == nullptr || r.endInfo == nullptr) throw std::bad_alloc();
+  cv::Mat page;
+  std::vector<png_bytep> rowPointers;
+  int orientation = 1;
+  if (!readWithLibpng(r, source, page, rowPointers, orientation))
+    throw UnreadableImage(source.error);
+  DecodedImage decoded{page, {}};
+  applyExifOrientation(orientation, decoded.pixels);
+  return decoded;
+}
+
+std::optional<DecodedImage> decodePng(const RegularFile& file) {
+  if (std::optional<DecodedImage> fast = decodePngDirectly(file)) return fast;
+  return decodePngWithLibpng(file);
+}
+
+}  // namespace segscore
