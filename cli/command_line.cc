@@ -107,7 +107,8 @@ int runCommandLine(int argc, char** argv) {
                            "ground truth");
   addReadingOptions(*scoreCommand, score.reading);
   scoreCommand->add_option("--overlay", score.overlay,
-                           "Write a picture of the page as the evaluation saw it here (PNG)");
+                           "Write a picture of the page as the evaluation saw it here (PNG, JPEG "
+                           "or WebP, as the name's extension says)");
   scoreCommand
       ->add_option("--overlay-width", score.overlayWidth,
                    "Scale the overlay's page down to at most this many pixels wide")

@@ -70,4 +70,37 @@ TEST_F(OverlayTest, OverlayNamingAnInputIsRefusedAndWidthMustBePositive) {
   EXPECT_FALSE(fileExists(dir + "/o.png"));
 }
 
+// The overlay's name says its format; a name of another format is refused before anything is
+// written, saying which can be written.
+TEST_F(OverlayTest, OverlayIsWrittenInTheFormatItsNameSays) {
+  const struct {
+    const char* name;
+    std::string start;  // the file's first bytes
+  } formats[] = {{"o.png", "\x89PNG"},
+                 {"o.JPG", "\xFF\xD8\xFF"},
+                 {"o.jpeg", "\xFF\xD8\xFF"},
+                 {"o.webp", "RIFF"}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.name);
+    std::vector<std::string> args = scoreArgs();
+    args.insert(args.end(), {"--overlay", f.name, "--overlay-width", "100"});
+    EXPECT_EQ(runSegscore(args, "", dir).status, 0);
+    EXPECT_EQ(readFile(dir + "/" + f.name).substr(0, f.start.size()), f.start);
+    const cv::Mat overlay = cv::imread(dir + "/" + f.name, cv::IMREAD_COLOR);
+    EXPECT_GT(overlay.cols, 100);
+  }
+  for (const char* name : {"o.gif", "o.tif", "overlay"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> args = scoreArgs();
+    args.insert(args.end(), {"--overlay", name, "--json", "r.json"});
+    const RunResult run = runSegscore(args, "", dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, std::string("segscore: error: ") + name +
+                           ": the overlay is written as PNG (.png), JPEG (.jpg, .jpeg) or WebP "
+                           "(.webp): give a name that ends so\n");
+    EXPECT_FALSE(fileExists(dir + "/" + name));
+    EXPECT_FALSE(fileExists(dir + "/r.json"));
+  }
+}
+
 }  // namespace segscore

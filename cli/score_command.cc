@@ -7,6 +7,7 @@
 #include "fileio/file_text.h"
 #include "fileio/output_safety.h"
 #include "images/page_image.h"
+#include "images/picture_files.h"
 #include "outputs/page_json.h"
 #include "outputs/page_overlay.h"
 #include "regionfiles/evaluation_report.h"
@@ -124,6 +125,10 @@ int runScore(const ScoreOptions& options) {
   if (!options.overlay.empty()) outputs.push_back({options.overlay, "overlay", ""});
   refuseOutputCollisions(evaluationInputs(paths), outputs);
   reading.outputsChecked = true;
+  const std::optional<PictureFormat> overlayFormat = pictureFormatOf(options.overlay);
+  if (!options.overlay.empty() && !overlayFormat)
+    throw UsageError(options.overlay + ": the overlay is written as " + pictureFormatsWritten() +
+                     ": give a name that ends so");
 
   EvaluationSides sides;
   const PageEvaluation evaluation =
@@ -132,7 +137,8 @@ int runScore(const ScoreOptions& options) {
   if (!options.overlay.empty()) {
     OverlayOptions overlayOptions;
     overlayOptions.maxWidth = options.overlayWidth;
-    writeOverlayPng(options.overlay, drawPageOverlay(sides, evaluation, overlayOptions).picture);
+    writeOverlay(options.overlay, drawPageOverlay(sides, evaluation, overlayOptions).picture,
+                 *overlayFormat);
   }
   if (reportToStdout) {
     std::cout << evaluationReportText(paths.imagePath, paths.convertedGroundTruthPath,

@@ -15,8 +15,8 @@ struct ScoreOptions {
   std::string json;            // empty: no JSON; "-": JSON on standard output, no summary
   std::string convertedDir;    // empty: the converted ground truth beside the ground truth
   std::int64_t maxPixels = 0;  // 0: kDefaultMaxPagePixels
-  std::string overlay;         // empty: no overlay picture; otherwise a PNG path
-  int overlayWidth = 2000;     // the overlay's page at most this wide
+  std::string overlay;      // empty: no overlay picture; else its path, in the format its name says
+  int overlayWidth = 2000;  // the overlay's page at most this wide
 };
 
 // Evaluates one page, writes the report, JSON and overlay when asked, and prints the short summary

@@ -32,7 +32,7 @@ struct BmpColour {
 
 }  // namespace
 
-std::optional<DecodedImage> decodeBmp(const RegularFile& file) {
+std::optional<DecodedImage> decodeBmp(const RegularFile& file, const std::string&) {
   unsigned char head[66] = {};
   const std::size_t got = file.readAt(0, sizeof head, reinterpret_cast<char*>(head));
   if (got < 18 || head[0] != 'B' || head[1] != 'M') return std::nullopt;

@@ -30,14 +30,17 @@ struct DecodedImage {
   std::vector<std::string> warnings;
 };
 
-// Each: the decoded image; nullopt when the file is in a variant left to the codecs module.
-// Throws UnreadableImage when the file is broken, FileReadError when it cannot be read.
-std::optional<DecodedImage> decodePng(const RegularFile& file);
-std::optional<DecodedImage> decodeJpeg(const RegularFile& file);
-std::optional<DecodedImage> decodeTiff(const RegularFile& file);
-std::optional<DecodedImage> decodeWebP(const RegularFile& file);
-std::optional<DecodedImage> decodeBmp(const RegularFile& file);
-std::optional<DecodedImage> decodePnm(const RegularFile& file);
+// Each: the decoded image of file, open at path; nullopt when the file is in a variant left to
+// the codecs module. Throws UnreadableImage when the file is broken, FileReadError when it
+// cannot be read.
+std::optional<DecodedImage> decodePng(const RegularFile& file, const std::string& path);
+std::optional<DecodedImage> decodeJpeg(const RegularFile& file, const std::string& path);
+// libtiff opens the file itself, by its path, and maps it as OpenCV has it do: some of its
+// readers work only on a mapped file (tiles of separate planes through the RGBA interface).
+std::optional<DecodedImage> decodeTiff(const RegularFile& file, const std::string& path);
+std::optional<DecodedImage> decodeWebP(const RegularFile& file, const std::string& path);
+std::optional<DecodedImage> decodeBmp(const RegularFile& file, const std::string& path);
+std::optional<DecodedImage> decodePnm(const RegularFile& file, const std::string& path);
 
 // The PNG decoder in its two forms, for the test that holds them against each other: the fast
 // one (the whole image data inflated at once, the rows unfiltered by hand) declines every file

@@ -247,6 +247,12 @@ std::optional<cv::Size> tiffSize(const Bytes& b) {
 }
 
 std::optional<cv::Size> bmpSize(const Bytes& b) {
+  // An OS/2 bitmap's 12-byte header holds 16-bit sides.
+  if (b.little(14, 4) == std::optional<std::uint32_t>(12)) {
+    const auto width = b.little(18, 2), height = b.little(20, 2);
+    if (!width || !height) return std::nullopt;
+    return sizeOf(*width, *height);
+  }
   const auto width = b.little(18, 4), raw = b.little(22, 4);
   if (!width || !raw) return std::nullopt;
   const auto height = static_cast<std::int32_t>(*raw);

@@ -1,6 +1,7 @@
 #include "images/image_header.h"
 
 #include "fileio/file_text.h"
+#include "images/test_support.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -53,6 +54,13 @@ TEST(ImageHeader, GivesTheSizeTheImageLibraryDecodes) {
       EXPECT_EQ(imageSizeFromHeader(bytes), std::optional<cv::Size>(decoded.size()));
     }
   }
+}
+
+// OS/2 bitmaps hold 16-bit sides in their 12-byte header.
+TEST(ImageHeader, GivesTheSizeOfAnOs2Bitmap) {
+  BmpKind core = bmpKind(24);
+  core.core = true;
+  EXPECT_EQ(imageSizeFromHeader(bmpBytes(core, 1)), std::optional<cv::Size>(cv::Size(37, 23)));
 }
 
 TEST(ImageHeader, IsUnknownForOtherOrBrokenHeaders) {

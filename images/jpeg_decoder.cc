@@ -149,7 +149,7 @@ JpegStep decode(Decompressor& d, JpegErrors& errors, JpegSource& source, cv::Mat
 
 }  // namespace
 
-std::optional<DecodedImage> decodeJpeg(const RegularFile& file) {
+std::optional<DecodedImage> decodeJpeg(const RegularFile& file, const std::string&) {
   auto source = std::make_unique<JpegSource>();
   source->file = &file;
   source->manager.init_source = initSource;

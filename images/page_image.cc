@@ -70,7 +70,7 @@ void refuseOversized(const std::string& path, cv::Size size) {
 }
 
 // The decoder of a format read directly, or nullptr.
-using Decoder = std::optional<DecodedImage> (*)(const RegularFile&);
+using Decoder = std::optional<DecodedImage> (*)(const RegularFile&, const std::string&);
 Decoder decoderOf(ImageFormat format) {
   switch (format) {
     case ImageFormat::kPng:
@@ -127,7 +127,7 @@ PageImage readPageImage(const std::string& imagePath) {
     std::optional<DecodedImage> decoded;
     try {
       // The libraries' stray lines on standard error are kept off it.
-      captureLibraryMessages([&] { decoded = decode(file); });
+      captureLibraryMessages([&] { decoded = decode(file, imagePath); });
     } catch (const UnreadableImage& e) {
       throw std::runtime_error(cannotBeRead(imagePath, format, e.what()));
     } catch (const cv::Exception& e) {

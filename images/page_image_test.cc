@@ -188,6 +188,410 @@ TEST(ReadPageImage, DecodesPngAsImreadDoes) {
   expectReadAsImreadReads(cases);
 }
 
+TEST(ReadPageImage, DecodesJpegAsImreadDoes) {
+  const std::string exifMark("Exif\0\0", 6);
+  const cv::Mat colour = colourPicture(37, 23, 3);
+  const std::string plain = encoded(".jpg", colour);
+  // A Make entry whose string lies past the block's end: OpenCV's reader stops there.
+  const std::string makeOutside = little(0x10F, 2) + little(2, 2) + little(40, 4) + little(4000, 4);
+  std::vector<Case> cases = {
+      {"opencv.jpg", plain, {}, false, false, {}},
+      {"grey.jpg", encoded(".jpg", greyPicture(37, 23, 4)), {}, true, false, {}},
+      {"progressive.jpg",
+       encoded(".jpg", colour, {cv::IMWRITE_JPEG_PROGRESSIVE, 1}),
+       {},
+       false,
+       false,
+       {}},
+      {"optimized-restarts.jpg",
+       encoded(".jpg", colour,
+               {cv::IMWRITE_JPEG_OPTIMIZE, 1, cv::IMWRITE_JPEG_RST_INTERVAL, 2,
+                cv::IMWRITE_JPEG_QUALITY, 40}),
+       {},
+       false,
+       false,
+       {}},
+      {"cmyk.jpg", cmykJpeg(37, 23, 5, false), {}, false, false, {}},
+      {"ycck.jpg", cmykJpeg(37, 23, 6, true), {}, false, false, {}},
+      // The first APP1 segment alone is read for the orientation.
+      {"xmp-first.jpg",
+       withApp1(withApp1(plain, exifMark + exifBlock(6)),
+                std::string("http://ns.adobe.com/xap/1.0/\0<x/>", 33)),
+       {},
+       false,
+       false,
+       {}},
+      {"exif-stops.jpg",
+       withApp1(plain, exifMark + exifBlock(6, makeOutside, 1)),
+       {},
+       false,
+       false,
+       {}},
+      {"exif-after-gap.jpg",
+       withApp1(plain, exifMark + bigEndianExifBlock(8, 8)),
+       {},
+       false,
+       false,
+       {}},
+      // Cut in its scan data a JPEG is read to its end, grey below; without its frame it is
+      // refused.
+      {"cut-scan.jpg", plain.substr(0, plain.size() * 2 / 3), {}, false, false, {}},
+      {"cut-header.jpg", plain.substr(0, 200), {}, false, false, {}},
+      // A second frame after the first one's scan: an error once every row is read, when
+      // OpenCV keeps the rows.
+      {"second-frame.jpg",
+       plain.substr(0, plain.size() - 2) + plain.substr(plain.find("\xFF\xC0"), 19) + "\xFF\xD9",
+       {},
+       false,
+       false,
+       {}},
+  };
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    cases.push_back({"exif-" + std::to_string(orientation) + ".jpg",
+                     withApp1(plain, exifMark + exifBlock(orientation)),
+                     {},
+                     false,
+                     false,
+                     {}});
+    cases.push_back({"exif-mm-" + std::to_string(orientation) + ".jpg",
+                     withApp1(encoded(".jpg", greyPicture(37, 23, 7)),
+                              exifMark + bigEndianExifBlock(orientation)),
+                     {},
+                     true,
+                     false,
+                     {}});
+  }
+  expectReadAsImreadReads(cases);
+}
+
+Case tiffCase(const std::string& name, const TiffKind& kind, unsigned seed,
+              bool byCodecsModule = false) {
+  Case c;
+  c.name = name + ".tif";
+  c.write = [kind, seed](const std::string& path) {
+    if (!writeTiff(path, kind, seed)) throw std::runtime_error("cannot write " + path);
+  };
+  c.grey = kind.photometric == PHOTOMETRIC_MINISBLACK || kind.photometric == PHOTOMETRIC_MINISWHITE;
+  c.byCodecsModule = byCodecsModule;
+  return c;
+}
+
+// Every compression this libtiff writes, on a page of the kind it takes (black and white for
+// the fax and JBIG codings, colour for the rest).
+TEST(ReadPageImage, DecodesTiffOfEveryCompressionAsImreadDoes) {
+  std::vector<Case> cases;
+  std::set<std::string> written;
+  const std::string dir = makeTempDir();
+  TIFFCodec* codecs = TIFFGetConfiguredCODECs();
+  unsigned seed = 100;
+  for (const TIFFCodec* codec = codecs; codec != nullptr && codec->name != nullptr; ++codec) {
+    const std::uint16_t scheme = codec->scheme;
+    const bool bilevel = scheme == COMPRESSION_CCITTRLE || scheme == COMPRESSION_CCITTRLEW ||
+                         scheme == COMPRESSION_CCITTFAX3 || scheme == COMPRESSION_CCITTFAX4 ||
+                         scheme == COMPRESSION_JBIG;
+    const bool logLuv = scheme == COMPRESSION_SGILOG || scheme == COMPRESSION_SGILOG24;
+    TiffKind kind = bilevel  ? tiffKind(PHOTOMETRIC_MINISWHITE, 1, 1)
+                    : logLuv ? tiffKind(PHOTOMETRIC_LOGLUV, 32, 3)
+                             : tiffKind(PHOTOMETRIC_RGB, 8, 3);
+    kind.compression = scheme;
+    kind.floatSamples = logLuv;
+    if (scheme == COMPRESSION_JPEG) kind.rowsPerStrip = 16;
+    if (!writeTiff(dir + "/probe.tif", kind, seed)) continue;
+    written.insert(codec->name);
+    std::string name = std::string("compression-") + codec->name;
+    for (char& ch : name)
+      if (ch == '/' || ch == ' ') ch = '-';
+    cases.push_back(tiffCase(name, kind, ++seed, logLuv));
+  }
+  _TIFFfree(codecs);
+  std::filesystem::remove_all(dir);
+  // libtiff writes the raw samples for its codings that have no encoder (old JPEG, NeXT,
+  // ThunderScan): neither reader takes those files.
+  for (const char* needed : {"None", "LZW", "PackBits", "Deflate", "AdobeDeflate", "JPEG",
+                             "CCITT Group 3", "CCITT Group 4", "CCITT RLE", "LZMA", "ZSTD", "WEBP"})
+    EXPECT_EQ(written.count(needed), 1u) << needed << " not written";
+  expectReadAsImreadReads(cases);
+}
+
+TEST(ReadPageImage, DecodesTiffOfEveryKindAsImreadDoes) {
+  const cv::Mat colour = colourPicture(37, 23, 8);
+  std::vector<Case> cases = {
+      {"opencv.tif", encoded(".tif", colour), {}, false, false, {}},
+      {"opencv-grey.tif", encoded(".tif", greyPicture(37, 23, 9)), {}, true, false, {}},
+  };
+  unsigned seed = 200;
+  const auto add = [&](const std::string& name, TiffKind kind, bool byCodecs = false) {
+    cases.push_back(tiffCase(name, kind, ++seed, byCodecs));
+  };
+  add("bilevel-white-is-zero", tiffKind(PHOTOMETRIC_MINISWHITE, 1, 1));
+  add("bilevel-black-is-zero", tiffKind(PHOTOMETRIC_MINISBLACK, 1, 1));
+  add("grey", tiffKind(PHOTOMETRIC_MINISBLACK, 8, 1));
+  add("grey-white-is-zero", tiffKind(PHOTOMETRIC_MINISWHITE, 8, 1));
+  add("grey-16", tiffKind(PHOTOMETRIC_MINISBLACK, 16, 1));
+  add("rgb-16", tiffKind(PHOTOMETRIC_RGB, 16, 3));
+  TiffKind alpha = tiffKind(PHOTOMETRIC_RGB, 8, 4);
+  alpha.alpha = EXTRASAMPLE_ASSOCALPHA;
+  add("rgba-associated", alpha);
+  alpha.alpha = EXTRASAMPLE_UNASSALPHA;
+  add("rgba-unassociated", alpha);
+  alpha.bits = 16;
+  add("rgba-16", alpha);
+  TiffKind greyAlpha = tiffKind(PHOTOMETRIC_MINISBLACK, 8, 2);
+  greyAlpha.alpha = EXTRASAMPLE_UNASSALPHA;
+  add("grey-alpha", greyAlpha);
+  add("palette-8", tiffKind(PHOTOMETRIC_PALETTE, 8, 1));
+  add("palette-4", tiffKind(PHOTOMETRIC_PALETTE, 4, 1), true);
+  add("palette-1", tiffKind(PHOTOMETRIC_PALETTE, 1, 1));
+  TiffKind cmyk = tiffKind(PHOTOMETRIC_SEPARATED, 8, 4);
+  add("cmyk", cmyk);
+  TiffKind ycbcr = tiffKind(PHOTOMETRIC_YCBCR, 8, 3);
+  ycbcr.compression = COMPRESSION_JPEG;
+  ycbcr.rowsPerStrip = 16;
+  add("ycbcr-jpeg", ycbcr);
+  TiffKind greyJpeg = tiffKind(PHOTOMETRIC_MINISBLACK, 8, 1);
+  greyJpeg.compression = COMPRESSION_JPEG;
+  greyJpeg.rowsPerStrip = 8;
+  add("grey-jpeg", greyJpeg);
+  for (TiffKind tiled : {tiffKind(PHOTOMETRIC_RGB, 8, 3), tiffKind(PHOTOMETRIC_MINISWHITE, 1, 1),
+                         tiffKind(PHOTOMETRIC_MINISBLACK, 16, 1)}) {
+    tiled.tiled = true;
+    tiled.rowsPerStrip = 16;
+    tiled.compression = COMPRESSION_ADOBE_DEFLATE;
+    add("tiled-" + std::to_string(tiled.photometric) + "-" + std::to_string(tiled.bits), tiled);
+  }
+  TiffKind planes = tiffKind(PHOTOMETRIC_RGB, 8, 3);
+  planes.separatePlanes = true;
+  add("separate-planes", planes);
+  planes.tiled = true;
+  planes.rowsPerStrip = 16;
+  add("separate-planes-tiled", planes);
+  TiffKind big = tiffKind(PHOTOMETRIC_RGB, 16, 3);
+  big.bigEndian = true;
+  add("big-endian-16", big);
+  big = tiffKind(PHOTOMETRIC_MINISWHITE, 1, 1);
+  big.bigEndian = true;
+  add("big-endian-bilevel", big);
+  for (const std::uint32_t rows : {1u, 23u, 1000u, 0xffffffffu}) {
+    TiffKind strips = tiffKind(PHOTOMETRIC_MINISBLACK, 8, 1);
+    strips.rowsPerStrip = rows;
+    add("rows-per-strip-" + std::to_string(rows), strips);
+  }
+  for (std::uint16_t orientation = 1; orientation <= 8; ++orientation) {
+    for (TiffKind kind :
+         {tiffKind(PHOTOMETRIC_RGB, 8, 3), tiffKind(PHOTOMETRIC_MINISWHITE, 1, 1)}) {
+      kind.orientation = orientation;
+      add("orientation-" + std::to_string(orientation) + "-" + std::to_string(kind.bits), kind);
+      kind.tiled = true;
+      kind.rowsPerStrip = 16;
+      add("orientation-tiled-" + std::to_string(orientation) + "-" + std::to_string(kind.bits),
+          kind);
+    }
+  }
+  TiffKind pages = tiffKind(PHOTOMETRIC_MINISWHITE, 1, 1);
+  pages.pages = 3;
+  pages.compression = COMPRESSION_CCITTFAX4;
+  Case multiPage = tiffCase("pages", pages, ++seed);
+  multiPage.warnings = {"a TIFF of 3 pages: only the first is evaluated"};
+  cases.push_back(multiPage);
+  // Kinds OpenCV reads otherwise, or refuses: the codecs module decides.
+  add("grey-2", tiffKind(PHOTOMETRIC_MINISBLACK, 2, 1), true);
+  add("grey-4", tiffKind(PHOTOMETRIC_MINISBLACK, 4, 1), true);
+  TiffKind floats = tiffKind(PHOTOMETRIC_MINISBLACK, 32, 1);
+  floats.floatSamples = true;
+  add("grey-float", floats, true);
+  add("five-samples", tiffKind(PHOTOMETRIC_SEPARATED, 8, 5), true);
+  expectReadAsImreadReads(cases);
+}
+
+TEST(ReadPageImage, DecodesWebPAsImreadDoes) {
+  const cv::Mat colour = colourPicture(37, 23, 11);
+  cv::Mat withAlpha;
+  cv::cvtColor(colourPicture(38, 21, 12), withAlpha, cv::COLOR_BGR2BGRA);
+  for (int y = 0; y < withAlpha.rows; ++y)
+    for (int x = 0; x < withAlpha.cols; ++x)
+      withAlpha.at<cv::Vec4b>(y, x)[3] = static_cast<uchar>(x * 6);
+  const std::string lossy = encoded(".webp", colour, {cv::IMWRITE_WEBP_QUALITY, 80});
+  expectReadAsImreadReads({
+      {"lossy.webp", lossy, {}, false, false, {}},
+      {"lossless.webp",
+       encoded(".webp", colour, {cv::IMWRITE_WEBP_QUALITY, 101}),
+       {},
+       false,
+       false,
+       {}},
+      {"lossy-alpha.webp",
+       encoded(".webp", withAlpha, {cv::IMWRITE_WEBP_QUALITY, 60}),
+       {},
+       false,
+       false,
+       {}},
+      {"lossless-alpha.webp",
+       encoded(".webp", withAlpha, {cv::IMWRITE_WEBP_QUALITY, 101}),
+       {},
+       false,
+       false,
+       {}},
+      {"cut.webp", lossy.substr(0, lossy.size() / 2), {}, false, false, {}},
+  });
+}
+
+TEST(ReadPageImage, DecodesPnmAsImreadDoes) {
+  const cv::Mat colour = colourPicture(37, 23, 13), grey = greyPicture(37, 23, 14);
+  cv::Mat bilevel;
+  cv::threshold(grey, bilevel, 128, 255, cv::THRESH_BINARY);
+  cv::Mat wideColour, wideGrey;
+  colour.convertTo(wideColour, CV_16UC3, 251.7);
+  grey.convertTo(wideGrey, CV_16UC1, 203.1);
+  const std::vector<int> text = {cv::IMWRITE_PXM_BINARY, 0};
+  expectReadAsImreadReads({
+      {"binary.pbm", encoded(".pbm", bilevel), {}, true, false, {}},
+      {"binary.pgm", encoded(".pgm", grey), {}, true, false, {}},
+      {"binary.ppm", encoded(".ppm", colour), {}, false, false, {}},
+      {"text.pbm", encoded(".pbm", bilevel, text), {}, true, false, {}},
+      {"text.pgm", encoded(".pgm", grey, text), {}, true, false, {}},
+      {"text.ppm", encoded(".ppm", colour, text), {}, false, false, {}},
+      {"binary-16.pgm", encoded(".pgm", wideGrey), {}, true, false, {}},
+      {"binary-16.ppm", encoded(".ppm", wideColour), {}, false, false, {}},
+      {"text-16.ppm", encoded(".ppm", wideColour, text), {}, false, false, {}},
+      // A maximum below 255: text samples are scaled to it, binary ones are not.
+      {"text-15.pgm", "P2\n# a comment\n3 2\n15\n0 7 15\n16 3 9\n", {}, true, false, {}},
+      {"binary-15.pgm",
+       std::string("P5 3 2 15\n\x00\x07\x0f\x10\x03\x09", 16),
+       {},
+       true,
+       false,
+       {}},
+      {"run-together.pbm", "P1\n4 2\n0101\n1100\n", {}, true, false, {}},
+      // A last number that runs into the file's end, a cut file, no blank after the mark.
+      {"no-last-blank.pgm", "P2\n2 1\n255\n0 255", {}, true, false, {}},
+      {"cut.ppm", "P6\n4 4\n255\n" + std::string(20, 'x'), {}, false, false, {}},
+      {"no-blank.ppm", "P6#\n1 1\n255\nabc", {}, false, false, {}},
+      {"bad-number.pgm", "P2\n2 x\n", {}, true, false, {}},
+  });
+}
+
+Case bmpCase(const std::string& name, const BmpKind& kind, unsigned seed, bool grey = false,
+             bool byCodecsModule = false) {
+  return {name + ".bmp", bmpBytes(kind, seed), {}, grey, byCodecsModule, {}};
+}
+
+TEST(ReadPageImage, DecodesBmpAsImreadDoes) {
+  const cv::Mat colour = colourPicture(37, 23, 15);
+  cv::Mat withAlpha;
+  cv::cvtColor(colour, withAlpha, cv::COLOR_BGR2BGRA);
+  std::vector<Case> cases = {
+      {"opencv.bmp", encoded(".bmp", colour), {}, false, false, {}},
+      {"opencv-grey.bmp", encoded(".bmp", greyPicture(37, 23, 16)), {}, true, false, {}},
+      {"opencv-alpha.bmp", encoded(".bmp", withAlpha), {}, false, false, {}},
+  };
+  unsigned seed = 300;
+  for (const int bits : {1, 4, 8}) {
+    cases.push_back(bmpCase("palette-" + std::to_string(bits), bmpKind(bits), ++seed));
+    BmpKind grey = bmpKind(bits);
+    grey.grey = true;
+    cases.push_back(bmpCase("grey-" + std::to_string(bits), grey, ++seed, true));
+    BmpKind few = bmpKind(bits);
+    few.coloursUsed = 2;
+    cases.push_back(bmpCase("few-colours-" + std::to_string(bits), few, ++seed));
+    BmpKind core = bmpKind(bits);
+    core.core = true;
+    cases.push_back(bmpCase("core-" + std::to_string(bits), core, ++seed));
+  }
+  BmpKind core = bmpKind(24);
+  core.core = true;
+  cases.push_back(bmpCase("core-24", core, ++seed));
+  cases.push_back(bmpCase("rgb-16", bmpKind(16), ++seed));
+  BmpKind fields = bmpKind(16, 3);
+  fields.masks[0] = 0xf800, fields.masks[1] = 0x7e0, fields.masks[2] = 0x1f;
+  cases.push_back(bmpCase("fields-565", fields, ++seed));
+  fields.masks[0] = 0x7c00, fields.masks[1] = 0x3e0;
+  cases.push_back(bmpCase("fields-555", fields, ++seed));
+  fields.masks[0] = 0xf, fields.masks[1] = 0xf0;
+  cases.push_back(bmpCase("fields-other", fields, ++seed, false, true));
+  cases.push_back(bmpCase("rgb-32", bmpKind(32), ++seed));
+  BmpKind wide = bmpKind(32, 3);
+  wide.headerSize = 124;
+  wide.masks[0] = 0xff0000, wide.masks[1] = 0xff00, wide.masks[2] = 0xff;
+  cases.push_back(bmpCase("fields-32", wide, ++seed));
+  wide.masks[0] = 0xff, wide.masks[2] = 0xff0000;
+  cases.push_back(bmpCase("fields-32-swapped", wide, ++seed, false, true));
+  BmpKind topDown = bmpKind(24);
+  topDown.topDown = true;
+  cases.push_back(bmpCase("top-down", topDown, ++seed));
+  topDown.bits = 8;
+  cases.push_back(bmpCase("top-down-8", topDown, ++seed));
+  cases.push_back(bmpCase("runs-8", bmpKind(8, 1), ++seed, false, true));
+  cases.push_back(bmpCase("runs-4", bmpKind(4, 2), ++seed, false, true));
+  const std::string plain = bmpBytes(bmpKind(24), ++seed);
+  cases.push_back({"cut.bmp", plain.substr(0, plain.size() - 10), {}, false, false, {}});
+  expectReadAsImreadReads(cases);
+}
+
+// The formats only the codecs module reads go through it, with the same pixels.
+TEST(ReadPageImage, ReadsOtherFormatsThroughTheCodecsModule) {
+  const cv::Mat colour = colourPicture(37, 23, 17);
+  expectReadAsImreadReads({
+      {"page.ras", encoded(".ras", colour), {}, false, true, {}},
+      {"page.jp2", encoded(".jp2", colourPicture(130, 70, 20)), {}, false, true, {}},
+      {"page.pam", encoded(".pam", colour), {}, false, true, {}},
+      {"page.hdr",
+       encoded(".hdr",
+               [&] {
+                 cv::Mat f;
+                 colour.convertTo(f, CV_32FC3, 1.0 / 255);
+                 return f;
+               }()),
+       {},
+       false,
+       true,
+       {}},
+  });
+}
+
+TEST(ReadPageImage, RefusesWhatIsNoImageSayingWhatItIs) {
+  const std::string dir = makeTempDir();
+  const std::string jp2 = encoded(".jp2", colourPicture(130, 70, 18));
+  const std::string png = encoded(".png", colourPicture(37, 23, 19));
+  const std::string give = "PNG, TIFF, JPEG, WebP, BMP or PNM";
+  const struct {
+    std::string name, bytes, message;
+  } cases[] = {
+      {"page.xml", "<?xml version=\"1.0\"?><PcGts/>",
+       "an XML file, not an image: give the page's image (" + give +
+           ") as the image, and the XML as ground truth or result"},
+      {"bom.xml", "\xEF\xBB\xBF\n  <alto/>",
+       "an XML file, not an image: give the page's image (" + give +
+           ") as the image, and the XML as ground truth or result"},
+      {"utf16.xml", std::string("\xFF\xFE<\0a\0", 6),
+       "an XML file, not an image: give the page's image (" + give +
+           ") as the image, and the XML as ground truth or result"},
+      {"page.pdf", "%PDF-1.7\n...",
+       "a PDF, not an image: give the page as an image (" + give +
+           "), for instance made with pdftoppm -r 300 -png"},
+      {"page.gif", "GIF89a...",
+       "a GIF, which is not read: give the page as " + give +
+           " (a GIF converts to PNG without loss)"},
+      {"notes.txt", "page 1", "not an image that can be read, or it has no pixels"},
+      {"empty.png", "", "not an image that can be read, or it has no pixels"},
+      {"cut.png", png.substr(0, png.size() / 2), "not a PNG that can be read: Read Error"},
+      {"cut.jp2", jp2.substr(0, 40), "not a JPEG 2000 that can be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir + "/" + c.name, c.bytes);
+    try {
+      readPageImage(dir + "/" + c.name);
+      ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+      const std::string message = e.what();
+      // The codecs module's own reason, where it gives one, follows.
+      EXPECT_EQ(message.substr(0, dir.size() + c.name.size() + 3 + c.message.size()),
+                dir + "/" + c.name + ": " + c.message);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 }  // namespace segscore

@@ -304,7 +304,7 @@ DecodedImage decodePngWithLibpng(const RegularFile& file) {
   return decoded;
 }
 
-std::optional<DecodedImage> decodePng(const RegularFile& file) {
+std::optional<DecodedImage> decodePng(const RegularFile& file, const std::string&) {
   if (std::optional<DecodedImage> fast = decodePngDirectly(file)) return fast;
   return decodePngWithLibpng(file);
 }

@@ -77,7 +77,7 @@ int readNumber(ByteStream& in, int mostDigits = 0) {
 
 }  // namespace
 
-std::optional<DecodedImage> decodePnm(const RegularFile& file) {
+std::optional<DecodedImage> decodePnm(const RegularFile& file, const std::string&) {
   ByteStream in(file);
   if (in.byte() != 'P') return std::nullopt;
   const int kind = in.byte() - '0';

@@ -21,9 +21,17 @@ std::string encoded(const char* extension, const cv::Mat& image,
 // v as bytes, least significant first.
 std::string little(std::uint32_t v, int bytes);
 
-// An Exif block (little-endian) whose first directory holds an Orientation entry after the
-// before entries given as entriesBefore.
+// An Exif block (little-endian: "II") whose first directory holds an Orientation entry after
+// the before entries given as entriesBefore.
 std::string exifBlock(int orientation, const std::string& entriesBefore = "", int before = 0);
+// The same in big-endian order ("MM"), its first directory at offset 8 + gap.
+std::string bigEndianExifBlock(int orientation, int gap = 0);
+
+// A JPEG file with an APP1 segment holding payload right after its start marker.
+std::string withApp1(const std::string& jpeg, const std::string& payload);
+
+// A four-channel JPEG written by libjpeg: CMYK, or YCCK when ycck.
+std::string cmykJpeg(int width, int height, unsigned seed, bool ycck);
 
 // A PNG written by libpng, of random samples (the first third of each row smooth).
 struct PngKind {
@@ -38,5 +46,41 @@ struct PngKind {
 };
 PngKind pngKind(int colourType, int depth = 8);
 std::string pngBytes(const PngKind& kind, unsigned seed);
+
+// A TIFF written by libtiff, of random samples.
+struct TiffKind {
+  std::uint16_t photometric = 2;  // PHOTOMETRIC_RGB
+  std::uint16_t bits = 8, samples = 3;
+  std::uint16_t compression = 1;  // COMPRESSION_NONE
+  std::uint16_t alpha = 0;        // the last sample's EXTRASAMPLE_ kind when not 0
+  bool floatSamples = false;
+  bool tiled = false;
+  std::uint32_t rowsPerStrip = 5;  // or, tiled, the tiles' side (a multiple of 16)
+  std::uint16_t orientation = 1;   // ORIENTATION_TOPLEFT
+  bool separatePlanes = false;
+  int pages = 1;
+  bool bigEndian = false;
+  int width = 37, height = 23;
+};
+TiffKind tiffKind(std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples);
+// Writes the TIFF at path; false when libtiff cannot write it (a codec without an encoder).
+bool writeTiff(const std::string& path, const TiffKind& kind, unsigned seed);
+
+// A BMP of random pixels: bits 1, 4, 8 (a random palette, or greys when grey), 16, 24 or 32;
+// compression 0 (none), 1 (8-bit runs), 2 (4-bit runs) or 3 (bit fields, masks as given:
+// red, green, blue); a 12-byte OS/2 header when core, else one of headerSize bytes.
+struct BmpKind {
+  int bits = 24;
+  int compression = 0;
+  bool grey = false;
+  int coloursUsed = 0;
+  bool topDown = false;
+  bool core = false;
+  std::uint32_t headerSize = 40;
+  std::uint32_t masks[3] = {0, 0, 0};
+  int width = 37, height = 23;
+};
+BmpKind bmpKind(int bits, int compression = 0);
+std::string bmpBytes(const BmpKind& kind, unsigned seed);
 
 }  // namespace segscore

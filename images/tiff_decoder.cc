@@ -18,50 +18,8 @@ namespace segscore {
 namespace {
 
 struct TiffSource {
-  const RegularFile* file = nullptr;
-  std::uint64_t at = 0;
-  std::string error;      // libtiff's last error
-  std::string readError;  // the system's, when the file could not be read
+  std::string error;  // libtiff's last error
 };
-
-tmsize_t tiffRead(thandle_t handle, void* out, tmsize_t count) {
-  auto* source = static_cast<TiffSource*>(handle);
-  if (count <= 0) return 0;
-  try {
-    const std::size_t got =
-        source->file->readAt(source->at, static_cast<std::size_t>(count), static_cast<char*>(out));
-    source->at += got;
-    return static_cast<tmsize_t>(got);
-  } catch (const std::exception& e) {
-    source->readError = e.what();
-    return -1;
-  }
-}
-
-tmsize_t tiffWrite(thandle_t, void*, tmsize_t) { return 0; }
-
-toff_t tiffSeek(thandle_t handle, toff_t offset, int whence) {
-  auto* source = static_cast<TiffSource*>(handle);
-  switch (whence) {
-    case SEEK_SET:
-      source->at = offset;
-      break;
-    case SEEK_CUR:
-      source->at += offset;
-      break;
-    case SEEK_END:
-      source->at = source->file->size() + offset;
-      break;
-    default:
-      return static_cast<toff_t>(-1);
-  }
-  return source->at;
-}
-
-int tiffClose(thandle_t) { return 0; }
-toff_t tiffSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->file->size(); }
-int tiffMap(thandle_t, void**, toff_t*) { return 0; }
-void tiffUnmap(thandle_t, void*, toff_t) {}
 
 int tiffErrorHandler(TIFF*, void* user, const char* module, const char* format, va_list args) {
   char text[1024];
@@ -78,28 +36,24 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffHandle openTiff(TiffSource& source) {
+TiffHandle openTiff(const std::string& path, TiffSource& source) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options, tiffErrorHandler, &source);
   TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarningHandler, &source);
-  // "m": read through the procedures below, never a mapping of the file.
-  TIFF* tif = TIFFClientOpenExt("page", "rm", &source, tiffRead, tiffWrite, tiffSeek, tiffClose,
-                                tiffSize, tiffMap, tiffUnmap, options);
+  TIFF* tif = TIFFOpenExt(path.c_str(), "r", options);
   TIFFOpenOptionsFree(options);
   return TiffHandle(tif);
 }
 
 [[noreturn]] void unreadable(const TiffSource& source, const std::string& fallback) {
-  if (!source.readError.empty()) throw FileReadError(source.readError);
   throw UnreadableImage(source.error.empty() ? fallback : source.error);
 }
 
 }  // namespace
 
-std::optional<DecodedImage> decodeTiff(const RegularFile& file) {
+std::optional<DecodedImage> decodeTiff(const RegularFile&, const std::string& path) {
   TiffSource source;
-  source.file = &file;
-  const TiffHandle tif = openTiff(source);
+  const TiffHandle tif = openTiff(path, source);
   if (!tif) unreadable(source, "");
   TIFF* t = tif.get();
 
@@ -115,11 +69,11 @@ std::optional<DecodedImage> decodeTiff(const RegularFile& file) {
   if (!TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &samples)) samples = grey ? 1 : 3;
   TIFFGetField(t, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
   // The kinds OpenCV reads through the RGBA interface for a colour read; the others (float
-  // and 32-bit samples, LogLuv, more than four samples, 2- and 4-bit grey) go to the codecs.
-  const bool kindRead =
-      (bits == 1 || bits == 8 || bits == 16 || (bits == 4 && photometric == PHOTOMETRIC_PALETTE)) &&
-      sampleFormat == SAMPLEFORMAT_UINT && samples >= 1 && samples <= 4 &&
-      photometric != PHOTOMETRIC_LOGLUV && photometric != PHOTOMETRIC_LOGL;
+  // and 32-bit samples, LogLuv, more than four samples, 2, 4, 10, 12 and 14 bits) go to the
+  // codecs module, which refuses most of them.
+  const bool kindRead = (bits == 1 || bits == 8 || bits == 16) &&
+                        sampleFormat == SAMPLEFORMAT_UINT && samples >= 1 && samples <= 4 &&
+                        photometric != PHOTOMETRIC_LOGLUV && photometric != PHOTOMETRIC_LOGL;
   if (!kindRead || width == 0 || height == 0 || width > std::numeric_limits<int>::max() ||
       height > std::numeric_limits<int>::max())
     return std::nullopt;
@@ -152,7 +106,9 @@ std::optional<DecodedImage> decodeTiff(const RegularFile& file) {
   const auto directories = TIFFNumberOfDirectories(t);
   cv::Mat page(static_cast<int>(height), static_cast<int>(width), grey ? CV_8UC1 : CV_8UC3);
   std::vector<std::uint32_t> buffer(static_cast<std::size_t>(tileWidth) * tileHeight);
-  const bool flipped = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT;
+  // The strips of a page whose first row is at its bottom go in from the bottom up.
+  const bool flipped = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
+                       orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
   const int h = static_cast<int>(height), w = static_cast<int>(width);
   for (int y = 0; y < h; y += static_cast<int>(tileHeight)) {
     const int rows = std::min(static_cast<int>(tileHeight), h - y);

@@ -2,8 +2,8 @@
 
 #include "comparison/pixel_tallies.h"
 #include "fileio/file_text.h"
+#include "images/picture_files.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -404,19 +404,17 @@ std::int64_t estimateOverlayBytes(cv::Size pageSize) {
 }
 
 void writeOverlayPng(const std::string& path, const cv::Mat& picture) {
-  std::vector<unsigned char> png;
-  bool encoded = false;
+  writeOverlay(path, picture, PictureFormat::kPng);
+}
+
+void writeOverlay(const std::string& path, const cv::Mat& picture, PictureFormat format) {
+  std::string bytes;
   try {
-    // The image library's fast settings (one row filter, the lowest compression level) with
-    // zlib's default strategy rather than run-length only: quicker, and half the size, on
-    // overlays.
-    encoded = cv::imencode(".png", picture, png,
-                           {cv::IMWRITE_PNG_STRATEGY, cv::IMWRITE_PNG_STRATEGY_DEFAULT});
-  } catch (const cv::Exception& e) {
-    throw std::runtime_error(path + ": cannot encode the overlay as PNG: " + e.err);
+    bytes = encodePicture(picture, format);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(path + ": cannot encode the overlay: " + e.what());
   }
-  if (!encoded) throw std::runtime_error(path + ": cannot encode the overlay as PNG");
-  writeFileAtomically(path, std::string(png.begin(), png.end()));
+  writeFileAtomically(path, bytes);
 }
 
 }  // namespace segscore

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "evaluation/page_evaluation.h"
+#include "images/picture_files.h"
 
 #include <opencv2/core.hpp>
 
@@ -67,8 +68,11 @@ PageOverlay drawPageOverlay(const EvaluationSides& sides, const PageEvaluation& 
 // drawn at its full width).
 std::int64_t estimateOverlayBytes(cv::Size pageSize);
 
-// Writes picture as a PNG at path, atomically. Throws std::runtime_error naming path when
-// it cannot be encoded or saved.
+// Writes picture as a file of format at path, atomically (a PNG's bytes those OpenCV's PNG
+// writer made of overlays: picture_files.h). Throws std::runtime_error naming path when it
+// cannot be encoded or saved.
+void writeOverlay(const std::string& path, const cv::Mat& picture, PictureFormat format);
+// writeOverlay as a PNG.
 void writeOverlayPng(const std::string& path, const cv::Mat& picture);
 
 }  // namespace segscore
