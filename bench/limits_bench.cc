@@ -23,8 +23,6 @@
 #include <unistd.h>
 #include <vector>
 
-
-
 namespace {
 
 struct Cost {
@@ -177,8 +175,8 @@ int main(int argc, char** argv) {
                 read.seconds, read.peakMb, startRead.peakMb);
     std::printf("  segscore score      %7.3f s  peak %7.1f MiB (start-up alone %.1f MiB)\n",
                 normal.seconds, normal.peakMb, startScore.peakMb);
-    std::printf("  peak memory: %.2fx reading and binarizing; above start-up %.2fx\n",
-                normal.peakMb / read.peakMb,
+    std::printf("  time: %.2fx reading and binarizing; peak memory: %.2fx, above start-up %.2fx\n",
+                normal.seconds / read.seconds, normal.peakMb / read.peakMb,
                 (normal.peakMb - startScore.peakMb) / (read.peakMb - startRead.peakMb));
     std::fflush(stdout);
 

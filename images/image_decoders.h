@@ -38,6 +38,12 @@ std::optional<DecodedImage> decodeJpeg(const RegularFile& file, const std::strin
 // libtiff opens the file itself, by its path, and maps it as OpenCV has it do: some of its
 // readers work only on a mapped file (tiles of separate planes through the RGBA interface).
 std::optional<DecodedImage> decodeTiff(const RegularFile& file, const std::string& path);
+// The TIFF decoder in its two forms, for the test that holds them against each other: every
+// page through libtiff's RGBA interface (as OpenCV reads it), and the direct reading of
+// black-and-white and 8-bit grey pages in strips (nullopt for any other page, or a strip that
+// does not decode whole).
+std::optional<DecodedImage> decodeTiffThroughRgba(const std::string& path);
+std::optional<DecodedImage> decodeGreyTiffDirectly(const std::string& path);
 std::optional<DecodedImage> decodeWebP(const RegularFile& file, const std::string& path);
 std::optional<DecodedImage> decodeBmp(const RegularFile& file, const std::string& path);
 std::optional<DecodedImage> decodePnm(const RegularFile& file, const std::string& path);

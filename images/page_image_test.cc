@@ -393,6 +393,18 @@ TEST(ReadPageImage, DecodesTiffOfEveryKindAsImreadDoes) {
   Case multiPage = tiffCase("pages", pages, ++seed);
   multiPage.warnings = {"a TIFF of 3 pages: only the first is evaluated"};
   cases.push_back(multiPage);
+  // A fax strip whose coded bits are damaged: OpenCV keeps what the decoder made of it.
+  Case damaged = tiffCase("damaged-fax", pages, ++seed);
+  damaged.write = [pages](const std::string& path) {
+    TiffKind one = pages;
+    one.pages = 1;
+    one.rowsPerStrip = 23;
+    if (!writeTiff(path, one, 7)) throw std::runtime_error("cannot write " + path);
+    std::string bytes = readFile(path);
+    for (std::size_t i = 8; i < 40; ++i) bytes[i] = '\0';
+    writeFile(path, bytes);
+  };
+  cases.push_back(damaged);
   // Kinds OpenCV reads otherwise, or refuses: the codecs module decides.
   add("grey-2", tiffKind(PHOTOMETRIC_MINISBLACK, 2, 1), true);
   add("grey-4", tiffKind(PHOTOMETRIC_MINISBLACK, 4, 1), true);

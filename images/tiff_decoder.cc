@@ -51,7 +51,51 @@ TiffHandle openTiff(const std::string& path, TiffSource& source) {
 
 }  // namespace
 
-std::optional<DecodedImage> decodeTiff(const RegularFile&, const std::string& path) {
+void addPagesWarning(DecodedImage& decoded, std::uint64_t directories) {
+  if (directories > 1)
+    decoded.warnings.push_back("a TIFF of " + std::to_string(directories) +
+                               " pages: only the first is evaluated");
+}
+
+// A black-and-white or 8-bit grey page in strips, top row first, read strip by strip and
+// expanded as the RGBA interface expands it (a set bit, or a sample, is white unless white is
+// zero), without its four bytes a pixel. False when a strip does not decode whole: the RGBA
+// interface then decides, as it keeps what a broken strip gave.
+bool readGreyStrips(TIFF* t, cv::Mat& page, int bits, bool whiteIsZero) {
+  std::uint32_t rowsPerStrip = 0;
+  if (!TIFFGetField(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) || rowsPerStrip == 0 ||
+      rowsPerStrip > static_cast<std::uint32_t>(page.rows))
+    rowsPerStrip = static_cast<std::uint32_t>(page.rows);
+  const tmsize_t rowBytes = TIFFScanlineSize(t);
+  const std::size_t width = static_cast<std::size_t>(page.cols);
+  if (rowBytes <= 0 || static_cast<std::size_t>(rowBytes) < (width * bits + 7) / 8) return false;
+  std::vector<unsigned char> strip(static_cast<std::size_t>(rowBytes) * rowsPerStrip);
+  unsigned char levels[2] = {0, 255};
+  if (whiteIsZero) std::swap(levels[0], levels[1]);
+  for (std::uint32_t top = 0, s = 0; top < static_cast<std::uint32_t>(page.rows);
+       top += rowsPerStrip, ++s) {
+    const std::uint32_t rows = std::min(rowsPerStrip, static_cast<std::uint32_t>(page.rows) - top);
+    const tmsize_t want = rowBytes * static_cast<tmsize_t>(rows);
+    if (TIFFReadEncodedStrip(t, s, strip.data(), want) != want) return false;
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      const unsigned char* in = strip.data() + static_cast<std::size_t>(rowBytes) * r;
+      unsigned char* out = page.ptr(static_cast<int>(top + r));
+      if (bits == 8) {
+        if (whiteIsZero)
+          for (std::size_t x = 0; x < width; ++x) out[x] = static_cast<unsigned char>(255 - in[x]);
+        else
+          std::memcpy(out, in, width);
+      } else {
+        for (std::size_t x = 0; x < width; ++x) out[x] = levels[(in[x >> 3] >> (7 - (x & 7))) & 1];
+      }
+    }
+  }
+  return true;
+}
+
+enum class TiffWay { kAny, kRgbaOnly, kDirectOnly };
+
+std::optional<DecodedImage> decodeTiffWith(const std::string& path, TiffWay way) {
   TiffSource source;
   const TiffHandle tif = openTiff(path, source);
   if (!tif) unreadable(source, "");
@@ -105,6 +149,15 @@ std::optional<DecodedImage> decodeTiff(const RegularFile&, const std::string& pa
 
   const auto directories = TIFFNumberOfDirectories(t);
   cv::Mat page(static_cast<int>(height), static_cast<int>(width), grey ? CV_8UC1 : CV_8UC3);
+  const bool plainGrey = grey && !tiled && samples == 1 && (bits == 1 || bits == 8) &&
+                         orientation == ORIENTATION_TOPLEFT;
+  if (way != TiffWay::kRgbaOnly && plainGrey &&
+      readGreyStrips(t, page, bits, photometric == PHOTOMETRIC_MINISWHITE)) {
+    DecodedImage decoded{page, {}};
+    addPagesWarning(decoded, directories);
+    return decoded;
+  }
+  if (way == TiffWay::kDirectOnly) return std::nullopt;
   std::vector<std::uint32_t> buffer(static_cast<std::size_t>(tileWidth) * tileHeight);
   // The strips of a page whose first row is at its bottom go in from the bottom up.
   const bool flipped = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
@@ -159,10 +212,20 @@ std::optional<DecodedImage> decodeTiff(const RegularFile&, const std::string& pa
       break;
   }
   DecodedImage decoded{page, {}};
-  if (directories > 1)
-    decoded.warnings.push_back("a TIFF of " + std::to_string(directories) +
-                               " pages: only the first is evaluated");
+  addPagesWarning(decoded, directories);
   return decoded;
+}
+
+std::optional<DecodedImage> decodeTiff(const RegularFile&, const std::string& path) {
+  return decodeTiffWith(path, TiffWay::kAny);
+}
+
+std::optional<DecodedImage> decodeTiffThroughRgba(const std::string& path) {
+  return decodeTiffWith(path, TiffWay::kRgbaOnly);
+}
+
+std::optional<DecodedImage> decodeGreyTiffDirectly(const std::string& path) {
+  return decodeTiffWith(path, TiffWay::kDirectOnly);
 }
 
 }  // namespace segscore
