@@ -9,6 +9,10 @@
 // Run: build/bench/segscore_limits_bench [--segscore PATH] [--read-page PATH]
 //      [--make-dataset PATH]
 // The paths default to this build's programs; pass another build's to compare.
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <tiffio.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -132,6 +136,33 @@ void writeRegions(const std::string& gtPath, const std::string& resultPath, int 
   write(resultPath, result + "</Contours>\n");
 }
 
+// The page as a grey PNG and as a black-and-white TIFF in one strip, CCITT group 4 coded, as
+// archives keep scans: the formats read as one channel.
+void writeGreyAndBilevel(const std::string& image, const std::string& greyPath,
+                         const std::string& bilevelPath) {
+  cv::Mat grey;
+  cv::cvtColor(cv::imread(image, cv::IMREAD_COLOR), grey, cv::COLOR_BGR2GRAY);
+  if (!cv::imwrite(greyPath, grey)) throw std::runtime_error("cannot write " + greyPath);
+  TIFF* tif = TIFFOpen(bilevelPath.c_str(), "w");
+  if (tif == nullptr) throw std::runtime_error("cannot write " + bilevelPath);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(grey.cols));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(grey.rows));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(grey.rows));
+  std::vector<unsigned char> row(static_cast<std::size_t>(grey.cols + 7) / 8);
+  for (int y = 0; y < grey.rows; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < grey.cols; ++x)
+      if (grey.at<uchar>(y, x) < 128) row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    if (TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) < 0)
+      throw std::runtime_error("cannot write " + bilevelPath);
+  }
+  TIFFClose(tif);
+}
+
 std::string option(int argc, char** argv, const std::string& name, const char* fallback) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (argv[i] == name) return argv[i + 1];
@@ -179,6 +210,20 @@ int main(int argc, char** argv) {
                 normal.seconds / read.seconds, normal.peakMb / read.peakMb,
                 (normal.peakMb - startScore.peakMb) / (read.peakMb - startRead.peakMb));
     std::fflush(stdout);
+
+    // The same page stored as grey, and as black and white.
+    writeGreyAndBilevel(image, dir + "/grey.png", dir + "/bilevel.tif");
+    for (const auto& [name, path] : {std::pair<const char*, std::string>{"grey PNG", dir + "/grey.png"},
+                                     {"black-and-white TIFF (G4)", dir + "/bilevel.tif"}}) {
+      const Cost readIt = run({readPage, path});
+      const Cost scoreIt = run({segscore, "score", "--image", path, "--gt", normalGt, "--result",
+                                normalResult, "--converted-dir", dir});
+      std::printf("the page as a %s: read + binarize %.3f s, peak %.1f MiB; segscore score %.3f s "
+                  "(%.2fx), peak %.1f MiB (%.2fx)\n",
+                  name, readIt.seconds, readIt.peakMb, scoreIt.seconds,
+                  scoreIt.seconds / readIt.seconds, scoreIt.peakMb, scoreIt.peakMb / readIt.peakMb);
+      std::fflush(stdout);
+    }
 
     // One line a case: its time and peak, and its ratio to the normal page's time or peak.
     const auto show = [&](const char* name, const Cost& cost, bool byPeak) {
