@@ -67,6 +67,7 @@ std::optional<DecodedImage> decodeBmp(const RegularFile& file, const std::string
   if (width <= 0 || height == 0 || height == INT32_MIN || (!plain && !fields)) return std::nullopt;
   const bool bottomUp = height > 0;
   if (height < 0) height = -height;
+  refuseOversizedPage(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
 
   const std::uint64_t paletteAt = 14 + std::uint64_t{headerSize};
   BmpColour palette[256];

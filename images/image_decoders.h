@@ -10,6 +10,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,16 @@ namespace segscore {
 struct UnreadableImage : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// A page of more pixels than the limit (setMaxPagePixels); what() without the file's name.
+struct OversizedPage : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Throws OversizedPage "W x H pixels, more than the N a page may have (see --max-pixels)" when
+// a page of width x height has more pixels than the limit: each decoder asks before it
+// allocates the page, whatever the header read before it said.
+void refuseOversizedPage(std::uint64_t width, std::uint64_t height);
 
 struct DecodedImage {
   cv::Mat pixels;  // CV_8UC3 (blue, green, red) or CV_8UC1 (grey)

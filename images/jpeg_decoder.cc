@@ -122,6 +122,8 @@ JpegStep decode(Decompressor& d, JpegErrors& errors, JpegSource& source, cv::Mat
   d.cinfo.src = &source.manager;
   jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xffff);
   jpeg_read_header(&d.cinfo, TRUE);
+  // Before libjpeg allocates anything of the page's size (a progressive file's coefficients).
+  refuseOversizedPage(d.cinfo.image_width, d.cinfo.image_height);
   for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m != nullptr; m = m->next) {
     if (m->marker != JPEG_APP0 + 1) continue;
     if (m->data_length > 6) orientation = exifOrientation(m->data + 6, m->data_length - 6);

@@ -42,12 +42,12 @@ std::string libraryReason(const std::string& messages) {
 std::atomic<std::int64_t> maxPixels{kDefaultMaxPagePixels};
 
 void refuseOversized(const std::string& path, cv::Size size) {
-  const std::int64_t pixels = static_cast<std::int64_t>(size.width) * size.height;
-  if (pixels > maxPixels.load())
-    throw std::runtime_error(path + ": " + std::to_string(size.width) + " x " +
-                             std::to_string(size.height) + " pixels, more than the " +
-                             std::to_string(maxPixels.load()) +
-                             " a page may have (see --max-pixels)");
+  try {
+    refuseOversizedPage(static_cast<std::uint64_t>(size.width),
+                        static_cast<std::uint64_t>(size.height));
+  } catch (const OversizedPage& e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
 }
 
 // A file given as the page image that is another kind of file, refused with what to give.
@@ -102,6 +102,16 @@ std::string cannotBeRead(const std::string& path, const std::string& format,
 
 void setMaxPagePixels(std::int64_t pixels) { maxPixels = pixels; }
 
+void refuseOversizedPage(std::uint64_t width, std::uint64_t height) {
+  const std::int64_t limit = maxPixels.load();
+  // Both sides fit in 32 bits wherever this is asked, so the product cannot wrap.
+  if (width > 0xffffffffu || height > 0xffffffffu ||
+      width * height > static_cast<std::uint64_t>(limit))
+    throw OversizedPage(std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels, more than the " + std::to_string(limit) +
+                        " a page may have (see --max-pixels)");
+}
+
 std::string readWholeFile(const RegularFile& file) {
   std::string bytes(static_cast<std::size_t>(file.size()), '\0');
   if (file.readAt(0, bytes.size(), bytes.data()) != bytes.size())
@@ -130,6 +140,8 @@ PageImage readPageImage(const std::string& imagePath) {
       captureLibraryMessages([&] { decoded = decode(file, imagePath); });
     } catch (const UnreadableImage& e) {
       throw std::runtime_error(cannotBeRead(imagePath, format, e.what()));
+    } catch (const OversizedPage& e) {
+      throw std::runtime_error(imagePath + ": " + e.what());
     } catch (const cv::Exception& e) {
       throw std::runtime_error(imagePath + ": image library: " + e.err);
     }

@@ -604,6 +604,25 @@ TEST(ReadPageImage, RefusesWhatIsNoImageSayingWhatItIs) {
   std::filesystem::remove_all(dir);
 }
 
+// The limit holds whatever the header read before decoding said (here: nothing, its size
+// lying beyond the first 64 KiB): each decoder asks before it allocates the page.
+TEST(ReadPageImage, RefusesAnOversizedPageThatItsHeaderDidNotTell) {
+  const std::string dir = makeTempDir();
+  const std::string path = dir + "/long-comment.pgm";
+  writeFile(path, "P5\n#" + std::string(70000, 'c') + "\n3000 2000\n255\n" + std::string(10, 'x'));
+  setMaxPagePixels(5'999'999);
+  try {
+    readPageImage(path);
+    ADD_FAILURE() << "read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), path +
+                                         ": 3000 x 2000 pixels, more than the 5999999 a page "
+                                         "may have (see --max-pixels)");
+  }
+  setMaxPagePixels(kDefaultMaxPagePixels);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 }  // namespace segscore

@@ -143,6 +143,7 @@ std::optional<DecodedImage> decodePngDirectly(const RegularFile& file) {
       ((data[0] << 8) | data[1]) % 31 != 0)
     return std::nullopt;
 
+  refuseOversizedPage(width, height);
   const int inChannels = colourType == 0 ? 1 : colourType == 4 ? 2 : colourType == 2 ? 3 : 4;
   const int outChannels = inChannels >= 3 ? 3 : 1;
   const std::size_t rowBytes = std::size_t{width} * static_cast<std::size_t>(inChannels);
@@ -266,6 +267,7 @@ bool readWithLibpng(PngReader& r, PngSource& source, cv::Mat& page,
   png_set_interlace_handling(r.png);
   png_read_update_info(r.png, r.info);
   const int channels = colour ? 3 : 1;
+  refuseOversizedPage(width, height);  // an exception from this frame, not from libpng's
   if (png_get_rowbytes(r.png, r.info) != std::size_t{width} * static_cast<std::size_t>(channels))
     png_error(r.png, "unexpected row size");
   page.create(static_cast<int>(height), static_cast<int>(width), CV_8UC(channels));

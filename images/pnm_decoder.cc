@@ -89,6 +89,7 @@ std::optional<DecodedImage> decodePnm(const RegularFile& file, const std::string
   const int maximum = bitsPerPixel == 1 ? 1 : readNumber(in);
   if (maximum > 65535 || width <= 0 || height <= 0 || maximum <= 0)
     throw UnreadableImage("a header without a size or a maximum sample value");
+  refuseOversizedPage(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
   const bool sixteen = maximum > 255;
   const int channels = bitsPerPixel == 24 ? 3 : 1;
   const std::size_t samples = static_cast<std::size_t>(width) * channels;

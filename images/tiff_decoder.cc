@@ -122,6 +122,7 @@ std::optional<DecodedImage> decodeTiffWith(const std::string& path, TiffWay way)
       height > std::numeric_limits<int>::max())
     return std::nullopt;
 
+  refuseOversizedPage(width, height);
   std::uint16_t orientation = ORIENTATION_TOPLEFT;
   TIFFGetField(t, TIFFTAG_ORIENTATION, &orientation);
   const bool tiled = TIFFIsTiled(t) != 0;

@@ -35,6 +35,8 @@ std::optional<DecodedImage> decodeWebP(const RegularFile& file, const std::strin
   if (status != VP8_STATUS_OK) throw UnreadableImage(statusText(status));
   if (features.has_animation) throw UnreadableImage("an animation");
   if (features.width <= 0 || features.height <= 0) throw UnreadableImage("no pixels");
+  refuseOversizedPage(static_cast<std::uint64_t>(features.width),
+                      static_cast<std::uint64_t>(features.height));
   cv::Mat page(features.height, features.width, CV_8UC3);
   if (!features.has_alpha) {
     if (WebPDecodeBGRInto(data, bytes.size(), page.data, page.total() * page.elemSize(),
