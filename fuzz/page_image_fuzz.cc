@@ -11,6 +11,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdio>
 #include <unistd.h>
 
 using namespace segscore;
@@ -43,11 +44,14 @@ void checkDecoded(const DecodedImage& decoded) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const bool limited = [] {
-    setMaxPagePixels(1 << 22);  // a few megapixels: the inputs are a few kilobytes
+    setMaxPagePixels(1 << 18);  // the inputs are a few kilobytes; a larger page is only slower
     return true;
   }();
   (void)limited;
-  writeFileAtomically(inputPath(), fuzzText(data, size));
+  // Written plainly: a save flushed to disk would cost more than the decoding.
+  FILE* out = std::fopen(inputPath().c_str(), "wb");
+  if (out == nullptr || std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0)
+    fuzzFinding("cannot write the input's file");
   const RegularFile file(inputPath());
   const ImageHeader header = readImageHeader(file);
   try {
