@@ -43,7 +43,9 @@ struct PngWriter {
 };
 
 // The calls OpenCV's PNG writer makes for an 8-bit picture with a strategy and no level
-// given. Only objects outside this frame are touched after setjmp.
+// given: one row filter, the lowest compression level, and zlib's default strategy rather than
+// run-length only (quicker, and half the size, on overlays). Only objects outside this frame
+// are touched after setjmp.
 bool writePng(PngWriter& w, PngSink& sink, const cv::Mat& picture, std::vector<png_bytep>& rows) {
   if (setjmp(sink.jump) != 0) return false;
   png_set_write_fn(w.png, &sink, pngAppend, pngFlush);
