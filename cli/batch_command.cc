@@ -46,17 +46,30 @@ std::string shardText(const Shard& shard) {
   return std::to_string(shard.index) + "/" + std::to_string(shard.count);
 }
 
+// Everything besides the input files that a page's row depends on, for the journal.
+RowSettings rowSettings(const EvaluationOptions& reading, std::int64_t maxPixels) {
+  RowSettings settings;
+  settings.version = SEGSCORE_VERSION;
+  settings.nested = reading.rules.nested;
+  if (reading.rules.given) settings.classes = describeClassRules(reading.rules);
+  settings.strict = reading.strict;
+  settings.dpi = reading.dotsPerInch;
+  settings.maxPixels = maxPixels > 0 ? maxPixels : kDefaultMaxPagePixels;
+  return settings;
+}
+
+Resume resumeOf(const std::string& option) {
+  return option.empty() ? Resume::kNo : option == "rescore" ? Resume::kRescore : Resume::kKeep;
+}
+
 // The shard's pages evaluated (with resume, those the journal does not hold already) and
 // journalled, and the summaries written from the journal's rows and this run's, in list
 // order, so that a resumed run writes what one uninterrupted run would have.
 int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummary summary,
-                         BatchSettings settings, bool resume, const std::string& stem) {
-  const JournalHeader header{summary.listDigest, summary.listPages, summary.shard};
-  const std::string journalPath =
-      (fs::path(settings.outDir) / journalFileName(summary.shard)).string();
-  const RunPlan plan = asUsageError([&] {
-    return planRun(shardPages, header, journalPath, resume, settings.outDir, settings.listPages);
-  });
+                         BatchSettings settings, const JournalHeader& header, Resume resume,
+                         const std::string& journalPath, const std::string& stem) {
+  const RunPlan plan =
+      asUsageError([&] { return planRun(shardPages, header, journalPath, resume, settings); });
 
   ProgressLine progress(static_cast<int>(plan.pending.size()), isatty(STDERR_FILENO) != 0);
   settings.pageDone = [&progress](const PageRow&) { progress.pageDone(); };
@@ -67,16 +80,26 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
   progress.finish();
   for (const std::string& warning : run.warnings) printWarningLine(warning);
 
-  int status = writeSummaries(run.summary, settings.outDir, stem);
-  if (settings.html)
+  // On a full disk the summaries may fail too: the pages that failed and each file that
+  // could not be saved are told still, a line each, the summaries last.
+  std::string summaryFailure;
+  int status = 0;
+  try {
+    status = printSummaryLines(run.summary, writeSummaryFiles(run.summary, settings.outDir, stem));
+  } catch (const std::runtime_error& e) {
+    summaryFailure = e.what();
+    status = printFailedPages(run.summary);
+  }
+  if (settings.html && run.reportFailure.empty())
     std::cout << "HTML report in " << (fs::path(settings.outDir) / settings.datasetReport).string()
               << "\n";
-  if (!run.journalFailure.empty()) {
-    printErrorLine(run.journalFailure);
-    status = 1;
-  }
+  for (const std::string& failure : {run.journalFailure, run.reportFailure, summaryFailure})
+    if (!failure.empty()) {
+      printErrorLine(failure);
+      status = 1;
+    }
   if (const int signal = interruptSignal()) {
-    if (run.summary.incomplete)
+    if (run.summary.incomplete && summaryFailure.empty())
       printErrorLine("interrupted by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
                      " after " + std::to_string(run.summary.pages.size()) + " of " +
                      std::to_string(shardPages.size()) +
@@ -111,7 +134,7 @@ int runBatch(const BatchOptions& options) {
   const EvaluationOptions reading = makeEvaluationOptions(options.reading);
   const Shard shard =
       options.shard.empty() ? Shard{} : asUsageError([&] { return parseShard(options.shard); });
-  const std::vector<PageEntry> pages = asUsageError([&] {
+  std::vector<PageEntry> pages = asUsageError([&] {
     return fromMets      ? readMetsPageList(options.mets, options.gtGroup, options.resultGroup,
                                             options.imageGroup)
            : fromFolders ? matchPageFolders(options.images, options.groundTruth, options.results)
@@ -139,25 +162,6 @@ int runBatch(const BatchOptions& options) {
   settings.html = options.html;
   settings.overlayWidth = options.overlayWidth;
   settings.datasetReport = "report" + shardFileSuffix(shardText(shard)) + ".html";
-  makeFolder(settings.outDir);
-  if (!settings.convertedBesideGroundTruth) makeFolder(settings.convertedDir);
-
-  const std::string stem = "summary" + shardFileSuffix(shardText(shard));
-  std::vector<PageEntry> shardPages = selectShard(pages, shard);
-  std::vector<RunFile> runOutputs = summaryFiles(options.out, stem);
-  runOutputs.push_back(
-      {(fs::path(options.out) / journalFileName(shardText(shard))).string(), "journal", ""});
-  if (options.html)
-    runOutputs.push_back(
-        {(fs::path(options.out) / settings.datasetReport).string(), "HTML report", ""});
-  // Every page's outputs are held against every input here, once, before any is written.
-  settings.reading.outputsChecked = true;
-  asUsageError([&] {
-    refuseBatchCollisions(
-        pages, shardPages, settings, runOutputs,
-        fromFolders ? std::vector<RunFile>{} : std::vector<RunFile>{{options.list, "list", ""}});
-  });
-  const FolderLock lock = lockFolderFor(options.out, stem);
 
   DatasetSummary summary;
   summary.listPages = settings.listPages;
@@ -165,7 +169,37 @@ int runBatch(const BatchOptions& options) {
   summary.listDigest = listDigest(pages);
   summary.matchThreshold = reading.matchThreshold;
   summary.shard = shardText(shard);
-  return evaluateAndSummarise(shardPages, summary, settings, options.resume, stem);
+
+  // The images that ground truths name are inputs too: found before anything is written.
+  resolveRecordedImages(pages, settings.jobs);
+  makeFolder(settings.outDir);
+  if (!settings.convertedBesideGroundTruth) makeFolder(settings.convertedDir);
+
+  const std::string stem = "summary" + shardFileSuffix(summary.shard);
+  const std::string journalPath = (fs::path(options.out) / journalFileName(summary.shard)).string();
+  const Resume resume = resumeOf(options.resume);
+  std::vector<PageEntry> shardPages = selectShard(pages, shard);
+  // Every file the run reads besides the pages' own, and every file it writes besides them.
+  std::vector<RunFile> runInputs = readingInputs(options.reading);
+  if (fromMets)
+    runInputs.push_back({options.mets, "METS file", ""});
+  else if (!fromFolders)
+    runInputs.push_back({options.list, "list", ""});
+  if (resume != Resume::kNo) runInputs.push_back({journalPath, "journal", ""});
+  std::vector<RunFile> runOutputs = summaryFiles(options.out, stem);
+  // A resumed run's journal is rewritten in its own place, from itself.
+  runOutputs.push_back({journalPath, "journal", "", resume != Resume::kNo ? journalPath : ""});
+  if (options.html)
+    runOutputs.push_back(
+        {(fs::path(options.out) / settings.datasetReport).string(), "HTML report", ""});
+  // Every page's outputs are held against every input here, once, before any is written.
+  settings.reading.outputsChecked = true;
+  asUsageError([&] { refuseBatchCollisions(pages, shardPages, settings, runOutputs, runInputs); });
+  const FolderLock lock = lockFolderFor(options.out, stem);
+
+  const JournalHeader header{summary.listDigest, summary.listPages, summary.shard,
+                             rowSettings(reading, options.maxPixels)};
+  return evaluateAndSummarise(shardPages, summary, settings, header, resume, journalPath, stem);
 }
 
 }  // namespace segscore

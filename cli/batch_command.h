@@ -21,20 +21,24 @@ struct BatchOptions {
   int jobs = 0;                // 0: one worker per core
   std::int64_t maxPixels = 0;  // 0: kDefaultMaxPagePixels
   std::string memory;          // the memory budget ("8G"); empty: a share of what is available
-  bool resume = false;         // skip the pages the journal holds whose input files are unchanged
-  bool overlays = false;       // an overlay picture per page in the output folder
-  bool html = false;           // report.html and a page of HTML per page (implies overlays)
-  int overlayWidth = 2000;     // the overlays' pages at most this wide
+  // "resume" (--resume): skip the pages the journal holds whose input files are unchanged,
+  // refusing a journal of other settings; "rescore" (--resume=rescore): the same, but a
+  // journal of other settings keeps no page; empty: start afresh.
+  std::string resume;
+  bool overlays = false;    // an overlay picture per page in the output folder
+  bool html = false;        // report.html and a page of HTML per page (implies overlays)
+  int overlayWidth = 2000;  // the overlays' pages at most this wide
 };
 
 // Evaluates the pages of the list or folders (one shard of them with --shard), writes their
 // reports and the summaries, prints one line on standard output and lists the failed pages
-// on standard error. Each finished page's row goes to the journal (cli/batch_journal.h) as
-// it is done; with resume, the pages the journal holds that need no new evaluation are
+// on standard error. Each finished page's row goes to the journal (dataset/batch_journal.h)
+// as it is done; with resume, the pages the journal holds that need no new evaluation are
 // taken from it. SIGINT or SIGTERM stops the run taking pages: the pages in flight finish,
-// the summaries of the pages done are written marked incomplete. Returns 1 when a page
-// failed or the journal could not be written, 128 + the signal when one stopped the run,
-// 0 otherwise.
+// the summaries of the pages done are written marked incomplete. What cannot be saved (a
+// full disk) is told on standard error, a line each: the failed pages, the journal, the HTML
+// report, the summaries. Returns 1 when a page failed or a file could not be saved, 128 +
+// the signal when one stopped the run, 0 otherwise.
 int runBatch(const BatchOptions& options);
 
 }  // namespace segscore

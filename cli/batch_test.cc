@@ -296,6 +296,30 @@ TEST_F(BatchCommandTest, MergeRefusesShardsOfTwoListsOfOneLength) {
   EXPECT_FALSE(fs::exists(dir + "/m"));
 }
 
+// Two datasets whose lists name the same relative paths are two lists; the shards of one list
+// are one, from whichever working folder they ran.
+TEST_F(BatchCommandTest, MergeTellsListsByTheirFilesNotOnlyTheirNames) {
+  writeDataset(2, 0);
+  fs::copy(dir + "/data", dir + "/copy", fs::copy_options::recursive);
+  writeFile(dir + "/copy/gt/p02.xml", readFile(dir + "/copy/gt/p01.xml"));
+  ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "a", "--shard", "1/2"}).status, 0);
+  ASSERT_EQ(run({"batch", "copy/list.tsv", "--out", "b", "--shard", "2/2"}).status, 0);
+  const RunResult merge =
+      run({"merge", "a/summary.shard-1-of-2.json", "b/summary.shard-2-of-2.json", "--out", "m"});
+  EXPECT_EQ(merge.status, 2);
+  EXPECT_NE(merge.err.find("b/summary.shard-2-of-2.json: a shard of another list than "
+                           "a/summary.shard-1-of-2.json (list digest "),
+            std::string::npos)
+      << merge.err;
+
+  ASSERT_EQ(runSegscore({"batch", "list.tsv", "--out", "../c", "--shard", "2/2"}, "", dir + "/data")
+                .status,
+            0);
+  const RunResult same =
+      run({"merge", "a/summary.shard-1-of-2.json", "c/summary.shard-2-of-2.json", "--out", "m"});
+  EXPECT_EQ(same.status, 0) << same.err;
+}
+
 TEST_F(BatchCommandTest, TheJournalNeverOverwritesAnInput) {
   writeDataset(1, 0);
   fs::create_directories(dir + "/data/out");

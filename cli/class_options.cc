@@ -52,4 +52,9 @@ EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
   return evaluation;
 }
 
+std::vector<RunFile> readingInputs(const ReadingOptions& options) {
+  if (options.classesFile.empty()) return {};
+  return {{options.classesFile, "class rules", ""}};
+}
+
 }  // namespace segscore

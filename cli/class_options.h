@@ -5,6 +5,7 @@
 #include "evaluation/page_evaluation.h"
 
 #include <string>
+#include <vector>
 
 namespace segscore {
 
@@ -21,5 +22,9 @@ struct ReadingOptions {
 // parse ('--classes: two rules for "TextRegion"', '<file>: line 3: ...') or a rules file that
 // cannot be read.
 EvaluationOptions makeEvaluationOptions(const ReadingOptions& options);
+
+// The files these options make a run read, for refuseOutputCollisions: the class rules file of
+// --classes-file, when given.
+std::vector<RunFile> readingInputs(const ReadingOptions& options);
 
 }  // namespace segscore

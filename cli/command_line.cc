@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -42,6 +43,28 @@ std::string matchThreshold(const std::string& text) {
              : "\"" + text + "\" is not a number above 0 and at most 1";
 }
 
+// The check of --dpi: a number above 0 that is finite (CLI11's PositiveNumber lets NaN and
+// infinity through).
+std::string positiveFinite(const std::string& text) {
+  std::size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  return used == text.size() && std::isfinite(value) && value > 0
+             ? ""
+             : "\"" + text + "\" is not a positive finite number";
+}
+
+// The check of --resume's value: none (CLI11 gives the flag's default) or "rescore".
+std::string resumeValue(const std::string& text) {
+  return text == "resume" || text == "rescore"
+             ? ""
+             : "\"" + text + "\" is no value it takes: --resume alone, or --resume=rescore";
+}
+
 // The options that say how both sides are read (cli/class_options.h).
 void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
   CLI::Option* classes = command.add_option(
@@ -59,7 +82,7 @@ void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
       .add_option("--dpi", reading.dpi,
                   "The page's resolution in dots per inch, for ALTO files in mm10 or "
                   "inch1200 (default: what the image file records)")
-      ->check(CLI::PositiveNumber);
+      ->check(positiveFinite, "DPI > 0");
   command
       .add_option("--match-threshold", reading.matchThreshold,
                   "Link a ground-truth and a result region when they share at least this share "
@@ -151,9 +174,12 @@ int runCommandLine(int argc, char** argv) {
                            "(8G, 512M; default: 70% of what is available to the process)");
   batchCommand->add_option("--shard", batch.shard,
                            "K/N: evaluate pages K, K+N, K+2N, ... of the list (K from 1 to N)");
-  batchCommand->add_flag("--resume", batch.resume,
-                         "Evaluate only the pages that OUT's journal lacks, failed or whose "
-                         "files changed");
+  batchCommand
+      ->add_flag("--resume{resume}", batch.resume,
+                 "Evaluate only the pages that OUT's journal lacks, failed or whose files "
+                 "changed; a journal of other settings (class rules, --strict, --dpi, ...) is "
+                 "refused, and with --resume=rescore makes every page evaluated again")
+      ->check(resumeValue);
   batchCommand->add_flag("--overlays", batch.overlays,
                          "Write each page's overlay picture into the output folder "
                          "(0007-page07.png)");

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -311,6 +312,213 @@ TEST_F(ResumeTest, AResumeRefusesTheJournalOfAnotherList) {
       runSegscore({"batch", "data/bom.tsv", "--out", "whole", "--resume"}, "", dir);
   EXPECT_EQ(bom.status, 0) << bom.err;
   EXPECT_EQ(reportInodes("whole"), before);
+}
+
+}  // namespace
+
+}  // namespace segscore
+
+namespace segscore {
+
+namespace {
+
+// Resumed runs of a small generated dataset: what a journal's rows were made with, what
+// changed since, and the pictures of a resumed run.
+class ResumedRunTest : public FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    const std::string tool =
+        (fs::path(SEGSCORE_BINARY).parent_path() / "segscore_make_dataset").string();
+    const std::string command = "'" + tool + "' '" + dir +
+                                "/data' --pages 5 --width 300 --height 400 --regions 8 "
+                                "--jobs 2 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  RunResult batch(const std::string& out, const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"batch", "data/list.tsv", "--out", out, "--jobs", "2"};
+    args.insert(args.end(), options.begin(), options.end());
+    return runSegscore(args, "", dir);
+  }
+
+  // The inode of each page's file in out with the ending (0 when there is none): a file
+  // written again is a new file, renamed into place.
+  std::vector<ino_t> inodes(const std::string& out, const std::string& ending = ".xml") {
+    std::vector<ino_t> found;
+    for (int i = 1; i <= 5; ++i) {
+      struct stat status;
+      const std::string path =
+          dir + "/" + out + "/000" + std::to_string(i) + "-p000" + std::to_string(i) + ending;
+      found.push_back(::stat(path.c_str(), &status) == 0 ? status.st_ino : 0);
+    }
+    return found;
+  }
+
+  bool sameSummaries(const std::string& out, const std::string& other) {
+    for (const char* name : {"/summary.csv", "/summary.json", "/dataset.csv"})
+      if (readFile(dir + "/" + out + name) != readFile(dir + "/" + other + name)) return false;
+    return true;
+  }
+};
+
+// Each setting a page's row depends on: a resume with another is refused naming it, and
+// nothing is written; --resume=rescore evaluates every page again into the summaries of a
+// fresh run with it, and a later --resume keeps them all.
+TEST_F(ResumedRunTest, ARunWithOtherSettingsIsRefusedOrRescored) {
+  writeFile(dir + "/out.rules", "ImageRegion=out\n");
+  writeFile(dir + "/text.rules", "# the default, said in a file\nTextRegion=text\n");
+  const struct {
+    std::vector<std::string> options;
+    std::string difference;
+  } cases[] = {
+      {{"--classes", "ImageRegion=out"},
+       "with other class rules than this run (the defaults, not \"text: TextBlock, TextRegion, "
+       "ocr_carea; non-text: GraphicalElement, Illustration, ocr_image, ocr_linedrawing, "
+       "ocr_photo; left out: ImageRegion and every other kind\")"},
+      // Rules given are named in the summaries, even when they are the defaults.
+      {{"--classes-file", "text.rules"},
+       "with other class rules than this run (the defaults, not \"text: TextBlock, TextRegion, "
+       "ocr_carea; non-text: GraphicalElement, Illustration, ImageRegion, ocr_image, "
+       "ocr_linedrawing, ocr_photo; left out: every other kind\")"},
+      {{"--nested"}, "without --nested, unlike this run"},
+      {{"--strict"}, "without --strict, unlike this run"},
+      {{"--dpi", "300"}, "with another --dpi than this run (each image's own, not 300)"},
+      {{"--max-pixels", "200000"},
+       "with another --max-pixels than this run (250000000, not 200000)"},
+  };
+  ASSERT_EQ(batch("first", {}).status, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[0]);
+    const std::string out = "out" + c.options[0];
+    fs::remove_all(dir + "/" + out);
+    fs::copy(dir + "/first", dir + "/" + out, fs::copy_options::recursive);
+    const std::string journal = readFile(dir + "/" + out + "/journal.jsonl");
+    const std::vector<ino_t> before = inodes(out);
+    std::vector<std::string> resume = c.options;
+    resume.push_back("--resume");
+    const RunResult refused = batch(out, resume);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "segscore: error: " + out + "/journal.jsonl: evaluated " + c.difference +
+                               "; --resume=rescore evaluates every page again\n");
+    EXPECT_EQ(readFile(dir + "/" + out + "/journal.jsonl"), journal);
+    EXPECT_EQ(inodes(out), before);
+    EXPECT_TRUE(sameSummaries(out, "first"));
+
+    resume.back() = "--resume=rescore";
+    const RunResult rescored = batch(out, resume);
+    ASSERT_EQ(rescored.status, 0) << rescored.err;
+    const std::vector<ino_t> after = inodes(out);
+    for (int i = 0; i < 5; ++i) EXPECT_NE(after[i], before[i]) << "page " << i + 1;
+    ASSERT_EQ(batch("fresh" + c.options[0], c.options).status, 0);
+    EXPECT_TRUE(sameSummaries(out, "fresh" + c.options[0]));
+    // The journal now holds the rows of these settings: a resume with them keeps every page.
+    resume.back() = "--resume";
+    ASSERT_EQ(batch(out, resume).status, 0);
+    EXPECT_EQ(inodes(out), after);
+  }
+
+  // The same rules however they are given are the same settings.
+  ASSERT_EQ(batch("rules", {"--classes", "ImageRegion=out"}).status, 0);
+  const std::vector<ino_t> before = inodes("rules");
+  const RunResult sameRules = batch("rules", {"--classes-file", "out.rules", "--resume"});
+  EXPECT_EQ(sameRules.status, 0) << sameRules.err;
+  EXPECT_EQ(inodes("rules"), before);
+
+  // A journal of another version of the tool is another run's, and so is one that records no
+  // settings, as an earlier version wrote it.
+  std::string journal = readFile(dir + "/first/journal.jsonl");
+  const std::string version = std::string("\"version\":\"") + SEGSCORE_VERSION + "\"";
+  ASSERT_NE(journal.find(version), std::string::npos);
+  writeFile(dir + "/first/journal.jsonl",
+            std::regex_replace(journal, std::regex(version), "\"version\":\"0.9\""));
+  EXPECT_EQ(batch("first", {"--resume"}).err,
+            std::string("segscore: error: first/journal.jsonl: evaluated with another segscore "
+                        "version than this run (\"0.9\", not \"") +
+                SEGSCORE_VERSION + "\"); --resume=rescore evaluates every page again\n");
+  writeFile(dir + "/first/journal.jsonl",
+            std::regex_replace(journal, std::regex(",\"settings\":\\{[^}]*\\}"), ""));
+  EXPECT_EQ(batch("first", {"--resume"}).err,
+            "segscore: error: first/journal.jsonl: evaluated without a record of its settings (the "
+            "journal of an earlier segscore); --resume=rescore evaluates every page again\n");
+  EXPECT_EQ(batch("first", {"--resume=rescore"}).status, 0);
+  EXPECT_EQ(batch("first", {"--resume=again"}).err,
+            "segscore: error: --resume: \"again\" is no value it takes: --resume alone, or "
+            "--resume=rescore (see segscore batch --help)\n");
+}
+
+// A page whose image changed is evaluated again, the image the list names and the image a
+// ground truth names alike; the other pages are kept.
+TEST_F(ResumedRunTest, APageWhoseImageChangedIsEvaluatedAgain) {
+  fs::create_directories(dir + "/data/named");
+  for (int i = 1; i <= 5; ++i) {
+    const std::string stem = "p000" + std::to_string(i);
+    writeFile(dir + "/data/named/" + stem + ".xml",
+              std::regex_replace(readFile(dir + "/data/gt/" + stem + ".xml"),
+                                 std::regex("imageFilename=\"" + stem),
+                                 "imageFilename=\"../images/" + stem));
+  }
+  const struct {
+    const char* name;
+    std::vector<std::string> pages;  // how the batch is given its pages
+  } cases[] = {
+      {"named by the list", {"data/list.tsv"}},
+      {"named by the ground truth", {"--gt", "data/named", "--results", "data/results"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = [&](const std::string& out, const std::vector<std::string>& options) {
+      std::vector<std::string> args = {"batch"};
+      args.insert(args.end(), c.pages.begin(), c.pages.end());
+      args.insert(args.end(), {"--out", out});
+      args.insert(args.end(), options.begin(), options.end());
+      return runSegscore(args, "", dir);
+    };
+    const std::string image = readFile(dir + "/data/images/p0002.png");
+    ASSERT_EQ(run("out", {}).status, 0);
+    const std::vector<ino_t> before = inodes("out");
+    // Page 2's image becomes page 3's, with a later modification time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fs::copy_file(dir + "/data/images/p0003.png", dir + "/data/images/p0002.png",
+                  fs::copy_options::overwrite_existing);
+    const RunResult resumed = run("out", {"--resume"});
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    const std::vector<ino_t> after = inodes("out");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(after[i] == before[i], i != 1) << "page " << i + 1;
+    ASSERT_EQ(run("fresh", {}).status, 0);
+    EXPECT_TRUE(sameSummaries("out", "fresh"));
+    writeFile(dir + "/data/images/p0002.png", image);
+    fs::remove_all(dir + "/out");
+    fs::remove_all(dir + "/fresh");
+  }
+}
+
+// The pictures of a resumed run are those of one run: each page's page of HTML links to its
+// neighbours in the list, whichever pages were evaluated again, and a resume that asks for
+// pictures the first run did not make evaluates the pages without them again.
+TEST_F(ResumedRunTest, AResumedRunWritesThePicturesOfOneRun) {
+  ASSERT_EQ(batch("whole", {"--html"}).status, 0);
+  fs::copy(dir + "/whole", dir + "/resumed", fs::copy_options::recursive);
+  for (const char* report : {"/resumed/0002-p0002.xml", "/resumed/0004-p0004.xml"})
+    fs::remove(dir + report);
+  const std::vector<ino_t> before = inodes("resumed", ".html");
+  ASSERT_EQ(batch("resumed", {"--html", "--resume"}).status, 0);
+  const std::vector<ino_t> after = inodes("resumed", ".html");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(after[i] == before[i], i != 1 && i != 3) << i + 1;
+
+  ASSERT_EQ(batch("plain", {}).status, 0);
+  ASSERT_EQ(batch("plain", {"--html", "--resume"}).status, 0);
+  ASSERT_EQ(batch("overlays", {"--overlays"}).status, 0);
+  ASSERT_EQ(batch("overlays", {"--html", "--resume"}).status, 0);
+  for (const char* out : {"resumed", "plain", "overlays"})
+    for (const auto& entry : fs::directory_iterator(dir + "/whole")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".htm") == std::string::npos && name.find(".png") == std::string::npos)
+        continue;
+      SCOPED_TRACE(std::string(out) + "/" + name);
+      EXPECT_EQ(readFile(dir + "/" + out + "/" + name), readFile(entry.path().string()));
+    }
+  EXPECT_TRUE(sameSummaries("plain", "whole"));
 }
 
 }  // namespace

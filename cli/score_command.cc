@@ -123,7 +123,9 @@ int runScore(const ScoreOptions& options) {
   std::vector<RunFile> outputs = evaluationOutputs(paths);
   if (!options.json.empty() && !jsonToStdout) outputs.push_back({options.json, "JSON", ""});
   if (!options.overlay.empty()) outputs.push_back({options.overlay, "overlay", ""});
-  refuseOutputCollisions(evaluationInputs(paths), outputs);
+  std::vector<RunFile> inputs = evaluationInputs(paths);
+  for (RunFile& input : readingInputs(options.reading)) inputs.push_back(std::move(input));
+  refuseOutputCollisions(inputs, outputs);
   reading.outputsChecked = true;
   const std::optional<PictureFormat> overlayFormat = pictureFormatOf(options.overlay);
   if (!options.overlay.empty() && !overlayFormat)

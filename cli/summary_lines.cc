@@ -70,15 +70,24 @@ std::string figuresTable(const DatasetSummary& summary) {
   return table;
 }
 
-}  // namespace
-
-int printSummaryLines(const DatasetSummary& summary, const SummaryPaths& paths) {
+int failedPages(const DatasetSummary& summary) {
   int failed = 0;
   for (const auto& page : summary.pages)
     if (!page.error.empty()) ++failed;
-  std::cout << matchingTable(summary) << figuresTable(summary) << summary.pages.size() - failed
-            << " of " << summary.pages.size() << " pages evaluated; summaries in " << paths.csv
-            << " and " << paths.json << "\n";
+  return failed;
+}
+
+}  // namespace
+
+int printSummaryLines(const DatasetSummary& summary, const SummaryPaths& paths) {
+  std::cout << matchingTable(summary) << figuresTable(summary)
+            << summary.pages.size() - failedPages(summary) << " of " << summary.pages.size()
+            << " pages evaluated; summaries in " << paths.csv << " and " << paths.json << "\n";
+  return printFailedPages(summary);
+}
+
+int printFailedPages(const DatasetSummary& summary) {
+  const int failed = failedPages(summary);
   if (failed == 0) return 0;
   for (const auto& page : summary.pages)
     if (!page.error.empty())

@@ -9,9 +9,13 @@
 namespace segscore {
 
 // Prints the dataset's main figures as a table, then where the summaries are and how many
-// pages were evaluated, on standard output, and lists the failed pages on standard error.
-// Returns the exit status: 1 when a page failed, 0 otherwise.
+// pages were evaluated, on standard output, and lists the failed pages on standard error
+// (printFailedPages). Returns the exit status: 1 when a page failed, 0 otherwise.
 int printSummaryLines(const DatasetSummary& summary, const SummaryPaths& paths);
+
+// Lists the failed pages on standard error, a line each ("page 5 (p5.png): <its error>"),
+// then how many failed; nothing when none did. Returns 1 when a page failed, 0 otherwise.
+int printFailedPages(const DatasetSummary& summary);
 
 // writeSummaryFiles, then printSummaryLines. Throws std::runtime_error naming the file when
 // one cannot be saved (nothing is printed then).

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -56,12 +57,81 @@ std::string jsonLine(const ordered_json& json) {
   return json.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
+// A value of a setting as messages show it: text quoted, a number in its shortest form.
+std::string valueText(const ordered_json& value) {
+  if (value.is_null()) return "none recorded";
+  if (value.is_number_float()) return formatCsvNumber(value.get<double>());
+  return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+std::string classesText(const ordered_json& value) {
+  return value == "" ? "the defaults" : valueText(value);
+}
+
+std::string dpiText(const ordered_json& value) {
+  return value == 0 ? "each image's own" : valueText(value);
+}
+
+// One setting of RowSettings: its name in the journal's "settings", its value, and how a
+// message names it.
+struct Setting {
+  const char* key;
+  ordered_json (*value)(const RowSettings&);
+  // For an option without a value, its name ("--strict"): "with --strict, unlike this run".
+  // Otherwise the setting with its article ("other class rules", "another --dpi"): "with
+  // another --dpi than this run (300, not each image's own)", its values told by text.
+  const char* flag;
+  const char* other;
+  std::string (*text)(const ordered_json&);
+};
+
+// In the order a refusal looks at them: a version first, since it may change anything.
+const Setting kSettings[] = {
+    {"version", [](const RowSettings& s) { return ordered_json(s.version); }, nullptr,
+     "another segscore version", valueText},
+    {"nested", [](const RowSettings& s) { return ordered_json(s.nested); }, "--nested", nullptr,
+     nullptr},
+    {"classes", [](const RowSettings& s) { return ordered_json(s.classes); }, nullptr,
+     "other class rules", classesText},
+    {"strict", [](const RowSettings& s) { return ordered_json(s.strict); }, "--strict", nullptr,
+     nullptr},
+    {"dpi", [](const RowSettings& s) { return ordered_json(s.dpi); }, nullptr, "another --dpi",
+     dpiText},
+    {"maxPixels", [](const RowSettings& s) { return ordered_json(s.maxPixels); }, nullptr,
+     "another --max-pixels", valueText},
+    // {"matchThreshold", [](const RowSettings& s) { return ordered_json(s.matchThreshold); },
+    //  nullptr, "another --match-threshold", valueText},
+};
+
+ordered_json settingsJson(const RowSettings& settings) {
+  ordered_json json = ordered_json::object();
+  for (const Setting& setting : kSettings) json[setting.key] = setting.value(settings);
+  return json;
+}
+
+// What follows "evaluated " for the first setting in which recorded (a journal's
+// "settings") differs from now; empty when none does.
+std::string settingsDifference(const ordered_json& recorded, const RowSettings& now) {
+  for (const Setting& setting : kSettings) {
+    const ordered_json was =
+        recorded.contains(setting.key) ? recorded[setting.key] : ordered_json();
+    const ordered_json is = setting.value(now);
+    if (was == is) continue;
+    if (setting.flag)
+      return std::string(was == true ? "with " : "without ") + setting.flag + ", unlike this run";
+    return std::string("with ") + setting.other + " than this run (" + setting.text(was) +
+           ", not " + setting.text(is) + ")";
+  }
+  return "";
+}
+
 std::string headerLine(const JournalHeader& header) {
   ordered_json json;
   json["segscoreJournal"] = kJournalVersion;
   json["listDigest"] = header.listDigest;
   json["listPages"] = header.listPages;
   json["shard"] = header.shard;
+  json["settings"] = settingsJson(header.settings);
   return jsonLine(json);
 }
 
@@ -93,6 +163,14 @@ void checkHeader(const ordered_json& json, const JournalHeader& expected, const 
   if (shard != expected.shard)
     throw std::runtime_error(path + ": the journal of " + shardText(shard) + ", not of " +
                              shardText(expected.shard));
+  const auto settings = json.find("settings");
+  const std::string difference =
+      settings == json.end() || !settings->is_object()
+          ? "without a record of its settings (the journal of an earlier segscore)"
+          : settingsDifference(*settings, expected.settings);
+  if (!difference.empty())
+    throw OtherSettingsError(path + ": evaluated " + difference +
+                             "; --resume=rescore evaluates every page again");
 }
 
 std::string errnoText(int error) {
@@ -152,7 +230,8 @@ std::vector<JournalEntry> parseJournal(const std::string& text, const std::strin
 std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
                                       const std::vector<PageEntry>& shardPages,
                                       const std::vector<PageInputs>& currentInputs,
-                                      const std::string& outDir, int listPages) {
+                                      const std::string& outDir, int listPages,
+                                      const std::vector<std::string>& pageFileEndings) {
   std::map<int, const JournalEntry*> last;  // a page's later line replaces an earlier one
   for (const auto& entry : journal) last[entry.row.position] = &entry;
   std::vector<JournalEntry> kept;
@@ -169,6 +248,11 @@ std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
     const std::string report = reportFileName(page, listPages);
     std::error_code ec;
     if (entry.row.report != report || !fs::is_regular_file(fs::path(outDir) / report, ec)) continue;
+    const std::string stem = pageFileStem(page, listPages);
+    if (!std::all_of(pageFileEndings.begin(), pageFileEndings.end(), [&](const std::string& end) {
+          return fs::is_regular_file(fs::path(outDir) / (stem + end), ec);
+        }))
+      continue;
     // The names as the list gives them, byte for byte (the journal's JSON holds U+FFFD for
     // bytes that are not UTF-8); an image the list leaves to the ground truth to name is the
     // one the run found, as the journal has it.

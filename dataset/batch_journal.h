@@ -2,21 +2,26 @@
 // OUT/journal.shard-K-of-N.jsonl), one JSON line per finished page, appended as each page is
 // done so that a killed run keeps every finished page, and read back by --resume.
 //
-//   {"segscoreJournal": 1, "listDigest": "9f3a...", "listPages": 9, "shard": "2/3"}
+//   {"segscoreJournal": 1, "listDigest": "9f3a...", "listPages": 9, "shard": "2/3",
+//    "settings": {"version": "1.0.0", "nested": false, "classes": "", "strict": false,
+//                 "dpi": 0, "maxPixels": 250000000}}
 //   {"position": 5, ...summary.json's page object..., "inputs": {"image": [SIZE, MTIME],
 //    "groundTruth": [SIZE, MTIME], "result": [SIZE, MTIME]}}
 //   ...
 //
-// The first line names the run (shard "" for a whole list); every other line is one page,
-// in the order the pages finished. SIZE is the input file's size in bytes (-1 when it
-// could not be read), MTIME its modification time in nanoseconds since 1970. Each line is one
-// write(2) of a whole line, so a killed run leaves at most its last line torn.
+// The first line names the run (shard "" for a whole list) and the settings its rows were
+// made with (RowSettings); every other line is one page, in the order the pages finished. SIZE is
+// the input file's size in bytes (-1 when it could not be read), MTIME its modification time in
+// nanoseconds since 1970. Each line is one write(2) of a whole line, so a killed run leaves at most
+// its last line torn.
 #pragma once
 
 #include "dataset/dataset_summary.h"
 #include "dataset/page_list.h"
 
+#include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,11 +47,31 @@ struct PageInputs {
 // The identities of the page's files as they are now (stat(2), following links).
 PageInputs readPageInputs(const PageEntry& page);
 
+// Everything besides its input files that a page's row depends on: a resumed run keeps a
+// journal's rows only when each of these is as the journal records it. One record, so that a
+// new setting is one member here and one line in the table of batch_journal.cc (kSettings),
+// which writes, reads and compares them all.
+struct RowSettings {
+  std::string version;         // the tool's version (SEGSCORE_VERSION)
+  bool nested = false;         // regions inside other regions read (--nested, or the rules')
+  std::string classes;         // describeClassRules of the rules given; empty: the defaults
+  bool strict = false;         // --strict
+  double dpi = 0;              // --dpi; 0: each page image's own resolution
+  std::int64_t maxPixels = 0;  // the most pixels a page image may have (--max-pixels)
+  // The match threshold goes here when it comes, with its line in kSettings.
+};
+
 // Which run a journal belongs to.
 struct JournalHeader {
   std::string listDigest;  // listDigest() of the whole list
   int listPages = 0;
   std::string shard;  // "K/N", empty for the whole list
+  RowSettings settings;
+};
+
+// A journal made with other settings than the run that reads it.
+struct OtherSettingsError : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 // "journal.jsonl", or "journal.shard-K-of-N.jsonl" for shard "K/N".
@@ -61,19 +86,24 @@ struct JournalEntry {
 // The pages of a journal's text, in the order of its lines. A last line without its line
 // end is a torn write of a killed run and is left out. Throws std::runtime_error
 // "<path>: line N: <what>" for a whole line that is not a journal line, and
-// "<path>: <what>" when the journal belongs to another list or shard than expected.
+// "<path>: <what>" when the journal belongs to another list or shard than expected; then
+// OtherSettingsError naming the first setting in which it differs from expected.settings:
+// "<path>: evaluated with other class rules than this run ("text: ...", not the defaults);
+// --resume=rescore evaluates every page again".
 std::vector<JournalEntry> parseJournal(const std::string& text, const std::string& path,
                                        const JournalHeader& expected);
 
 // The pages of shardPages (in their order) that a resumed run need not evaluate again, with
 // their rows: those whose last entry in the journal has no error, whose input files are
 // still those of the journal (currentInputs, parallel to shardPages) and whose report is
-// still in outDir. Their rows take the names from the list, as a run would (but for an image
-// that the list leaves to the ground truth to name: the journal's).
+// still in outDir, as are the page's files there of each of pageFileEndings (".png" for
+// 0007-page07.png, its overlay). Their rows take the names from the list, as a run would
+// (but for an image that the list leaves to the ground truth to name: the journal's).
 std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
                                       const std::vector<PageEntry>& shardPages,
                                       const std::vector<PageInputs>& currentInputs,
-                                      const std::string& outDir, int listPages);
+                                      const std::string& outDir, int listPages,
+                                      const std::vector<std::string>& pageFileEndings = {});
 
 // The journal of a run being written.
 class JournalWriter {

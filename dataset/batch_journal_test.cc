@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -15,7 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const JournalHeader kHeader{"0123456789abcdef", 4, "2/2"};
+RowSettings settingsOf() {
+  RowSettings settings;
+  settings.version = "1.2.3";
+  settings.classes = "text: TextRegion; non-text: ImageRegion; left out: every other kind";
+  settings.dpi = 300;
+  settings.maxPixels = 1000000;
+  return settings;
+}
+
+const JournalHeader kHeader{"0123456789abcdef", 4, "2/2", settingsOf()};
 
 PageEntry pageAt(int position) {
   PageEntry page;
@@ -69,7 +79,9 @@ TEST_F(JournalTest, ReadsBackWhatWasWrittenAndLeavesOutATornLastLine) {
   const std::string text = written({second}, {fourth});
   EXPECT_EQ(text.substr(0, text.find('\n')),
             "{\"segscoreJournal\":1,\"listDigest\":\"0123456789abcdef\",\"listPages\":4,"
-            "\"shard\":\"2/2\"}");
+            "\"shard\":\"2/2\",\"settings\":{\"version\":\"1.2.3\",\"nested\":false,"
+            "\"classes\":\"text: TextRegion; non-text: ImageRegion; left out: every other "
+            "kind\",\"strict\":false,\"dpi\":300.0,\"maxPixels\":1000000}}");
 
   const std::string torn = text.substr(0, text.size() - 1);  // only the line end is missing
   for (const std::string& journal : {text, text + "{\"position\": 2, \"im", torn}) {
@@ -124,6 +136,67 @@ TEST_F(JournalTest, RefusesAnotherRunsJournalAndLinesThatAreNotItsOwn) {
   }
 }
 
+// A journal's rows are those of its settings: a run with any other is told the first that
+// differs, a flag by its option, a value by both values.
+TEST_F(JournalTest, RefusesTheJournalOfOtherSettingsNamingTheFirstDifference) {
+  const std::string header = written({}, {});
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const auto run = [](const std::function<void(RowSettings&)>& change) {
+    JournalHeader expected = kHeader;
+    change(expected.settings);
+    return expected;
+  };
+  const std::string rules =
+      "\"text: TextRegion; non-text: ImageRegion; left out: every other kind\"";
+  const struct {
+    std::string journal;
+    JournalHeader expected;
+    std::string difference;
+  } cases[] = {
+      {header, run([](RowSettings& s) { s.version = "1.3.0"; }),
+       "with another segscore version than this run (\"1.2.3\", not \"1.3.0\")"},
+      {header, run([](RowSettings& s) { s.nested = true; }), "without --nested, unlike this run"},
+      {replaced(header, "\"nested\":false", "\"nested\":true"), kHeader,
+       "with --nested, unlike this run"},
+      {header, run([](RowSettings& s) { s.classes = ""; }),
+       "with other class rules than this run (" + rules + ", not the defaults)"},
+      {header, run([](RowSettings& s) { s.classes = "text: TextBlock"; }),
+       "with other class rules than this run (" + rules + ", not \"text: TextBlock\")"},
+      {header, run([](RowSettings& s) { s.strict = true; }), "without --strict, unlike this run"},
+      {header, run([](RowSettings& s) { s.dpi = 0; }),
+       "with another --dpi than this run (300, not each image's own)"},
+      {header, run([](RowSettings& s) { s.dpi = 254.5; }),
+       "with another --dpi than this run (300, not 254.5)"},
+      {header, run([](RowSettings& s) { s.maxPixels = 999; }),
+       "with another --max-pixels than this run (1000000, not 999)"},
+      {header, run([](RowSettings& s) {
+         s.strict = true;
+         s.version = "2.0.0";
+       }),
+       "with another segscore version than this run (\"1.2.3\", not \"2.0.0\")"},
+      {replaced(header, "\"maxPixels\":1000000", "\"other\":1"), kHeader,
+       "with another --max-pixels than this run (none recorded, not 1000000)"},
+      {header.substr(0, header.find(",\"settings\"")) + "}\n", kHeader,
+       "without a record of its settings (the journal of an earlier segscore)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.difference);
+    EXPECT_EQ(
+        messageOf<OtherSettingsError>([&] { parseJournal(c.journal, "j.jsonl", c.expected); }),
+        "j.jsonl: evaluated " + c.difference + "; --resume=rescore evaluates every page again");
+  }
+  // A journal of another list is told as such, whatever its settings.
+  EXPECT_EQ(messageOf<std::runtime_error>([&] {
+              JournalHeader other = run([](RowSettings& s) { s.strict = true; });
+              other.listDigest = "fedcba9876543210";
+              parseJournal(header, "j.jsonl", other);
+            }),
+            "j.jsonl: the journal of another list (list digest 0123456789abcdef, not "
+            "fedcba9876543210); without --resume the run starts afresh");
+}
+
 TEST_F(JournalTest, KeepsOnlyFinishedPagesWithTheirFilesUnchangedAndTheirReport) {
   const std::vector<PageEntry> pages = {pageAt(1), pageAt(2), pageAt(3), pageAt(4)};
   const std::vector<PageInputs> now = {inputsOf(1), inputsOf(2), inputsOf(3), inputsOf(4)};
@@ -155,6 +228,18 @@ TEST_F(JournalTest, KeepsOnlyFinishedPagesWithTheirFilesUnchangedAndTheirReport)
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[1].row.position, 2);
   EXPECT_EQ(both[1].row.image, "p2-named-by-its-ground-truth.png");
+
+  // With pictures, a page whose overlay or page of HTML is gone is evaluated again.
+  for (const char* name : {"0001-p1.png", "0001-p1.html", "0002-p2.html"})
+    writeFile(dir + "/" + name, "");
+  std::vector<int> positions;
+  for (const auto& entry : pagesToKeep(journal, pages, now, dir, 4, {".png", ".html"}))
+    positions.push_back(entry.row.position);
+  EXPECT_EQ(positions, std::vector<int>{1});
+  positions.clear();
+  for (const auto& entry : pagesToKeep(journal, pages, now, dir, 4, {".html"}))
+    positions.push_back(entry.row.position);
+  EXPECT_EQ(positions, (std::vector<int>{1, 2}));
 }
 
 TEST(JournalFileName, NamesTheShard) {

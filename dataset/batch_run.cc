@@ -9,13 +9,13 @@
 #include "fileio/file_text.h"
 #include "images/image_header.h"
 #include "outputs/page_overlay.h"
-#include "regionfiles/region_file.h"
 #include "regions/region_types.h"
 
 #include <opencv2/core.hpp>
 
 #include <filesystem>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace segscore {
 
@@ -27,21 +27,6 @@ std::string positionPrefix(int position, int listPages) {
   const std::size_t width = std::max<std::size_t>(4, std::to_string(listPages).size());
   std::string digits = std::to_string(position);
   return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits + "-";
-}
-
-// The image that the page's ground truth names (PAGE's imageFilename), relative to the
-// page's image folder or, when it has none, the ground truth's folder. Throws naming the
-// ground truth and the path looked for when no file is there.
-std::string recordedImagePath(const PageEntry& page) {
-  const std::string name = readRecordedImageName(page.groundTruthPath);
-  const fs::path base = page.imageBaseDir.empty() ? fs::path(page.groundTruthPath).parent_path()
-                                                  : fs::path(page.imageBaseDir);
-  const fs::path path = fs::path(name).is_absolute() ? fs::path(name) : base / name;
-  std::error_code ec;
-  if (!fs::exists(path, ec))
-    throw std::runtime_error(page.groundTruthPath + ": its image \"" + name + "\" is not at " +
-                             path.string());
-  return path.string();
 }
 
 // The rows of the pages that were done, in the order of pages.
@@ -88,9 +73,7 @@ void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
   std::vector<RunFile> inputs = otherInputs;
   for (const PageEntry& page : listPages) {
     if (!page.problem.empty()) continue;
-    // An image that the ground truth names is known only when the page runs.
-    if (!page.imagePath.empty())
-      inputs.push_back({page.imagePath, ofPage("image", page.position), ""});
+    inputs.push_back({page.imagePath, ofPage("image", page.position), ""});
     inputs.push_back({page.groundTruthPath, ofPage("ground truth", page.position), ""});
     inputs.push_back({page.resultPath, ofPage("result", page.position), ""});
   }
@@ -119,6 +102,14 @@ void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
 
 std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
                                    const BatchSettings& settings) {
+  return evaluatePages(pages, settings, pages);
+}
+
+std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
+                                   const BatchSettings& settings,
+                                   const std::vector<PageEntry>& linkedPages) {
+  std::unordered_map<int, std::size_t> linkedAt;  // position -> index in linkedPages
+  for (std::size_t j = 0; j < linkedPages.size(); ++j) linkedAt[linkedPages[j].position] = j;
   // Pages that share a ground truth converted beside it write the same bytes to one file
   // by atomic renames, and each scores the bytes it converted: they need not take turns.
   std::vector<EvaluationPaths> paths(pages.size());
@@ -137,14 +128,8 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
     row.groundTruth = page.groundTruth;
     row.result = page.result;
     row.error = page.problem;
-    if (row.error.empty() && page.imagePath.empty()) {
-      try {
-        paths[i].imagePath = recordedImagePath(page);
-        row.image = paths[i].imagePath;
-      } catch (const std::exception& e) {
-        row.error = describeError(e);
-      }
-    }
+    // An image that the ground truth names is named in the summaries as it was found.
+    if (row.image.empty()) row.image = page.imagePath;
     const std::string stem = pageFileStem(page, settings.listPages);
     const fs::path out(settings.outDir);
     const bool pictures = settings.overlays || settings.html;
@@ -153,9 +138,10 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
       row.htmlPage = stem + ".html";
       html.row = &row;
       html.datasetReport = settings.datasetReport;
-      if (i > 0) html.previousPage = pageFileStem(pages[i - 1], settings.listPages) + ".html";
-      if (i + 1 < pages.size())
-        html.nextPage = pageFileStem(pages[i + 1], settings.listPages) + ".html";
+      const std::size_t j = linkedAt.at(page.position);
+      if (j > 0) html.previousPage = pageFileStem(linkedPages[j - 1], settings.listPages) + ".html";
+      if (j + 1 < linkedPages.size())
+        html.nextPage = pageFileStem(linkedPages[j + 1], settings.listPages) + ".html";
     }
     if (row.error.empty()) {
       // The page's share of the memory budget, from its image's header, held while it runs;

@@ -61,21 +61,30 @@ std::string convertedFileName(const PageEntry& page, int listPages);
 EvaluationPaths pageEvaluationPaths(const PageEntry& page, const BatchSettings& settings);
 
 // Throws std::runtime_error (as refuseOutputCollisions) when a file the batch would write
-// for pages (the shard to run) names an input of any page of listPages (the whole list),
-// one of otherInputs, another page's output or one of otherOutputs (the summaries).
+// for pages (the shard to run) names an input of any page of listPages (the whole list: its
+// images, the ones its ground truths name included, ground truths and results), one of
+// otherInputs (the list, the class rules, ...), another page's output or one of otherOutputs
+// (the summaries, the journal). REQUIRES: as evaluatePages, for listPages.
 void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
                            const std::vector<PageEntry>& pages, const BatchSettings& settings,
                            const std::vector<RunFile>& otherOutputs,
                            const std::vector<RunFile>& otherInputs);
 
-// Evaluates every page with evaluatePage on settings.jobs workers (a page without an image
-// takes the one its ground truth names, and fails when that is missing) and returns their rows
-// in the order of pages, each with its warnings. A page that fails (or has a problem) gets its
+// Evaluates every page with evaluatePage on settings.jobs workers and returns their rows in
+// the order of pages, each with its warnings. A page that fails (or has a problem) gets its
 // one-line error message in its row and does not stop the others (with html, its page of HTML
 // shows the error); only workers' worth of pages are in memory at a time besides the rows. When
 // settings.stopRequested stops the run early, only the rows of the pages that were done are
 // returned, still in the order of pages.
+// REQUIRES: the images that ground truths name resolved (resolveRecordedImages).
 std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
                                    const BatchSettings& settings);
+
+// As above, with each page's page of HTML linked to its neighbours in linkedPages (which holds
+// every one of pages, in list order), not in pages: a resumed run that evaluates some pages
+// of a shard links them as one run over the whole shard would.
+std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
+                                   const BatchSettings& settings,
+                                   const std::vector<PageEntry>& linkedPages);
 
 }  // namespace segscore

@@ -12,14 +12,21 @@ namespace segscore {
 namespace fs = std::filesystem;
 
 RunPlan planRun(const std::vector<PageEntry>& shardPages, const JournalHeader& header,
-                const std::string& journalPath, bool resume, const std::string& outDir,
-                int listPages) {
+                const std::string& journalPath, Resume resume, const BatchSettings& settings) {
+  const int listPages = settings.listPages;
   std::vector<PageInputs> inputs;
   for (const auto& page : shardPages) inputs.push_back(readPageInputs(page));
   RunPlan plan;
-  if (std::string text; resume && readFileTextIfPresent(journalPath, text))
-    plan.kept =
-        pagesToKeep(parseJournal(text, journalPath, header), shardPages, inputs, outDir, listPages);
+  std::vector<std::string> pageFiles;
+  if (settings.overlays || settings.html) pageFiles.push_back(".png");
+  if (settings.html) pageFiles.push_back(".html");
+  try {
+    if (std::string text; resume != Resume::kNo && readFileTextIfPresent(journalPath, text))
+      plan.kept = pagesToKeep(parseJournal(text, journalPath, header), shardPages, inputs,
+                              settings.outDir, listPages, pageFiles);
+  } catch (const OtherSettingsError&) {
+    if (resume != Resume::kRescore) throw;
+  }
   std::vector<char> isKept(listPages + 1, 0);
   for (const auto& entry : plan.kept) isKept[entry.row.position] = 1;
   plan.inputs.resize(listPages + 1);
@@ -40,7 +47,7 @@ DatasetRun runPlan(const RunPlan& plan, const std::vector<PageEntry>& shardPages
     if (told) told(row);
   };
   DatasetRun run;
-  std::vector<PageRow> rows = evaluatePages(plan.pending, settings);
+  std::vector<PageRow> rows = evaluatePages(plan.pending, settings, shardPages);
   run.journalFailure = journal.close();
   for (const PageRow& row : rows)
     for (const std::string& warning : row.warnings) run.warnings.push_back(warning);
@@ -58,9 +65,14 @@ DatasetRun runPlan(const RunPlan& plan, const std::vector<PageEntry>& shardPages
   }
   summary.incomplete = rows.size() < shardPages.size();
   summary.pages = std::move(rows);
-  if (settings.html)
-    writeFileAtomically((fs::path(settings.outDir) / settings.datasetReport).string(),
-                        datasetReportHtml(summary));
+  if (settings.html) {
+    try {
+      writeFileAtomically((fs::path(settings.outDir) / settings.datasetReport).string(),
+                          datasetReportHtml(summary));
+    } catch (const std::runtime_error& e) {
+      run.reportFailure = e.what();
+    }
+  }
   run.summary = std::move(summary);
   return run;
 }

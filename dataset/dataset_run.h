@@ -21,29 +21,39 @@ struct RunPlan {
   std::vector<PageInputs> inputs;
 };
 
-// The plan for shardPages, pages of a list of listPages: with resume and a journal at
-// journalPath, the pages pagesToKeep keeps (their reports in outDir) are kept; every other page
-// is pending. The files' identities are taken before any page is read, so that a file that
+// Whether a run takes pages from the journal of the run it continues.
+enum class Resume {
+  kNo,       // every page is evaluated; the journal is not read
+  kKeep,     // --resume: a journal of other settings is refused
+  kRescore,  // --resume=rescore: a journal of other settings is taken as none
+};
+
+// The plan for shardPages, pages of a list of settings.listPages: resuming with a journal at
+// journalPath, the pages pagesToKeep keeps are kept (their reports in settings.outDir, and with
+// settings.overlays or html their overlays, with html their pages of HTML); every other page is
+// pending. The files' identities are taken before any page is read, so that a file that
 // changes while its page runs differs from its journal line and a resumed run evaluates the
 // page again. Throws std::runtime_error naming the journal when it cannot be read or is not one
-// of this run (another list or shard).
+// of this run (another list or shard), and, with Resume::kKeep, OtherSettingsError when it was
+// made with other settings than header's.
 RunPlan planRun(const std::vector<PageEntry>& shardPages, const JournalHeader& header,
-                const std::string& journalPath, bool resume, const std::string& outDir,
-                int listPages);
+                const std::string& journalPath, Resume resume, const BatchSettings& settings);
 
 // What a run gave.
 struct DatasetRun {
   DatasetSummary summary;             // kept and evaluated pages, in list order
   std::vector<std::string> warnings;  // those of the pages evaluated now, in page order
   std::string journalFailure;         // "<path>: cannot append: ...", empty when none
+  std::string reportFailure;          // the HTML report's "<path>: cannot save: ...", or empty
 };
 
-// Evaluates plan.pending with settings (evaluatePages), appending each finished page's row to
-// a new journal at journalPath that starts with header and plan.kept (settings.pageDone is
-// called after each append); then makes the summary (summary's fields with the rows of
-// plan.kept and of this run, in list order, incomplete when the run stopped before every page
-// of shardPages) and, with settings.html, writes the dataset's HTML report. Throws
-// std::runtime_error when the journal cannot be made or the report cannot be saved.
+// Evaluates plan.pending with settings (evaluatePages, the pages of HTML linked in the order of
+// shardPages), appending each finished page's row to a new journal at journalPath that starts
+// with header and plan.kept (settings.pageDone is called after each append); then makes the
+// summary (summary's fields with the rows of plan.kept and of this run, in list order,
+// incomplete when the run stopped before every page of shardPages) and, with settings.html,
+// writes the dataset's HTML report. Throws std::runtime_error when the journal cannot be made;
+// a report that cannot be saved is told in reportFailure.
 DatasetRun runPlan(const RunPlan& plan, const std::vector<PageEntry>& shardPages,
                    DatasetSummary summary, BatchSettings settings, const std::string& journalPath,
                    const JournalHeader& header);

@@ -1,5 +1,7 @@
 #include "dataset/list_digest.h"
 
+#include "fileio/resolved_paths.h"
+
 #include <cstdint>
 
 namespace segscore {
@@ -21,9 +23,17 @@ void addName(std::uint64_t& hash, const std::string& name) {
 
 std::string listDigest(const std::vector<PageEntry>& pages) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const auto& page : pages)
+  FolderResolver folders;
+  for (const auto& page : pages) {
     for (const std::string* name : {&page.image, &page.groundTruth, &page.result})
       addName(hash, *name);
+    // The files themselves, where the list names them: its relative names alone would be
+    // the same for a copy of the list beside other files.
+    for (const std::string* path : {&page.imagePath, &page.groundTruthPath, &page.resultPath})
+      addName(hash, path->empty() || (path == &page.imagePath && page.image.empty())
+                        ? std::string()
+                        : folders.resolve(*path));
+  }
   static const char kHex[] = "0123456789abcdef";
   std::string text(16, '0');
   for (int i = 15; i >= 0; --i, hash >>= 4) text[i] = kHex[hash & 0xf];

@@ -1,7 +1,10 @@
 #include "dataset/page_list.h"
 
+#include "dataset/worker_pool.h"
+#include "evaluation/error_text.h"
 #include "fileio/file_text.h"
 #include "regionfiles/mets_reader.h"
+#include "regionfiles/region_file.h"
 #include "regions/number_text.h"
 
 #include <algorithm>
@@ -86,6 +89,21 @@ std::string pickFile(const std::map<std::string, std::vector<std::string>>& file
     return "";
   }
   return (fs::path(dir) / it->second[0]).string();
+}
+
+// The image that the page's ground truth names, relative to the page's image folder or, when
+// it has none, the ground truth's folder. Throws naming the ground truth and the path looked
+// for when no file is there.
+std::string recordedImagePath(const PageEntry& page) {
+  const std::string name = readRecordedImageName(page.groundTruthPath);
+  const fs::path base = page.imageBaseDir.empty() ? fs::path(page.groundTruthPath).parent_path()
+                                                  : fs::path(page.imageBaseDir);
+  const fs::path path = fs::path(name).is_absolute() ? fs::path(name) : base / name;
+  std::error_code ec;
+  if (!fs::exists(path, ec))
+    throw std::runtime_error(page.groundTruthPath + ": its image \"" + name + "\" is not at " +
+                             path.string());
+  return path.string();
 }
 
 }  // namespace
@@ -184,6 +202,18 @@ std::vector<PageEntry> readMetsPageList(const std::string& metsPath, const std::
     pages.push_back(page);
   }
   return pages;
+}
+
+void resolveRecordedImages(std::vector<PageEntry>& pages, int jobs) {
+  runOnWorkers(pages.size(), jobs, [&pages](std::size_t i) {
+    PageEntry& page = pages[i];
+    if (!page.problem.empty() || !page.imagePath.empty()) return;
+    try {
+      page.imagePath = recordedImagePath(page);
+    } catch (const std::exception& e) {
+      page.problem = describeError(e);
+    }
+  });
 }
 
 Shard parseShard(const std::string& text) {

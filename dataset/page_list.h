@@ -59,6 +59,16 @@ std::vector<PageEntry> readMetsPageList(const std::string& metsPath, const std::
                                         const std::string& resultGroup,
                                         const std::string& imageGroup);
 
+// For each page without an image and without a problem, the image its ground truth names
+// (regionfiles/region_file.h's readRecordedImageName: PAGE's imageFilename), relative to the
+// page's imageBaseDir or, when it has none, the ground truth's folder, set as its imagePath
+// (its name for the summaries, image, stays empty). A page whose ground truth cannot be read,
+// names no image or names one that is not there gets the reason as its problem:
+// 'gt/p2.xml: its image "p2.tif" is not at gt/p2.tif'. Reads the ground truths on jobs
+// threads. A run resolves them before it writes anything, so that these images are held
+// against its outputs as every other input is, and resumes notice when they change.
+void resolveRecordedImages(std::vector<PageEntry>& pages, int jobs);
+
 // One shard of a dataset split N ways: shard K (1 <= K <= N) takes the pages at positions
 // K, K + N, K + 2N, ...
 struct Shard {
