@@ -1,9 +1,12 @@
 #include "dataset/memory_budget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace segscore {
 
@@ -49,13 +52,29 @@ std::optional<std::int64_t> cgroupLeft() {
   return std::nullopt;
 }
 
+// What the address-space limit (RLIMIT_AS: ulimit -v, prlimit --as) leaves of this process's
+// virtual memory: every mapping counts against it, so a page's buffers fail to be allocated
+// there long before the system runs short.
+std::optional<std::int64_t> addressSpaceLeft() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  std::int64_t used = 0;  // VmSize, in kB
+  for (std::string line; std::getline(status, line);)
+    if (std::istringstream(line) >> key >> used && key == "VmSize:") break;
+  const auto most = static_cast<std::int64_t>(std::min<rlim_t>(
+      limit.rlim_cur, static_cast<rlim_t>(std::numeric_limits<std::int64_t>::max())));
+  return std::max<std::int64_t>(0, most - used * 1024);
+}
+
 }  // namespace
 
 std::optional<std::int64_t> availableMemoryBytes() {
-  const auto system = memAvailable();
-  const auto group = cgroupLeft();
-  if (system && group) return std::min(*system, *group);
-  return system ? system : group;
+  std::optional<std::int64_t> least;
+  for (const auto& left : {memAvailable(), cgroupLeft(), addressSpaceLeft()})
+    if (left && (!least || *left < *least)) least = left;
+  return least;
 }
 
 std::int64_t parseMemorySize(const std::string& text) {

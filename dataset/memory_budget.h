@@ -23,8 +23,9 @@ inline constexpr std::int64_t kBytesPerPage = 32 << 20;
 // taken as an A4 page at 300 dpi.
 std::int64_t estimatePageBytes(std::optional<cv::Size> size);
 
-// The memory this process may still use: the least of the system's available memory and
-// what its control group's limit leaves (cgroup v2 or v1); nullopt when none can be read.
+// The memory this process may still use: the least of the system's available memory, what
+// its control group's limit leaves (cgroup v2 or v1) and what its address-space limit leaves
+// of its virtual memory (RLIMIT_AS); nullopt when none can be read.
 std::optional<std::int64_t> availableMemoryBytes();
 
 // "8G", "512M", "1.5G", "100000" (bytes), with K, M, G, T as powers of 1024. Throws

@@ -6,8 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace segscore {
@@ -53,6 +58,37 @@ TEST(MemoryBudgetTest, EstimateGrowsWithThePagePixels) {
   EXPECT_EQ(estimatePageBytes(cv::Size(1000, 2000)), kBytesPerPage + kBytesPerPagePixel * 2000000);
   EXPECT_EQ(estimatePageBytes(std::nullopt), estimatePageBytes(cv::Size(2480, 3508)));
   EXPECT_GT(availableMemoryBytes().value_or(1), 0);
+}
+
+// The process's virtual memory now, from /proc/self/status.
+std::int64_t virtualBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  std::int64_t kilobytes = 0;
+  for (std::string line; std::getline(status, line);)
+    if (std::istringstream(line) >> key >> kilobytes && key == "VmSize:") return kilobytes * 1024;
+  return -1;
+}
+
+// Under an address-space limit (ulimit -v) a page's buffers cannot be mapped once the limit is
+// reached, however much memory the machine has: the default budget keeps within it.
+TEST(MemoryBudgetTest, TheDefaultBudgetKeepsWithinTheAddressSpaceLimit) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // In a child of its own, so that the limit binds no other test.
+    const std::int64_t room = std::int64_t{256} << 20;
+    const std::int64_t now = virtualBytes();
+    const struct rlimit limit = {static_cast<rlim_t>(now + room), static_cast<rlim_t>(now + room)};
+    if (now < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+    const std::optional<std::int64_t> left = availableMemoryBytes();
+    const std::int64_t budget = memoryBudgetFrom("");
+    ::_exit(left && *left > 0 && *left <= room && budget > 0 && budget <= room / 10 * 7 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the limit could not be set; 1: the budget exceeds it";
 }
 
 }  // namespace
