@@ -320,6 +320,34 @@ TEST_F(BatchCommandTest, MergeTellsListsByTheirFilesNotOnlyTheirNames) {
   EXPECT_EQ(same.status, 0) << same.err;
 }
 
+// A disk that takes only the journal's first line: every page fails to save, then the
+// journal and the summaries; each is told in its line, the summaries' last, and the earlier
+// summaries stay as they were.
+TEST_F(BatchCommandTest, ARunThatCannotSaveTellsEveryFailure) {
+  writeMixedPage(dir, "page");
+  writeFile(dir + "/list.tsv",
+            "page.png\tpage.xml\tpage_result.xml\n"
+            "page.png\tpage.xml\tpage_result.xml\n");
+  ASSERT_EQ(run({"batch", "list.tsv", "--out", "out"}).status, 0);
+  const std::string summary = readFile(dir + "/out/summary.json");
+  const RunResult r =
+      runSegscore({"batch", "list.tsv", "--out", "out", "--html", "--jobs", "1"}, "", dir, 400);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  const std::string full = ": cannot save: File too large";
+  std::string pages;
+  for (const char* page : {"1", "2"})
+    pages += std::string("segscore: error: page ") + page + " (page.png): out/converted/000" +
+             page + "-page.xml_converted" + full + "; and its page of the HTML report: out/000" +
+             page + "-page.html" + full + "\n";
+  EXPECT_EQ(r.err, pages +
+                       "segscore: error: 2 of 2 pages failed\n"
+                       "segscore: error: out/journal.jsonl: cannot append: File too large\n"
+                       "segscore: error: out/report.html" +
+                       full + "\nsegscore: error: out/summary.csv" + full + "\n");
+  EXPECT_EQ(readFile(dir + "/out/summary.json"), summary);
+}
+
 TEST_F(BatchCommandTest, TheJournalNeverOverwritesAnInput) {
   writeDataset(1, 0);
   fs::create_directories(dir + "/data/out");

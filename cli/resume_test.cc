@@ -258,6 +258,24 @@ TEST_F(ResumeTest, ASecondSignalStopsAtOnce) {
   EXPECT_TRUE(sameSummariesAsOneRun("out"));
 }
 
+// A running batch holds its output folder for as long as it runs, against any other
+// process: a second run into it is refused while the first is in the middle of a page, and
+// the first finishes as if alone.
+TEST_F(ResumeTest, ARunningBatchHoldsItsFolderAgainstASecondRun) {
+  start({"batch", "data/list.tsv", "--out", "out", "--jobs", "1"});
+  stopWithPageInFlight("out", 2);
+  const RunResult second = runSegscore({"batch", "data/list.tsv", "--out", "out"}, "", dir);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err,
+            "segscore: error: out: another run is writing its summary here (locked by "
+            "out/.summary.lock)\n");
+  ::kill(child, SIGCONT);
+  const int status = finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(dir + "/.stderr");
+  EXPECT_TRUE(sameSummariesAsOneRun("out"));
+}
+
 TEST_F(ResumeTest, AResumeEvaluatesAgainThePagesWhoseFilesChanged) {
   ASSERT_EQ(runSegscore({"batch", "data/list.tsv", "--out", "out"}, "", dir).status, 0);
   const std::vector<ino_t> before = reportInodes("out");

@@ -17,8 +17,10 @@ struct RunResult {
   std::string err;
 };
 
-// Runs build/segscore with args in workDir, input on its standard input.
+// Runs build/segscore with args in workDir, input on its standard input. With a
+// fileSizeLimit, no file it writes may grow past that many bytes (RLIMIT_FSIZE): a write
+// that would fails with "File too large", as on a full disk.
 RunResult runSegscore(const std::vector<std::string>& args, const std::string& input,
-                      const std::string& workDir);
+                      const std::string& workDir, long long fileSizeLimit = 0);
 
 }  // namespace segscore

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -271,6 +272,53 @@ TEST_F(TemporaryFileTest, BothWaysOfSavingNameTheirTemporaryAsThisRunsOnThisMach
     EXPECT_EQ(readFileText(pathOf("report.xml")), std::string(100000, 'r'));
     EXPECT_EQ(names(), std::vector<std::string>{"report.xml"});
     fs::remove(pathOf("report.xml"));
+  }
+}
+
+// Holds the size of the files this process writes to bytes while it lives (RLIMIT_FSIZE, as
+// a full disk: a write past it fails with EFBIG, its signal ignored).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {bytes, saved_.rlim_max};
+    set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedSignal_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  struct rlimit saved_ {};
+  void (*savedSignal_)(int) = SIG_DFL;
+  bool set_ = false;
+};
+
+// A save that fails, while its file is written or when it is renamed into place, leaves no
+// file of its own behind and the earlier file as it was, whichever way it saves.
+TEST_F(TemporaryFileTest, AFailedSaveLeavesNoTemporaryAndTheEarlierFile) {
+  const std::string earlier = write("report.xml", "the earlier report");
+  fs::create_directories(pathOf("folder/inside"));
+  struct Way {
+    const char* name;
+    void (*save)(const std::string&, const std::string&);
+  } ways[] = {{"writeFileAtomically", writeFileAtomically},
+              {"writeFileThroughNamedTemporary", writeFileThroughNamedTemporary}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    {
+      const FileSizeLimit limit(1000);
+      ASSERT_TRUE(limit.set());
+      EXPECT_EQ(messageOf<std::runtime_error>([&] { way.save(earlier, std::string(5000, 'r')); }),
+                earlier + ": cannot save: File too large");
+    }
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { way.save(pathOf("folder"), "a report"); }),
+              pathOf("folder") + ": cannot save: Is a directory");
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder", "report.xml"}));
+    EXPECT_EQ(readFileText(earlier), "the earlier report");
   }
 }
 
