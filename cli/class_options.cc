@@ -21,7 +21,9 @@ EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
   evaluation.matchThreshold = options.matchThreshold;
   std::string text;
   if (!options.classesFile.empty()) {
-    const std::string file = asUsageError([&] { return readFileText(options.classesFile); });
+    std::string file = asUsageError([&] { return readFileText(options.classesFile); });
+    // A byte-order mark (Windows editors write one) is no part of the first rule.
+    if (file.compare(0, 3, "\xEF\xBB\xBF") == 0) file.erase(0, 3);
     // Each line is parsed on its own first, so that a fault names its line.
     int number = 0;
     std::size_t start = 0;

@@ -18,7 +18,8 @@ struct ReadingOptions {
   double matchThreshold = kDefaultMatchThreshold;  // region matching's link threshold
 };
 
-// The evaluation options of the command-line options. Throws UsageError for rules that do not
+// The evaluation options of the command-line options; a UTF-8 byte-order mark at the start of
+// the rules file is skipped. Throws UsageError for rules that do not
 // parse ('--classes: two rules for "TextRegion"', '<file>: line 3: ...') or a rules file that
 // cannot be read.
 EvaluationOptions makeEvaluationOptions(const ReadingOptions& options);

@@ -162,6 +162,24 @@ TEST(CommandLineMessages, ArgumentsThatDoNotParseAreNamedInTheToolsWords) {
       {{"score", "--image", "p.png", "--gt", "g.xml", "--result", "r.xml", "--max-pixels", "1e3"},
        "segscore: error: --max-pixels: \"1e3\" is not a whole number (see segscore score "
        "--help)\n"},
+      {{"score", "--image", "p.png", "--gt", "g.xml", "--result", "r.xml", "--dpi", "nan"},
+       "segscore: error: --dpi: \"nan\" is not a positive finite number (see segscore score "
+       "--help)\n"},
+      {{"batch", "list.tsv", "--out", "out", "--dpi", "inf"},
+       "segscore: error: --dpi: \"inf\" is not a positive finite number (see segscore batch "
+       "--help)\n"},
+      {{"batch", "list.tsv", "--out", "out", "--dpi", "1e999"},
+       "segscore: error: --dpi: \"1e999\" is not a positive finite number (see segscore batch "
+       "--help)\n"},
+      {{"batch", "list.tsv", "--out", "out", "--dpi", "0"},
+       "segscore: error: --dpi: \"0\" is not a positive finite number (see segscore batch "
+       "--help)\n"},
+      {{"batch", "list.tsv", "--out", "out", "--dpi", "-300"},
+       "segscore: error: --dpi: \"-300\" is not a positive finite number (see segscore batch "
+       "--help)\n"},
+      {{"batch", "list.tsv", "--out", "out", "--dpi", "300dpi"},
+       "segscore: error: --dpi: \"300dpi\" is not a positive finite number (see segscore batch "
+       "--help)\n"},
       {{"batch", "list.tsv"},
        "segscore: error: batch needs --out, folder for the reports and summaries (see segscore "
        "batch --help)\n"},

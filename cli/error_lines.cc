@@ -2,17 +2,69 @@
 
 #include "evaluation/error_text.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
 namespace segscore {
 
+namespace {
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the UTF-8 sequence that starts text at i, 0 when none does.
+std::size_t sequenceLength(const std::string& text, std::size_t i) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k)
+    if (!isContinuation(static_cast<unsigned char>(text[i + k]))) return 0;
+  return length;
+}
+
+std::string hexEscape(const char* prefix, unsigned value) {
+  static const char kHex[] = "0123456789abcdef";
+  return std::string(prefix) + kHex[(value >> 4) & 0xF] + kHex[value & 0xF];
+}
+
+}  // namespace
+
+std::string terminalText(const std::string& text) {
+  std::string safe;
+  safe.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      safe += hexEscape("\\x", c);
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      safe += text[i++];
+      continue;
+    }
+    const std::size_t length = sequenceLength(text, i);
+    if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      safe += hexEscape("\\u00", static_cast<unsigned char>(text[i + 1]));  // U+0080 to U+009F
+    } else if (length == 0 && c < 0xA0) {
+      safe += hexEscape("\\x", c);
+    } else {
+      safe.append(text, i, std::max<std::size_t>(length, 1));
+    }
+    i += std::max<std::size_t>(length, 1);
+  }
+  return safe;
+}
+
 std::string errorLine(const std::exception& error) {
-  return "segscore: error: " + describeError(error);
+  return "segscore: error: " + terminalText(describeError(error));
 }
 
 void printWarningLine(const std::string& warning) {
-  std::cerr << "segscore: warning: " << oneLine(warning) << '\n';
+  std::cerr << "segscore: warning: " << terminalText(oneLine(warning)) << '\n';
 }
 
 void printErrorLine(const std::string& message) {

@@ -6,14 +6,20 @@
 
 namespace segscore {
 
-// "segscore: error: " followed by describeError(error).
+// text with what a terminal would take as a command escaped: the control characters of
+// ASCII and DEL as "\x1b", those of Unicode's C1 range as "\u009b" (UTF-8, or a lone byte
+// 0x80 to 0x9f, which 8-bit terminals read as one). Names and ids from the files and the
+// command line print as themselves otherwise, UTF-8 or not.
+std::string terminalText(const std::string& text);
+
+// "segscore: error: " followed by describeError(error), for the terminal (terminalText).
 std::string errorLine(const std::exception& error);
 
 // Writes errorLine of message on standard error, ending the line.
 void printErrorLine(const std::string& message);
 
-// Writes "segscore: warning: " followed by warning (one line: line breaks become blanks) on
-// standard error.
+// Writes "segscore: warning: " followed by warning (one line: line breaks become blanks;
+// terminalText) on standard error.
 void printWarningLine(const std::string& warning);
 
 }  // namespace segscore

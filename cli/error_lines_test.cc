@@ -35,6 +35,39 @@ TEST(ErrorText, EveryFailureIsOneLine) {
   }
 }
 
+// A name or id that holds what a terminal takes as a command (a colour, a title, a cleared
+// screen) is shown with those characters escaped, in error and warning lines alike; text of
+// any other bytes, UTF-8 or not, as it is.
+TEST(ErrorText, ControlCharactersAreEscapedForTheTerminal) {
+  const struct {
+    std::string text, shown;
+  } cases[] = {
+      {"gt.xml: id \"\x1b]0;owned\x07\x1b[2J\"", "gt.xml: id \"\\x1b]0;owned\\x07\\x1b[2J\""},
+      {"a\tb\x7f\x01"
+       "c",
+       "a\\x09b\\x7f\\x01c"},
+      {"C1 \xC2\x9B"
+       "31m and \xC2\x85",
+       "C1 \\u009b31m and \\u0085"},
+      {"lone \x9B"
+       "31m, \x80",
+       "lone \\x9b31m, \\x80"},
+      {"p\xC3\xA4ge \xC2\xA0\xE2\x82\xAC \xF0\x9F\x98\x80",
+       "p\xC3\xA4ge \xC2\xA0\xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"latin-1 p\xE4ge, cut \xC3, \xFF", "latin-1 p\xE4ge, cut \xC3, \xFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(terminalText(c.text), c.shown);
+    EXPECT_EQ(errorLine(std::runtime_error(c.text)), "segscore: error: " + c.shown);
+  }
+  EXPECT_EQ(terminalText(std::string("a\0b", 3)), "a\\x00b");
+  testing::internal::CaptureStderr();
+  printWarningLine("r.xml: region \x1b[31mred\nnext");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "segscore: warning: r.xml: region \\x1b[31mred next\n");
+}
+
 TEST(ErrorText, ImageLibraryFailuresKeepTheirDescriptionAndFunction) {
   // what() would add the library's version, source file and line.
   const cv::Exception withFunction(cv::Error::StsBadArg, "bad size", "cv::resize", "resize.cpp",

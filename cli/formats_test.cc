@@ -363,6 +363,20 @@ TEST_F(FormatOptionsTest, ClassesAndWarningsReachTheSummaryAndTheJson) {
   EXPECT_NE(summary.out.find("ground truth 3 regions"), std::string::npos) << summary.out;
 }
 
+TEST_F(FormatOptionsTest, ARulesFileReadsTheSameWithAByteOrderMark) {
+  writeFile(dir + "/gt.xml", readFile(page.groundTruth));
+  const std::string rules = "GraphicRegion=text\nImageRegion=out # not counted\n";
+  writeFile(dir + "/plain.txt", rules);
+  writeFile(dir + "/marked.txt", "\xEF\xBB\xBF" + rules);
+  const RunResult plain = score({"--classes-file", "plain.txt", "--json", "-"});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const RunResult marked = score({"--classes-file", "marked.txt", "--json", "-"});
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  const auto json = nlohmann::json::parse(marked.out);
+  EXPECT_EQ(json["classes"], nlohmann::json::parse(plain.out)["classes"]);
+  EXPECT_NE(json["classes"].get<std::string>().find("GraphicRegion"), std::string::npos);
+}
+
 TEST_F(FormatOptionsTest, BatchRecordsTheClassRulesInItsSummary) {
   writeFile(dir + "/list.tsv", "page.png\tpage.xml\tpage_result.xml\n");
   const RunResult plain = runSegscore({"batch", "list.tsv", "--out", "plain"}, "", dir);

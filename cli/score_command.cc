@@ -46,7 +46,8 @@ std::string unreadLine(const std::string& side,
   if (unread.empty()) return "";
   std::string line = "not read     " + side;
   for (std::size_t i = 0; i < unread.size(); ++i)
-    line += (i ? ", " : "") + std::to_string(unread[i].second) + " " + unread[i].first;
+    line +=
+        (i ? ", " : "") + std::to_string(unread[i].second) + " " + terminalText(unread[i].first);
   return line + " (" + why + ")\n";
 }
 
@@ -88,7 +89,7 @@ std::string matchingSummary(const PageEvaluation& e) {
          "\n";
 }
 
-// The few figures a reader looks at first.
+// The few figures a reader looks at first; names from the files as terminalText shows them.
 std::string readableSummary(const PageEvaluation& e, const ClassRules& rules) {
   const SummaryFigures& f = e.figures;
   const std::string why = !rules.given && e.groundTruthFormat == "PAGE"

@@ -123,6 +123,24 @@ TEST_F(ScoreCommandTest, ScoreNamesTheGroundTruthRegionsItDoesNotRead) {
   EXPECT_EQ(json["unreadGroundTruthRegions"].dump(), R"({"GraphicRegion":2})");
 }
 
+// An element's name holds what a terminal takes as a command (U+009B, the control sequence
+// introducer): the summary shows it escaped, the JSON as it is.
+TEST_F(ScoreCommandTest, TheSummaryEscapesControlCharactersOfNames) {
+  writeFile(dir + "/other.xml", pageXml({{"TextRegion", "t1", rectPoints(5, 5, 24, 24)},
+                                         {"p\xC2\x9B"
+                                          "2J:TextRegion",
+                                          "t2", rectPoints(5, 5, 24, 24)}}));
+  const RunResult score = run({"score", "--image", "page.png", "--gt", "other.xml", "--result",
+                               "page_result.xml", "--json", "other.json"});
+  ASSERT_EQ(score.status, 0) << score.err;
+  EXPECT_NE(score.out.find("\nnot read     1 p\\u009b2J:TextRegion (only TextRegion"),
+            std::string::npos)
+      << score.out;
+  EXPECT_EQ(ordered_json::parse(readFile(dir + "/other.json"))["unreadGroundTruthRegions"].dump(),
+            "{\"p\xC2\x9B"
+            "2J:TextRegion\":1}");
+}
+
 TEST_F(ScoreCommandTest, SummaryCountsTheRegionsNotScoredOnEachSide) {
   // Ground truth: the text block, the image block, and an image region on blank paper (no
   // ink). Results: one region; then a scored region of each class beside one oversized, one

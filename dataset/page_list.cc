@@ -131,6 +131,10 @@ std::vector<PageEntry> parsePageList(const std::string& text, const std::string&
                   std::to_string(fields.size()));
     for (const auto& f : fields)
       if (f.empty()) throw fault("an empty field");
+    const char* const kFields[] = {"image", "ground truth", "result"};
+    for (std::size_t f = 0; f < fields.size(); ++f)
+      if (fields[f].find('\0') != std::string::npos)
+        throw fault(std::string("the ") + kFields[f] + " holds a NUL byte, which no file name can");
     PageEntry page;
     page.position = static_cast<int>(pages.size()) + 1;
     page.image = fields[0];

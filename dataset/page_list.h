@@ -36,7 +36,8 @@ struct PageEntry {
 
 // The pages of list text read from a list at listPath (which only gives the folder that
 // relative names start from and the name in messages). Throws std::runtime_error
-// "<listPath>: line N: ..." for a line that is not three non-empty tab-separated fields.
+// "<listPath>: line N: ..." for a line that is not three non-empty tab-separated fields, or
+// one with a NUL byte in a field.
 std::vector<PageEntry> parsePageList(const std::string& text, const std::string& listPath);
 
 // parsePageList of the file at listPath; throws std::runtime_error when it cannot be read.

@@ -56,7 +56,7 @@ TEST(PageList, AHeaderIsOnlyRecognisedOnTheFirstLine) {
 
 TEST(PageList, RejectsLinesThatAreNotThreeFields) {
   const struct {
-    const char* text;
+    std::string text;
     const char* message;
   } cases[] = {
       {"a.png\ta.xml\n",
@@ -67,6 +67,11 @@ TEST(PageList, RejectsLinesThatAreNotThreeFields) {
       {"a.png a.xml r.xml\n",
        "l.tsv: line 1: expected 3 tab-separated fields (image, ground truth, result), found 1"},
       {"a.png\t\tr.xml\n", "l.tsv: line 1: an empty field"},
+      // A file name ends at a NUL byte: the rest would be dropped without a word.
+      {std::string("a.png\ta.xml\tr.xml\nb.png\tb.xml\0.bak\tr.xml\n", 41),
+       "l.tsv: line 2: the ground truth holds a NUL byte, which no file name can"},
+      {std::string("\0a.png\ta.xml\tr.xml\n", 19),
+       "l.tsv: line 1: the image holds a NUL byte, which no file name can"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
