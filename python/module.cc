@@ -51,10 +51,12 @@ double matchThresholdFrom(double threshold) {
   return threshold;
 }
 
+// dpi: as --dpi, checked by the package (0: none given).
 py::tuple score(py::handle image, py::handle groundTruth, py::handle result,
-                double matchThreshold) {
+                double matchThreshold, double dpi) {
   const double threshold = matchThresholdFrom(matchThreshold);
-  const PythonPage page = pageFromPython(image, groundTruth, result);
+  PythonPage page = pageFromPython(image, groundTruth, result);
+  page.input.dotsPerInch = dpi;
   PageEvaluation evaluation;
   {
     py::gil_scoped_release released;
@@ -63,14 +65,15 @@ py::tuple score(py::handle image, py::handle groundTruth, py::handle result,
   return evaluationToPython(evaluation);
 }
 
-py::tuple readPage(py::handle path, const std::string& rules) {
+py::tuple readPage(py::handle path, const std::string& rules, double dpi) {
   if (!isPath(path)) throw std::invalid_argument("read_page: expected a path");
   // As a result is read: the format is recognised from the content.
   ReadOptions options;
   options.side = RegionSide::kResult;
   if (!rules.empty()) options.rules = parseClassRules(rules);
+  options.dotsPerInch = pythonDotsPerInch(dpi, "");
   RegionFile file;
-  const std::string bytes = pathBytes(path);
+  const std::string bytes = pathBytes(path, "read_page");
   {
     py::gil_scoped_release released;
     file = readRegionFile(bytes, options);
@@ -240,8 +243,8 @@ PYBIND11_MODULE(_segscore, m) {
   m.attr("FIGURE_NAMES") = py::tuple(names);
   m.attr("RATIO_NAMES") = py::tuple(ratios);
   m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"),
-        py::arg("match_threshold") = kDefaultMatchThreshold);
-  m.def("read_page", &readPage, py::arg("path"), py::arg("rules") = "");
+        py::arg("match_threshold") = kDefaultMatchThreshold, py::arg("dpi") = 0.0);
+  m.def("read_page", &readPage, py::arg("path"), py::arg("rules") = "", py::arg("dpi") = 0.0);
   m.def("batch", &batch, py::arg("pages"), py::arg("jobs"), py::arg("memory") = "",
         py::arg("match_threshold") = kDefaultMatchThreshold);
 }

@@ -1,6 +1,7 @@
 #include "python/page_input.h"
 
 #include "fileio/file_text.h"
+#include "images/image_header.h"
 #include "images/page_image.h"
 #include "regionfiles/region_file.h"
 
@@ -12,23 +13,39 @@ namespace segscore {
 namespace {
 
 // The file's regions, or the regions in memory; read receives what the file's reader gave.
-const std::vector<Region>& regionsOf(const RegionsInput& input, RegionSide side, RegionFile& read) {
+const std::vector<Region>& regionsOf(const RegionsInput& input, RegionSide side,
+                                     const std::function<double()>& dotsPerInch, RegionFile& read) {
   if (input.path.empty()) return input.regions;
   ReadOptions options;
   options.side = side;
+  options.dotsPerInch = dotsPerInch;
   read = readRegionFile(input.path, options);
   return read.regions;
 }
 
 }  // namespace
 
+std::function<double()> pythonDotsPerInch(double dpi, const std::string& imagePath) {
+  return [dpi, imagePath]() -> double {
+    if (dpi > 0) return dpi;
+    if (imagePath.empty()) throw std::runtime_error("no image gives it (give one with dpi=)");
+    const double recorded = readImageHeader(imagePath).dotsPerInch;
+    if (!(recorded > 0))
+      throw std::runtime_error(imagePath + ": records no resolution (give one with dpi=)");
+    return recorded;
+  };
+}
+
 PageEvaluation evaluatePageInput(const PageInput& page, double matchThreshold) {
   PageImage read;
   if (!page.image.path.empty()) read = readPageImage(page.image.path);
   const cv::Mat image = page.image.path.empty() ? page.image.pixels : read.pixels;
+  const std::function<double()> dotsPerInch = pythonDotsPerInch(page.dotsPerInch, page.image.path);
   RegionFile gtFile, resultFile;
-  const std::vector<Region>& gt = regionsOf(page.groundTruth, RegionSide::kGroundTruth, gtFile);
-  const std::vector<Region>& result = regionsOf(page.result, RegionSide::kResult, resultFile);
+  const std::vector<Region>& gt =
+      regionsOf(page.groundTruth, RegionSide::kGroundTruth, dotsPerInch, gtFile);
+  const std::vector<Region>& result =
+      regionsOf(page.result, RegionSide::kResult, dotsPerInch, resultFile);
 
   PageEvaluation evaluation;
   try {

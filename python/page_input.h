@@ -8,6 +8,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,16 @@ struct RegionsInput {
 struct PageInput {
   ImageInput image;
   RegionsInput groundTruth, result;
+  // The page's resolution for ALTO files in mm10 or inch1200 (dpi=, as --dpi); 0: the one the
+  // image file records (an array records none).
+  double dotsPerInch = 0;
 };
+
+// The resolution that reads an ALTO file in mm10 or inch1200 for read_page and score: dpi when
+// it is above 0, else the one the image file at imagePath records; throws std::runtime_error
+// "<image>: records no resolution (give one with dpi=)", or without an image file "no image
+// gives it (give one with dpi=)".
+std::function<double()> pythonDotsPerInch(double dpi, const std::string& imagePath);
 
 // Evaluates the page as evaluatePage does, files read in the same order (image, ground
 // truth, result) so that a page with several faults fails with the same message; no file

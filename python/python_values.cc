@@ -99,15 +99,20 @@ bool isPath(py::handle value) {
          PyObject_HasAttrString(value.ptr(), "__fspath__");
 }
 
-std::string pathBytes(py::handle value) {
-  const py::bytes bytes = py::module_::import("os").attr("fsencode")(value);
-  return bytes;
+std::string pathBytes(py::handle value, const std::string& what) {
+  const py::bytes encoded = py::module_::import("os").attr("fsencode")(value);
+  const std::string bytes = encoded;
+  if (bytes.find('\0') == std::string::npos) return bytes;
+  std::string shown;
+  for (const char c : bytes) shown += c == '\0' ? std::string("\\x00") : std::string(1, c);
+  throw std::invalid_argument(what +
+                              ": the path holds a NUL byte, which no file name can: " + shown);
 }
 
 ImageInput imageFromPython(py::handle value, py::object& owner) {
   ImageInput input;
   if (isPath(value)) {
-    input.path = pathBytes(value);
+    input.path = pathBytes(value, "image");
     return input;
   }
   if (!py::isinstance<py::array>(value))
@@ -138,7 +143,7 @@ ImageInput imageFromPython(py::handle value, py::object& owner) {
 RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTruth) {
   RegionsInput input;
   if (isPath(value)) {
-    input.path = pathBytes(value);
+    input.path = pathBytes(value, side);
     return input;
   }
   if (!PySequence_Check(value.ptr()))

@@ -17,8 +17,10 @@ namespace py = pybind11;
 // True for a path: str, bytes or os.PathLike.
 bool isPath(py::handle value);
 
-// The path's bytes as the file system takes them (os.fsencode).
-std::string pathBytes(py::handle value);
+// The path's bytes as the file system takes them (os.fsencode). Throws std::invalid_argument
+// "<what>: the path holds a NUL byte, which no file name can: a\x00b" for a path with one
+// (the file system would take the part before it).
+std::string pathBytes(py::handle value, const std::string& what);
 
 // The image argument: a path, or a NumPy uint8 array H x W x 3 (BGR) or H x W (grey) with
 // at least one pixel. The array's buffer is used in place when each row's pixels are

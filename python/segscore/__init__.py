@@ -7,9 +7,9 @@ the bit::
     r = segscore.score("page.png", "page.xml", [(polygon, 1), ...])
     print(r.F1Pixel, r["avgBPRText"])
 
-- score(image, ground_truth, result): one page.
+- score(image, ground_truth, result, match_threshold=0.5, dpi=None): one page.
 - batch(pages, jobs=None): many pages on all cores, with the dataset's micro and macro rows.
-- read_page(path, classes=None): the regions of a file, to mix files and predictions.
+- read_page(path, classes=None, dpi=None): the regions of a file, to mix files and predictions.
 
 An image is a path or a NumPy uint8 array, H x W x 3 in BGR order (as OpenCV gives it) or
 H x W grey. A region side is a path or a list of (polygon, label) pairs: polygon an N x 2
@@ -268,9 +268,22 @@ class Region(tuple):
         )
 
 
-def score(image, ground_truth, result, match_threshold=0.5):
+def _dpi(value, where):
+    """dpi= as the engine takes it: a positive finite number, or 0.0 for None."""
+    if value is None:
+        return 0.0
+    if isinstance(value, bool) or not isinstance(value, (int, float)):
+        raise TypeError(f"{where}: dpi must be a number, got {type(value).__name__}")
+    dpi = float(value)
+    if not (_math.isfinite(dpi) and dpi > 0):
+        raise ValueError(f"{where}: dpi must be a positive finite number, got {value!r}")
+    return dpi
+
+
+def score(image, ground_truth, result, match_threshold=0.5, dpi=None):
     """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
-    ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``.
+    ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``
+    (with ``--dpi DPI`` when dpi is given).
 
     image: a path to any image OpenCV reads, or a NumPy uint8 array: H x W x 3 in BGR order
       (as cv2.imread gives it) or H x W grey. A grey array is the page's grey values as they
@@ -286,6 +299,9 @@ def score(image, ground_truth, result, match_threshold=0.5):
     result: a path to a contour label file, or a list of pairs as for ground_truth.
 
     match_threshold: region matching's link threshold, as --match-threshold (0 < T <= 1).
+    dpi: the page's resolution in dots per inch, for ALTO files measured in mm10 or
+      inch1200, as --dpi (a positive finite number); default: the one the image file
+      records (an array records none).
 
     Returns a Result: r.F1Pixel or r["F1Pixel"], r.ground_truth_regions,
     r.result_regions, r.ink_figures, r.region_matching, r.to_dict(). No file is written. The engine runs without the GIL, so
@@ -296,7 +312,7 @@ def score(image, ground_truth, result, match_threshold=0.5):
     "page.xml: TextRegion 3 (id "r7"): "points": empty number at character 13 of ...".
     """
     return Result(
-        _segscore.score(image, ground_truth, result, float(match_threshold)),
+        _segscore.score(image, ground_truth, result, float(match_threshold), _dpi(dpi, "score")),
         _paths(image, ground_truth, result),
     )
 
@@ -359,7 +375,7 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5):
     return BatchResult(results, micro, macro, counted, matching)
 
 
-def read_page(path, classes=None):
+def read_page(path, classes=None, dpi=None):
     """The regions of a region file as Region objects, in file order: (polygon, label)
     pairs with element, id and position, ready to pass to score as either side.
 
@@ -369,6 +385,8 @@ def read_page(path, classes=None):
       the command line's --classes takes them ("page-all,TableRegion=out,nested",
       docs/formats.md); or the labels to keep, e.g. {segscore.TEXT}. Positions stay those
       in the file.
+    dpi: the page's resolution in dots per inch, for an ALTO file measured in mm10 or
+      inch1200, as --dpi (a positive finite number); such a file needs it.
 
     Region elements of a PAGE file that are not read (other kinds such as GraphicRegion,
     prefixed names such as pc:TextRegion, regions nested in others) are told in a
@@ -378,7 +396,7 @@ def read_page(path, classes=None):
     when it is malformed, with the command line's messages.
     """
     rules = classes if isinstance(classes, str) else ""
-    regions, unread = _segscore.read_page(path, rules)
+    regions, unread = _segscore.read_page(path, rules, _dpi(dpi, "read_page"))
     if unread:
         counts = ", ".join(f"{count} {name}" for name, count in unread.items())
         _warnings.warn(

@@ -54,6 +54,15 @@ def test_file_faults_carry_the_command_lines_message(
     assert capfd.readouterr() == ("", "")  # the codec's own lines are in the message only
 
 
+def test_read_page_refuses_a_path_with_a_nul_byte(tmp_path):
+    (tmp_path / "p.xml").write_text(MALFORMED["points.xml"])
+    with pytest.raises(ValueError) as raised:
+        segscore.read_page(str(tmp_path / "p.xml") + "\0.bak")
+    assert str(raised.value) == (
+        f"read_page: the path holds a NUL byte, which no file name can: {tmp_path}/p.xml\\x00.bak"
+    )
+
+
 def test_an_unreadable_file_for_read_page(tmp_path):
     (tmp_path / "points.xml").write_text(MALFORMED["points.xml"])
     with pytest.raises(OSError) as raised:
@@ -87,6 +96,10 @@ MEMORY_CASES = [
     (PAGE, [], [([(0, 0), (1.5, 2)], 1)], "result: region 1: polygon: point 2: expected (x, y), two integers that fit 32 bits"),
     (PAGE, [], [([(0, 0), (1, 2, 3)], 1)], "result: region 1: polygon: point 2: expected (x, y), two integers that fit 32 bits"),
     (PAGE, [], [("0,0 1,1", 1)], "result: region 1: polygon: expected an N x 2 integer array or a list of (x, y), got str"),
+    # The file system would take the part of a path before a NUL byte.
+    ("page.png\0.bak", [], [], "image: the path holds a NUL byte, which no file name can: page.png\\x00.bak"),
+    (PAGE, "gt\0.xml", [], "ground truth: the path holds a NUL byte, which no file name can: gt\\x00.xml"),
+    (PAGE, [], b"r.xml\0", "result: the path holds a NUL byte, which no file name can: r.xml\\x00"),
 ]
 
 

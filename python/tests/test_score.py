@@ -2,17 +2,27 @@
 files and for the same pages in memory."""
 
 import copy
+import json
 import math
 import pickle
 import shutil
 import threading
+import time
 
 import cv2
 import numpy as np
 import pytest
 
 import segscore
-from conftest import ROOT, binary_json, with_paths, write_label_file, write_pnm
+from conftest import (
+    ROOT,
+    binary_json,
+    make_dataset,
+    run_binary,
+    with_paths,
+    write_label_file,
+    write_pnm,
+)
 
 
 def in_memory(result):
@@ -204,11 +214,18 @@ def test_array_layouts_and_polygon_forms_give_the_same_figures(sample):
     framed[10:-10, 20:-10] = image
     layouts = [framed[10:-10, 20:-10], np.asfortranarray(image), image[:, :, :].copy(order="C")]
     layouts.append(np.lib.stride_tricks.as_strided(framed[10:, 20:], image.shape, framed.strides))
+    # a column step: every other pixel of a page twice as wide, and the page reversed twice
+    layouts.append(np.repeat(image, 2, axis=1)[:, ::2])
+    layouts.append(np.ascontiguousarray(image[:, ::-1])[:, ::-1])
     read_only = image.copy()
     read_only.flags.writeable = False
     layouts.append(read_only)
     for array in layouts:
         assert segscore.score(array, gt, result).to_dict() == expected
+    grey = cv2.cvtColor(image, cv2.COLOR_BGR2GRAY)
+    grey_expected = segscore.score(grey, gt, result).to_dict()
+    for array in (np.repeat(grey, 3, axis=1)[:, 1::3], np.ascontiguousarray(grey[:, ::-1])[:, ::-1]):
+        assert segscore.score(array, gt, result).to_dict() == grey_expected
 
     polygon_forms = [
         lambda p: p.astype(np.int64),
@@ -225,6 +242,91 @@ def test_array_layouts_and_polygon_forms_give_the_same_figures(sample):
     assert segscore.score(image, plain_gt, result).to_dict() == expected | {
         "groundTruthRegions": no_ids(expected["groundTruthRegions"])
     }
+
+
+# The sample's result as ALTO in tenths of a millimetre: at 254 dpi its numbers are pixels.
+ALTO_MM10 = (
+    "<alto><Description><MeasurementUnit>mm10</MeasurementUnit></Description><Layout><Page>"
+    "<PrintSpace>{}</PrintSpace></Page></Layout></alto>"
+)
+
+
+def test_dpi_reads_alto_in_physical_units_as_the_command_lines_dpi(sample):
+    blocks = "".join(
+        f'<TextBlock HPOS="{x0}" VPOS="{y0}" WIDTH="{x1 - x0 + 1}" HEIGHT="{y1 - y0 + 1}"/>'
+        for x0, y0, x1, y1 in ((5, 5, 40, 30), (95, 95, 120, 120), (150, 250, 190, 290))
+    )
+    (sample / "alto.xml").write_text(ALTO_MM10.format(blocks))
+    status, out, err = run_binary(
+        "score", "--image", "page.png", "--gt", "page.xml", "--result", "alto.xml", "--dpi",
+        "254", "--json", "-", cwd=sample,
+    )
+    assert status == 0, err
+    expected = json.loads(out)
+    del expected["convertedGroundTruth"]
+    got = segscore.score(sample / "page.png", sample / "page.xml", sample / "alto.xml", dpi=254)
+    assert got.to_dict() == with_paths(
+        expected, str(sample / "page.png"), str(sample / "page.xml"), str(sample / "alto.xml")
+    )
+    # Twice the resolution: every number is twice the pixels.
+    regions = segscore.read_page(sample / "alto.xml", dpi=508.0)
+    assert [r.polygon.min(axis=0).tolist() for r in regions] == [[10, 10], [190, 190], [300, 500]]
+
+    # Without dpi: the image file's own resolution (the sample's PNG records none), or none.
+    image = cv2.imread(str(sample / "page.png"))
+    resolution = f"{sample / 'alto.xml'}: MeasurementUnit mm10 needs the page's resolution: "
+    for call, reason in (
+        (lambda: segscore.score(sample / "page.png", sample / "page.xml", sample / "alto.xml"),
+         f"{sample / 'page.png'}: records no resolution (give one with dpi=)"),
+        (lambda: segscore.score(image, sample / "page.xml", sample / "alto.xml"),
+         "no image gives it (give one with dpi=)"),
+        (lambda: segscore.read_page(sample / "alto.xml"), "no image gives it (give one with dpi=)"),
+    ):
+        with pytest.raises(ValueError) as raised:
+            call()
+        assert str(raised.value) == resolution + reason
+
+    for bad, kind, message in (
+        (0, ValueError, "dpi must be a positive finite number, got 0"),
+        (-300.0, ValueError, "dpi must be a positive finite number, got -300.0"),
+        (float("nan"), ValueError, "dpi must be a positive finite number, got nan"),
+        (float("inf"), ValueError, "dpi must be a positive finite number, got inf"),
+        ("300", TypeError, "dpi must be a number, got str"),
+        (True, TypeError, "dpi must be a number, got bool"),
+    ):
+        for where, call in (
+            ("score", lambda: segscore.score(image, [], [], dpi=bad)),
+            ("read_page", lambda: segscore.read_page(sample / "alto.xml", dpi=bad)),
+        ):
+            with pytest.raises(kind) as raised:
+                call()
+            assert str(raised.value) == f"{where}: {message}"
+
+
+def test_other_python_threads_run_while_score_runs(tmp_path):
+    # A page that takes a while, given by its paths: nothing to convert while the call
+    # holds the interpreter.
+    data = make_dataset(tmp_path, 1, width=2480, height=3508, regions=300)
+    paths = [data / "images" / "p0001.png", data / "gt" / "p0001.xml", data / "results" / "p0001.xml"]
+    stamps, stop = [], threading.Event()
+
+    def tick():
+        while not stop.is_set():
+            stamps.append(time.monotonic())
+
+    ticker = threading.Thread(target=tick)
+    ticker.start()
+    try:
+        start = time.monotonic()
+        segscore.score(*paths)
+        end = time.monotonic()
+    finally:
+        stop.set()
+        ticker.join()
+    # Held for the whole call, the interpreter's lock would let the other thread in only at
+    # the call's ends (a switch interval, 5 ms, at most at each).
+    assert end - start > 0.1, "the page took too little time to tell"
+    assert any(start + 0.02 < stamp < end - 0.02 for stamp in stamps)
 
 
 def test_python_threads_give_the_results_of_one_thread(dataset):
