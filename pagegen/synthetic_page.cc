@@ -22,10 +22,11 @@ Contour outline(const cv::Rect& r) {
   return {r.tl(), {r.x + r.width - 1, r.y}, r.br() - cv::Point(1, 1), {r.x, r.y + r.height - 1}};
 }
 
-// A rectangle with its top-left corner notched: an L-shaped, concave outline.
-Contour notchedOutline(const cv::Rect& r, std::mt19937& rng) {
-  const int nx = uniform(rng, 1, std::max(1, r.width / 3));
-  const int ny = uniform(rng, 1, std::max(1, r.height / 3));
+// A rectangle with its top-left corner notched: an L-shaped, concave outline. The notch of a
+// block of one row reaches the row below it, but never past the page's last row.
+Contour notchedOutline(const cv::Rect& r, cv::Size page, std::mt19937& rng) {
+  const int nx = std::min(uniform(rng, 1, std::max(1, r.width / 3)), page.width - 1 - r.x);
+  const int ny = std::min(uniform(rng, 1, std::max(1, r.height / 3)), page.height - 1 - r.y);
   const int right = r.x + r.width - 1, bottom = r.y + r.height - 1;
   return {{r.x + nx, r.y}, {right, r.y},    {right, bottom},
           {r.x, bottom},   {r.x, r.y + ny}, {r.x + nx, r.y + ny}};
@@ -84,10 +85,22 @@ int layoutColumns(int count) {
   return std::clamp(static_cast<int>(std::round(std::sqrt(count / 12.0))), 1, 4);
 }
 
+int mostInAColumn(int count) {
+  const int columns = layoutColumns(count);
+  return (count + columns - 1) / columns;
+}
+
+// The rows above and below the blocks: the side margin where the blocks fit with it; on a page
+// too short for it (a wide strip), what the column of most blocks leaves, a row a block.
+int verticalMargin(cv::Size size, int count) {
+  return std::min(size.width / 20, std::max(0, (size.height - mostInAColumn(count)) / 2));
+}
+
 // Blocks laid out in columns, top to bottom, each column with its share of the count.
 std::vector<cv::Rect> layOutBlocks(cv::Size size, int count, std::mt19937& rng) {
   requireRegionsFit(size, count);
   const int margin = size.width / 20;
+  const int top = verticalMargin(size, count);
   const int columns = layoutColumns(count);
   const int gap = std::max(4, size.width / 150);
   const int columnWidth = (size.width - 2 * margin - (columns - 1) * gap) / columns;
@@ -101,14 +114,26 @@ std::vector<cv::Rect> layOutBlocks(cv::Size size, int count, std::mt19937& rng) 
     double total = 0;
     for (double w : weights) total += w;
     // Gaps shrink when the blocks would not fit with them, each block keeping a row at least.
-    const int rows = size.height - 2 * margin;
+    const int rows = size.height - 2 * top;
     const int columnGap = rows - (inColumn - 1) * gap >= inColumn
                               ? gap
                               : std::max(0, (rows - inColumn) / std::max(1, inColumn - 1));
     const int usable = rows - (inColumn - 1) * columnGap;
-    double y = margin;
+    std::vector<int> heights(inColumn);
+    int end = top + (inColumn - 1) * columnGap;  // the row below the column's last block
     for (int b = 0; b < inColumn; ++b) {
-      const int height = std::max(1, static_cast<int>(usable * weights[b] / total));
+      heights[b] = std::max(1, static_cast<int>(usable * weights[b] / total));
+      end += heights[b];
+    }
+    // Blocks raised to a row from less may reach past the page's end: the tallest give rows
+    // back until the column fits (every block keeps one, and one each always fits).
+    while (end > size.height) {
+      --*std::max_element(heights.begin(), heights.end());
+      --end;
+    }
+    double y = top;
+    for (int b = 0; b < inColumn; ++b) {
+      const int height = heights[b];
       const int x = margin + c * (columnWidth + gap);
       const int width = columnWidth - (chance(rng, 0.2) ? uniform(rng, 0, columnWidth / 3) : 0);
       blocks.emplace_back(x, static_cast<int>(y), width, height);
@@ -128,12 +153,11 @@ cv::Rect shifted(const cv::Rect& r, std::mt19937& rng) {
 }  // namespace
 
 void requireRegionsFit(cv::Size size, int count) {
-  const int columns = layoutColumns(count);
-  const int mostInAColumn = (count + columns - 1) / columns;
-  if (size.height - 2 * (size.width / 20) < mostInAColumn)
+  const int most = mostInAColumn(count);
+  if (size.height < most)
     throw std::invalid_argument(std::to_string(count) + " regions do not fit a page of " +
                                 std::to_string(size.width) + " x " + std::to_string(size.height) +
-                                " pixels: " + std::to_string(mostInAColumn) +
+                                " pixels: " + std::to_string(most) +
                                 " blocks in a column, a row each at least");
 }
 
@@ -150,7 +174,8 @@ SyntheticPage makeSyntheticPage(const SyntheticPageOptions& options) {
     } else {
       drawImageBlock(page.image, block, rng);
     }
-    page.groundTruth.push_back(chance(rng, 0.1) ? notchedOutline(block, rng) : outline(block));
+    page.groundTruth.push_back(chance(rng, 0.1) ? notchedOutline(block, options.size, rng)
+                                                : outline(block));
     page.groundTruthLabels.push_back(text ? kTextLabel : kNonTextLabel);
   }
   // Speckle, as scanners leave it.

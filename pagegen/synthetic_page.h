@@ -31,10 +31,10 @@ struct SyntheticPage {
 // options.resultRegions result regions. About one ground-truth region in six is an image
 // block. Region outlines are rectangles or, now and then, polygons with notched corners;
 // a few result regions reach past the page's edge.
-// REQUIRES: size at least 200 x 200; region counts at least 1 and at most about one per
-// 5000 page pixels (blocks need room for a line of text).
+// REQUIRES: size at least 200 x 200; region counts at least 1.
 // Throws std::invalid_argument when count ground-truth blocks cannot be laid out on a page of
-// size with a row each (makeSyntheticPage throws it then too).
+// size with a row each: when a column of them (up to four columns) holds more blocks than the
+// page has rows (makeSyntheticPage throws it then too).
 void requireRegionsFit(cv::Size size, int count);
 
 SyntheticPage makeSyntheticPage(const SyntheticPageOptions& options);
