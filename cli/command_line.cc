@@ -126,8 +126,8 @@ int runCommandLine(int argc, char** argv) {
                        std::to_string(kDefaultMaxPagePixels) + ")")
       ->check(CLI::PositiveNumber);
   scoreCommand->add_option("--converted-dir", score.convertedDir,
-                           "Write the converted ground truth into this folder, not beside the "
-                           "ground truth");
+                           "Write the converted ground truth into this folder (default: "
+                           "beside --report FILE; without one, nowhere)");
   addReadingOptions(*scoreCommand, score.reading);
   scoreCommand->add_option("--overlay", score.overlay,
                            "Write a picture of the page as the evaluation saw it here (PNG, JPEG "

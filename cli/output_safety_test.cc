@@ -299,7 +299,12 @@ TEST_F(OutputSafetyTest, ReportOnStandardOutputIsTheReportFile) {
   ASSERT_EQ(score({"--report", "report.xml"}).status, 0);
   const RunResult r = score({"--report", "-"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, readFile(dir + "/report.xml"));
+  // Converted in memory, the ground truth is named as it is.
+  std::string report = readFile(dir + "/report.xml");
+  const std::string converted = "<gtXMLName>page.xml_converted</gtXMLName>";
+  ASSERT_NE(report.find(converted), std::string::npos);
+  EXPECT_EQ(r.out, report.replace(report.find(converted), converted.size(),
+                                  "<gtXMLName>page.xml</gtXMLName>"));
   EXPECT_FALSE(fileExists(dir + "/-"));
 
   const RunResult both = score({"--report", "-", "--json", "-"});

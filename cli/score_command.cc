@@ -14,6 +14,7 @@
 #include "regions/region_types.h"
 
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 
 namespace segscore {
@@ -104,6 +105,24 @@ std::string readableSummary(const PageEvaluation& e, const ClassRules& rules) {
          (rules.given ? "classes      " + describeClassRules(rules) + "\n" : "");
 }
 
+// The converted ground truth goes only where the user's outputs go: into --converted-dir, or
+// beside a report written to a file; otherwise it stays in memory, so that a shared or
+// read-only ground-truth folder gets no file.
+EvaluationPaths scorePaths(const ScoreOptions& options) {
+  namespace fs = std::filesystem;
+  const bool reportFile = !options.report.empty() && options.report != "-";
+  EvaluationPaths paths =
+      makeEvaluationPaths(reportFile ? options.report : "", options.image, options.groundTruth,
+                          options.result, options.convertedDir);
+  if (options.convertedDir.empty())
+    paths.convertedGroundTruthPath =
+        reportFile ? makeConvertedPath((fs::path(options.report).parent_path() /
+                                        fs::path(options.groundTruth).filename())
+                                           .string())
+                   : "";
+  return paths;
+}
+
 }  // namespace
 
 int runScore(const ScoreOptions& options) {
@@ -115,9 +134,7 @@ int runScore(const ScoreOptions& options) {
   EvaluationOptions reading = makeEvaluationOptions(options.reading);
   if (options.maxPixels > 0) setMaxPagePixels(options.maxPixels);
   if (!options.convertedDir.empty()) makeFolder(options.convertedDir);
-  const EvaluationPaths paths =
-      makeEvaluationPaths(reportToStdout ? "" : options.report, options.image, options.groundTruth,
-                          options.result, options.convertedDir);
+  const EvaluationPaths paths = scorePaths(options);
 
   // Every file this run writes is checked against every file it reads and against each
   // other before anything is written.
@@ -144,8 +161,8 @@ int runScore(const ScoreOptions& options) {
                  *overlayFormat);
   }
   if (reportToStdout) {
-    std::cout << evaluationReportText(paths.imagePath, paths.convertedGroundTruthPath,
-                                      paths.resultPath, evaluation.figures);
+    std::cout << evaluationReportText(paths.imagePath, reportedGroundTruth(paths), paths.resultPath,
+                                      evaluation.figures);
   } else if (jsonToStdout) {
     std::cout << pageEvaluationJson(paths, evaluation);
   }

@@ -11,9 +11,11 @@ namespace segscore {
 struct ScoreOptions {
   ReadingOptions reading;
   std::string image, groundTruth, result;
-  std::string report;          // empty: no report; "-": the report on standard output, no summary
-  std::string json;            // empty: no JSON; "-": JSON on standard output, no summary
-  std::string convertedDir;    // empty: the converted ground truth beside the ground truth
+  std::string report;  // empty: no report; "-": the report on standard output, no summary
+  std::string json;    // empty: no JSON; "-": JSON on standard output, no summary
+  // Where the converted ground truth goes; empty: beside a report written to a file, and
+  // with no such report nowhere (converted in memory).
+  std::string convertedDir;
   std::int64_t maxPixels = 0;  // 0: kDefaultMaxPagePixels
   std::string overlay;      // empty: no overlay picture; else its path, in the format its name says
   int overlayWidth = 2000;  // the overlay's page at most this wide

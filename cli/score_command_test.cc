@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -94,6 +95,82 @@ TEST_F(ScoreCommandTest, ScoreJsonHoldsTheFiguresAndEveryRegion) {
   EXPECT_EQ(result[0]["falseAlarm"], false);
   EXPECT_EQ(result[2]["falseAlarm"], true);
   EXPECT_EQ(result[2]["ink"], 100);
+}
+
+// The names of the files under folder, relative to it, sorted.
+std::vector<std::string> filesUnder(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    names.push_back(std::filesystem::relative(entry.path(), folder).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ScoreCommandTest, TheConvertedGroundTruthGoesOnlyWhereTheOutputsGo) {
+  // The ground truth's folder is shared: score writes nothing there, whatever it is asked.
+  const std::string data = dir + "/data";
+  std::filesystem::create_directories(data);
+  writeMixedPage(data, "page");
+  std::filesystem::create_directories(dir + "/out");
+  const std::vector<std::string> dataFiles = filesUnder(data);
+  const std::vector<std::string> inputs = {
+      "score",         "--image",  "data/page.png",       "--gt",
+      "data/page.xml", "--result", "data/page_result.xml"};
+  const struct {
+    std::vector<std::string> outputs;
+    std::vector<std::string> written;  // every file of out/ and conv/ afterwards
+    const char* jsonKey;               // what the JSON says of the conversion, when it is asked
+    const char* gtXMLName;             // what the report names, when there is one
+  } cases[] = {
+      {{}, {}, nullptr, nullptr},
+      {{"--json", "-"}, {}, R"("convertedGroundTruthInMemory":true)", nullptr},
+      {{"--json", "out/page.json", "--overlay", "out/page.png"},
+       {"out/page.json", "out/page.png"},
+       R"("convertedGroundTruthInMemory":true)",
+       nullptr},
+      {{"--report", "-"}, {}, nullptr, "data/page.xml"},
+      {{"--report", "out/page-report.xml", "--json", "-"},
+       {"out/page-report.xml", "out/page.xml_converted"},
+       R"("convertedGroundTruth":"out/page.xml_converted")",
+       "out/page.xml_converted"},
+      {{"--report", "out/page-report.xml", "--converted-dir", "conv"},
+       {"conv/page.xml_converted", "out/page-report.xml"},
+       nullptr,
+       "conv/page.xml_converted"},
+  };
+  for (const auto& c : cases) {
+    std::string name;
+    for (const std::string& arg : c.outputs) name += arg + " ";
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(dir + "/out");
+    std::filesystem::remove_all(dir + "/conv");
+    std::filesystem::create_directories(dir + "/out");
+    std::vector<std::string> args = inputs;
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    const RunResult score = run(args);
+    ASSERT_EQ(score.status, 0) << score.err;
+    EXPECT_EQ(filesUnder(data), dataFiles);
+    std::vector<std::string> written;
+    for (const char* folder : {"conv", "out"})
+      if (std::filesystem::exists(dir + "/" + folder))
+        for (const std::string& file : filesUnder(dir + "/" + folder))
+          written.push_back(std::string(folder) + "/" + file);
+    EXPECT_EQ(written, c.written);
+    // An output's text: standard output for "-", else the file.
+    const auto output = [&](const char* option) {
+      const auto it = std::find(c.outputs.begin(), c.outputs.end(), option);
+      return it[1] == "-" ? score.out : readFile(dir + "/" + it[1]);
+    };
+    if (c.jsonKey) {
+      const std::string json = ordered_json::parse(output("--json")).dump();
+      EXPECT_NE(json.find(c.jsonKey), std::string::npos) << json;
+      EXPECT_EQ(json.find("convertedGroundTruth"), json.rfind("convertedGroundTruth")) << json;
+    }
+    if (c.gtXMLName) {
+      EXPECT_NE(output("--report").find(std::string("<gtXMLName>") + c.gtXMLName + "</gtXMLName>"),
+                std::string::npos);
+    }
+  }
 }
 
 TEST_F(ScoreCommandTest, ScoreJsonWritesNaNAsNull) {

@@ -132,6 +132,11 @@ std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv
   return warnings;
 }
 
+const std::string& reportedGroundTruth(const EvaluationPaths& paths) {
+  return paths.convertedGroundTruthPath.empty() ? paths.groundTruthPath
+                                                : paths.convertedGroundTruthPath;
+}
+
 std::vector<RunFile> evaluationInputs(const EvaluationPaths& paths) {
   return {{paths.imagePath, "image", ""},
           {paths.groundTruthPath, "ground truth", ""},
@@ -139,23 +144,27 @@ std::vector<RunFile> evaluationInputs(const EvaluationPaths& paths) {
 }
 
 std::vector<RunFile> evaluationOutputs(const EvaluationPaths& paths) {
-  std::vector<RunFile> outputs = {{paths.convertedGroundTruthPath, "converted ground truth", ""}};
+  std::vector<RunFile> outputs;
+  if (!paths.convertedGroundTruthPath.empty())
+    outputs.push_back({paths.convertedGroundTruthPath, "converted ground truth", ""});
   if (!paths.reportPath.empty()) outputs.push_back({paths.reportPath, "report", ""});
   return outputs;
 }
 
 PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options,
                             EvaluationSides* sides) {
-  const std::string& converted = paths.convertedGroundTruthPath;
+  const bool inMemory = paths.convertedGroundTruthPath.empty();
+  const std::string& converted = reportedGroundTruth(paths);
   if (!options.outputsChecked)
     refuseOutputCollisions(evaluationInputs(paths), evaluationOutputs(paths));
 
   PageImage pageImage = readPageImage(paths.imagePath);
   const cv::Mat image = pageImage.pixels;
 
-  // The ground truth is written in its converted form afresh, so that evaluating the same
-  // files twice gives the same figures; the measures take the regions just converted, which
-  // are what the file holds, not the file: another run may replace it meanwhile.
+  // The ground truth is converted afresh (and written, when it has a path), so that
+  // evaluating the same files twice gives the same figures; the measures take the regions
+  // just converted, which are what the file holds, not the file: another run may replace it
+  // meanwhile.
   RegionFile gtPage =
       readRegionFile(paths.groundTruthPath, readOptions(RegionSide::kGroundTruth, paths, options));
   // The result is read before anything is written, so that a fault in either file leaves
@@ -169,7 +178,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
     warnings.push_back(std::move(warning));
   if (options.strict && !warnings.empty())
     throw std::runtime_error(warnings.front() + " (an error with --strict)");
-  writeLabelFile(gtPage.regions, converted);
+  if (!inMemory) writeLabelFile(gtPage.regions, converted);
 
   PageEvaluation evaluation;
   try {

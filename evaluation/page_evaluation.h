@@ -26,7 +26,8 @@ struct EvaluationPaths {
   std::string imagePath;
   std::string groundTruthPath;
   std::string resultPath;
-  std::string convertedGroundTruthPath;  // the ground truth as a contour label file
+  // The ground truth as a contour label file; empty: converted in memory, nothing written.
+  std::string convertedGroundTruthPath;
 };
 
 // groundTruthPath followed by "_converted": "gt/page.xml" gives "gt/page.xml_converted".
@@ -74,8 +75,12 @@ struct PageEvaluation {
   std::vector<std::string> warnings;
 };
 
+// The ground truth as the report names it: the converted file, or the ground truth itself
+// when it was converted in memory.
+const std::string& reportedGroundTruth(const EvaluationPaths& paths);
+
 // The files an evaluation reads (image, ground truth, result) and writes (the converted ground
-// truth, and the report when there is one), named as refusals name them.
+// truth and the report, each when there is one), named as refusals name them.
 std::vector<RunFile> evaluationInputs(const EvaluationPaths& paths);
 std::vector<RunFile> evaluationOutputs(const EvaluationPaths& paths);
 
@@ -96,13 +101,14 @@ struct EvaluationSides {
 };
 
 // Runs one evaluation. Reads the image (refusing one that cannot be read or has no
-// pixels) and the ground truth in its format (region_file.h), writes the converted ground
-// truth afresh at convertedGroundTruthPath, reads it back and the result in its format, scores both
-// and, when reportPath is set, writes the report. Throws std::exception with a message that names
-// the file and the place on any failure; no report is then written and an earlier one stays as it
-// was. Unless options.outputsChecked, a report or converted path that names one of the
-// evaluation's own inputs, or the other output, is refused before anything is written. When sides
-// is given it receives what the figures were computed from.
+// pixels) and the ground truth in its format (region_file.h), converts the ground truth
+// (written afresh at convertedGroundTruthPath when that is set), reads the conversion back
+// and the result in its format, scores both and, when reportPath is set, writes the report
+// (naming the converted file, or the ground truth itself when it was converted in memory). Throws
+// std::exception with a message that names the file and the place on any failure; no report is then
+// written and an earlier one stays as it was. Unless options.outputsChecked, a report or converted
+// path that names one of the evaluation's own inputs, or the other output, is refused before
+// anything is written. When sides is given it receives what the figures were computed from.
 PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options = {},
                             EvaluationSides* sides = nullptr);
 

@@ -97,7 +97,11 @@ ordered_json pageEvaluationToJson(const EvaluationPaths& paths, const PageEvalua
   ordered_json page;
   page["image"] = paths.imagePath;
   page["groundTruth"] = paths.groundTruthPath;
-  page["convertedGroundTruth"] = paths.convertedGroundTruthPath;
+  // A converted file keeps the key users' scripts read; a conversion in memory says so.
+  if (paths.convertedGroundTruthPath.empty())
+    page["convertedGroundTruthInMemory"] = true;
+  else
+    page["convertedGroundTruth"] = paths.convertedGroundTruthPath;
   page["result"] = paths.resultPath;
   page["figures"] = figuresToJson(evaluation.figures);
   page["groundTruthRegions"] = ordered_json::array();

@@ -3,6 +3,8 @@
 //   {
 //     "image": "page.png", "groundTruth": "gt/page.xml",
 //     "convertedGroundTruth": "gt/page.xml_converted", "result": "result/page.xml",
+//       (a ground truth converted in memory, no file written: "convertedGroundTruthInMemory":
+//       true in place of "convertedGroundTruth")
 //     "figures": {"TPG": 1520.0, ..., "F1Block": null},      31 figures, NaN as null
 //     "groundTruthRegions": [{"position": 1, "element": "TextRegion", "id": "r1",
 //                             "class": "text", "status": "scored", "ink": 412,

@@ -22,13 +22,14 @@ def run_binary(*args, cwd):
 
 
 def binary_json(image, gt, result, cwd, *options):
-    """`segscore score --json -` of the page, without the converted file's name."""
+    """`segscore score --json -` of the page, without what it says of the converted ground
+    truth (made in memory: no --converted-dir and no report)."""
     status, out, err = run_binary(
         "score", "--image", image, "--gt", gt, "--result", result, "--json", "-", *options, cwd=cwd
     )
     assert status == 0, err
     page = json.loads(out)
-    del page["convertedGroundTruth"]
+    assert page.pop("convertedGroundTruthInMemory") is True
     return page
 
 
