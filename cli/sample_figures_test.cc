@@ -1,6 +1,6 @@
 // The shipped sample against its documentation and its generator: every "Sample:" value of
-// docs/figures.md is what the README's first command (the dialogue on examples/) writes into
-// the report, and examples/make_sample writes the shipped files, so that the doc, the sample,
+// docs/figures.md is what the README's first command (segscore score on examples/) writes
+// into the report, and examples/make_sample writes the shipped files, so that the doc, the sample,
 // its generator and the figures cannot drift apart unnoticed.
 #include "cli/test_support.h"
 
@@ -67,7 +67,9 @@ TEST_F(SampleFiguresTest, EveryValueOfTheFiguresDocIsTheSamplesFigure) {
   const std::string source = SEGSCORE_SOURCE_DIR;
   for (const char* name : {"page.png", "page.xml", "result.xml"})
     std::filesystem::copy_file(source + "/examples/" + name, dir + "/" + name);
-  const RunResult run = runSegscore({}, "report.xml page.png page.xml result.xml\n", dir);
+  const RunResult run = runSegscore({"score", "--image", "page.png", "--gt", "page.xml", "--result",
+                                     "result.xml", "--report", "report.xml"},
+                                    "", dir);
   ASSERT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(run.err, "");
   const Entries report = reportEntries(readFile(dir + "/report.xml"));
