@@ -29,16 +29,6 @@ std::string trim(const std::string& text) {
   return text.substr(start, end - start + 1);
 }
 
-// Whether kind names a region kind: a PAGE region element (with or without a subtype), an
-// ALTO block or an hOCR class.
-bool isKnownKind(const std::string& kind) {
-  const std::size_t colon = kind.find(':');
-  if (colon != std::string::npos)
-    return colon + 1 < kind.size() && contains(pageRegionElements(), kind.substr(0, colon));
-  return contains(pageRegionElements(), kind) || contains(kAltoBlocks, kind) ||
-         contains(kHocrClasses, kind);
-}
-
 void applyPreset(ClassRules& rules) {
   for (const char* kind : {"TextRegion"}) rules.kinds[kind] = RegionClass::kText;
   for (const char* kind :
@@ -59,6 +49,17 @@ const std::vector<std::string>& pageRegionElements() {
       "ChemRegion",    "MusicRegion",  "AdvertRegion",      "NoiseRegion",
       "UnknownRegion", "CustomRegion", "MapRegion",         "FrameRegion"};
   return elements;
+}
+
+std::string kindFormat(const std::string& kind) {
+  const std::size_t colon = kind.find(':');
+  if (colon != std::string::npos)
+    return colon + 1 < kind.size() && contains(pageRegionElements(), kind.substr(0, colon)) ? "PAGE"
+                                                                                            : "";
+  if (contains(pageRegionElements(), kind)) return "PAGE";
+  if (contains(kAltoBlocks, kind)) return "ALTO";
+  if (contains(kHocrClasses, kind)) return "hOCR";
+  return "";
 }
 
 ClassRules defaultClassRules() {
@@ -94,7 +95,7 @@ ClassRules parseClassRules(const std::string& text) {
       throw std::invalid_argument("\"" + item + "\": not KIND=CLASS, page-all or nested");
     const std::string kind = trim(item.substr(0, equals));
     const std::string name = trim(item.substr(equals + 1));
-    if (!isKnownKind(kind))
+    if (kindFormat(kind).empty())
       throw std::invalid_argument("\"" + item + "\": \"" + kind +
                                   "\" is no region kind (a PAGE region element such as "
                                   "TextRegion or TextRegion:header, an ALTO block, an hOCR "

@@ -49,6 +49,10 @@ bool isNamed(const ClassRules& rules, const std::string& kind);
 // ...; left out: every other kind" followed by "; nested regions read" when they are.
 std::string describeClassRules(const ClassRules& rules);
 
+// The format whose vocabulary kind is of: "PAGE" (a region element, with or without a
+// subtype), "ALTO" (a block) or "hOCR" (a class); empty for a kind the rules do not know.
+std::string kindFormat(const std::string& kind);
+
 // Every PAGE region element the rules know, of every schema version.
 const std::vector<std::string>& pageRegionElements();
 
