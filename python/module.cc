@@ -14,6 +14,7 @@
 #include "python/page_input.h"
 #include "python/python_values.h"
 #include "regionfiles/region_file.h"
+#include "regionfiles/unread_reasons.h"
 
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
@@ -38,7 +39,7 @@ struct PythonPage {
 PythonPage pageFromPython(py::handle image, py::handle groundTruth, py::handle result) {
   PythonPage page;
   page.input.image = imageFromPython(image, page.imageOwner);
-  page.input.groundTruth = regionsFromPython(groundTruth, "ground truth", true);
+  page.input.groundTruth = regionsFromPython(groundTruth, "ground_truth", true);
   page.input.result = regionsFromPython(result, "result", false);
   return page;
 }
@@ -66,11 +67,21 @@ py::tuple score(py::handle image, py::handle groundTruth, py::handle result,
 }
 
 py::tuple readPage(py::handle path, const std::string& rules, double dpi) {
-  if (!isPath(path)) throw std::invalid_argument("read_page: expected a path");
+  if (!isPath(path))
+    throw std::invalid_argument(
+        "read_page: path: expected a path (str, bytes or os.PathLike) to a PAGE, ALTO, hOCR or "
+        "contour label file, got " +
+        describeValue(path));
   // As a result is read: the format is recognised from the content.
   ReadOptions options;
   options.side = RegionSide::kResult;
-  if (!rules.empty()) options.rules = parseClassRules(rules);
+  if (!rules.empty()) {
+    try {
+      options.rules = parseClassRules(rules);
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument(std::string("read_page: classes: ") + e.what());
+    }
+  }
   options.dotsPerInch = pythonDotsPerInch(dpi, "");
   RegionFile file;
   const std::string bytes = pathBytes(path, "read_page");
@@ -80,7 +91,9 @@ py::tuple readPage(py::handle path, const std::string& rules, double dpi) {
   }
   py::dict unread;
   for (const auto& [what, count] : file.unread) unread[fileText(what)] = count;
-  return py::make_tuple(regionsToPython(file.regions), unread);
+  return py::make_tuple(
+      regionsToPython(file.regions), unread,
+      fileText(describeUnread(groupUnread(file.unread, file.format, options.rules))));
 }
 
 // What one page of a batch gave: its evaluation, or its failure.
@@ -111,7 +124,9 @@ std::int64_t pageEstimate(const PageInput& page) {
 // run stops the batch: the pages begun finish, no other starts, and it is raised then.
 py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
                 double matchThreshold) {
-  if (jobs < 1) throw std::invalid_argument("batch: jobs must be at least 1");
+  if (jobs < 1)
+    throw std::invalid_argument("batch: jobs: expected at least 1 thread, got " +
+                                std::to_string(jobs));
   const double threshold = matchThresholdFrom(matchThreshold);
   std::int64_t budgetBytes = 0;
   try {
@@ -125,7 +140,8 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
     const py::object triple = pages[i];
     if (!PySequence_Check(triple.ptr()) || py::isinstance<py::str>(triple) || py::len(triple) != 3)
       throw std::invalid_argument("batch: page " + std::to_string(i + 1) +
-                                  ": expected (image, ground_truth, result)");
+                                  ": expected (image, ground_truth, result), got " +
+                                  describeValue(triple));
     try {
       inputs.push_back(
           pageFromPython(triple[py::int_(0)], triple[py::int_(1)], triple[py::int_(2)]));

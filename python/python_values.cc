@@ -25,6 +25,13 @@ std::string shapeText(const py::array& array) {
   return text + (array.ndim() == 1 ? ",)" : ")");
 }
 
+// "an int64 array of shape (4, 3)", "a uint8 array of shape (20, 30, 3)".
+std::string arrayText(const py::array& array) {
+  const std::string type = py::str(array.dtype());
+  const bool vowel = type.rfind("int", 0) == 0 || type.rfind("object", 0) == 0;
+  return std::string(vowel ? "an " : "a ") + type + " array of shape " + shapeText(array);
+}
+
 // A Python integer (or NumPy integer scalar) that fits an int; not a float or a string.
 bool toInt(py::handle value, int& out) {
   if (PyFloat_Check(value.ptr()) || !PyIndex_Check(value.ptr())) return false;
@@ -40,9 +47,8 @@ bool toInt(py::handle value, int& out) {
 Contour polygonFromArray(const py::array& array, const std::string& where) {
   const char kind = array.dtype().kind();
   if ((kind != 'i' && kind != 'u') || array.ndim() != 2 || array.shape(1) != 2)
-    throw std::invalid_argument(where + ": expected an N x 2 integer array, got a " +
-                                std::string(py::str(array.dtype())) + " array of shape " +
-                                shapeText(array));
+    throw std::invalid_argument(where + ": expected an N x 2 integer array, got " +
+                                arrayText(array));
   const auto values = py::array_t<long long, py::array::forcecast>::ensure(array);
   if (!values) throw py::error_already_set();
   const auto v = values.unchecked<2>();
@@ -94,6 +100,21 @@ py::str fileText(const std::string& text) {
   return py::reinterpret_steal<py::str>(decoded);
 }
 
+// What a value is, for "got ...": an array's type and shape, a sequence's type and length, or
+// the type's name.
+std::string describeValue(py::handle value) {
+  if (py::isinstance<py::array>(value)) return arrayText(py::reinterpret_borrow<py::array>(value));
+  if (PySequence_Check(value.ptr()) && !py::isinstance<py::str>(value) &&
+      !py::isinstance<py::bytes>(value)) {
+    const py::ssize_t items = PySequence_Size(value.ptr());
+    if (items >= 0)
+      return "a " + typeName(value) + " of " + std::to_string(items) +
+             (items == 1 ? " item" : " items");
+    PyErr_Clear();
+  }
+  return typeName(value);
+}
+
 bool isPath(py::handle value) {
   return py::isinstance<py::str>(value) || py::isinstance<py::bytes>(value) ||
          PyObject_HasAttrString(value.ptr(), "__fspath__");
@@ -115,14 +136,20 @@ ImageInput imageFromPython(py::handle value, py::object& owner) {
     input.path = pathBytes(value, "image");
     return input;
   }
-  if (!py::isinstance<py::array>(value))
-    throw std::invalid_argument("image: expected a path or a NumPy array, got " + typeName(value));
+  if (!py::isinstance<py::array>(value)) {
+    const bool regions = PySequence_Check(value.ptr()) && !py::isinstance<py::str>(value);
+    throw std::invalid_argument(
+        "image: expected a path to an image file or a NumPy uint8 array (H x W x 3 BGR or H x "
+        "W grey), got " +
+        describeValue(value) +
+        (regions ? " (regions go to ground_truth and result, the second and third arguments)"
+                 : ""));
+  }
   py::array array = py::reinterpret_borrow<py::array>(value);
   const bool colour = array.ndim() == 3 && array.shape(2) == 3;
   if (!array.dtype().is(py::dtype::of<std::uint8_t>()) || !(colour || array.ndim() == 2))
     throw std::invalid_argument(
-        "image: expected an H x W x 3 (BGR) or H x W (grey) uint8 array, got a " +
-        std::string(py::str(array.dtype())) + " array of shape " + shapeText(array));
+        "image: expected an H x W x 3 (BGR) or H x W (grey) uint8 array, got " + arrayText(array));
   if (array.shape(0) == 0 || array.shape(1) == 0)
     throw std::invalid_argument("image: the array has no pixels");
   // In place when every row is one run of pixels, channels adjacent; otherwise one copy.
@@ -146,10 +173,19 @@ RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTr
     input.path = pathBytes(value, side);
     return input;
   }
-  if (!PySequence_Check(value.ptr()))
-    throw std::invalid_argument(std::string(side) +
-                                ": expected a path or a list of (polygon, label) pairs, got " +
-                                typeName(value));
+  const std::string expected =
+      std::string(side) + ": expected a path to a " +
+      (groundTruth ? "PAGE, ALTO or hOCR file" : "PAGE, ALTO, hOCR or contour label file") +
+      " or a list of (polygon, label) pairs, got ";
+  if (py::isinstance<py::array>(value)) {
+    // A whole array is no list of regions: most likely the page, or one polygon, given here.
+    const py::array array = py::reinterpret_borrow<py::array>(value);
+    const bool polygon = array.ndim() == 2 && array.shape(1) == 2;
+    throw std::invalid_argument(expected + arrayText(array) +
+                                (polygon ? " (one polygon? give [(polygon, label)])"
+                                         : " (the page's image? it is the first argument, image)"));
+  }
+  if (!PySequence_Check(value.ptr())) throw std::invalid_argument(expected + typeName(value));
   const py::sequence items = py::reinterpret_borrow<py::sequence>(value);
   input.regions.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -157,7 +193,7 @@ RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTr
     const py::object item = items[i];
     if (!PySequence_Check(item.ptr()) || py::isinstance<py::str>(item) || py::len(item) != 2)
       throw std::invalid_argument(where + ": expected a (polygon, label) pair, got " +
-                                  typeName(item));
+                                  describeValue(item));
     Region& region = input.regions[i];
     region.contour = polygonFromPython(item[py::int_(0)], where + ": polygon");
     if (!toInt(item[py::int_(1)], region.label))

@@ -14,6 +14,10 @@ namespace segscore {
 
 namespace py = pybind11;
 
+// What value is, for a message's "got ...": "a uint8 array of shape (20, 30, 3)", "a list of
+// 4 items", "int".
+std::string describeValue(py::handle value);
+
 // True for a path: str, bytes or os.PathLike.
 bool isPath(py::handle value);
 
@@ -29,10 +33,10 @@ std::string pathBytes(py::handle value, const std::string& what);
 ImageInput imageFromPython(py::handle value, py::object& owner);
 
 // A region side: a path, or a sequence of (polygon, label) pairs (polygon an N x 2 integer
-// array or a sequence of (x, y)). side ("ground truth", "result") starts every message. A pair
-// with "element", "id" and "subtype" attributes (read_page's regions) keeps them; a
-// ground-truth region without an element gets one from its label (1 "TextRegion", 0
-// "ImageRegion").
+// array or a sequence of (x, y)). side, the argument's name ("ground_truth", "result"),
+// starts every message, which says what the argument may be and what it got. A pair with
+// "element", "id" and "subtype" attributes (read_page's regions) keeps them; a ground-truth
+// region without an element gets one from its label (1 "TextRegion", 0 "ImageRegion").
 // Throws std::invalid_argument naming the region (1-based) and what is wrong.
 RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTruth);
 

@@ -11,18 +11,23 @@ the bit::
 - batch(pages, jobs=None): many pages on all cores, with the dataset's micro and macro rows.
 - read_page(path, classes=None, dpi=None): the regions of a file, to mix files and predictions.
 
-An image is a path or a NumPy uint8 array, H x W x 3 in BGR order (as OpenCV gives it) or
-H x W grey. A region side is a path or a list of (polygon, label) pairs: polygon an N x 2
-integer array or a list of (x, y) (x = column, y = row), label 1 for text, 0 for non-text
-(any other label is in neither class). Bad input raises ValueError, a file that cannot be
-read OSError, with the command line's one-line message.
+An image is a path to any image file OpenCV reads or a NumPy uint8 array, H x W x 3 in BGR
+order (as OpenCV gives it) or H x W grey. The ground truth is a path to a PAGE, ALTO or hOCR
+file; the result a path to a PAGE, ALTO, hOCR or contour label file (each format recognised
+from the content); either is also a list of (polygon, label) pairs: polygon an N x 2 integer
+array or a list of (x, y) (x = column, y = row), label 1 for text, 0 for non-text (any
+other label is in neither class). Bad input raises ValueError, a file that cannot be read
+OSError, with the command line's one-line message; a bad argument's message names the
+argument and says what it may be.
 """
 
 import copy as _copy
 import math as _math
 import os as _os
 import warnings as _warnings
+from collections.abc import Iterable as _Iterable
 from collections.abc import Mapping as _Mapping
+from numbers import Integral as _Integral
 
 from . import _segscore
 
@@ -236,10 +241,11 @@ class Region(tuple):
     works and score takes it as it is, plus its place in the file.
 
     polygon: N x 2 int32 array of (x, y); label: 1 text, 0 non-text (or the label file's
-    value); element: "TextRegion" or "ImageRegion" for a PAGE region, "" for a label file;
-    id: the PAGE region's id, None when it has none; position: 1-based in the file;
-    subtype: the PAGE region's type ("heading"), "" when it has none. A Region keeps its
-    element, id and subtype in score's accounts and kinds, on either side.
+    value); element: what it was read from, a PAGE region element ("TextRegion"), an ALTO
+    block ("TextBlock") or an hOCR class ("ocr_carea"), "" for a label file; id: its id
+    (ALTO's ID), None when it has none; position: 1-based in the file; subtype: the PAGE
+    region's type ("heading"), "" when it has none. A Region keeps its element, id and
+    subtype in score's accounts and kinds, on either side.
     """
 
     def __new__(cls, polygon, label, element="", id=None, position=0, subtype=""):
@@ -292,11 +298,16 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None):
       that value exactly). Dark is ink (Otsu's threshold on the grey page). The array's
       buffer is used in place when each row is contiguous (any C-contiguous array or a
       slice of rows or columns of one); otherwise it is copied once.
-    ground_truth: a path to a PAGE file (read as the command line reads it), or a list of
-      (polygon, label) pairs: polygon an N x 2 integer array or a list of (x, y) (x =
-      column, y = row, pixels, origin at the top left), label TEXT (1) or NON_TEXT (0); a
-      region of any other label is in neither class. Regions from read_page keep their ids.
-    result: a path to a contour label file, or a list of pairs as for ground_truth.
+    ground_truth: a path (str, bytes or os.PathLike) to a PAGE, ALTO or hOCR file, its
+      format recognised from the content and read as the command line reads a ground truth
+      with the default classes (PAGE: every TextRegion and ImageRegion directly under Page;
+      ALTO: TextBlock, Illustration, GraphicalElement; hOCR: ocr_carea, ocr_photo, ...); or
+      a list of (polygon, label) pairs: polygon an N x 2 integer array or a list of (x, y)
+      (x = column, y = row, pixels, origin at the top left), label TEXT (1) or NON_TEXT (0);
+      a region of any other label is in neither class. Regions from read_page keep their
+      ids.
+    result: a path to a PAGE, ALTO, hOCR or contour label file (recognised from the
+      content, as the command line reads a result), or a list of pairs as for ground_truth.
 
     match_threshold: region matching's link threshold, as --match-threshold (0 < T <= 1).
     dpi: the page's resolution in dots per inch, for ALTO files measured in mm10 or
@@ -304,12 +315,16 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None):
       records (an array records none).
 
     Returns a Result: r.F1Pixel or r["F1Pixel"], r.ground_truth_regions,
-    r.result_regions, r.ink_figures, r.region_matching, r.to_dict(). No file is written. The engine runs without the GIL, so
-    calls from several Python threads run at once.
+    r.result_regions, r.unread_ground_truth_regions, r.ink_figures, r.region_matching,
+    r.to_dict(). No file is written (the ground truth is converted in memory). The engine
+    runs without the GIL, so calls from several Python threads run at once.
 
     Raises OSError when a file cannot be read (missing, a folder, no permission) and
     ValueError for any other bad input, with the command line's one-line message, e.g.
     "page.xml: TextRegion 3 (id "r7"): "points": empty number at character 13 of ...".
+    A bad argument's message names it and says what it may be: "ground_truth: expected a
+    path to a PAGE, ALTO or hOCR file or a list of (polygon, label) pairs, got a uint8
+    array of shape (800, 600, 3) (the page's image? it is the first argument, image)".
     """
     return Result(
         _segscore.score(image, ground_truth, result, float(match_threshold), _dpi(dpi, "score")),
@@ -328,8 +343,10 @@ def _exception(message, file_error):
 def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5):
     """Scores many pages on several threads, as ``segscore batch`` does.
 
-    pages: a sequence of (image, ground_truth, result) triples, each as score takes them.
-    jobs: the number of threads (default: the cores this process may use).
+    pages: a sequence of (image, ground_truth, result) triples, each as score takes them
+      (paths or arrays and lists of (polygon, label) pairs, mixed as you like).
+    jobs: the number of threads, a whole number of at least 1 (default: the cores this
+      process may use).
     keep_going: False (default) raises the first failed page's exception (in page order,
       after every page ran; its attribute "page" is the 1-based page number). True puts
       the exception in that page's place in BatchResult.pages and leaves the page out of
@@ -344,21 +361,30 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5):
 
     Returns a BatchResult: .pages (one Result each), .micro and .macro (Figures equal to
     summary.json's "micro" and "macro" rows), .macro_pages_counted, .to_dict().
-    Bad arguments (an array of the wrong shape, a polygon that is not N x 2) raise
-    ValueError before any page runs.
+    Bad arguments (an array of the wrong shape, a polygon that is not N x 2, a page that is
+    not a triple) raise ValueError before any page runs, naming the page and the argument:
+    "batch: page 3: result: region 1: polygon: ...". A jobs or memory of the wrong type
+    raises TypeError.
     """
     if jobs is None:
         if hasattr(_os, "sched_getaffinity"):
             jobs = len(_os.sched_getaffinity(0))
         else:
             jobs = _os.cpu_count() or 1
+    elif isinstance(jobs, bool) or not isinstance(jobs, _Integral):
+        raise TypeError(
+            f"batch: jobs: expected a whole number of threads (at least 1) or None, got {type(jobs).__name__}"
+        )
     pages = list(pages)
     if memory is None:
         memory = ""
     elif isinstance(memory, int) and not isinstance(memory, bool):
         memory = str(memory)
     elif not isinstance(memory, str):
-        raise TypeError("batch: memory must be a number of bytes or a text like '8G'")
+        raise TypeError(
+            "batch: memory: expected a number of bytes or a text like '8G', got "
+            + type(memory).__name__
+        )
     done, micro, macro, counted, matching = _segscore.batch(
         pages, int(jobs), memory, float(match_threshold)
     )
@@ -379,32 +405,35 @@ def read_page(path, classes=None, dpi=None):
     """The regions of a region file as Region objects, in file order: (polygon, label)
     pairs with element, id and position, ready to pass to score as either side.
 
-    path: a PAGE, ALTO or hOCR file (recognised from its content, as the command line
-      recognises it) or a contour label file.
+    path: a path (str, bytes or os.PathLike) to a PAGE, ALTO or hOCR file (recognised from
+      its content, as the command line recognises it) or a contour label file.
     classes: None for every region the default rules read; a string of class rules as
       the command line's --classes takes them ("page-all,TableRegion=out,nested",
-      docs/formats.md); or the labels to keep, e.g. {segscore.TEXT}. Positions stay those
-      in the file.
+      docs/formats.md); or the labels to keep, any iterable of ints, e.g. {segscore.TEXT}.
+      Positions stay those in the file.
     dpi: the page's resolution in dots per inch, for an ALTO file measured in mm10 or
       inch1200, as --dpi (a positive finite number); such a file needs it.
 
-    Region elements of a PAGE file that are not read (other kinds such as GraphicRegion,
-    prefixed names such as pc:TextRegion, regions nested in others) are told in a
-    UserWarning, as `segscore score` tells them in its "not read" line.
+    Region elements of the file that are not read (other kinds such as GraphicRegion or
+    ocr_separator, prefixed names such as pc:TextRegion, regions nested in others) are told
+    in one UserWarning with why and the option that would read them, as `segscore score`
+    tells them in its "not read" lines: "page.xml: not read: 2 GraphicRegion (PAGE reads
+    only TextRegion and ImageRegion by default; --classes page-all reads them)".
 
     Returns a list of Region. Raises OSError when the file cannot be read and ValueError
-    when it is malformed, with the command line's messages.
+    when it is malformed or the rules do not parse, with the command line's messages;
+    TypeError for a classes of another type.
     """
-    rules = classes if isinstance(classes, str) else ""
-    regions, unread = _segscore.read_page(path, rules, _dpi(dpi, "read_page"))
-    if unread:
-        counts = ", ".join(f"{count} {name}" for name, count in unread.items())
-        _warnings.warn(
-            f"{_os.fsdecode(path)}: not read: {counts} "
-            + ("(left out by the class rules)" if rules else
-               "(only TextRegion and ImageRegion directly under Page are read)"),
-            stacklevel=2,
+    if classes is not None and not isinstance(classes, (str, _Iterable)):
+        raise TypeError(
+            "read_page: classes: expected None, class rules as --classes takes them"
+            " ('page-all,nested') or the labels to keep ({segscore.TEXT}), got "
+            + type(classes).__name__
         )
+    rules = classes if isinstance(classes, str) else ""
+    regions, unread, note = _segscore.read_page(path, rules, _dpi(dpi, "read_page"))
+    if unread:
+        _warnings.warn(f"{_os.fsdecode(path)}: not read: {note}", stacklevel=2)
     keep = None if classes is None or isinstance(classes, str) else set(classes)
     return [
         Region(polygon, label, element, id or None, position, subtype)

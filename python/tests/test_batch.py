@@ -72,15 +72,12 @@ def test_first_failed_page_raises_unless_keep_going(faulty_dataset):
         "batch: page 3: result: region 1: polygon: point 1: expected (x, y), two integers that fit 32 bits"
     )
     for bad, message in (
-        ([pages[0][:2]], "batch: page 1: expected (image, ground_truth, result)"),
-        (["abc"], "batch: page 1: expected (image, ground_truth, result)"),
+        ([pages[0][:2]], "batch: page 1: expected (image, ground_truth, result), got a tuple of 2 items"),
+        (["abc"], "batch: page 1: expected (image, ground_truth, result), got str"),
     ):
         with pytest.raises(ValueError) as raised:
             segscore.batch(bad)
         assert str(raised.value) == message
-    with pytest.raises(ValueError) as raised:
-        segscore.batch(pages, jobs=0)
-    assert str(raised.value) == "batch: jobs must be at least 1"
 
 
 def test_pages_equal_score_and_no_pages_give_empty_rows(dataset):

@@ -77,6 +77,9 @@ def test_an_unreadable_file_for_read_page(tmp_path):
 
 
 SQUARE = [(0, 0), (5, 0), (5, 5), (0, 5)]
+IMAGE_IS = "expected a path to an image file or a NumPy uint8 array (H x W x 3 BGR or H x W grey)"
+GROUND_TRUTH_IS = "expected a path to a PAGE, ALTO or hOCR file or a list of (polygon, label) pairs"
+RESULT_IS = "expected a path to a PAGE, ALTO, hOCR or contour label file or a list of (polygon, label) pairs"
 PAGE = np.full((20, 30, 3), 255, np.uint8)
 
 # (image, ground truth, result, message) for inputs that only Python can give.
@@ -85,12 +88,18 @@ MEMORY_CASES = [
     (PAGE[:, :, :2], [], [], "image: expected an H x W x 3 (BGR) or H x W (grey) uint8 array, got a uint8 array of shape (20, 30, 2)"),
     (PAGE[0, :, 0], [], [], "image: expected an H x W x 3 (BGR) or H x W (grey) uint8 array, got a uint8 array of shape (30,)"),
     (PAGE[:0], [], [], "image: the array has no pixels"),
-    (3, [], [], "image: expected a path or a NumPy array, got int"),
-    (PAGE, 5, [], "ground truth: expected a path or a list of (polygon, label) pairs, got int"),
-    (PAGE, [SQUARE], [], "ground truth: region 1: expected a (polygon, label) pair, got list"),
-    (PAGE, [(SQUARE, 1, 2)], [], "ground truth: region 1: expected a (polygon, label) pair, got tuple"),
+    (3, [], [], f"image: {IMAGE_IS}, got int"),
+    (PAGE, 5, [], f"ground_truth: {GROUND_TRUTH_IS}, got int"),
+    (PAGE, {"r": SQUARE}, [], f"ground_truth: {GROUND_TRUTH_IS}, got dict"),
+    (PAGE, [SQUARE], [], "ground_truth: region 1: expected a (polygon, label) pair, got a list of 4 items"),
+    (PAGE, [(SQUARE, 1, 2)], [], "ground_truth: region 1: expected a (polygon, label) pair, got a tuple of 3 items"),
+    (PAGE, [np.array(SQUARE)], [], "ground_truth: region 1: expected a (polygon, label) pair, got an int64 array of shape (4, 2)"),
+    # arguments in the wrong place: the page as a side, one polygon as a side, regions as the image
+    (PAGE, PAGE, [], f"ground_truth: {GROUND_TRUTH_IS}, got a uint8 array of shape (20, 30, 3) (the page's image? it is the first argument, image)"),
+    (PAGE, [], np.array(SQUARE), f"result: {RESULT_IS}, got an int64 array of shape (4, 2) (one polygon? give [(polygon, label)])"),
+    ([(SQUARE, 1)], PAGE, [], f"image: {IMAGE_IS}, got a list of 1 item (regions go to ground_truth and result, the second and third arguments)"),
     (PAGE, [(SQUARE, 1)], [(SQUARE, 1.0)], "result: region 1: label: expected an integer (1 text, 0 non-text), got float"),
-    (PAGE, [], [(SQUARE, 1), (np.zeros((4, 3), int), 1)], "result: region 2: polygon: expected an N x 2 integer array, got a int64 array of shape (4, 3)"),
+    (PAGE, [], [(SQUARE, 1), (np.zeros((4, 3), int), 1)], "result: region 2: polygon: expected an N x 2 integer array, got an int64 array of shape (4, 3)"),
     (PAGE, [], [(np.zeros((4, 2)), 1)], "result: region 1: polygon: expected an N x 2 integer array, got a float64 array of shape (4, 2)"),
     (PAGE, [], [(np.array([[0, 0], [2**40, 1]]), 1)], "result: region 1: polygon: point 2: coordinate out of range"),
     (PAGE, [], [([(0, 0), (1.5, 2)], 1)], "result: region 1: polygon: point 2: expected (x, y), two integers that fit 32 bits"),
@@ -107,4 +116,30 @@ MEMORY_CASES = [
 def test_bad_values_in_memory(image, gt, result, message):
     with pytest.raises(ValueError) as raised:
         segscore.score(image, gt, result)
+    assert str(raised.value) == message
+
+
+# (call, exception, message) for the other functions' arguments.
+ARGUMENT_CASES = [
+    (lambda: segscore.read_page(5), ValueError,
+     "read_page: path: expected a path (str, bytes or os.PathLike) to a PAGE, ALTO, hOCR or contour label file, got int"),
+    (lambda: segscore.read_page("page.xml", classes=5), TypeError,
+     "read_page: classes: expected None, class rules as --classes takes them ('page-all,nested') or the labels to keep ({segscore.TEXT}), got int"),
+    (lambda: segscore.read_page("page.xml", classes="Graphic=text"), ValueError,
+     'read_page: classes: "Graphic=text": "Graphic" is no region kind (a PAGE region element such as TextRegion or TextRegion:header, an ALTO block, an hOCR class)'),
+    (lambda: segscore.batch([(PAGE, [])]), ValueError,
+     "batch: page 1: expected (image, ground_truth, result), got a tuple of 2 items"),
+    (lambda: segscore.batch([(PAGE, [], [])], jobs=0), ValueError, "batch: jobs: expected at least 1 thread, got 0"),
+    (lambda: segscore.batch([(PAGE, [], [])], jobs="4"), TypeError,
+     "batch: jobs: expected a whole number of threads (at least 1) or None, got str"),
+    (lambda: segscore.batch([(PAGE, [], [])], memory=1.5), TypeError,
+     "batch: memory: expected a number of bytes or a text like '8G', got float"),
+]
+
+
+@pytest.mark.parametrize("call, kind, message", ARGUMENT_CASES)
+def test_bad_arguments_name_the_argument_and_what_it_may_be(call, kind, message):
+    with pytest.raises(kind) as raised:
+        call()
+    assert type(raised.value) is kind
     assert str(raised.value) == message

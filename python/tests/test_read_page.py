@@ -38,8 +38,9 @@ def test_page_and_label_files(sample, tmp_path):
     with pytest.warns(UserWarning) as told:
         [only] = segscore.read_page(tmp_path / "pc.xml")
     assert [str(w.message) for w in told] == [
-        f"{tmp_path}/pc.xml: not read: 1 pc:TextRegion, 1 GraphicRegion (only TextRegion and"
-        " ImageRegion directly under Page are read)"
+        f"{tmp_path}/pc.xml: not read: 1 pc:TextRegion (the prefix \"pc\" is bound to no PAGE"
+        " namespace, so these are no PAGE elements; no option reads them); 1 GraphicRegion (PAGE"
+        " reads only TextRegion and ImageRegion by default; --classes page-all reads them)"
     ]
     assert (only.id, only.polygon.tolist()) == ("a", [[1, 2], [3, 4]])
     copy = pickle.loads(pickle.dumps(only))
@@ -50,6 +51,10 @@ def test_help_and_stubs_cover_the_api():
     for name in ("score", "batch", "read_page"):
         doc = inspect.getdoc(getattr(segscore, name))
         assert doc and "ValueError" in doc and "Returns" in doc
+    # every format each side may be, as the command line reads it
+    doc = inspect.getdoc(segscore.score)
+    assert "ground_truth: a path (str, bytes or os.PathLike) to a PAGE, ALTO or hOCR file" in doc
+    assert "result: a path to a PAGE, ALTO, hOCR or contour label file" in doc
     stubs = (ROOT / "python" / "segscore" / "__init__.pyi").read_text()
     for name in segscore.__all__:
         assert f"def {name}(" in stubs or f"class {name}" in stubs or f"{name}:" in stubs, name
@@ -69,7 +74,25 @@ def test_class_rules_as_the_command_line_takes_them(tmp_path):
         assert [r.id for r in segscore.read_page(page)] == ["t"]
     every = segscore.read_page(page, classes="page-all")
     assert [(r.id, r.label) for r in every] == [("t", segscore.TEXT), ("g", segscore.NON_TEXT)]
-    with pytest.warns(UserWarning, match=r"1 TextRegion, 1 GraphicRegion \(left out by the class rules\)"):
+    # each element with its own reason, in the command line's words
+    with pytest.warns(UserWarning, match=r"not read: 1 TextRegion \(left out by the class rules;"
+                      r" --classes TextRegion=text reads them\); 1 GraphicRegion \(the class"
+                      r" rules read only ImageRegion of PAGE; --classes page-all reads them\)$"):
         assert [r.id for r in segscore.read_page(page, classes="TextRegion=out")] == []
     with pytest.raises(ValueError, match="NoSuchRegion"):
         segscore.read_page(page, classes="NoSuchRegion=text")
+
+
+def test_what_is_not_read_is_told_in_the_words_of_its_format(tmp_path):
+    page = tmp_path / "page.hocr"
+    page.write_text(
+        "<html><body><div class='ocr_page' title='bbox 0 0 100 100'>"
+        "<div class='ocr_carea' title='bbox 1 1 50 50'/>"
+        "<div class='ocr_separator' title='bbox 60 1 61 90'/></div></body></html>"
+    )
+    with pytest.warns(UserWarning) as told:
+        assert [r.element for r in segscore.read_page(page)] == ["ocr_carea"]
+    assert [str(w.message) for w in told] == [
+        f"{page}: not read: 1 ocr_separator (hOCR reads only ocr_carea, ocr_image,"
+        " ocr_linedrawing and ocr_photo by default; --classes ocr_separator=text reads them)"
+    ]
