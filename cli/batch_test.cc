@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -271,6 +272,75 @@ TEST_F(BatchCommandTest, ThreeShardsMergedGiveTheFilesOfOneRun) {
   EXPECT_EQ(incomplete.status, 2);
   EXPECT_EQ(incomplete.err,
             "segscore: error: merge: page 2 of 7 is in none of the summaries (a shard missing?)\n");
+}
+
+TEST_F(BatchCommandTest, WhatIsNotReadIsCountedByReasonKeptPerPageAndThroughMergeAndResume) {
+  writeMixedPage(dir, "page");
+  const std::string open =
+      "<PcGts xmlns=\"http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15\"><Page>"
+      "<TextRegion id=\"t1\"><Coords points=\"" +
+      rectPoints(5, 5, 24, 24) + "\"/></TextRegion>";
+  const std::string graphic =
+      "<GraphicRegion><Coords points=\"" + rectPoints(30, 30, 40, 40) + "\"/></GraphicRegion>";
+  writeFile(dir + "/gt_a.xml",
+            open + graphic + graphic + "<TableRegion><Coords points=\"" +
+                rectPoints(50, 50, 90, 90) + "\"/><TextRegion><Coords points=\"" +
+                rectPoints(51, 51, 60, 60) + "\"/></TextRegion></TableRegion>" + "</Page></PcGts>");
+  writeFile(dir + "/gt_b.xml", open + graphic + "<SeparatorRegion><Coords points=\"" +
+                                   rectPoints(100, 1, 101, 200) +
+                                   "\"/></SeparatorRegion></Page></PcGts>");
+  writeFile(dir + "/r.hocr",
+            "<html><body><div class='ocr_carea' title='bbox 5 5 25 25'/><div "
+            "class='ocr_separator' title='bbox 100 1 102 201'/></body></html>");
+  writeFile(dir + "/list.tsv",
+            "page.png\tgt_a.xml\tpage_result.xml\npage.png\tgt_b.xml\tr.hocr\n"
+            "page.png\tpage.xml\tpage_result.xml\n");
+  const RunResult whole = run({"batch", "list.tsv", "--out", "whole", "--jobs", "2"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  // Standard output from its first "not read" line on.
+  const auto notRead = [](const std::string& out) {
+    return out.substr(std::min(out.find("not read"), out.size()));
+  };
+  const std::string counts =
+      "not read     in the ground truth of 2 pages: 3 GraphicRegion, 1 TableRegion (PAGE reads "
+      "only TextRegion and ImageRegion by default; --classes page-all reads them)\n"
+      "not read     in the ground truth of 1 page: 1 TextRegion inside TableRegion (inside "
+      "another region, not directly under Page; --nested reads them)\n"
+      "not read     in the ground truth of 1 page: 1 SeparatorRegion (PAGE reads only TextRegion "
+      "and ImageRegion by default; --classes SeparatorRegion=text reads them)\n"
+      "not read     in the result of 1 page: 1 ocr_separator (hOCR reads only ocr_carea, "
+      "ocr_image, ocr_linedrawing and ocr_photo by default; --classes ocr_separator=text reads "
+      "them)\n";
+  EXPECT_EQ(notRead(whole.out), counts);
+
+  const ordered_json summary = ordered_json::parse(readFile(dir + "/whole/summary.json"));
+  EXPECT_EQ(summary["pages"][1]["notRead"].dump(),
+            R"({"groundTruth":[{"elements":{"GraphicRegion":1},"reason":"PAGE reads only )"
+            R"(TextRegion and ImageRegion by default","readWith":"--classes page-all"},)"
+            R"({"elements":{"SeparatorRegion":1},"reason":"PAGE reads only TextRegion and )"
+            R"(ImageRegion by default","readWith":"--classes SeparatorRegion=text"}],)"
+            R"("result":[{"elements":{"ocr_separator":1},"reason":"hOCR reads only ocr_carea, )"
+            R"(ocr_image, ocr_linedrawing and ocr_photo by default","readWith":"--classes )"
+            R"(ocr_separator=text"}]})");
+  EXPECT_FALSE(summary["pages"][2].contains("notRead"));
+  EXPECT_EQ(summary["notRead"]["groundTruth"][0].dump(),
+            R"({"elements":{"GraphicRegion":3,"TableRegion":1},"reason":"PAGE reads only )"
+            R"(TextRegion and ImageRegion by default","readWith":"--classes page-all","pages":2})");
+  EXPECT_EQ(summary["notRead"]["result"].size(), 1u);
+
+  // Shards merged, and a resumed run that takes two pages from its journal, give the same.
+  for (const char* shard : {"1/2", "2/2"})
+    ASSERT_EQ(run({"batch", "list.tsv", "--out", "shards", "--shard", shard}).status, 0);
+  const RunResult merge = run({"merge", "shards/summary.shard-1-of-2.json",
+                               "shards/summary.shard-2-of-2.json", "--out", "shards"});
+  ASSERT_EQ(merge.status, 0) << merge.err;
+  EXPECT_EQ(notRead(merge.out), counts);
+  EXPECT_EQ(readFile(dir + "/shards/summary.json"), readFile(dir + "/whole/summary.json"));
+  ASSERT_TRUE(fs::remove(dir + "/whole/0002-page.xml"));
+  const RunResult resumed = run({"batch", "list.tsv", "--out", "whole", "--resume"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(notRead(resumed.out), counts);
+  EXPECT_EQ(ordered_json::parse(readFile(dir + "/whole/summary.json")), summary);
 }
 
 TEST_F(BatchCommandTest, MergeRefusesShardsOfTwoListsOfOneLength) {

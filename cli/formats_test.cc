@@ -343,8 +343,10 @@ TEST_F(FormatOptionsTest, ClassesAndWarningsReachTheSummaryAndTheJson) {
             "block level  precision 1.000000  recall 1.000000  accuracy 1.000000  F1 1.000000\n"
             "ground truth 1 region: 1 text and 0 non-text scored, 0 not scored\n"
             "result       3 regions: 3 text and 0 non-text scored, 0 not scored\n"
-            "not read     1 GraphicRegion, 1 TextRegion inside GraphicRegion (only TextRegion and "
-            "ImageRegion directly under Page are read)\n");
+            "not read     1 GraphicRegion (PAGE reads only TextRegion and ImageRegion by "
+            "default; --classes page-all reads them)\n"
+            "not read     1 TextRegion inside GraphicRegion (inside another region, not directly "
+            "under Page; --nested reads them)\n");
 
   const RunResult ruled = score({"--classes", "page-all", "--json", "-"});
   ASSERT_EQ(ruled.status, 0) << ruled.err;
@@ -353,6 +355,12 @@ TEST_F(FormatOptionsTest, ClassesAndWarningsReachTheSummaryAndTheJson) {
   ASSERT_EQ(json["groundTruthRegions"].size(), 2u);
   EXPECT_EQ(json["groundTruthRegions"][1]["element"], "GraphicRegion");
   EXPECT_EQ(json["unreadGroundTruthRegions"].dump(), R"({"TextRegion inside GraphicRegion":1})");
+  // With the class rules the cause is still the nesting, and the note says so.
+  const RunResult note = score({"--classes", "page-all"});
+  EXPECT_NE(note.out.find("\nnot read     1 TextRegion inside GraphicRegion (inside another "
+                          "region, not directly under Page; --nested reads them)\n"),
+            std::string::npos)
+      << note.out;
   EXPECT_EQ(json["warnings"].size(), 1u);
   EXPECT_EQ(json["classes"].get<std::string>().substr(0, 36),
             "text: TextBlock, TextRegion, ocr_car");

@@ -11,6 +11,7 @@
 #include "outputs/page_json.h"
 #include "outputs/page_overlay.h"
 #include "regionfiles/evaluation_report.h"
+#include "regionfiles/unread_reasons.h"
 #include "regions/region_types.h"
 
 #include <cmath>
@@ -38,18 +39,15 @@ std::string regionLine(const char* side, const std::vector<RegionAccount>& accou
          std::to_string(nonText) + " non-text scored, " + std::to_string(other) + " not scored\n";
 }
 
-// A file's regions that no figure sees, so that a ground truth in another vocabulary
-// (illustrations as GraphicRegion, text inside a TableRegion) does not go unnoticed. Empty
-// when every region is read. why: what is read, in parentheses.
-std::string unreadLine(const std::string& side,
-                       const std::vector<std::pair<std::string, int>>& unread,
-                       const std::string& why) {
-  if (unread.empty()) return "";
-  std::string line = "not read     " + side;
-  for (std::size_t i = 0; i < unread.size(); ++i)
-    line +=
-        (i ? ", " : "") + std::to_string(unread[i].second) + " " + terminalText(unread[i].first);
-  return line + " (" + why + ")\n";
+// A file's regions that no figure sees, a line for each reason, so that a ground truth in
+// another vocabulary (illustrations as GraphicRegion, text inside a TableRegion) does not go
+// unnoticed; each line ends with the option that would read them. Empty when every region
+// is read.
+std::string unreadLines(const std::string& side, const std::vector<UnreadGroup>& groups) {
+  std::string lines;
+  for (const UnreadGroup& group : groups)
+    lines += "not read     " + side + describeUnreadGroup(group) + "\n";
+  return lines;
 }
 
 std::string inkLine(const char* name, const InkClassFigures& c) {
@@ -93,15 +91,12 @@ std::string matchingSummary(const PageEvaluation& e) {
 // The few figures a reader looks at first; names from the files as terminalText shows them.
 std::string readableSummary(const PageEvaluation& e, const ClassRules& rules) {
   const SummaryFigures& f = e.figures;
-  const std::string why = !rules.given && e.groundTruthFormat == "PAGE"
-                              ? "only TextRegion and ImageRegion directly under Page are read"
-                              : "left out by the class rules";
   return matchingSummary(e) +
          levelLine("pixel level", f.precisionPixel, f.recallPixel, f.AccuracyPixel, f.F1Pixel) +
          levelLine("block level", f.precisionBlock, f.recallBlock, f.AccuracyBlock, f.F1Block) +
          regionLine("ground truth ", e.groundTruth) + regionLine("result       ", e.result) +
-         unreadLine("", e.unreadGroundTruthRegions, why) +
-         unreadLine("in the result: ", e.unreadResultRegions, "left out by the class rules") +
+         unreadLines("", groupUnread(e.unreadGroundTruthRegions, e.groundTruthFormat, rules)) +
+         unreadLines("in the result: ", groupUnread(e.unreadResultRegions, e.resultFormat, rules)) +
          (rules.given ? "classes      " + describeClassRules(rules) + "\n" : "");
 }
 

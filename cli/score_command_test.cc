@@ -192,8 +192,8 @@ TEST_F(ScoreCommandTest, ScoreNamesTheGroundTruthRegionsItDoesNotRead) {
   const RunResult score = run({"score", "--image", "page.png", "--gt", "other.xml", "--result",
                                "page_result.xml", "--json", "other.json"});
   ASSERT_EQ(score.status, 0) << score.err;
-  EXPECT_NE(score.out.find("\nnot read     2 GraphicRegion (only TextRegion and ImageRegion "
-                           "directly under Page are read)\n"),
+  EXPECT_NE(score.out.find("\nnot read     2 GraphicRegion (PAGE reads only TextRegion and "
+                           "ImageRegion by default; --classes page-all reads them)\n"),
             std::string::npos)
       << score.out;
   const ordered_json json = ordered_json::parse(readFile(dir + "/other.json"));

@@ -77,12 +77,28 @@ int failedPages(const DatasetSummary& summary) {
   return failed;
 }
 
+// "not read     in the ground truth of 3 pages: 9 GraphicRegion (...; --classes page-all
+// reads them)", a line per reason of each side; empty when every element was read.
+std::string unreadLines(const DatasetSummary& summary) {
+  std::string lines;
+  for (const auto& [side, member] : {std::pair{"ground truth", &PageRow::unreadGroundTruth},
+                                     {"result", &PageRow::unreadResult}}) {
+    const UnreadTotals totals = unreadTotals(summary.pages, member);
+    for (std::size_t g = 0; g < totals.groups.size(); ++g)
+      lines += std::string("not read     in the ") + side + " of " +
+               std::to_string(totals.pages[g]) + (totals.pages[g] == 1 ? " page: " : " pages: ") +
+               describeUnreadGroup(totals.groups[g]) + "\n";
+  }
+  return lines;
+}
+
 }  // namespace
 
 int printSummaryLines(const DatasetSummary& summary, const SummaryPaths& paths) {
   std::cout << matchingTable(summary) << figuresTable(summary)
             << summary.pages.size() - failedPages(summary) << " of " << summary.pages.size()
-            << " pages evaluated; summaries in " << paths.csv << " and " << paths.json << "\n";
+            << " pages evaluated; summaries in " << paths.csv << " and " << paths.json << "\n"
+            << unreadLines(summary);
   return printFailedPages(summary);
 }
 

@@ -9,8 +9,9 @@
 namespace segscore {
 
 // Prints the dataset's main figures as a table, then where the summaries are and how many
-// pages were evaluated, on standard output, and lists the failed pages on standard error
-// (printFailedPages). Returns the exit status: 1 when a page failed, 0 otherwise.
+// pages were evaluated, then a count of the elements not read for each reason and side, on
+// standard output, and lists the failed pages on standard error (printFailedPages).
+// Returns the exit status: 1 when a page failed, 0 otherwise.
 int printSummaryLines(const DatasetSummary& summary, const SummaryPaths& paths);
 
 // Lists the failed pages on standard error, a line each ("page 5 (p5.png): <its error>"),

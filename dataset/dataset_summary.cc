@@ -48,6 +48,36 @@ std::string csvField(const std::string& given) {
   return quoted + "\"";
 }
 
+ordered_json unreadGroupJson(const UnreadGroup& group) {
+  ordered_json elements = ordered_json::object();
+  for (const auto& [what, count] : group.elements) elements[what] = count;
+  return {{"elements", std::move(elements)},
+          {"reason", group.reason},
+          {"readWith", group.readWith.empty() ? ordered_json() : ordered_json(group.readWith)}};
+}
+
+// The "notRead" object of the two sides' groups (with the pages that have each, when given),
+// each side only when it has any.
+ordered_json notReadJson(const std::vector<UnreadGroup>& groundTruth,
+                         const std::vector<UnreadGroup>& result,
+                         const std::vector<int>* groundTruthPages = nullptr,
+                         const std::vector<int>* resultPages = nullptr) {
+  ordered_json notRead = ordered_json::object();
+  const auto side = [&notRead](const char* name, const std::vector<UnreadGroup>& groups,
+                               const std::vector<int>* pages) {
+    if (groups.empty()) return;
+    ordered_json list = ordered_json::array();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      list.push_back(unreadGroupJson(groups[g]));
+      if (pages) list.back()["pages"] = (*pages)[g];
+    }
+    notRead[name] = std::move(list);
+  };
+  side("groundTruth", groundTruth, groundTruthPages);
+  side("result", result, resultPages);
+  return notRead;
+}
+
 }  // namespace
 
 ordered_json pageRowJson(const PageRow& page) {
@@ -69,6 +99,9 @@ ordered_json pageRowJson(const PageRow& page) {
     row["inkFigures"] = inkFiguresToJson(page.ink);
     row["regionMatching"] = regionMatchingToJson(page.matching);
   }
+  // Only where there is something to say: the rows of pages read whole keep their bytes.
+  if (!page.unreadGroundTruth.empty() || !page.unreadResult.empty())
+    row["notRead"] = notReadJson(page.unreadGroundTruth, page.unreadResult);
   return row;
 }
 
@@ -106,6 +139,29 @@ int wholeNumber(const ordered_json& object, const char* key, long long least, lo
 
 constexpr long long kMostInt = std::numeric_limits<int>::max();
 
+// The groups of one side of a "notRead" object; none when the side is absent.
+std::vector<UnreadGroup> unreadGroupsFromJson(const ordered_json& notRead, const char* side) {
+  std::vector<UnreadGroup> groups;
+  if (!notRead.contains(side)) return groups;
+  const auto list = member<ordered_json>(notRead, side);
+  if (!list.is_array()) throw std::runtime_error(std::string("\"") + side + "\" is not a list");
+  for (const auto& item : list) {
+    if (!item.is_object()) throw std::runtime_error(std::string("\"") + side + "\": not an object");
+    UnreadGroup group;
+    group.reason = member<std::string>(item, "reason");
+    const auto readWith = member<ordered_json>(item, "readWith");
+    if (!readWith.is_null()) group.readWith = member<std::string>(item, "readWith");
+    const auto elements = member<ordered_json>(item, "elements");
+    if (!elements.is_object()) throw std::runtime_error("\"elements\" is not an object");
+    for (const auto& [what, count] : elements.items()) {
+      (void)count;
+      group.elements.emplace_back(what, wholeNumber(elements, what.c_str(), 1, kMostInt));
+    }
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
 }  // namespace
 
 PageRow pageRowFromJson(const ordered_json& row, int listPages) {
@@ -130,7 +186,29 @@ PageRow pageRowFromJson(const ordered_json& row, int listPages) {
     page.ink = inkFiguresFromJson(member<ordered_json>(row, "inkFigures"));
     page.matching = regionMatchingFromJson(member<ordered_json>(row, "regionMatching"));
   }
+  if (row.contains("notRead")) {
+    const auto notRead = member<ordered_json>(row, "notRead");
+    if (!notRead.is_object()) throw std::runtime_error("\"notRead\" is not an object");
+    page.unreadGroundTruth = unreadGroupsFromJson(notRead, "groundTruth");
+    page.unreadResult = unreadGroupsFromJson(notRead, "result");
+  }
   return page;
+}
+
+UnreadTotals unreadTotals(const std::vector<PageRow>& pages,
+                          std::vector<UnreadGroup> PageRow::*side) {
+  UnreadTotals totals;
+  for (const auto& p : pages) {
+    if (!p.error.empty()) continue;
+    addUnread(totals.groups, p.*side);
+    totals.pages.resize(totals.groups.size(), 0);
+    // A page counts once in each group it adds to.
+    for (const UnreadGroup& group : p.*side)
+      for (std::size_t g = 0; g < totals.groups.size(); ++g)
+        if (totals.groups[g].reason == group.reason && totals.groups[g].readWith == group.readWith)
+          ++totals.pages[g];
+  }
+  return totals;
 }
 
 SummaryFigures microFigures(const std::vector<PageRow>& pages) {
@@ -433,6 +511,11 @@ std::string summaryJson(const DatasetSummary& summary) {
                    {"matchingPagesCounted",
                     {{"inkFigures", inkRatiosToJson(macroMatched.inkPages, true)},
                      {"regionMatching", matchingRatiosToJson(macroMatched.matchingPages, true)}}}};
+  const UnreadTotals groundTruth = unreadTotals(summary.pages, &PageRow::unreadGroundTruth);
+  const UnreadTotals result = unreadTotals(summary.pages, &PageRow::unreadResult);
+  if (!groundTruth.groups.empty() || !result.groups.empty())
+    json["notRead"] =
+        notReadJson(groundTruth.groups, result.groups, &groundTruth.pages, &result.pages);
 
   json["pages"] = ordered_json::array();
   for (const auto& p : summary.pages) json["pages"].push_back(pageRowJson(p));

@@ -20,18 +20,29 @@
 //                              "non-text": {...}, "meanIoU": ...},
 //               "regionMatching": {"recall": ..., "precision": ..., "F1": ..., "meanIoU": ...},
 //               "matchingPagesCounted": {"inkFigures": {...}, "regionMatching": {...}}},
+//     "notRead": {"groundTruth": [{"elements": {"GraphicRegion": 9}, "reason": ...,
+//                                  "readWith": ..., "pages": 3}, ...],   the pages' notes
+//                 "result": [...]},                                      summed, when any
 //     "pages": [{"position": 2, "image": ..., "groundTruth": ..., "result": ...,
 //                "report": "0002-page02.xml", "gtTextRegions": 12, "gtNonTextRegions": 3,
 //                "figures": {...31 figures},
 //                "warnings": ["result/page02.xml: no result region is read"],  only when any
-//                "inkFigures": {...}, "regionMatching": {...}},
+//                "inkFigures": {...}, "regionMatching": {...},
+//                "notRead": {"groundTruth": [{"elements": {"GraphicRegion": 2},   only when
+//                              "reason": "PAGE reads only TextRegion and ...",  any side has
+//                              "readWith": "--classes page-all"}, ...],       elements not
+//                            "result": [...]}},                               read
 //               {"position": 5, ..., "error": "gt/page05.xml: ..."}, ...]
 //   }
+//
+// A "notRead" group's "readWith" is the option that would read its elements (null when none
+// does); its side is left out when it has none (regionfiles/unread_reasons.h).
 //
 // NaN is null in JSON and an empty cell in CSV.
 #pragma once
 
 #include "evaluation/match_figures.h"
+#include "regionfiles/unread_reasons.h"
 #include "regions/summary_figures.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -56,6 +67,8 @@ struct PageRow {
   InkFigures ink;                     // region matching's figures (evaluation/match_figures.h)
   RegionMatching matching;
   bool matchingKnown = true;  // false for a page read from a summary made without them
+  // The elements of each side's file that were not read, by reason.
+  std::vector<UnreadGroup> unreadGroundTruth, unreadResult;
 };
 
 // The pages of a list, or of one shard of it, in list order.
@@ -74,6 +87,15 @@ struct DatasetSummary {
 // them, and avgBPR as the mean coverage over all scored ground-truth regions of its class
 // (each page's mean weighted by its region count; NaN when there is none).
 SummaryFigures microFigures(const std::vector<PageRow>& pages);
+
+// The elements not read on one side of a dataset's pages that did not fail: each reason's
+// elements summed over the pages (addUnread, in list order), and the pages that have any.
+struct UnreadTotals {
+  std::vector<UnreadGroup> groups;
+  std::vector<int> pages;  // parallel to groups
+};
+UnreadTotals unreadTotals(const std::vector<PageRow>& pages,
+                          std::vector<UnreadGroup> PageRow::*side);
 
 // The macro row: for each of the ten ratio figures, the mean over the pages that did not
 // fail and where it is not NaN (summed in list order), with the number of those pages. A

@@ -147,9 +147,17 @@ TEST(SummaryJson, ReadsBackToTheSameText) {
   summary.classes = "text: TextRegion; non-text: ImageRegion; left out: every other kind";
   summary.incomplete = true;
   summary.pages.push_back(evaluatedPage(2, 3, 1.0 / 3.0));
+  // What was not read, with and without an option that reads it, on both sides.
+  summary.pages.back().unreadGroundTruth = {
+      {{{"GraphicRegion", 2}, {"ChartRegion", 1}}, "PAGE reads only ...", "--classes page-all"},
+      {{{"x:TextRegion", 1}}, "the prefix \"x\" is bound to no PAGE namespace", ""}};
+  summary.pages.back().unreadResult = {{{{"ocr_separator", 4}}, "hOCR reads only ...", ""}};
   summary.pages.push_back(failedPage(5, "p5.png: not an image"));
   const std::string json = summaryJson(summary);
-  EXPECT_EQ(summaryJson(parseSummaryJson(json, "s.json")), json);
+  const DatasetSummary read = parseSummaryJson(json, "s.json");
+  EXPECT_EQ(summaryJson(read), json);
+  EXPECT_EQ(read.pages[0].unreadGroundTruth, summary.pages[0].unreadGroundTruth);
+  EXPECT_EQ(read.pages[0].unreadResult, summary.pages[0].unreadResult);
   EXPECT_NE(json.find("\"avgBPRText\": null"), std::string::npos);
   const std::string start =
       "{\n  \"listPages\": 5,\n  \"listDigest\": \"0123456789abcdef\",\n  \"shard\": "

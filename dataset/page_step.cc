@@ -15,6 +15,10 @@ void recordEvaluation(PageRow& row, const PageEvaluation& evaluation) {
   row.warnings = evaluation.warnings;
   row.ink = evaluation.ink;
   row.matching = evaluation.matching;
+  row.unreadGroundTruth = groupUnread(evaluation.unreadGroundTruthRegions,
+                                      evaluation.groundTruthFormat, evaluation.rules);
+  row.unreadResult =
+      groupUnread(evaluation.unreadResultRegions, evaluation.resultFormat, evaluation.rules);
 }
 
 StepOutcome runPageStep(PageRow& row, MemoryBudget& budget, std::int64_t bytes,

@@ -13,7 +13,8 @@
 namespace segscore {
 
 // The row's figures (the report's, the ink figures and region matching), the ground-truth
-// regions scored of each class and the warnings of an evaluated page.
+// regions scored of each class, the warnings and the elements not read on each side (by
+// reason) of an evaluated page.
 void recordEvaluation(PageRow& row, const PageEvaluation& evaluation);
 
 // How one page's work ended.

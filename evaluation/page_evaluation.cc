@@ -193,6 +193,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
   evaluation.unreadGroundTruthRegions = std::move(gtPage.unread);
   evaluation.groundTruthFormat = gtPage.format;
   if (options.rules.given) evaluation.classes = describeClassRules(options.rules);
+  evaluation.rules = options.rules;
 
   if (!paths.reportPath.empty())
     writeEvaluationReport(paths.reportPath, paths.imagePath, converted, paths.resultPath,

@@ -70,6 +70,9 @@ struct PageEvaluation {
   std::vector<std::pair<std::string, int>> unreadResultRegions;
   std::string groundTruthFormat, resultFormat;  // as region_file.h names them: "PAGE", "ALTO", ...
   std::string classes;  // the class rules when given (describeClassRules), else empty
+  // The class rules both sides were read with, for why an element was not read
+  // (groupUnread).
+  ClassRules rules = defaultClassRules();
   // Warnings about the files ("<file>: ..."): the image's (a TIFF of several pages), then the
   // ground truth's, then the result's; for the caller to show.
   std::vector<std::string> warnings;

@@ -55,6 +55,7 @@ PageEvaluation evaluatePageInput(const PageInput& page, double matchThreshold) {
     throw std::runtime_error(name + ": image library: " + e.err);
   }
   evaluation.unreadGroundTruthRegions = std::move(gtFile.unread);
+  evaluation.groundTruthFormat = gtFile.format;
   evaluation.warnings = std::move(read.warnings);
   return evaluation;
 }
