@@ -4,6 +4,7 @@
 
 #include "cli/test_support.h"
 #include "pagegen/page_files.h"
+#include "pagegen/page_xml.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -108,6 +109,60 @@ TEST_F(HtmlReportTest, BatchWritesTheReportAPageEachAndTheSameSummaries) {
   const std::string c = readFile(dir + "/out/0003-c.html");
   EXPECT_NE(c.find("<p class=\"error\" id=\"error\">failed: "), std::string::npos);
   EXPECT_NE(c.find("<a id=\"previous\" href=\"0002-b.html\">"), std::string::npos);
+}
+
+TEST_F(HtmlReportTest, PagesAndDatasetTellWhatWasNotReadTheWarningsTheRulesAndEveryFigure) {
+  // Page a's ground truth with a GraphicRegion, and a fraction in the markup id's region.
+  writeFile(dir + "/a.xml", pageXml({{"TextRegion", "&lt;b&gt;", "5,5 40,5 40,30 5.4,30"},
+                                     {"ImageRegion", "i1", rectPoints(95, 95, 120, 120)},
+                                     {"GraphicRegion", "g1", rectPoints(150, 250, 190, 290)}}));
+  for (const auto& [rules, classes] :
+       {std::pair<std::vector<std::string>, std::string>{{}, "the defaults (text: TextBlock, "},
+        {{"--classes", "TextRegion:x=text"}, "text: TextBlock, TextRegion, TextRegion:x, "}}) {
+    SCOPED_TRACE(classes);
+    std::vector<std::string> args = {"batch", "list.tsv", "--out", "out", "--html"};
+    args.insert(args.end(), rules.begin(), rules.end());
+    ASSERT_EQ(runSegscore(args, "", dir).status, 1);
+    const std::string a = readFile(dir + "/out/0001-a.html");
+    const std::string report = readFile(dir + "/out/report.html");
+    for (const std::string* html : {&a, &report})
+      EXPECT_NE(html->find("<p id=\"classes\">Class rules: " + classes), std::string::npos);
+    const std::string why =
+        rules.empty()
+            ? "PAGE reads only TextRegion and ImageRegion by default"
+            : "the class rules read only TextRegion, TextRegion:x and ImageRegion of PAGE";
+    EXPECT_NE(a.find("<ul id=\"not-read\"><li>ground truth: 1 GraphicRegion (" + why +
+                     "; --classes page-all reads them)</li></ul>"),
+              std::string::npos);
+    const std::string warning =
+        "a.xml: coordinates with a decimal fraction are rounded to the nearest pixel (the "
+        "first, &quot;5.4&quot;, in TextRegion 1 (id &quot;&lt;b&gt;&quot;))";
+    EXPECT_NE(a.find("<ul id=\"warnings\"><li>" + warning + "</li></ul>"), std::string::npos);
+    EXPECT_EQ(a.find("<b>"), std::string::npos);
+    EXPECT_NE(report.find("<tr><td>ground truth</td><td>1</td><td class=\"name\">1 "
+                          "GraphicRegion (" +
+                          why + "; --classes page-all reads them)</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(report.find("<p>1 warning on 1 page.</p>"), std::string::npos);
+    EXPECT_NE(report.find("<tr><td>1</td><td class=\"name\"><a href=\"0001-a.html\">a.png</a>"
+                          "</td><td class=\"name\">" +
+                          warning + "</td></tr>"),
+              std::string::npos);
+    const nlohmann::json pages = scriptData(report, "pages-data");
+    EXPECT_EQ(pages[0]["notRead"], 1);
+    EXPECT_EQ(pages[0]["warnings"], 1);
+    EXPECT_EQ(pages[1]["notRead"], 0);
+    EXPECT_TRUE(pages[2]["warnings"].is_null());  // failed
+    // Every figure of the page: those the main rows and the counts leave out too, each once.
+    const std::size_t table = a.find("<table class=\"figures\">");
+    const std::string figures = a.substr(table, a.find("</table>", table) - table);
+    for (const char* name : {"TPG", "NTPG", "OSEText", "USEText", "MSEText", "CSText", "FAText",
+                             "OSENonText", "USENonText", "MSENonText", "CSNonText", "FANonText"}) {
+      const std::string row = std::string("<tr><td>") + name + "</td>";
+      EXPECT_NE(figures.find(row), std::string::npos) << name;
+      EXPECT_EQ(figures.find(row), figures.rfind(row)) << name;
+    }
+  }
 }
 
 TEST_F(HtmlReportTest, OverlaysAloneWriteOnlyThePictures) {

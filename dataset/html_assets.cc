@@ -29,6 +29,17 @@ nav a { margin-right: 1.2em; }
 .region.linked { fill: rgba(86, 180, 233, .35); stroke: #0072b2; stroke-width: 3px; }
 #info { min-height: 3em; margin: .5em 0; padding: .4em .6em; background: #f6f6f6;
         border-left: 4px solid #0072b2; white-space: pre-wrap; }
+/* A page's account panel stays in view wherever the pointer is: fixed beside the picture,
+   which keeps its margin free, or, on a narrow window, over the foot of the picture. */
+body.page { margin-right: 25em; }
+body.page #info { position: fixed; top: 1em; right: 1em; width: 22em; margin: 0; z-index: 1;
+                  max-height: calc(100vh - 2em); overflow: auto; box-sizing: border-box;
+                  box-shadow: 0 1px 4px rgba(0, 0, 0, .3); }
+@media (max-width: 50em) {
+  body.page { margin-right: 1.5em; margin-bottom: 12em; }
+  body.page #info { top: auto; bottom: 0; left: 0; right: 0; width: auto; max-height: 11em; }
+}
+#not-read li, #warnings li { margin: .2em 0; }
 .controls { margin: .5em 0; }
 .region.match-loose { stroke: #e69f00; stroke-width: 2px; }
 .region.match-misclassified { stroke: #cc79a7; stroke-width: 2px; }

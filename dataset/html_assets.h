@@ -8,8 +8,9 @@ extern const char* const kReportStyle;
 // report.html: fills, sorts and filters the page table from the JSON in
 // <script id="pages-data" type="application/json">.
 extern const char* const kDatasetScript;
-// A page: shows a region's account when it is pointed at and highlights the regions of the
-// other side it shares ink with, from <script id="regions-data" type="application/json">.
+// A page: shows a region's account when it is pointed at (in the panel #info, which the style
+// keeps in view) and highlights the regions of the other side it shares ink with, from
+// <script id="regions-data" type="application/json">.
 extern const char* const kPageScript;
 
 }  // namespace segscore

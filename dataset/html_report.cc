@@ -4,6 +4,8 @@
 #include "evaluation/match_figures.h"
 #include "evaluation/region_accounts.h"
 #include "outputs/page_json.h"
+#include "regionfiles/class_rules.h"
+#include "regionfiles/unread_reasons.h"
 
 #include <nlohmann/json.hpp>
 
@@ -93,11 +95,14 @@ std::string shown(double value, const char* format = "%.4f") {
   return text;
 }
 
-std::string head(const std::string& title) {
+// The document's start up to its body; bodyClass: the body's class ("page" for a page's view),
+// empty for none.
+std::string head(const std::string& title, const std::string& bodyClass = "") {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<title>" +
-         escapeHtml(title) + "</title>\n<style>" + kReportStyle + "</style>\n</head>\n<body>\n";
+         escapeHtml(title) + "</title>\n<style>" + kReportStyle + "</style>\n</head>\n<body" +
+         (bodyClass.empty() ? "" : " class=\"" + bodyClass + "\"") + ">\n";
 }
 
 // The main figures of one or two columns of figures.
@@ -253,6 +258,9 @@ std::string navigation(const PageReportInput& page) {
   return nav + "</nav>\n";
 }
 
+// The page's figures: its match statuses, the ink and region figures, the main ones of the
+// report, the pixel and block counts, then every other figure of the report (the region
+// counts, OSE, USE, MSE, CS and FA of each class) in report order.
 std::string pageFigures(const PageEvaluation& e) {
   const SummaryFigures& f = e.figures;
   std::string html = "<p id=\"statuses\">" + statusCountsText(e.matching) + "</p>\n";
@@ -265,7 +273,96 @@ std::string pageFigures(const PageEvaluation& e) {
   for (const auto& row : kCountFigures)
     html += std::string("<tr><td>") + row.name + "</td><td>" + shown(f.*row.figure, "%.0f") +
             "</td></tr>";
+  const auto listed = [](double SummaryFigures::*figure) {
+    for (const auto& row : kMainFigures)
+      if (row.figure == figure) return true;
+    for (const auto& row : kCountFigures)
+      if (row.figure == figure) return true;
+    return false;
+  };
+  for (const auto& field : kSummaryFigureFields)
+    if (!listed(field.value))
+      html += std::string("<tr><td>") + field.name + "</td><td>" +
+              shown(f.*field.value, field.ratio ? "%.4f" : "%.0f") + "</td></tr>";
   return html + "</table>\n";
+}
+
+// The class rules in force, as the summaries give them, the defaults said to be such.
+std::string classRulesText(const std::string& given) {
+  return given.empty() ? "the defaults (" + describeClassRules(defaultClassRules()) + ")" : given;
+}
+
+// "2 GraphicRegion (why; --classes page-all reads them)" for each reason of each side.
+std::string unreadItems(const std::vector<UnreadGroup>& groundTruth,
+                        const std::vector<UnreadGroup>& result) {
+  std::string html;
+  for (const auto& [side, groups] : {std::pair{"ground truth", &groundTruth}, {"result", &result}})
+    for (const UnreadGroup& group : *groups)
+      html += std::string("<li>") + side + ": " + escapeHtml(describeUnreadGroup(group)) + "</li>";
+  return html;
+}
+
+// What the page's evaluation says beside its figures: the class rules it read with, the
+// elements it did not read and its warnings (which say why a figure is n/a).
+std::string pageNotes(const PageRow& row, const PageEvaluation& e) {
+  std::string html = "<p id=\"classes\">Class rules: " +
+                     escapeHtml(classRulesText(e.rules.given ? e.classes : "")) + "</p>\n";
+  const std::string unread = unreadItems(row.unreadGroundTruth, row.unreadResult);
+  if (!unread.empty()) html += "<h2>Not read</h2>\n<ul id=\"not-read\">" + unread + "</ul>\n";
+  if (!row.warnings.empty()) {
+    html += "<h2>Warnings</h2>\n<ul id=\"warnings\">";
+    for (const std::string& warning : row.warnings) html += "<li>" + escapeHtml(warning) + "</li>";
+    html += "</ul>\n";
+  }
+  return html;
+}
+
+// The dataset's class rules, the elements its pages did not read (summed by reason, with the
+// pages that have any) and its pages' warnings, the first kShownWarnings of them listed.
+constexpr std::size_t kShownWarnings = 200;
+std::string datasetNotes(const DatasetSummary& summary) {
+  std::string html =
+      "<p id=\"classes\">Class rules: " + escapeHtml(classRulesText(summary.classes)) + "</p>\n";
+  std::string unread;
+  for (const auto& [side, member] : {std::pair{"ground truth", &PageRow::unreadGroundTruth},
+                                     {"result", &PageRow::unreadResult}}) {
+    const UnreadTotals totals = unreadTotals(summary.pages, member);
+    for (std::size_t g = 0; g < totals.groups.size(); ++g)
+      unread += std::string("<tr><td>") + side + "</td><td>" + std::to_string(totals.pages[g]) +
+                "</td><td class=\"name\">" + escapeHtml(describeUnreadGroup(totals.groups[g])) +
+                "</td></tr>\n";
+  }
+  if (!unread.empty())
+    html +=
+        "<h2>Not read</h2>\n<table id=\"not-read\"><tr><th>side</th><th>pages</th><th "
+        "class=\"name\">elements not read, why, and the option that reads them</th></tr>\n" +
+        unread + "</table>\n";
+  std::size_t pages = 0, listed = 0, warnings = 0;
+  std::string rows;
+  for (const auto& p : summary.pages) {
+    if (!p.error.empty() || p.warnings.empty()) continue;
+    ++pages;
+    for (const std::string& warning : p.warnings) {
+      ++warnings;
+      if (listed++ >= kShownWarnings) continue;
+      rows += "<tr><td>" + std::to_string(p.position) + "</td><td class=\"name\">" +
+              (p.htmlPage.empty()
+                   ? escapeHtml(p.image)
+                   : "<a href=\"" + fileUrl(p.htmlPage) + "\">" + escapeHtml(p.image) + "</a>") +
+              "</td><td class=\"name\">" + escapeHtml(warning) + "</td></tr>\n";
+    }
+  }
+  if (pages)
+    html += "<h2>Warnings</h2>\n<p>" + std::to_string(warnings) +
+            (warnings == 1 ? " warning" : " warnings") + " on " + std::to_string(pages) +
+            (pages == 1 ? " page" : " pages") +
+            (warnings > kShownWarnings ? "; the first " + std::to_string(kShownWarnings) +
+                                             " (every one is in summary.json)"
+                                       : "") +
+            ".</p>\n<table id=\"warnings\"><tr><th>position</th><th class=\"name\">image</th><th "
+            "class=\"name\">warning</th></tr>\n" +
+            rows + "</table>\n";
+  return html;
 }
 
 std::string accountTables(const PageEvaluation& e) {
@@ -391,11 +488,21 @@ std::string confusionHtml(const DatasetSummary& summary, const Confusion& confus
   return html + "</table>\n<ul id=\"confusion-pages\">\n" + lists + "</ul>\n";
 }
 
+// The elements of both sides of the page that were not read.
+int unreadCount(const PageRow& page) {
+  int count = 0;
+  for (const auto* side : {&page.unreadGroundTruth, &page.unreadResult})
+    for (const UnreadGroup& group : *side)
+      for (const auto& element : group.elements) count += element.second;
+  return count;
+}
+
 }  // namespace
 
 std::string pageReportHtml(const PageReportInput& page) {
   const PageRow& row = *page.row;
-  std::string html = head("segscore: page " + std::to_string(row.position) + ": " + row.image);
+  std::string html = head("segscore: page " + std::to_string(row.position) + ": " + row.image,
+                          row.error.empty() ? "page" : "");
   html += navigation(page);
   html += "<h1>Page " + std::to_string(row.position) + ": " + escapeHtml(row.image) + "</h1>\n";
   html += "<p>ground truth <code>" + escapeHtml(row.groundTruth) + "</code>, result <code>" +
@@ -405,6 +512,7 @@ std::string pageReportHtml(const PageReportInput& page) {
     return html + "</body>\n</html>\n";
   }
   html += pageFigures(*page.evaluation);
+  html += pageNotes(row, *page.evaluation);
   html +=
       "<div class=\"controls\">Point at: <label><input type=\"radio\" name=\"layer\" "
       "value=\"gt\" checked> ground-truth regions</label> <label><input type=\"radio\" "
@@ -449,6 +557,7 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
     html += std::string("<tr><td>") + row.name + "</td><td>" + shown(micro.*row.figure) +
             "</td><td>" + shown(macro.figures.*row.figure) + "</td></tr>\n";
   html += "</table>\n";
+  html += datasetNotes(summary);
 
   if (failed) {
     html +=
@@ -500,6 +609,8 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
                      {"recallBlock", figure(p.figures.recallBlock)},
                      {"gtTextRegions", ok ? ordered_json(p.gtTextRegions) : ordered_json()},
                      {"gtNonTextRegions", ok ? ordered_json(p.gtNonTextRegions) : ordered_json()},
+                     {"notRead", ok ? ordered_json(unreadCount(p)) : ordered_json()},
+                     {"warnings", ok ? ordered_json(p.warnings.size()) : ordered_json()},
                      {"error", p.error}});
   }
   html +=
@@ -516,7 +627,9 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
       "<th data-key=\"F1Block\">block F1</th><th data-key=\"precisionBlock\">block "
       "precision</th><th data-key=\"recallBlock\">block recall</th>"
       "<th data-key=\"gtTextRegions\">GT text</th><th data-key=\"gtNonTextRegions\">GT "
-      "non-text</th><th data-key=\"error\" class=\"name\">error</th></tr></thead>"
+      "non-text</th><th data-key=\"notRead\">not read</th><th "
+      "data-key=\"warnings\">warnings</th><th data-key=\"error\" "
+      "class=\"name\">error</th></tr></thead>"
       "<tbody></tbody></table>\n<p><button id=\"more\" type=\"button\" hidden>show "
       "more pages</button></p>\n";
   html += "<script id=\"pages-data\" type=\"application/json\">" + scriptJson(pages) +

@@ -320,9 +320,52 @@ def check_page(browser, run, shots):
     check(info.startswith("result region 1"), "pointing at result regions: " + info)
     browser.screenshot(os.path.join(shots, "page-result-hover.png"))
 
+    check_panel_in_view(browser, data, shots)
+
     browser.follow("#next")
     check(browser.evaluate("location.pathname").endswith("/0002-p0002.html"),
           "the next link opens the next page")
+
+
+def check_panel_in_view(browser, data, shots):
+    """The account panel stays in view wherever the pointer is: pointing at the region
+    nearest the page's foot (scrolled to the middle of the window, far below where the panel
+    would sit above the picture) shows its account in the panel, and the panel is inside the
+    window, beside the picture in a wide window and over it in a narrow one."""
+    browser.click("input[name=layer][value=gt]")
+    lowest = browser.evaluate("""(() => {
+      let best = null, bottom = -1;
+      document.querySelectorAll('.region[data-side=gt]').forEach(e => {
+        const box = e.getBBox();
+        if (box.y + box.height > bottom) { bottom = box.y + box.height; best = Number(e.dataset.i); }
+      });
+      return best;
+    })()""")
+    check(lowest is not None, "the page has ground-truth shapes")
+    region = data["gt"][lowest]
+    for width, beside in ((1280, True), (600, False)):
+        browser.send("Emulation.setDeviceMetricsOverride",
+                     {"width": width, "height": 700, "deviceScaleFactor": 1, "mobile": False},
+                     session=True)
+        point_at_region(browser, ".region[data-side=gt][data-i='%d']" % lowest)
+        box = browser.evaluate("""(() => {
+          const r = document.getElementById('info').getBoundingClientRect();
+          const p = document.getElementById('overlay').getBoundingClientRect();
+          return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,
+                  pictureRight: p.right, pictureTop: p.top, scrolled: window.scrollY,
+                  width: window.innerWidth, height: window.innerHeight};
+        })()""")
+        where = "%d px wide: %s" % (width, json.dumps(box))
+        check(box["scrolled"] > 0, "the page scrolled to the region near its foot: " + where)
+        check(0 <= box["left"] and box["right"] <= box["width"] and 0 <= box["top"] and
+              box["bottom"] <= box["height"], "the panel is inside the window: " + where)
+        if beside:
+            check(box["left"] >= box["pictureRight"], "the panel is beside the picture: " + where)
+        info = browser.evaluate("document.getElementById('info').textContent")
+        check(info.startswith("ground-truth region %d" % region["position"]),
+              "the panel shows the region pointed at: " + info)
+        browser.screenshot(os.path.join(shots, "page-panel-%d.png" % width))
+    browser.send("Emulation.clearDeviceMetricsOverride", session=True)
 
 
 def check_large_report(browser, run):
