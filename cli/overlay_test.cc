@@ -1,6 +1,7 @@
 // segscore score --overlay through the real binary: the picture is written beside the usual
 // output, scaled to --overlay-width, and never over one of the evaluation's files.
 #include "cli/test_support.h"
+#include "outputs/page_overlay.h"
 #include "pagegen/page_files.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +42,13 @@ TEST_F(OverlayTest, ScoreWritesTheOverlayAtTheChosenWidth) {
   // The 200 x 300 page at 100 x 150, the legend's margin beside it.
   EXPECT_GT(overlay.cols, 100);
   EXPECT_GE(overlay.rows, 150);
-  // The page's part: its found text block drawn in the "labelled text" colour (blue).
+  // The page's part: its found text block drawn in the "labelled text" colour.
   const cv::Mat pagePart = overlay(cv::Rect(0, 0, 100, 150));
-  cv::Mat blue;
-  cv::inRange(pagePart, cv::Scalar(178, 114, 0), cv::Scalar(178, 114, 0), blue);
-  EXPECT_GT(cv::countNonZero(blue), 0);
+  const cv::Vec3b textAsText = inkColours()[0].bgr;
+  ASSERT_EQ(inkColours()[0].inkClass, InkClass::kTextAsText);
+  cv::Mat found;
+  cv::inRange(pagePart, textAsText, textAsText, found);
+  EXPECT_GT(cv::countNonZero(found), 0);
 }
 
 TEST_F(OverlayTest, OverlayNamingAnInputIsRefusedAndWidthMustBePositive) {

@@ -28,10 +28,11 @@ const cv::Mat& faintGreys() {
   return greys;
 }
 
-// Okabe and Ito's colours, as blue-green-red.
-const cv::Vec3b kBlack(0, 0, 0), kOrange(0, 159, 230), kSkyBlue(233, 180, 86),
-    kBluishGreen(115, 158, 0), kBlue(178, 114, 0), kVermillion(0, 94, 213),
-    kReddishPurple(167, 121, 204);
+// The ink colours, as blue-green-red: apart by at least 20 in CIEDE2000 for normal colour
+// vision and 10 for the three dichromacies, drawn whole and at half strength on white (as a
+// stroke looks once the picture is scaled down), and from the paper (overlay_palette_test.cc).
+const cv::Vec3b kBlack(0, 0, 0), kAmber(0, 150, 220), kSkyBlue(255, 175, 0), kGreen(100, 160, 70),
+    kBlue(255, 30, 0), kRed(0, 30, 210), kPlum(90, 0, 110);
 const cv::Scalar kOutline(60, 60, 60), kWhite(255, 255, 255), kInk(20, 20, 20);
 
 cv::Scalar scalar(const cv::Vec3b& c) { return cv::Scalar(c[0], c[1], c[2]); }
@@ -120,18 +121,18 @@ StatusOutline outlineOf(const std::optional<MatchStatus>& status) {
     case MatchStatus::kMatched:
       return {kOutline, false};
     case MatchStatus::kLoose:
-      return {scalar(kOrange), false};
+      return {scalar(kAmber), false};
     case MatchStatus::kMisclassified:
-      return {scalar(kReddishPurple), false};
+      return {scalar(kPlum), false};
     case MatchStatus::kSplit:
     case MatchStatus::kSplitPart:
       return {scalar(kSkyBlue), false};
     case MatchStatus::kMerged:
     case MatchStatus::kMerge:
-      return {scalar(kBluishGreen), false};
+      return {scalar(kGreen), false};
     case MatchStatus::kMissed:
     case MatchStatus::kFalseDetection:
-      return {scalar(kVermillion), true};
+      return {scalar(kRed), true};
   }
   return {kOutline, false};
 }
@@ -329,10 +330,10 @@ cv::Mat classifyPageInk(const ScoredSide& groundTruth, const ScoredSide& result,
 const std::array<InkColour, kInkClassCount - 1>& inkColours() {
   static const std::array<InkColour, kInkClassCount - 1> colours{{
       {InkClass::kTextAsText, kBlue, "text, labelled text (TPPixel)"},
-      {InkClass::kTextAsNonText, kVermillion, "text, labelled non-text (FNPixel)"},
-      {InkClass::kTextUnlabelled, kOrange, "text, unlabelled"},
-      {InkClass::kNonTextAsNonText, kBluishGreen, "non-text, labelled non-text (TNPixel)"},
-      {InkClass::kNonTextAsText, kReddishPurple, "non-text, labelled text (FPPixel)"},
+      {InkClass::kTextAsNonText, kRed, "text, labelled non-text (FNPixel)"},
+      {InkClass::kTextUnlabelled, kAmber, "text, unlabelled"},
+      {InkClass::kNonTextAsNonText, kGreen, "non-text, labelled non-text (TNPixel)"},
+      {InkClass::kNonTextAsText, kPlum, "non-text, labelled text (FPPixel)"},
       {InkClass::kNonTextUnlabelled, kSkyBlue, "non-text, unlabelled"},
       {InkClass::kOutsideCovered, kBlack, "outside ground truth, in a result region"},
   }};

@@ -35,8 +35,8 @@ inline constexpr int kInkClassCount = 8;
 cv::Mat classifyPageInk(const ScoredSide& groundTruth, const ScoredSide& result,
                         const cv::Mat& ink);
 
-// One colour of the overlay (Okabe and Ito's palette, safe for the common colour-vision
-// deficiencies) and what it stands for in the legend.
+// One colour of the overlay and what it stands for in the legend. The colours stay apart when
+// the picture is scaled down and for the common colour-vision deficiencies (docs/pictures.md).
 struct InkColour {
   InkClass inkClass;
   cv::Vec3b bgr;
