@@ -46,7 +46,7 @@ std::string regionLine(const char* side, const std::vector<RegionAccount>& accou
 std::string unreadLines(const std::string& side, const std::vector<UnreadGroup>& groups) {
   std::string lines;
   for (const UnreadGroup& group : groups)
-    lines += "not read     " + side + describeUnreadGroup(group) + "\n";
+    lines += "not read     " + side + terminalText(describeUnreadGroup(group)) + "\n";
   return lines;
 }
 

@@ -210,7 +210,8 @@ TEST_F(ScoreCommandTest, TheSummaryEscapesControlCharactersOfNames) {
   const RunResult score = run({"score", "--image", "page.png", "--gt", "other.xml", "--result",
                                "page_result.xml", "--json", "other.json"});
   ASSERT_EQ(score.status, 0) << score.err;
-  EXPECT_NE(score.out.find("\nnot read     1 p\\u009b2J:TextRegion (only TextRegion"),
+  EXPECT_NE(score.out.find("\nnot read     1 p\\u009b2J:TextRegion (the prefix \"p\\u009b2J\" is "
+                           "bound to no PAGE namespace"),
             std::string::npos)
       << score.out;
   EXPECT_EQ(ordered_json::parse(readFile(dir + "/other.json"))["unreadGroundTruthRegions"].dump(),

@@ -87,7 +87,7 @@ std::string unreadLines(const DatasetSummary& summary) {
     for (std::size_t g = 0; g < totals.groups.size(); ++g)
       lines += std::string("not read     in the ") + side + " of " +
                std::to_string(totals.pages[g]) + (totals.pages[g] == 1 ? " page: " : " pages: ") +
-               describeUnreadGroup(totals.groups[g]) + "\n";
+               terminalText(describeUnreadGroup(totals.groups[g])) + "\n";
   }
   return lines;
 }

@@ -107,7 +107,7 @@ MEMORY_CASES = [
     (PAGE, [], [("0,0 1,1", 1)], "result: region 1: polygon: expected an N x 2 integer array or a list of (x, y), got str"),
     # The file system would take the part of a path before a NUL byte.
     ("page.png\0.bak", [], [], "image: the path holds a NUL byte, which no file name can: page.png\\x00.bak"),
-    (PAGE, "gt\0.xml", [], "ground truth: the path holds a NUL byte, which no file name can: gt\\x00.xml"),
+    (PAGE, "gt\0.xml", [], "ground_truth: the path holds a NUL byte, which no file name can: gt\\x00.xml"),
     (PAGE, [], b"r.xml\0", "result: the path holds a NUL byte, which no file name can: r.xml\\x00"),
 ]
 

@@ -263,7 +263,7 @@ def test_dpi_reads_alto_in_physical_units_as_the_command_lines_dpi(sample):
     )
     assert status == 0, err
     expected = json.loads(out)
-    del expected["convertedGroundTruth"]
+    assert expected.pop("convertedGroundTruthInMemory") is True
     got = segscore.score(sample / "page.png", sample / "page.xml", sample / "alto.xml", dpi=254)
     assert got.to_dict() == with_paths(
         expected, str(sample / "page.png"), str(sample / "page.xml"), str(sample / "alto.xml")
