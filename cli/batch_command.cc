@@ -55,6 +55,7 @@ RowSettings rowSettings(const EvaluationOptions& reading, std::int64_t maxPixels
   settings.strict = reading.strict;
   settings.dpi = reading.dotsPerInch;
   settings.maxPixels = maxPixels > 0 ? maxPixels : kDefaultMaxPagePixels;
+  settings.matchThreshold = reading.matchThreshold;
   return settings;
 }
 

@@ -404,6 +404,8 @@ TEST_F(ResumedRunTest, ARunWithOtherSettingsIsRefusedOrRescored) {
       {{"--dpi", "300"}, "with another --dpi than this run (each image's own, not 300)"},
       {{"--max-pixels", "200000"},
        "with another --max-pixels than this run (250000000, not 200000)"},
+      {{"--match-threshold", "0.75"},
+       "with another --match-threshold than this run (0.5, not 0.75)"},
   };
   ASSERT_EQ(batch("first", {}).status, 0);
   for (const auto& c : cases) {

@@ -99,8 +99,8 @@ const Setting kSettings[] = {
      dpiText},
     {"maxPixels", [](const RowSettings& s) { return ordered_json(s.maxPixels); }, nullptr,
      "another --max-pixels", valueText},
-    // {"matchThreshold", [](const RowSettings& s) { return ordered_json(s.matchThreshold); },
-    //  nullptr, "another --match-threshold", valueText},
+    {"matchThreshold", [](const RowSettings& s) { return ordered_json(s.matchThreshold); },
+     nullptr, "another --match-threshold", valueText},
 };
 
 ordered_json settingsJson(const RowSettings& settings) {

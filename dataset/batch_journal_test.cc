@@ -22,6 +22,7 @@ RowSettings settingsOf() {
   settings.classes = "text: TextRegion; non-text: ImageRegion; left out: every other kind";
   settings.dpi = 300;
   settings.maxPixels = 1000000;
+  settings.matchThreshold = 0.5;
   return settings;
 }
 
@@ -81,7 +82,8 @@ TEST_F(JournalTest, ReadsBackWhatWasWrittenAndLeavesOutATornLastLine) {
             "{\"segscoreJournal\":1,\"listDigest\":\"0123456789abcdef\",\"listPages\":4,"
             "\"shard\":\"2/2\",\"settings\":{\"version\":\"1.2.3\",\"nested\":false,"
             "\"classes\":\"text: TextRegion; non-text: ImageRegion; left out: every other "
-            "kind\",\"strict\":false,\"dpi\":300.0,\"maxPixels\":1000000}}");
+            "kind\",\"strict\":false,\"dpi\":300.0,\"maxPixels\":1000000,"
+            "\"matchThreshold\":0.5}}");
 
   const std::string torn = text.substr(0, text.size() - 1);  // only the line end is missing
   for (const std::string& journal : {text, text + "{\"position\": 2, \"im", torn}) {
@@ -171,6 +173,8 @@ TEST_F(JournalTest, RefusesTheJournalOfOtherSettingsNamingTheFirstDifference) {
        "with another --dpi than this run (300, not 254.5)"},
       {header, run([](RowSettings& s) { s.maxPixels = 999; }),
        "with another --max-pixels than this run (1000000, not 999)"},
+      {header, run([](RowSettings& s) { s.matchThreshold = 0.8; }),
+       "with another --match-threshold than this run (0.5, not 0.8)"},
       {header, run([](RowSettings& s) {
          s.strict = true;
          s.version = "2.0.0";
