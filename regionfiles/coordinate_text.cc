@@ -112,9 +112,8 @@ int roundDecimal(Decimal value) {
 
 std::vector<int> readCoordinateValues(const std::string& text, const std::string& context,
                                       const std::string& place, FirstDecimal& decimal) {
-  CoordinateValues values = withContext(context, [&] { return parseCoordinateValues(text); });
-  decimal.note(values.firstDecimal, place);
-  return std::move(values.values);
+  return readCoordinateValues(
+      text, [&] { return context; }, [&] { return place; }, decimal);
 }
 
 std::string decimalWarning(const std::string& fileName, const FirstDecimal& decimal) {

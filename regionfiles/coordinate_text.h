@@ -2,9 +2,11 @@
 // ("10,20 30,40"), ALTO "POINTS" and "HPOS", hOCR "bbox 10 20 30 40".
 #pragma once
 
+#include "fileio/error_context.h"
 #include "regions/region_types.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,23 @@ struct FirstDecimal {
 // as found in place.
 std::vector<int> readCoordinateValues(const std::string& text, const std::string& context,
                                       const std::string& place, FirstDecimal& decimal);
+
+// As above, with the context and the place made by calls (context(), place()) only when a
+// fault or the file's first fraction needs them: a file holds many outlines and seldom a fault.
+template <class Context, class Place>
+std::vector<int> readCoordinateValues(const std::string& text, const Context& context,
+                                      const Place& place, FirstDecimal& decimal) {
+  CoordinateValues values;
+  try {
+    values = parseCoordinateValues(text);
+  } catch (const std::exception&) {
+    withContext(context(), [] { throw; });
+    throw;  // withContext throws it again, with the context
+  }
+  if (decimal.number.empty() && !values.firstDecimal.empty())
+    decimal.note(values.firstDecimal, place());
+  return std::move(values.values);
+}
 
 // The warning of fileName whose coordinates had fractions (decimal), or empty when none had:
 // '<file>: coordinates with a decimal fraction are rounded to the nearest pixel (the first,

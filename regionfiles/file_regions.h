@@ -55,6 +55,18 @@ std::vector<Region> regionsOf(const ContourList& contours, const LabelList& labe
 // position among the regions read and, when it has one, its identifier under idAttribute's name.
 std::string describeRegion(const Region& region, int position, const char* idAttribute = "id");
 
+// Where one region sits, for the messages about it, spelled out only when one is made (a
+// file holds many regions and seldom a fault): place() is describeRegion's text, context()
+// "<file>: <place>: ". REQUIRES: fileName and region outlive it.
+struct RegionPlace {
+  const std::string& fileName;
+  const Region& region;
+  int position;
+  const char* idAttribute = "id";
+  std::string place() const { return describeRegion(region, position, idAttribute); }
+  std::string context() const { return fileName + ": " + place() + ": "; }
+};
+
 // Counts one more region element passed over as what ("GraphicRegion"), keeping the order
 // of first appearance.
 void countUnread(UnreadRegions& unread, const std::string& what);

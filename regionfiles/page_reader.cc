@@ -18,23 +18,26 @@ bool endsWith(std::string_view text, std::string_view end) {
 
 // The points of an outline element of the 2010 schema: its "Point" children, in order.
 // Empty when it has none.
-Contour readPointChildren(const XmlElement& outline, const std::string& context,
-                          const std::string& place, FirstDecimal& decimal) {
+Contour readPointChildren(const XmlElement& outline, const RegionPlace& where,
+                          FirstDecimal& decimal) {
   Contour contour;
   int number = 0;
   for (XmlElement point = outline.firstChildElement(); point; point = point.nextSiblingElement()) {
     if (pageName(point) != "Point") continue;
     ++number;
-    const std::string pointContext = context + "Point " + std::to_string(number) + ": ";
+    const auto pointContext = [&] {
+      return where.context() + "Point " + std::to_string(number) + ": ";
+    };
     int xy[2];
     for (int k = 0; k < 2; ++k) {
       const char* name = k == 0 ? "x" : "y";
       const std::optional<std::string> text = point.attribute(name);
-      if (!text) throw std::runtime_error(pointContext + "no \"" + name + "\"");
-      const std::string attributeContext = pointContext + "\"" + name + "\": ";
-      std::vector<int> values = readCoordinateValues(*text, attributeContext, place, decimal);
+      if (!text) throw std::runtime_error(pointContext() + "no \"" + name + "\"");
+      const auto attributeContext = [&] { return pointContext() + "\"" + name + "\": "; };
+      std::vector<int> values = readCoordinateValues(
+          *text, attributeContext, [&] { return where.place(); }, decimal);
       if (values.size() != 1)
-        throw std::runtime_error(attributeContext + std::to_string(values.size()) +
+        throw std::runtime_error(attributeContext() + std::to_string(values.size()) +
                                  " numbers in \"" + *text + "\"");
       xy[k] = values[0];
     }
@@ -43,11 +46,11 @@ Contour readPointChildren(const XmlElement& outline, const std::string& context,
   return contour;
 }
 
-// The outline of one region element; context prefixes every message.
-Contour readOutline(const XmlElement& regionElement, const std::string& context,
-                    const std::string& place, FirstDecimal& decimal) {
+// The outline of one region element; where.context() prefixes every message.
+Contour readOutline(const XmlElement& regionElement, const RegionPlace& where,
+                    FirstDecimal& decimal) {
   XmlElement first = regionElement.firstChildElement();
-  if (!first) throw std::runtime_error(context + "no child element to carry \"points\"");
+  if (!first) throw std::runtime_error(where.context() + "no child element to carry \"points\"");
   // Processed files put AlternativeImage (and others) before Coords.
   XmlElement outline = first;
   for (XmlElement child = first; child; child = child.nextSiblingElement())
@@ -57,16 +60,19 @@ Contour readOutline(const XmlElement& regionElement, const std::string& context,
     }
   const std::optional<std::string> points = outline.attribute("points");
   if (!points) {
-    Contour contour = readPointChildren(outline, context, place, decimal);
+    Contour contour = readPointChildren(outline, where, decimal);
     if (!contour.empty()) return contour;
     if (outline.node() == first.node())
-      throw std::runtime_error(context + "its first child element " + std::string(outline.name()) +
-                               " has no \"points\"");
-    throw std::runtime_error(context + "its " + std::string(outline.name()) + " has no \"points\"");
+      throw std::runtime_error(where.context() + "its first child element " +
+                               std::string(outline.name()) + " has no \"points\"");
+    throw std::runtime_error(where.context() + "its " + std::string(outline.name()) +
+                             " has no \"points\"");
   }
-  std::vector<int> values = readCoordinateValues(*points, context + "\"points\": ", place, decimal);
+  std::vector<int> values = readCoordinateValues(
+      *points, [&] { return where.context() + "\"points\": "; }, [&] { return where.place(); },
+      decimal);
   if (values.size() % 2 != 0)
-    throw std::runtime_error(context + "\"points\": odd number of values (" +
+    throw std::runtime_error(where.context() + "\"points\": odd number of values (" +
                              std::to_string(values.size()) + ") in \"" + *points + "\"");
   return valuesToContour(std::move(values));
 }
@@ -141,8 +147,8 @@ class PageWalk {
       region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
       if (std::optional<std::string> id = element.attribute("id")) region.id = std::move(*id);
       region.subtype = subtype;
-      const std::string place = describeRegion(region, static_cast<int>(page_.regions.size()) + 1);
-      region.contour = readOutline(element, fileName_ + ": " + place + ": ", place, decimal_);
+      const RegionPlace where{fileName_, region, static_cast<int>(page_.regions.size()) + 1};
+      region.contour = readOutline(element, where, decimal_);
       page_.regions.push_back(std::move(region));
       return;
     }

@@ -79,10 +79,18 @@ std::string recogniseOtherText(const std::string& text) {
 // subset and leaves the rest to be misread; entity declarations are not for a page file
 // anyway.
 bool hasInternalSubset(const std::string& text) {
-  const void* found = ::memmem(text.data(), text.size(), "<!DOCTYPE", 9);
-  if (!found) return false;
-  const std::size_t doctype =
-      static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+  // The first "<!DOCTYPE", found by its '!', which is rare in a page file where '<' is not.
+  std::size_t doctype = std::string::npos;
+  for (std::size_t bang = 1; bang < text.size(); ++bang) {
+    const void* found = std::memchr(text.data() + bang, '!', text.size() - bang);
+    if (!found) return false;
+    bang = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (text[bang - 1] == '<' && text.compare(bang + 1, 7, "DOCTYPE") == 0) {
+      doctype = bang - 1;
+      break;
+    }
+  }
+  if (doctype == std::string::npos) return false;
   const std::size_t end = text.find('>', doctype);
   const std::size_t bracket = text.find('[', doctype);
   return bracket != std::string::npos && bracket < end;
@@ -511,20 +519,27 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
 
 // Refuses what parses with pugixml but the first version refused, so that every file it
 // refused is still refused: two attributes of one name, a broken numeric character
-// reference, an element name that starts with ':'.
+// reference, an element name that starts with ':'. One walk over the nodes, which also
+// measures the nesting and notes whether any element but the root declares a namespace.
 std::string XmlDocument::check(int& deepest) {
   std::string scratch, fault;
   const pugi::xml_node root = this->root().node();
+  // A text without an '&' holds no reference, broken or not: no value need be looked at.
+  const bool references = std::memchr(text_.data(), '&', text_.size()) != nullptr;
   declarationsOnRootOnly_ = true;
-  forEachNode([&](pugi::xml_node child, int depth) {
-    if (child.type() != pugi::node_element) {
-      if (fault.empty()) fault = faultOf(child, scratch);
+  forEachNode([&](pugi::xml_node node, int depth) {
+    const pugi::xml_node_type type = node.type();
+    if (type != pugi::node_element) {
+      if (fault.empty() && (type != pugi::node_pcdata || references))
+        fault = faultOf(node, scratch);
       return;
     }
     deepest = std::max(deepest, depth);
-    if (fault.empty()) fault = faultOf(child, scratch);
-    if (child != root && declarationsOnRootOnly_)
-      for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
+    const pugi::xml_attribute first = node.first_attribute();
+    if (fault.empty() && (node.name()[0] == ':' || (first && (references || first.next_attribute()))))
+      fault = faultOf(node, scratch);
+    if (node != root && declarationsOnRootOnly_)
+      for (pugi::xml_attribute a = first; a; a = a.next_attribute())
         if (std::strncmp(a.name(), "xmlns", 5) == 0) declarationsOnRootOnly_ = false;
   });
   if (root) {

@@ -21,16 +21,21 @@ pugi::xml_attribute binding(const XmlElement& element, const char* declaration) 
   return element.document().namespaceBinding(element.node(), declaration);
 }
 
-// Whether the uri bound by declaration at element passes inVocabulary (an unbound one is
-// the empty uri).
-bool boundIn(const XmlElement& element, const std::string& declaration,
+// Whether the uri bound to prefix at element passes inVocabulary (an unbound one is the
+// empty uri). The answer for the root's bindings is kept, so that the elements of a
+// prefixed file need no declaration's name built nor looked up each.
+bool boundIn(const XmlElement& element, std::string_view prefix,
              bool (*inVocabulary)(std::string_view)) {
   const XmlDocument& doc = element.document();
   const bool atRoot = doc.bindsAtRoot(element.node());
   XmlDocument::NamespaceMemo& memo = doc.namespaceMemo();
   const void* vocabulary = reinterpret_cast<const void*>(inVocabulary);
-  if (atRoot && memo.vocabulary == vocabulary && memo.declaration == declaration)
+  const std::string_view kXmlns = "xmlns:";
+  if (atRoot && memo.vocabulary == vocabulary &&
+      memo.declaration.size() == kXmlns.size() + prefix.size() &&
+      std::string_view(memo.declaration).substr(kXmlns.size()) == prefix)
     return memo.inVocabulary;
+  const std::string declaration = std::string(kXmlns) + std::string(prefix);
   const pugi::xml_attribute uri = binding(element, declaration.c_str());
   const std::string_view raw = uri.value();
   const bool in =
@@ -65,8 +70,7 @@ std::string_view vocabularyName(const XmlElement& element, bool (*inVocabulary)(
   const std::string_view name = element.name();
   const std::size_t colon = name.find(':');
   if (colon == std::string_view::npos) return name;
-  const std::string declaration = "xmlns:" + std::string(name.substr(0, colon));
-  if (boundIn(element, declaration, inVocabulary)) return name.substr(colon + 1);
+  if (boundIn(element, name.substr(0, colon), inVocabulary)) return name.substr(colon + 1);
   return name;
 }
 
