@@ -536,11 +536,13 @@ std::string XmlDocument::check(int& deepest) {
     }
     deepest = std::max(deepest, depth);
     const pugi::xml_attribute first = node.first_attribute();
-    if (fault.empty() && (node.name()[0] == ':' || (first && (references || first.next_attribute()))))
+    if (fault.empty() &&
+        (node.name()[0] == ':' || (first && (references || first.next_attribute()))))
       fault = faultOf(node, scratch);
     if (node != root && declarationsOnRootOnly_)
       for (pugi::xml_attribute a = first; a; a = a.next_attribute())
-        if (std::strncmp(a.name(), "xmlns", 5) == 0) declarationsOnRootOnly_ = false;
+        if (const char* name = a.name(); name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0)
+          declarationsOnRootOnly_ = false;
   });
   if (root) {
     rootBegin_ = root.offset_debug();
