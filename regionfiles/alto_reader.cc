@@ -111,44 +111,55 @@ class AltoWalk {
     region.element = name;
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
     if (std::optional<std::string> id = element.attribute("ID")) region.id = std::move(*id);
-    const std::string place =
-        describeRegion(region, static_cast<int>(page_.regions.size()) + 1, "ID");
-    region.contour = outline(element, place, fileName_ + ": " + place + ": ");
+    const RegionPlace where{fileName_, region, static_cast<int>(page_.regions.size()) + 1, "ID"};
+    region.contour = outline(element, where);
     page_.regions.push_back(std::move(region));
   }
 
-  Contour outline(const XmlElement& block, const std::string& place, const std::string& context) {
+  Contour outline(const XmlElement& block, const RegionPlace& where) {
     XmlElement shape = childNamed(block, "Shape");
     XmlElement polygon = shape ? childNamed(shape, "Polygon") : XmlElement();
     if (const std::optional<std::string> points =
             polygon ? polygon.attribute("POINTS") : std::nullopt)
-      return polygonOutline(*points, place, context + "\"POINTS\": ");
+      return polygonOutline(*points, where.place(), where.context() + "\"POINTS\": ");
+    // The messages' context is made only for a fault.
+    const auto context = [&] { return where.context(); };
     int corner[4];
     const char* names[4] = {"HPOS", "VPOS", "WIDTH", "HEIGHT"};
     Decimal values[4];
     for (int k = 0; k < 4; ++k) {
       const std::optional<std::string> text = block.attribute(names[k]);
       if (!text && shape)
-        throw std::runtime_error(context +
+        throw std::runtime_error(context() +
                                  "its Shape has no Polygon with \"POINTS\", and it has no \"" +
                                  names[k] + "\"");
-      if (!text) throw std::runtime_error(context + "no \"" + names[k] + "\" (and no Shape)");
-      const std::string attributeContext = context + "\"" + names[k] + "\": ";
-      values[k] = withContext(attributeContext, [&] { return parseDecimal(*text); });
-      if (hasFraction(values[k])) decimal_.note(*text, place);
+      if (!text) throw std::runtime_error(context() + "no \"" + names[k] + "\" (and no Shape)");
+      try {
+        values[k] = parseDecimal(*text);
+      } catch (const std::exception&) {
+        withContext(context() + "\"" + names[k] + "\": ", [] { throw; });
+        throw;  // withContext throws it again, with the context
+      }
+      if (hasFraction(values[k]) && decimal_.number.empty()) decimal_.note(*text, where.place());
     }
     for (int k = 0; k < 4; ++k)
       if (!units_.fits(values[k]))
-        throw std::out_of_range(context + "\"" + names[k] + "\": out of range (above 2147483647)");
+        throw std::out_of_range(context() + "\"" + names[k] +
+                                "\": out of range (above 2147483647)");
     // The far edges are sums, which must stay within the coordinates too.
     for (int k = 0; k < 2; ++k)
       if (!units_.fits(Decimal{values[k].millionths + values[k + 2].millionths}))
-        throw std::out_of_range(context + "\"" + names[k] + "\" + \"" + names[k + 2] +
+        throw std::out_of_range(context() + "\"" + names[k] + "\" + \"" + names[k + 2] +
                                 "\": out of range (above 2147483647)");
-    corner[0] = units_.pixels(values[0], context);
-    corner[1] = units_.pixels(values[1], context);
-    corner[2] = units_.pixels(Decimal{values[0].millionths + values[2].millionths}, context) - 1;
-    corner[3] = units_.pixels(Decimal{values[1].millionths + values[3].millionths}, context) - 1;
+    // A fault of pixels() gets its context put before it here, where one is made.
+    try {
+      corner[0] = units_.pixels(values[0], "");
+      corner[1] = units_.pixels(values[1], "");
+      corner[2] = units_.pixels(Decimal{values[0].millionths + values[2].millionths}, "") - 1;
+      corner[3] = units_.pixels(Decimal{values[1].millionths + values[3].millionths}, "") - 1;
+    } catch (const std::out_of_range& e) {
+      throw std::out_of_range(context() + e.what());
+    }
     return {{corner[0], corner[1]},
             {corner[2], corner[1]},
             {corner[2], corner[3]},
