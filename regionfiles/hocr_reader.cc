@@ -85,24 +85,25 @@ class HocrWalk {
     region.element = kind;
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
     if (std::optional<std::string> id = element.attribute("id")) region.id = std::move(*id);
-    const std::string place = describeRegion(region, static_cast<int>(page_.regions.size()) + 1);
-    const std::string context = fileName_ + ": " + place + ": ";
+    const RegionPlace where{fileName_, region, static_cast<int>(page_.regions.size()) + 1};
     const std::optional<std::string> title = element.attribute("title");
     std::string value;
     const bool poly = title && titleProperty(*title, "poly", value);
     if (!poly && !(title && titleProperty(*title, "bbox", value)))
-      throw std::runtime_error(context + "no \"bbox\" in \"title\"");
-    const std::string property = poly ? "poly" : "bbox";
-    const std::string propertyContext = context + "\"" + property + "\": ";
-    const std::vector<int> v = readCoordinateValues(value, propertyContext, place, decimal_);
+      throw std::runtime_error(where.context() + "no \"bbox\" in \"title\"");
+    const auto propertyContext = [&] {
+      return where.context() + "\"" + (poly ? "poly" : "bbox") + "\": ";
+    };
+    const std::vector<int> v = readCoordinateValues(
+        value, propertyContext, [&] { return where.place(); }, decimal_);
     if (poly) {
       if (v.size() % 2 != 0)
-        throw std::runtime_error(propertyContext + "odd number of values (" +
+        throw std::runtime_error(propertyContext() + "odd number of values (" +
                                  std::to_string(v.size()) + ") in \"" + value + "\"");
       region.contour = valuesToContour(v);
     } else {
       if (v.size() != 4)
-        throw std::runtime_error(propertyContext + "not 4 numbers in \"" + value + "\"");
+        throw std::runtime_error(propertyContext() + "not 4 numbers in \"" + value + "\"");
       region.contour = {{v[0], v[1]}, {v[2] - 1, v[1]}, {v[2] - 1, v[3] - 1}, {v[0], v[3] - 1}};
     }
     page_.regions.push_back(std::move(region));
