@@ -55,6 +55,11 @@ CoordinateDecimals parseCoordinateDecimals(const std::string& text) {
   // Every non-digit ends a number (but a point between digits), and the text's end ends the
   // last one, so "1,2" holds two numbers and "1,2 " three (the last empty).
   CoordinateDecimals result;
+  // Room for every number at once: one more than the separators, counting every point
+  // (those inside a number make the room a little larger than needed).
+  std::size_t separators = 0;
+  for (const char c : text) separators += !isDigit(c);
+  result.values.reserve(separators + 1);
   std::size_t start = 0;
   for (;;) {
     auto where = [&] {
