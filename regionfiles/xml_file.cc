@@ -531,14 +531,14 @@ std::string XmlDocument::check(int& deepest) {
     const pugi::xml_node_type type = node.type();
     if (type != pugi::node_element) {
       if (fault.empty() && (type != pugi::node_pcdata || references))
-        fault = faultOf(node, scratch);
+        fault = faultOf(node, references, scratch);
       return;
     }
     deepest = std::max(deepest, depth);
     const pugi::xml_attribute first = node.first_attribute();
     if (fault.empty() &&
         (node.name()[0] == ':' || (first && (references || first.next_attribute()))))
-      fault = faultOf(node, scratch);
+      fault = faultOf(node, references, scratch);
     if (node != root && declarationsOnRootOnly_)
       for (pugi::xml_attribute a = first; a; a = a.next_attribute())
         if (const char* name = a.name(); name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0)
@@ -575,7 +575,7 @@ pugi::xml_attribute XmlDocument::namespaceBinding(pugi::xml_node element,
   return {};
 }
 
-std::string XmlDocument::faultOf(pugi::xml_node node, std::string& scratch) const {
+std::string XmlDocument::faultOf(pugi::xml_node node, bool references, std::string& scratch) const {
   const auto where = [&](std::size_t within = 0) {
     const std::ptrdiff_t offset = node.offset_debug();
     return offset < 0 ? std::string() : placeOf(text_, static_cast<std::size_t>(offset) + within);
@@ -605,10 +605,24 @@ std::string XmlDocument::faultOf(pugi::xml_node node, std::string& scratch) cons
   }
   if (type != pugi::node_element) return "";
   if (node.name()[0] == ':') return where() + "an element name that starts with ':'";
+  // The names of the first attributes, held for the check of two of one name (compared by
+  // their first byte before the whole); an element with more compares the rest in the tree.
+  constexpr std::size_t kHeld = 16;
+  const char* names[kHeld];
+  std::size_t held = 0;
   for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-    for (pugi::xml_attribute b = node.first_attribute(); b != a; b = b.next_attribute())
-      if (std::strcmp(a.name(), b.name()) == 0)
-        return where() + "element " + node.name() + " has two attributes \"" + a.name() + "\"";
+    const char* name = a.name();
+    bool twice = false;
+    if (held < kHeld) {
+      for (std::size_t k = 0; k < held && !twice; ++k)
+        twice = names[k][0] == name[0] && std::strcmp(names[k], name) == 0;
+      names[held++] = name;
+    } else {
+      for (pugi::xml_attribute b = node.first_attribute(); b != a && !twice; b = b.next_attribute())
+        twice = std::strcmp(b.name(), name) == 0;
+    }
+    if (twice) return where() + "element " + node.name() + " has two attributes \"" + name + "\"";
+    if (!references) continue;
     const std::string_view value = a.value();
     if (value.find('&') != std::string_view::npos &&
         decodeInto(value, utf8_, scratch) != std::string::npos)

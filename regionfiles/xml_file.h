@@ -114,8 +114,9 @@ class XmlDocument {
   // The first fault of a parsed document that the first version refused (empty if none), and
   // its deepest element nesting.
   std::string check(int& deepest);
-  // The fault of one node that the first version refused, or empty.
-  std::string faultOf(pugi::xml_node node, std::string& scratch) const;
+  // The fault of one node that the first version refused, or empty; references: whether
+  // the text holds an '&' (else no attribute value is looked at).
+  std::string faultOf(pugi::xml_node node, bool references, std::string& scratch) const;
   // The deepest element nesting of the document, as far as it was parsed.
   int deepestNesting() const;
   // Calls visit(node, depth) for every node up to where the document ends, in document

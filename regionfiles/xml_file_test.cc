@@ -48,6 +48,13 @@ std::string parsedByReference(const std::string& text) {
   return tinyxml_reference::printXmlDocument(doc);
 }
 
+// " a1='' a2='' ... aN=''".
+std::string numberedAttributes(int n) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += " a" + std::to_string(i) + "=''";
+  return text;
+}
+
 }  // namespace
 
 TEST(ParseXmlText, NamesTheFaultAndItsPlace) {
@@ -57,6 +64,13 @@ TEST(ParseXmlText, NamesTheFaultAndItsPlace) {
       {"<PcGts>", "at the end of the file (it ends too soon): an element is not closed"},
       {"<a></b>", "row 1, column 4: an end tag that does not match the open element"},
       {"<a>\r\n  <b x='1' x='2'/></a>", "row 2, column 4: element b has two attributes \"x\""},
+      {"<a><b H='1' HPOS='2' HEIGHT='3' HEIGHT='4'/></a>",
+       "row 1, column 5: element b has two attributes \"HEIGHT\""},
+      // Past the sixteenth attribute, one of the first sixteen and one of those after again.
+      {"<a" + numberedAttributes(17) + " a3=''/>",
+       "row 1, column 2: element a has two attributes \"a3\""},
+      {"<a" + numberedAttributes(18) + " a18=''/>",
+       "row 1, column 2: element a has two attributes \"a18\""},
       {"<a>\r  <b x=1\"/></a>",
        "row 2, column 8: a malformed attribute (a name, '=' and a value in quotes)"},
       {"<a>\n<b x='&#1a;'/></a>",
