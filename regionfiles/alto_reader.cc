@@ -25,7 +25,7 @@ bool isBlock(std::string_view name) {
 }
 
 // The first child of element named name in the ALTO vocabulary, or null.
-XmlElement childNamed(const XmlElement& element, const std::string& name) {
+XmlElement childNamed(const XmlElement& element, std::string_view name) {
   for (XmlElement child = element.firstChildElement(); child; child = child.nextSiblingElement())
     if (altoName(child) == name) return child;
   return {};
