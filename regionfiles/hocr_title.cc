@@ -1,14 +1,14 @@
 #include "regionfiles/hocr_title.h"
 
-#include <cctype>
-
 namespace segscore {
 
 namespace {
 
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// std::isspace and std::tolower as the classic locale gives them, without the calls (a
+// file holds a class and a title on nearly every element).
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
