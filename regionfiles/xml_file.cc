@@ -386,13 +386,15 @@ std::optional<std::string> XmlElement::attribute(const char* name) const {
 }
 
 std::optional<std::string> XmlElement::text() const {
-  pugi::xml_node first = node_.first_child();
-  while (first && first.type() == pugi::node_pcdata && doc_->isBlankText(first))
-    first = first.next_sibling();
-  if (!first) return std::nullopt;
-  if (first.type() == pugi::node_cdata) return std::string(first.value());
-  if (first.type() != pugi::node_pcdata) return std::nullopt;
-  return doc_->condense(first.value());
+  for (pugi::xml_node first = node_.first_child(); first; first = first.next_sibling()) {
+    const pugi::xml_node_type type = first.type();
+    if (type == pugi::node_cdata) return std::string(first.value());
+    if (type != pugi::node_pcdata) return std::nullopt;
+    // Blank text is passed over: isBlankText's answer, from the one condensing of it.
+    std::string value = doc_->condense(first.value());
+    if (!isBlank(value)) return value;
+  }
+  return std::nullopt;
 }
 
 std::string XmlDocument::decode(std::string_view raw, bool whole) const {
@@ -414,6 +416,7 @@ std::string XmlDocument::condense(std::string_view raw, bool whole) const {
 }
 
 bool XmlDocument::isBlankText(pugi::xml_node node) const {
+  // Whether the condensed text is blank; without an '&' that is whether it is all skipped.
   if (node.type() != pugi::node_pcdata) return false;
   const std::string_view raw = node.value();
   if (raw.find('&') == std::string_view::npos) return skipLeadingSpace(raw, utf8_) == raw.size();
