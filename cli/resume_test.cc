@@ -291,7 +291,12 @@ TEST_F(ResumeTest, AResumeEvaluatesAgainThePagesWhoseFilesChanged) {
   const std::vector<ino_t> after = reportInodes("out");
   for (int i = 0; i < kPages; ++i) {
     SCOPED_TRACE(i + 1);
-    EXPECT_EQ(after[i] == before[i], i != 1 && i != 3);
+    // Page 4's report was removed, so its new file may be given the inode it had: that it is
+    // there again is what shows it was written.
+    if (i == 3)
+      EXPECT_NE(after[i], 0u);
+    else
+      EXPECT_EQ(after[i] == before[i], i != 1);
   }
   ASSERT_EQ(runSegscore({"batch", "data/list.tsv", "--out", "fresh"}, "", dir).status, 0);
   EXPECT_EQ(readFile(dir + "/out/summary.csv"), readFile(dir + "/fresh/summary.csv"));
