@@ -63,6 +63,7 @@ PixelTally tallyInBand(const RegionRuns& runs, bool text, const RowBits& ink,
 struct PairOutcome {
   bool meet = false;  // a painted pixel in both
   int ink = 0;        // ink pixels in both (counted only when asked)
+  int painted = 0;    // painted pixels in both (counted with the ink)
 };
 
 // Walks the rows both parts cover, merging their runs. Without wantInk it stops at the
@@ -81,6 +82,7 @@ PairOutcome compareParts(const RegionRuns& a, const RegionRuns& b, const RowBits
         outcome.meet = true;
         if (!wantInk) return outcome;
         outcome.ink += countInk(ink, y, first, last);
+        outcome.painted += last - first + 1;
       }
       if (a.runs[i][1] < b.runs[j][1])
         ++i;
@@ -244,7 +246,7 @@ SharedCounts classPart(const SharedCounts& rows, std::size_t first, std::size_t 
 }  // namespace
 
 PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const InkPage& page,
-                           std::int64_t rowBudget) {
+                           std::int64_t rowBudget, bool measurePaintedArea) {
   PageComparison c;
   c.gtTextInk.assign(gt.text.size(), 0);
   c.gtNonTextInk.assign(gt.nonText.size(), 0);
@@ -261,6 +263,11 @@ PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const I
   m.resultInk.assign(sideSize(result), 0);
   m.shared.resize(sideSize(gt));
   m.gtCoveredInk.assign(sideSize(gt), 0);
+  if (measurePaintedArea) {
+    m.gtPaintedArea.assign(sideSize(gt), 0);
+    m.resultPaintedArea.assign(sideSize(result), 0);
+    m.sharedPainted.resize(sideSize(gt));
+  }
   CountList* figureInk[] = {&c.gtTextInk, &c.gtNonTextInk, &c.resultTextInk, &c.resultNonTextInk};
   PixelTallyList* tallies[] = {&c.textTallies, &c.nonTextTallies};
   // meeting[result class][ground-truth class]
@@ -284,6 +291,13 @@ PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const I
             const int ink = inkInside(region.runs, band.ink);
             if (list < 4) (*figureInk[list])[region.index] += ink;
             (gtList ? m.gtInk : m.resultInk)[matchIndexOf(list, region.index)] += ink;
+            if (measurePaintedArea) {
+              int painted = 0;
+              forEachRun(region.runs,
+                         [&painted](int, int first, int last) { painted += last - first + 1; });
+              (gtList ? m.gtPaintedArea : m.resultPaintedArea)[matchIndexOf(list, region.index)] +=
+                  painted;
+            }
           }
         }
         BandLabels labels = labelBand(band, page.size.width);
@@ -337,6 +351,9 @@ PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const I
                                  if (o.ink > 0)
                                    m.shared[matchIndexOf(gtList, gtPart.index)].push_back(
                                        {matchIndexOf(resultList, resultPart.index), o.ink});
+                                 if (measurePaintedArea && o.painted > 0)
+                                   m.sharedPainted[matchIndexOf(gtList, gtPart.index)].push_back(
+                                       {matchIndexOf(resultList, resultPart.index), o.painted});
                                });
           }
         }
@@ -344,6 +361,7 @@ PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const I
       rowBudget);
 
   mergeSharedCounts(m.shared);
+  mergeSharedCounts(m.sharedPainted);
   for (auto& byResult : meeting)
     for (MeetingRegions* rows : byResult) mergeMeetingRegions(*rows);
   c.textShared = classPart(m.shared, 0, gt.text.size(), 0, result.text.size());

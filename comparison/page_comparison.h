@@ -43,6 +43,12 @@ struct MatchingMeasures {
   // regions of one side counts once.
   std::int64_t inkInGroundTruth[2] = {0, 0}, inkInResult[2] = {0, 0};
   std::int64_t inkInBoth[2] = {0, 0}, inkInEither[2] = {0, 0};
+  // Only when comparePage is asked to measure painted area (else empty): per region, the page
+  // pixels its filled outline paints, painted alone and clipped to the page; per ground-truth
+  // region, every result region whose painted pixels it shares, by index (ascending), with the
+  // painted pixels inside both (> 0).
+  CountList gtPaintedArea, resultPaintedArea;
+  SharedCounts sharedPainted;
 };
 
 struct PageComparison {
@@ -74,10 +80,12 @@ int matchingIndex(const SweptSide& side, int list, int i);
 // the pixel lists (collectRegionPixels, buildOverlapMatrix, tallyTextPixels,
 // countOverlappingRegions) of the same regions, the oversized ones left out; matching's are
 // those of every region painted alone on the whole page. rowBudget bounds the region rows
-// painted at once (region_bands.h). Time and memory: the painted runs of one band, plus the
-// pairs of regions that share ink or whose outlines meet.
+// painted at once (region_bands.h). measurePaintedArea fills matching's painted areas, which
+// otherwise stay empty and cost nothing. Time and memory: the painted runs of one band, plus
+// the pairs of regions that share ink or whose outlines meet.
 PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const InkPage& page,
-                           std::int64_t rowBudget = kBandRowBudget);
+                           std::int64_t rowBudget = kBandRowBudget,
+                           bool measurePaintedArea = false);
 
 // comparePage of sides without oversized regions.
 PageComparison comparePage(const ContourList& gtText, const ContourList& gtNonText,

@@ -6,6 +6,7 @@
 #include "measures/test_support.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <random>
 #include <set>
@@ -143,7 +144,7 @@ TEST(ComparePage, MatchingMeasuresEveryRegionPaintedAlone) {
     SweptSide result{regionsFor(rng, size, gt.text), regionsFor(rng, size, gt.nonText), {}, {}};
     result.oversizedText = regionsFor(rng, size, gt.oversizedText);
     result.oversizedNonText = regionsFor(rng, size, gt.text);
-    const PageComparison c = comparePage(gt, result, page, budgets[trial % 3]);
+    const PageComparison c = comparePage(gt, result, page, budgets[trial % 3], true);
 
     // The figures' measures are those of the counted regions alone.
     const PageComparison counted =
@@ -156,6 +157,10 @@ TEST(ComparePage, MatchingMeasuresEveryRegionPaintedAlone) {
     ASSERT_EQ(c.nonTextTallies, counted.nonTextTallies);
     ASSERT_EQ(c.textOnNonText, counted.textOnNonText);
     ASSERT_EQ(c.nonTextOnText, counted.nonTextOnText);
+    // Painted areas only when asked for.
+    ASSERT_TRUE(counted.matching.gtPaintedArea.empty() &&
+                counted.matching.resultPaintedArea.empty() &&
+                counted.matching.sharedPainted.empty());
 
     // Both sides in matching order, each region's ink positions painted alone.
     const auto matchingOrder = [](const SweptSide& side) {
@@ -180,6 +185,29 @@ TEST(ComparePage, MatchingMeasuresEveryRegionPaintedAlone) {
     ASSERT_EQ(c.matching.gtInk, countRegionPixels(gtInk));
     ASSERT_EQ(c.matching.resultInk, countRegionPixels(resultInk));
     ASSERT_EQ(c.matching.shared, nonZeroEntries(buildOverlapMatrix(gtInk, resultInk)));
+
+    // Painted areas: each region painted alone on the whole page.
+    const auto masksOf = [&](const ContourList& regions) {
+      std::vector<cv::Mat> masks;
+      for (std::size_t i = 0; i < regions.size(); ++i) {
+        masks.push_back(cv::Mat::zeros(size, CV_8UC1));
+        if (!regions[i].empty())
+          cv::drawContours(masks.back(), regions, static_cast<int>(i), 255, cv::FILLED, cv::LINE_8);
+      }
+      return masks;
+    };
+    const std::vector<cv::Mat> gtMasks = masksOf(gtAll), resultMasks = masksOf(resultAll);
+    SharedCounts sharedPainted(gtMasks.size());
+    for (std::size_t g = 0; g < gtMasks.size(); ++g) {
+      ASSERT_EQ(c.matching.gtPaintedArea[g], cv::countNonZero(gtMasks[g])) << "region " << g;
+      for (std::size_t r = 0; r < resultMasks.size(); ++r)
+        if (const int both = cv::countNonZero(gtMasks[g] & resultMasks[r]); both > 0)
+          sharedPainted[g].push_back({static_cast<int>(r), both});
+    }
+    ASSERT_EQ(c.matching.sharedPainted, sharedPainted);
+    for (std::size_t r = 0; r < resultMasks.size(); ++r)
+      ASSERT_EQ(c.matching.resultPaintedArea[r], cv::countNonZero(resultMasks[r]))
+          << "region " << r;
 
     const auto gtSets = positionsOf(gtInk, size), resultSets = positionsOf(resultInk, size);
     std::set<int> anyResult;

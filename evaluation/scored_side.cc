@@ -100,7 +100,7 @@ void renumberMeeting(MeetingRegions& rows, const std::vector<int>& rowIndex,
 
 ScoredPage scorePage(const ContourList& gtContours, const LabelList& gtLabels,
                      const ContourList& resultContours, const LabelList& resultLabels,
-                     const InkPage& page, std::int64_t rowBudget) {
+                     const InkPage& page, std::int64_t rowBudget, bool measurePaintedArea) {
   ScoredPage scored;
   ScoredSide& gt = scored.groundTruth;
   ScoredSide& result = scored.result;
@@ -108,7 +108,7 @@ ScoredPage scorePage(const ContourList& gtContours, const LabelList& gtLabels,
   gt = selectSide(gtContours, gtLabels, page.size, gtSwept);
   result = selectSide(resultContours, resultLabels, page.size, resultSwept);
   PageComparison& c = scored.comparison;
-  c = comparePage(gtSwept, resultSwept, page, rowBudget);
+  c = comparePage(gtSwept, resultSwept, page, rowBudget, measurePaintedArea);
   gt.text = std::move(gtSwept.text);
   gt.nonText = std::move(gtSwept.nonText);
   result.text = std::move(resultSwept.text);

@@ -32,9 +32,10 @@ struct ScoredPage {
 // Splits each side by label into text (1) and non-text (0), leaves out of the figures the
 // regions above three quarters of the page or without ink, and measures the rest (the
 // oversized ones for region matching only); a region of another label is kUnlabelled. REQUIRES:
-// each label list as long as its contour list.
+// each label list as long as its contour list. measurePaintedArea: as comparePage's.
 ScoredPage scorePage(const ContourList& gtContours, const LabelList& gtLabels,
                      const ContourList& resultContours, const LabelList& resultLabels,
-                     const InkPage& page, std::int64_t rowBudget = kBandRowBudget);
+                     const InkPage& page, std::int64_t rowBudget = kBandRowBudget,
+                     bool measurePaintedArea = false);
 
 }  // namespace segscore
