@@ -1,6 +1,7 @@
 #include "comparison/page_comparison.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace segscore {
 
@@ -8,116 +9,157 @@ namespace {
 
 enum SweptList { kGtText, kGtNonText, kResultText, kResultNonText };
 
-// Calls span(y, first, last) for every run of runs, top to bottom, left to right.
-template <class Span>
-void forEachRun(const RegionRuns& runs, Span span) {
-  for (int row = 0; row < runs.box.height; ++row) {
-    for (int k = runs.rowStart[row]; k < runs.rowStart[row + 1]; ++k) {
-      span(runs.box.y + row, runs.runs[k][0], runs.runs[k][1]);
-    }
-  }
-}
+// The sweep's lists, in the order forEachPaintedBand takes them: the four the figures count
+// first (as judgePageInk takes them), then the oversized ones.
+constexpr int kSweptLists = 8;
 
-// The union of the result's text and of its non-text regions in the band's rows: a ground
-// truth pixel is labelled text inside the first, non-text inside the second only.
-struct BandLabels {
-  RowBits text, nonText;
+bool isGtList(int list) { return list == kGtText || list == kGtNonText || list == 4 || list == 5; }
+
+// A region's runs in one common stretch.
+struct PieceRegion {
+  int list;
+  const BandRegion* region;
+  RunSpan runs;
 };
 
-BandLabels labelBand(const PaintedBand& band, int width) {
-  const int rows = band.bottom - band.top;
-  BandLabels labels{makeRowBits(band.top, rows, width), makeRowBits(band.top, rows, width)};
-  for (const auto& marked :
-       {std::pair{kResultText, &labels.text}, std::pair{kResultNonText, &labels.nonText}}) {
-    RowBits& bits = *marked.second;
-    for (const BandRegion& region : band.lists[marked.first]) {
-      forEachRun(region.runs,
-                 [&bits](int y, int first, int last) { setSpan(bits, y, first, last); });
-    }
-  }
-  return labels;
-}
-
-int inkInside(const RegionRuns& runs, const RowBits& ink) {
-  int count = 0;
-  forEachRun(runs, [&](int y, int first, int last) { count += countInk(ink, y, first, last); });
-  return count;
-}
-
-// The region's ink labelled its own class (agreeing) and the other one (disagreeing).
-PixelTally tallyInBand(const RegionRuns& runs, bool text, const RowBits& ink,
-                       const BandLabels& labels) {
-  PixelTally tally;
-  forEachRun(runs, [&](int y, int first, int last) {
-    const std::uint64_t* in = ink.row(y);
-    const std::uint64_t* t = labels.text.row(y);
-    const std::uint64_t* n = labels.nonText.row(y);
-    const int asText = countSpan(first, last, [&](int i) { return in[i] & t[i]; });
-    const int asNonText = countSpan(first, last, [&](int i) { return in[i] & ~t[i] & n[i]; });
-    tally.agreeing += text ? asText : asNonText;
-    tally.disagreeing += text ? asNonText : asText;
+// Calls visit(top, bottom, regions) for every stretch of the band's rows [top, bottom) in
+// which no region's runs change, with the regions of the lists named in wanted that have runs
+// there. A region is looked at only in the stretches its rows cover: the work is the regions'
+// stretches plus, per common stretch, the regions in it.
+template <class Visit>
+void forEachCommonStretch(const PaintedBand& band, std::initializer_list<int> wanted, Visit visit) {
+  struct Walked {
+    int list;
+    const BandRegion* region;
+    StretchWalk walk;
+  };
+  std::vector<std::pair<int, const BandRegion*>> order;
+  for (int list : wanted)
+    for (const BandRegion& region : band.lists[list])
+      if (!region.painted.empty()) order.push_back({list, &region});
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return a.second->painted.extent.y < b.second->painted.extent.y;
   });
-  return tally;
+  std::vector<Walked> active;
+  std::vector<PieceRegion> regions;
+  std::size_t next = 0;
+  int y = order.empty() ? band.bottom : order.front().second->painted.extent.y;
+  while (y < band.bottom) {
+    active.erase(std::remove_if(active.begin(), active.end(),
+                                [y](const Walked& w) {
+                                  const cv::Rect& e = w.region->painted.extent;
+                                  return e.y + e.height <= y;
+                                }),
+                 active.end());
+    for (; next < order.size() && order[next].second->painted.extent.y <= y; ++next)
+      active.push_back(
+          {order[next].first, order[next].second, StretchWalk(order[next].second->painted)});
+    const int nextStart = next < order.size() ? order[next].second->painted.extent.y : band.bottom;
+    if (active.empty()) {
+      y = nextStart;
+      continue;
+    }
+    int end = std::min(nextStart, band.bottom);
+    regions.clear();
+    for (Walked& w : active) {
+      const RunSpan runs = w.walk.at(y);
+      end = std::min(end, w.walk.nextChange(y));
+      if (!runs.empty()) regions.push_back({w.list, w.region, runs});
+    }
+    if (!regions.empty()) visit(y, end, regions);
+    y = end;
+  }
+}
+
+// The union of the runs of the regions of lists a and b (-1: none) in a common stretch.
+void unionOf(const std::vector<PieceRegion>& regions, int a, int b, std::vector<cv::Vec2i>& out) {
+  out.clear();
+  for (const PieceRegion& r : regions)
+    if (r.list == a || r.list == b) out.insert(out.end(), r.runs.begin, r.runs.end);
+  mergeRuns(out);
 }
 
 struct PairOutcome {
-  bool meet = false;  // a painted pixel in both
-  int ink = 0;        // ink pixels in both (counted only when asked)
-  int painted = 0;    // painted pixels in both (counted with the ink)
+  bool meet = false;         // a painted pixel in both
+  std::int64_t ink = 0;      // ink pixels in both
+  std::int64_t painted = 0;  // painted pixels in both
 };
 
-// Walks the rows both parts cover, merging their runs. Without wantInk it stops at the
-// first shared pixel.
-PairOutcome compareParts(const RegionRuns& a, const RegionRuns& b, const RowBits& ink,
-                         bool wantInk) {
+// Walks the rows both parts paint, stretch by stretch where neither changes.
+PairOutcome compareParts(const PaintedStretches& a, const PaintedStretches& b, const BandInk& ink) {
   PairOutcome outcome;
-  const cv::Rect common = a.box & b.box;
-  for (int y = common.y; y < common.y + common.height; ++y) {
-    int i = a.rowStart[y - a.box.y], endA = a.rowStart[y - a.box.y + 1];
-    int j = b.rowStart[y - b.box.y], endB = b.rowStart[y - b.box.y + 1];
-    while (i < endA && j < endB) {
-      const int first = std::max(a.runs[i][0], b.runs[j][0]);
-      const int last = std::min(a.runs[i][1], b.runs[j][1]);
-      if (first <= last) {
+  const cv::Rect common = a.extent & b.extent;
+  if (common.empty()) return outcome;
+  StretchWalk wa(a), wb(b);
+  for (int y = common.y, bottom = common.y + common.height; y < bottom;) {
+    const RunSpan ra = wa.at(y), rb = wb.at(y);
+    const int end = std::min({bottom, wa.nextChange(y), wb.nextChange(y)});
+    if (!ra.empty() && !rb.empty())
+      forEachCommonRun(ra, rb, [&](int first, int last) {
         outcome.meet = true;
-        if (!wantInk) return outcome;
-        outcome.ink += countInk(ink, y, first, last);
-        outcome.painted += last - first + 1;
-      }
-      if (a.runs[i][1] < b.runs[j][1])
-        ++i;
-      else
-        ++j;
-    }
+        outcome.ink += ink.count(first, last, y, end);
+        outcome.painted += static_cast<std::int64_t>(last - first + 1) * (end - y);
+      });
+    y = end;
   }
   return outcome;
 }
 
-// Calls visit(gtPart, resultPart) for every pair of parts whose boxes in the band meet. The
-// ground-truth parts are filed under each 64-column stretch their box covers, so a result
-// part looks only at those filed under its own stretches.
+// A part of a band's region as the pair search takes it.
+struct Candidate {
+  bool gt;
+  int list;
+  const BandRegion* region;
+};
+
+// Calls visit(gtList, gtPart, resultList, resultPart) for every pair of a ground-truth and a
+// result part of the band whose painted extents meet. Parts are taken by their first row; each
+// looks, in every stretch of 64 columns its extent covers, at the other side's parts begun
+// above it and not yet ended, so that the work is the parts' stretches of columns plus the
+// pairs whose extents meet there.
 template <class Visit>
-void forEachMeetingPair(const std::vector<BandRegion>& gt, const std::vector<BandRegion>& result,
-                        int width, Visit visit) {
-  if (gt.empty() || result.empty()) return;
+void forEachMeetingPair(const PaintedBand& band, int width, Visit visit) {
+  std::vector<Candidate> parts;
+  bool gtParts = false, resultParts = false;
+  for (int list = 0; list < kSweptLists; ++list)
+    for (const BandRegion& region : band.lists[list])
+      if (!region.painted.empty()) {
+        parts.push_back({isGtList(list), list, &region});
+        (isGtList(list) ? gtParts : resultParts) = true;
+      }
+  if (!gtParts || !resultParts) return;
+  std::stable_sort(parts.begin(), parts.end(), [](const Candidate& a, const Candidate& b) {
+    return a.region->painted.extent.y < b.region->painted.extent.y;
+  });
   constexpr int kStretch = 64;
-  std::vector<std::vector<int>> stretches((width + kStretch - 1) / kStretch);
-  for (std::size_t j = 0; j < gt.size(); ++j) {
-    const cv::Rect& box = gt[j].runs.box;
-    for (int s = box.x / kStretch; s <= (box.x + box.width - 1) / kStretch; ++s)
-      stretches[s].push_back(static_cast<int>(j));
-  }
-  // Per ground-truth part, the last result part (counted from 1) that looked at it.
-  std::vector<std::size_t> lookedAt(gt.size(), 0);
-  for (std::size_t i = 0; i < result.size(); ++i) {
-    const cv::Rect& box = result[i].runs.box;
+  // Per stretch of columns and side, the parts filed there.
+  std::vector<std::vector<int>> filed[2];
+  filed[0].resize((width + kStretch - 1) / kStretch);
+  filed[1].resize(filed[0].size());
+  // Per part, the last part (counted from 1) that looked at it.
+  std::vector<std::size_t> lookedAt(parts.size(), 0);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const cv::Rect& box = parts[i].region->painted.extent;
+    const int own = parts[i].gt ? 0 : 1;
     for (int s = box.x / kStretch; s <= (box.x + box.width - 1) / kStretch; ++s) {
-      for (int j : stretches[s]) {
+      std::vector<int>& others = filed[1 - own][s];
+      for (std::size_t k = 0; k < others.size();) {
+        const int j = others[k];
+        const cv::Rect& other = parts[j].region->painted.extent;
+        if (other.y + other.height <= box.y) {  // ended above: it meets no later part
+          others[k] = others.back();
+          others.pop_back();
+          continue;
+        }
+        ++k;
         if (lookedAt[j] == i + 1) continue;
         lookedAt[j] = i + 1;
-        if ((gt[j].runs.box & box).empty()) continue;
-        visit(gt[j], result[i]);
+        if (other.x > box.x + box.width - 1 || box.x > other.x + other.width - 1) continue;
+        const Candidate& g = parts[i].gt ? parts[i] : parts[j];
+        const Candidate& r = parts[i].gt ? parts[j] : parts[i];
+        visit(g.list, *g.region, r.list, *r.region);
       }
+      filed[own][s].push_back(static_cast<int>(i));
     }
   }
 }
@@ -153,82 +195,9 @@ void mergeMeetingRegions(MeetingRegions& rows) {
   }
 }
 
-}  // namespace
-
-int matchingIndex(const SweptSide& side, int list, int i) {
-  const std::size_t before[4] = {
-      0, side.text.size(), side.text.size() + side.nonText.size(),
-      side.text.size() + side.nonText.size() + side.oversizedText.size()};
-  return static_cast<int>(before[list]) + i;
-}
-
-namespace {
-
-// The sweep's lists, in the order forEachPaintedBand takes them: the four the figures count
-// first (as judgePageInk takes them), then the oversized ones.
-constexpr int kSweptLists = 8;
-constexpr int kGtLists[4] = {kGtText, kGtNonText, 4, 5};
-constexpr int kResultLists[4] = {kResultText, kResultNonText, 6, 7};
-
 std::size_t sideSize(const SweptSide& side) {
   return side.text.size() + side.nonText.size() + side.oversizedText.size() +
          side.oversizedNonText.size();
-}
-
-// Sets the bits of every painted run of the regions.
-void paintInto(RowBits& bits, const std::vector<BandRegion>& regions) {
-  for (const BandRegion& region : regions)
-    forEachRun(region.runs, [&bits](int y, int first, int last) { setSpan(bits, y, first, last); });
-}
-
-// Adds to the matching counts of class cls the band's ink inside the result's union of the
-// class (result), and inside the ground truth's union of the class (the regions of lists a
-// and b) alone and with the result's. The ground truth's union is built one row at a time, in
-// a buffer of one row: no band of bits beside those the tallies hold.
-void countUnions(const RowBits& ink, const std::vector<BandRegion>& a,
-                 const std::vector<BandRegion>& b, const RowBits& result, MatchingMeasures& m,
-                 int cls) {
-  std::int64_t inResult = 0;
-  for (std::size_t i = 0; i < ink.bits.size(); ++i)
-    inResult += countBits(ink.bits[i] & result.bits[i]);
-  std::vector<const RegionRuns*> regions;
-  for (const auto* list : {&a, &b})
-    for (const BandRegion& region : *list)
-      if (!region.runs.box.empty()) regions.push_back(&region.runs);
-  std::stable_sort(regions.begin(), regions.end(),
-                   [](const RegionRuns* x, const RegionRuns* y) { return x->box.y < y->box.y; });
-  RowBits row = makeRowBits(0, 1, ink.words * 64);
-  std::vector<const RegionRuns*> active;
-  std::size_t next = 0;
-  std::int64_t inGt = 0, inBoth = 0;
-  for (int y = ink.top; y < ink.top + ink.rows; ++y) {
-    active.erase(std::remove_if(active.begin(), active.end(),
-                                [y](const RegionRuns* r) { return r->box.y + r->box.height <= y; }),
-                 active.end());
-    for (; next < regions.size() && regions[next]->box.y <= y; ++next)
-      active.push_back(regions[next]);
-    if (active.empty()) continue;
-    int lo = ink.words, hi = -1;
-    for (const RegionRuns* r : active) {
-      for (int k = r->rowStart[y - r->box.y]; k < r->rowStart[y - r->box.y + 1]; ++k) {
-        setSpan(row, 0, r->runs[k][0], r->runs[k][1]);
-        lo = std::min(lo, r->runs[k][0] >> 6);
-        hi = std::max(hi, r->runs[k][1] >> 6);
-      }
-    }
-    const std::uint64_t* in = ink.row(y);
-    const std::uint64_t* res = result.row(y);
-    for (int i = lo; i <= hi; ++i) {
-      const std::uint64_t g = row.bits[i] & in[i];
-      inGt += countBits(g);
-      inBoth += countBits(g & res[i]);
-      row.bits[i] = 0;
-    }
-  }
-  m.inkInGroundTruth[cls] += inGt;
-  m.inkInResult[cls] += inResult;
-  m.inkInBoth[cls] += inBoth;
-  m.inkInEither[cls] += inGt + inResult - inBoth;
 }
 
 // The entries of rows [first, first + count) whose index lies in [from, from + size),
@@ -244,6 +213,13 @@ SharedCounts classPart(const SharedCounts& rows, std::size_t first, std::size_t 
 }
 
 }  // namespace
+
+int matchingIndex(const SweptSide& side, int list, int i) {
+  const std::size_t before[4] = {
+      0, side.text.size(), side.text.size() + side.nonText.size(),
+      side.text.size() + side.nonText.size() + side.oversizedText.size()};
+  return static_cast<int>(before[list]) + i;
+}
 
 PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const InkPage& page,
                            std::int64_t rowBudget, bool measurePaintedArea) {
@@ -275,88 +251,96 @@ PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const I
                                    {&c.nonTextOnText, &c.nonTextOnNonText}};
   // Per swept list: its side and its list on that side (0 to 3).
   const auto matchIndexOf = [&](int swept, int i) {
-    const bool gtList = swept == kGtText || swept == kGtNonText || swept == 4 || swept == 5;
     const int local = swept < 4 ? swept % 2 : swept % 2 + 2;
-    return matchingIndex(gtList ? gt : result, local, i);
+    return matchingIndex(isGtList(swept) ? gt : result, local, i);
   };
+  // The unions of a common stretch, kept between stretches for their memory.
+  std::vector<cv::Vec2i> labelText, labelNonText, onlyNonText, resultClass[2], resultAny,
+      gtClass[2];
 
   forEachPaintedBand(
       {&gt.text, &gt.nonText, &result.text, &result.nonText, &gt.oversizedText,
        &gt.oversizedNonText, &result.oversizedText, &result.oversizedNonText},
       page,
       [&](const PaintedBand& band) {
+        const BandInk& ink = band.ink;
         for (int list = 0; list < kSweptLists; ++list) {
-          const bool gtList = list == kGtText || list == kGtNonText || list == 4 || list == 5;
           for (const BandRegion& region : band.lists[list]) {
-            const int ink = inkInside(region.runs, band.ink);
-            if (list < 4) (*figureInk[list])[region.index] += ink;
-            (gtList ? m.gtInk : m.resultInk)[matchIndexOf(list, region.index)] += ink;
-            if (measurePaintedArea) {
-              int painted = 0;
-              forEachRun(region.runs,
-                         [&painted](int, int first, int last) { painted += last - first + 1; });
-              (gtList ? m.gtPaintedArea : m.resultPaintedArea)[matchIndexOf(list, region.index)] +=
-                  painted;
+            std::int64_t inside = 0, painted = 0;
+            for (const RowStretch& s : region.painted.stretches) {
+              const RunSpan runs{region.painted.runs.data() + s.firstRun,
+                                 region.painted.runs.data() + s.endRun};
+              inside += ink.count(runs, s.top, s.bottom);
+              for (const cv::Vec2i* r = runs.begin; r != runs.end; ++r)
+                painted += static_cast<std::int64_t>((*r)[1] - (*r)[0] + 1) * (s.bottom - s.top);
             }
-          }
-        }
-        BandLabels labels = labelBand(band, page.size.width);
-        // Without oversized result regions a region's ink inside any result region is what its
-        // tally labels, either way.
-        const bool oversizedResults = !band.lists[6].empty() || !band.lists[7].empty();
-        for (int gtClass = 0; gtClass < 2; ++gtClass) {
-          for (const BandRegion& region : band.lists[gtClass]) {
-            const PixelTally t = tallyInBand(region.runs, gtClass == 0, band.ink, labels);
-            PixelTally& total = (*tallies[gtClass])[region.index];
-            total.agreeing += t.agreeing;
-            total.disagreeing += t.disagreeing;
-            if (!oversizedResults)
-              m.gtCoveredInk[matchIndexOf(gtClass, region.index)] += t.agreeing + t.disagreeing;
+            if (list < 4) (*figureInk[list])[region.index] += static_cast<int>(inside);
+            const int at = matchIndexOf(list, region.index);
+            (isGtList(list) ? m.gtInk : m.resultInk)[at] += static_cast<int>(inside);
+            if (measurePaintedArea)
+              (isGtList(list) ? m.gtPaintedArea : m.resultPaintedArea)[at] +=
+                  static_cast<int>(painted);
           }
         }
 
-        // Each side's union of regions by class, the oversized ones included: the tallies are
-        // done with the result's labels, which become its unions in place.
-        RowBits* resultUnion[2] = {&labels.text, &labels.nonText};
-        paintInto(*resultUnion[0], band.lists[6]);
-        paintInto(*resultUnion[1], band.lists[7]);
-        for (int cls = 0; cls < 2; ++cls)
-          countUnions(band.ink, band.lists[kGtLists[cls]], band.lists[kGtLists[cls + 2]],
-                      *resultUnion[cls], m, cls);
-        for (const int list : kGtLists) {
-          if (!oversizedResults && (list == kGtText || list == kGtNonText)) continue;
-          for (const BandRegion& region : band.lists[list]) {
-            int covered = 0;
-            forEachRun(region.runs, [&](int y, int first, int last) {
-              const std::uint64_t* in = band.ink.row(y);
-              const std::uint64_t* t = resultUnion[0]->row(y);
-              const std::uint64_t* n = resultUnion[1]->row(y);
-              covered += countSpan(first, last, [&](int i) { return in[i] & (t[i] | n[i]); });
+        // What depends on the unions of regions, once a common stretch: the result's labels
+        // (its counted text and non-text regions; text outranks non-text), each side's union
+        // by class with the oversized regions, and the result's union of every region.
+        forEachCommonStretch(
+            band, {0, 1, 2, 3, 4, 5, 6, 7},
+            [&](int top, int bottom, const std::vector<PieceRegion>& regions) {
+              unionOf(regions, kResultText, -1, labelText);
+              unionOf(regions, kResultNonText, -1, labelNonText);
+              onlyNonText.clear();
+              subtractRuns(spanOf(labelNonText), spanOf(labelText), onlyNonText);
+              unionOf(regions, kResultText, 6, resultClass[0]);
+              unionOf(regions, kResultNonText, 7, resultClass[1]);
+              unionOf(regions, kGtText, 4, gtClass[0]);
+              unionOf(regions, kGtNonText, 5, gtClass[1]);
+              resultAny = resultClass[0];
+              resultAny.insert(resultAny.end(), resultClass[1].begin(), resultClass[1].end());
+              mergeRuns(resultAny);
+              for (const PieceRegion& r : regions) {
+                if (!isGtList(r.list)) continue;
+                const int at = matchIndexOf(r.list, r.region->index);
+                m.gtCoveredInk[at] +=
+                    static_cast<int>(ink.countBoth(r.runs, spanOf(resultAny), top, bottom));
+                if (r.list != kGtText && r.list != kGtNonText) continue;
+                const int asText =
+                    static_cast<int>(ink.countBoth(r.runs, spanOf(labelText), top, bottom));
+                const int asNonText =
+                    static_cast<int>(ink.countBoth(r.runs, spanOf(onlyNonText), top, bottom));
+                PixelTally& tally = (*tallies[r.list])[r.region->index];
+                tally.agreeing += r.list == kGtText ? asText : asNonText;
+                tally.disagreeing += r.list == kGtText ? asNonText : asText;
+              }
+              for (int cls = 0; cls < 2; ++cls) {
+                const std::int64_t inGt = ink.count(spanOf(gtClass[cls]), top, bottom);
+                const std::int64_t inResult = ink.count(spanOf(resultClass[cls]), top, bottom);
+                const std::int64_t inBoth =
+                    ink.countBoth(spanOf(gtClass[cls]), spanOf(resultClass[cls]), top, bottom);
+                m.inkInGroundTruth[cls] += inGt;
+                m.inkInResult[cls] += inResult;
+                m.inkInBoth[cls] += inBoth;
+                m.inkInEither[cls] += inGt + inResult - inBoth;
+              }
             });
-            m.gtCoveredInk[matchIndexOf(list, region.index)] += covered;
-          }
-        }
 
-        for (int g = 0; g < 4; ++g) {
-          for (int r = 0; r < 4; ++r) {
-            const int gtList = kGtLists[g], resultList = kResultLists[r];
-            // Only the regions the figures count meet for the block figures.
-            const bool counted = g < 2 && r < 2;
-            forEachMeetingPair(band.lists[gtList], band.lists[resultList], page.size.width,
-                               [&](const BandRegion& gtPart, const BandRegion& resultPart) {
-                                 const PairOutcome o =
-                                     compareParts(gtPart.runs, resultPart.runs, band.ink, true);
-                                 if (counted && o.meet)
-                                   (*meeting[r][g])[resultPart.index].push_back(gtPart.index);
-                                 if (o.ink > 0)
-                                   m.shared[matchIndexOf(gtList, gtPart.index)].push_back(
-                                       {matchIndexOf(resultList, resultPart.index), o.ink});
-                                 if (measurePaintedArea && o.painted > 0)
-                                   m.sharedPainted[matchIndexOf(gtList, gtPart.index)].push_back(
-                                       {matchIndexOf(resultList, resultPart.index), o.painted});
-                               });
-          }
-        }
+        forEachMeetingPair(
+            band, page.size.width,
+            [&](int gtList, const BandRegion& gtPart, int resultList,
+                const BandRegion& resultPart) {
+              const PairOutcome o = compareParts(gtPart.painted, resultPart.painted, ink);
+              if (!o.meet) return;
+              // Only the regions the figures count meet for the block figures.
+              if (gtList < 4 && resultList < 4)
+                (*meeting[resultList - 2][gtList])[resultPart.index].push_back(gtPart.index);
+              const int g = matchIndexOf(gtList, gtPart.index);
+              const int r = matchIndexOf(resultList, resultPart.index);
+              if (o.ink > 0) m.shared[g].push_back({r, static_cast<int>(o.ink)});
+              if (measurePaintedArea)
+                m.sharedPainted[g].push_back({r, static_cast<int>(o.painted)});
+            });
       },
       rowBudget);
 
@@ -381,35 +365,33 @@ cv::Mat judgePageInk(const ContourList& gtText, const ContourList& gtNonText,
                      const ContourList& resultText, const ContourList& resultNonText,
                      const InkPage& page, std::int64_t rowBudget) {
   cv::Mat codes = cv::Mat::zeros(page.size, CV_8UC1);
+  std::vector<cv::Vec2i> unions[4];
   forEachPaintedBand(
       {&gtText, &gtNonText, &resultText, &resultNonText}, page,
       [&](const PaintedBand& band) {
-        const BandLabels labels = labelBand(band, page.size.width);
-        const auto bit = [](const RowBits& bits, int y, int x) {
-          return (bits.row(y)[x >> 6] >> (x & 63)) & 1;
-        };
-        const auto mark = [&](int list, auto code) {
-          for (const BandRegion& region : band.lists[list]) {
-            forEachRun(region.runs, [&](int y, int first, int last) {
-              uchar* row = codes.ptr<uchar>(y);
-              for (int x = first; x <= last; ++x)
-                if (bit(band.ink, y, x)) row[x] = code(row[x], y, x);
+        forEachCommonStretch(
+            band, {0, 1, 2, 3}, [&](int top, int bottom, const std::vector<PieceRegion>& regions) {
+              for (int list = 0; list < 4; ++list) unionOf(regions, list, -1, unions[list]);
+              // Text outranks non-text: a position in both kinds of result region is labelled
+              // text; the ground truth's bits are added to the label.
+              const auto mark = [&](int list, auto code) {
+                for (int y = top; y < bottom; ++y) {
+                  const std::uint64_t* in = band.ink.bits.row(y);
+                  uchar* row = codes.ptr<uchar>(y);
+                  for (const cv::Vec2i& run : unions[list])
+                    for (int x = run[0]; x <= run[1]; ++x)
+                      if ((in[x >> 6] >> (x & 63)) & 1) row[x] = code(row[x]);
+                }
+              };
+              mark(kResultNonText, [](uchar was) {
+                return static_cast<uchar>((was & ~3) | kLabelledNonTextPixel);
+              });
+              mark(kResultText,
+                   [](uchar was) { return static_cast<uchar>((was & ~3) | kLabelledTextPixel); });
+              mark(kGtText, [](uchar was) { return static_cast<uchar>(was | kInGroundTruthText); });
+              mark(kGtNonText,
+                   [](uchar was) { return static_cast<uchar>(was | kInGroundTruthNonText); });
             });
-          }
-        };
-        // Text outranks non-text: a position in both kinds of result region is labelled text.
-        const auto label = [&](uchar was, int y, int x) -> uchar {
-          const uchar l = bit(labels.text, y, x)      ? kLabelledTextPixel
-                          : bit(labels.nonText, y, x) ? kLabelledNonTextPixel
-                                                      : kUnlabelledPixel;
-          return static_cast<uchar>((was & ~3) | l);
-        };
-        mark(kResultText, label);
-        mark(kResultNonText, label);
-        mark(kGtText,
-             [](uchar was, int, int) { return static_cast<uchar>(was | kInGroundTruthText); });
-        mark(kGtNonText,
-             [](uchar was, int, int) { return static_cast<uchar>(was | kInGroundTruthNonText); });
       },
       rowBudget);
   return codes;

@@ -159,7 +159,167 @@ void fillEdges(std::vector<Edge> edges, cv::Size pageSize, cv::Rect window, cv::
   }
 }
 
+// A side's pixels inside the window in rows top..bottom (inclusive), columns first..last.
+struct Piece {
+  int top, bottom, first, last;
+};
+
+// Every side's pixels inside the window: a side along a row or a column as one piece, a
+// slanted one as a piece a row (an 8-connected line's pixels in a row are side by side).
+std::vector<Piece> sidePieces(const Contour& polygon, cv::Size pageSize, cv::Rect window) {
+  std::vector<Piece> pieces;
+  const int right = window.x + window.width - 1, bottom = window.y + window.height - 1;
+  cv::Point previous = polygon.back();
+  for (const cv::Point& p : polygon) {
+    const cv::Point a = previous;
+    previous = p;
+    if (a.x == p.x || a.y == p.y) {
+      const Piece piece{
+          std::max(std::min(a.y, p.y), window.y), std::min(std::max(a.y, p.y), bottom),
+          std::max(std::min(a.x, p.x), window.x), std::min(std::max(a.x, p.x), right)};
+      if (piece.first <= piece.last && piece.top <= piece.bottom) pieces.push_back(piece);
+      continue;
+    }
+    cv::LineIterator line(pageSize, a, p, 8, true);
+    bool open = false;
+    for (int i = 0; i < line.count; ++i, ++line) {
+      const cv::Point at = line.pos();
+      if (!window.contains(at)) continue;
+      Piece& last = pieces.back();
+      if (open && last.top == at.y && at.x >= last.first - 1 && at.x <= last.last + 1) {
+        last.first = std::min(last.first, at.x);
+        last.last = std::max(last.last, at.x);
+      } else {
+        pieces.push_back({at.y, at.y, at.x, at.x});
+        open = true;
+      }
+    }
+  }
+  return pieces;
+}
+
 }  // namespace
+
+PaintedStretches paintPolygonStretches(const Contour& polygon, cv::Size pageSize, cv::Rect window) {
+  PaintedStretches out;
+  const int windowEnd = window.y + window.height;
+  const int left = window.x, right = window.x + window.width - 1;
+  std::vector<Piece> pieces = sidePieces(polygon, pageSize, window);
+  std::sort(pieces.begin(), pieces.end(),
+            [](const Piece& a, const Piece& b) { return a.top < b.top; });
+
+  // The fill, as fillEdges walks it, over rows [fillStart, fillEnd).
+  std::vector<Edge> edges = collectEdges(polygon);
+  bool fill = edges.size() >= 2 && !edgesMissThePage(edges, pageSize);
+  int fillStart = 0, fillEnd = 0;
+  if (fill) {
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+      return std::tie(a.y0, a.x, a.dx) < std::tie(b.y0, b.x, b.dx);
+    });
+    int yEnd = INT_MIN;
+    for (const Edge& e : edges) yEnd = std::max(yEnd, e.y1);
+    fillEnd = std::min({yEnd, pageSize.height, windowEnd});
+    fillStart = std::max(edges.front().y0, window.y);
+    fill = fillStart < fillEnd;
+  }
+
+  // The rows where what is painted may change: where a piece or the fill starts or ends, and
+  // where an edge joins or leaves the fill.
+  std::vector<int> events;
+  events.reserve(2 * pieces.size() + (fill ? 2 * edges.size() + 2 : 0));
+  for (const Piece& piece : pieces) {
+    events.push_back(piece.top);
+    events.push_back(piece.bottom + 1);
+  }
+  if (fill) {
+    events.push_back(fillStart);
+    events.push_back(fillEnd);
+    for (const Edge& e : edges) {
+      if (e.y0 > fillStart && e.y0 < fillEnd) events.push_back(e.y0);
+      if (e.y1 > fillStart && e.y1 < fillEnd) events.push_back(e.y1);
+    }
+  }
+  std::sort(events.begin(), events.end());
+  events.erase(std::unique(events.begin(), events.end()), events.end());
+
+  std::vector<Active> active;
+  std::size_t nextEdge = 0, nextPiece = 0, nextEvent = 0;
+  std::vector<const Piece*> activePieces;
+  std::vector<cv::Vec2i> runs;
+  int extentLeft = INT_MAX, extentRight = INT_MIN;
+  const auto byX = [](const Active& a, const Active& b) { return a.x < b.x; };
+  for (int y = events.empty() ? windowEnd : events.front(); y < windowEnd;) {
+    if (fill && y == fillStart) {
+      for (; nextEdge < edges.size() && edges[nextEdge].y0 <= fillStart; ++nextEdge) {
+        const Edge& e = edges[nextEdge];
+        if (e.y1 <= fillStart) continue;
+        const std::int64_t rows = static_cast<std::int64_t>(fillStart) - e.y0;
+        active.push_back({e.x + rows * e.dx, e.dx, e.y1});
+      }
+    }
+    activePieces.erase(std::remove_if(activePieces.begin(), activePieces.end(),
+                                      [y](const Piece* p) { return p->bottom < y; }),
+                       activePieces.end());
+    for (; nextPiece < pieces.size() && pieces[nextPiece].top <= y; ++nextPiece)
+      activePieces.push_back(&pieces[nextPiece]);
+
+    runs.clear();
+    const bool filling = fill && y >= fillStart && y < fillEnd;
+    bool slanted = false;
+    if (filling) {
+      if (!std::is_sorted(active.begin(), active.end(), byX))
+        std::sort(active.begin(), active.end(), byX);
+      for (std::size_t i = 0; i + 1 < active.size(); i += 2) {
+        int x1 = static_cast<int>((active[i].x + kOne - 1) >> kShift);
+        int x2 = static_cast<int>(active[i + 1].x >> kShift);
+        if (x1 >= pageSize.width || x2 < 0) continue;
+        x1 = std::max({x1, 0, left});
+        x2 = std::min({x2, pageSize.width - 1, right});
+        if (x1 <= x2) runs.push_back({x1, x2});
+      }
+      for (const Active& a : active) slanted = slanted || a.dx != 0;
+    }
+    for (const Piece* p : activePieces) runs.push_back({p->first, p->last});
+    mergeRuns(runs);
+
+    while (nextEvent < events.size() && events[nextEvent] <= y) ++nextEvent;
+    const int eventRow = nextEvent < events.size() ? events[nextEvent] : windowEnd;
+    // Without slanted edges in the fill, nothing changes before the next event.
+    const int end = std::min(slanted ? y + 1 : eventRow, windowEnd);
+    if (!runs.empty()) {
+      RowStretch* last = out.stretches.empty() ? nullptr : &out.stretches.back();
+      if (last && last->bottom == y &&
+          std::equal(runs.begin(), runs.end(), out.runs.begin() + last->firstRun,
+                     out.runs.begin() + last->endRun)) {
+        last->bottom = end;
+      } else {
+        const int first = static_cast<int>(out.runs.size());
+        out.runs.insert(out.runs.end(), runs.begin(), runs.end());
+        out.stretches.push_back({y, end, first, static_cast<int>(out.runs.size())});
+      }
+      extentLeft = std::min(extentLeft, runs.front()[0]);
+      extentRight = std::max(extentRight, runs.back()[1]);
+    }
+    if (filling) {
+      // On to row end: the edges step (only slanted ones move, and then end is the next row),
+      // edges ending there leave, edges starting there join.
+      std::size_t kept = 0;
+      for (Active& a : active) {
+        a.x += a.dx;
+        if (a.y1 != end) active[kept++] = a;
+      }
+      active.resize(kept);
+      for (; nextEdge < edges.size() && edges[nextEdge].y0 == end; ++nextEdge)
+        active.push_back({edges[nextEdge].x, edges[nextEdge].dx, edges[nextEdge].y1});
+    }
+    // Rows without anything painted are passed over to the next event.
+    y = runs.empty() && activePieces.empty() && !filling ? eventRow : end;
+  }
+  if (!out.stretches.empty())
+    out.extent = cv::Rect(extentLeft, out.stretches.front().top, extentRight - extentLeft + 1,
+                          out.stretches.back().bottom - out.stretches.front().top);
+  return out;
+}
 
 void fillPolygonWindow(const Contour& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
   drawSides(polygon, pageSize, window, mask);

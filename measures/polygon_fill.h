@@ -3,6 +3,7 @@
 // on how far off the page its vertices lie.
 #pragma once
 
+#include "measures/painted_stretches.h"
 #include "regions/region_types.h"
 
 #include <opencv2/core.hpp>
@@ -16,5 +17,11 @@ namespace segscore {
 // REQUIRES: polygon has at least one point; window lies inside the page; mask is CV_8UC1 of
 // window's size.
 void fillPolygonWindow(const Contour& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask);
+
+// The pixels fillPolygonWindow paints in window, as stretches of rows (page coordinates), no
+// mask made. Rows where no slanted side is drawn or filled, nor any side starts or ends, hold
+// the runs of the row above and are taken at once: a rectangle costs its sides, whatever its
+// height. REQUIRES: as fillPolygonWindow's.
+PaintedStretches paintPolygonStretches(const Contour& polygon, cv::Size pageSize, cv::Rect window);
 
 }  // namespace segscore

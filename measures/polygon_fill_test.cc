@@ -126,6 +126,29 @@ TEST(FillPolygonWindow, PaintsWhatTheDrawingCallPaintsOnTheWholePage) {
     cv::Mat painted = cv::Mat::zeros(window.size(), CV_8UC1);
     fillPolygonWindow(polygon, size, window, painted);
     ASSERT_EQ(cv::norm(painted, whole(window), cv::NORM_INF), 0);
+
+    // The same pixels as stretches of rows, each stretch's runs disjoint and apart.
+    const PaintedStretches stretches = paintPolygonStretches(polygon, size, window);
+    cv::Mat expanded = cv::Mat::zeros(size, CV_8UC1);
+    int previousBottom = INT_MIN;
+    for (const RowStretch& s : stretches.stretches) {
+      ASSERT_TRUE(s.top >= previousBottom && s.top < s.bottom && s.firstRun < s.endRun);
+      previousBottom = s.bottom;
+      for (int k = s.firstRun; k < s.endRun; ++k) {
+        const cv::Vec2i run = stretches.runs[k];
+        ASSERT_TRUE(run[0] <= run[1] && (k == s.firstRun || stretches.runs[k - 1][1] + 1 < run[0]));
+        expanded(cv::Range(s.top, s.bottom), cv::Range(run[0], run[1] + 1)).setTo(255);
+      }
+    }
+    ASSERT_EQ(cv::norm(expanded(window), whole(window), cv::NORM_INF), 0);
+    ASSERT_EQ(cv::countNonZero(expanded), cv::countNonZero(whole(window)));
+    cv::Rect extent;
+    if (cv::countNonZero(expanded) > 0) {
+      std::vector<cv::Point> points;
+      cv::findNonZero(expanded, points);
+      extent = cv::boundingRect(points);
+    }
+    ASSERT_EQ(stretches.extent, extent);
   }
 }
 

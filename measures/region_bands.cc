@@ -41,12 +41,19 @@ BandRegion paintInBand(const Contour& region, const Placed& placed, cv::Size pag
   BandRegion part;
   part.index = placed.index;
   part.box = placed.box;
-  RegionBox painted;
-  painted.box = placed.box & cv::Rect(0, top, pageSize.width, bottom - top);
-  painted.mask = cv::Mat::zeros(painted.box.size(), CV_8UC1);
-  fillPolygonWindow(region, pageSize, painted.box, painted.mask);
-  part.runs = paintedRuns(painted);
+  part.painted = paintPolygonStretches(region, pageSize,
+                                       placed.box & cv::Rect(0, top, pageSize.width, bottom - top));
   return part;
+}
+
+// True when every side of region runs along a row or a column.
+bool rectilinear(const Contour& region) {
+  cv::Point previous = region.back();
+  for (const cv::Point& p : region) {
+    if (p.x != previous.x && p.y != previous.y) return false;
+    previous = p;
+  }
+  return true;
 }
 
 }  // namespace
@@ -61,7 +68,11 @@ void forEachPaintedBand(const std::vector<const ContourList*>& lists, const InkP
       const cv::Rect box = clippedBoundingBox((*lists[l])[i], page.size);
       if (box.empty()) continue;
       placed.push_back({static_cast<int>(l), static_cast<int>(i), box});
-      boxes.push_back(box);
+      cv::Rect load = box;
+      if (rectilinear((*lists[l])[i]))
+        load.height = static_cast<int>(
+            std::min<std::size_t>(static_cast<std::size_t>(box.height), (*lists[l])[i].size()));
+      boxes.push_back(load);
     }
   }
   // By first row, so that each band takes the regions starting in it from the front; within
@@ -86,7 +97,7 @@ void forEachPaintedBand(const std::vector<const ContourList*>& lists, const InkP
     PaintedBand band;
     band.top = top;
     band.bottom = bottom;
-    band.ink = inkRowBits(page.ink, top, bottom - top);
+    band.ink = bandInk(page.ink, top, bottom - top);
     band.lists.resize(lists.size());
     for (const Placed& p : active) {
       band.lists[p.list].push_back(
