@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -64,20 +65,59 @@ ContourList regionsFor(std::mt19937& rng, cv::Size size, const ContourList& othe
   return regions;
 }
 
-// Whatever the band budget (a band a row, a few rows, the whole page), the sweep gives
-// exactly what the pixel lists give.
-TEST(ComparePage, AgreesWithThePixelListsWhateverTheBands) {
-  std::mt19937 rng(23);
-  const std::int64_t budgets[] = {1, 3, 40, kBandRowBudget};
-  for (int trial = 0; trial < 400; ++trial) {
-    SCOPED_TRACE(testing::Message() << "trial " << trial);
-    const cv::Size size = randomPageSize(rng);
-    const InkPage page = makeInkPage(randomPage(rng, size));
-    const ContourList gtText = regionsFor(rng, size, {});
-    const ContourList gtNonText = regionsFor(rng, size, gtText);
-    const ContourList resultText = regionsFor(rng, size, gtText);
-    const ContourList resultNonText = regionsFor(rng, size, gtNonText);
-    const std::int64_t budget = budgets[trial % 4];
+// Regions piled up for one list: copies of one region stacked, rectangles nested one inside
+// the next, and tiny regions side by side, some copied from another list; now and then a
+// region of randomRegions among them.
+ContourList piledRegionsFor(std::mt19937& rng, cv::Size size, const ContourList& other) {
+  const int w = size.width, h = size.height;
+  ContourList regions;
+  for (int pile = randomInt(rng, 0, 3); pile > 0; --pile) {
+    switch (randomInt(rng, 0, 3)) {
+      case 0: {  // stacked: one region many times, sometimes another on top
+        const Contour one = randomInt(rng, 0, 1) == 0 || other.empty()
+                                ? randomRegions(rng, size, 1).front()
+                                : other[randomInt(rng, 0, static_cast<int>(other.size()) - 1)];
+        for (int k = randomInt(rng, 2, 12); k > 0; --k) regions.push_back(one);
+        break;
+      }
+      case 1: {  // nested rectangles, outermost first or last
+        const int left = randomInt(rng, -2, w / 2), top = randomInt(rng, -2, h / 2);
+        const int right = randomInt(rng, left, w + 1), bottom = randomInt(rng, top, h + 1);
+        ContourList nest;
+        for (int k = 0; left + k <= right - k && top + k <= bottom - k; k += randomInt(rng, 1, 3))
+          nest.push_back(rectangle(left + k, top + k, right - k, bottom - k));
+        if (randomInt(rng, 0, 1) == 1) std::reverse(nest.begin(), nest.end());
+        regions.insert(regions.end(), nest.begin(), nest.end());
+        break;
+      }
+      case 2: {  // tiny: one to three pixels a side, adjacent in a row or a column
+        const int side = randomInt(rng, 1, 3);
+        int x = randomInt(rng, -1, w - 1), y = randomInt(rng, -1, h - 1);
+        const bool across = randomInt(rng, 0, 1) == 1;
+        for (int k = randomInt(rng, 1, 12); k > 0; --k) {
+          regions.push_back(rectangle(x, y, x + side - 1, y + side - 1));
+          (across ? x : y) += side - randomInt(rng, 0, 1);
+        }
+        break;
+      }
+      default:
+        for (const Contour& c : randomRegions(rng, size, randomInt(rng, 1, 3)))
+          regions.push_back(c);
+        break;
+    }
+  }
+  for (const Contour& c : other)
+    if (randomInt(rng, 0, 2) == 0) regions.push_back(c);
+  std::shuffle(regions.begin(), regions.end(), rng);
+  return regions;
+}
+
+// The sweep's measures of these lists against those of the pixel lists.
+void expectThePixelListsMeasures(const ContourList& gtText, const ContourList& gtNonText,
+                                 const ContourList& resultText, const ContourList& resultNonText,
+                                 const InkPage& page, std::int64_t budget) {
+  const cv::Size size = page.size;
+  {
     const PageComparison c =
         comparePage(gtText, gtNonText, resultText, resultNonText, page, budget);
 
@@ -117,6 +157,42 @@ TEST(ComparePage, AgreesWithThePixelListsWhateverTheBands) {
   }
 }
 
+// Whatever the band budget (a band a row, a few rows, the whole page), the sweep gives
+// exactly what the pixel lists give.
+TEST(ComparePage, AgreesWithThePixelListsWhateverTheBands) {
+  std::mt19937 rng(23);
+  const std::int64_t budgets[] = {1, 3, 40, kBandRowBudget};
+  for (int trial = 0; trial < 400; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    const cv::Size size = randomPageSize(rng);
+    const InkPage page = makeInkPage(randomPage(rng, size));
+    const ContourList gtText = regionsFor(rng, size, {});
+    const ContourList gtNonText = regionsFor(rng, size, gtText);
+    const ContourList resultText = regionsFor(rng, size, gtText);
+    const ContourList resultNonText = regionsFor(rng, size, gtNonText);
+    ASSERT_NO_FATAL_FAILURE(expectThePixelListsMeasures(gtText, gtNonText, resultText,
+                                                        resultNonText, page, budgets[trial % 4]));
+  }
+}
+
+// Stacked, nested and tiny regions: one stretch of rows held by many regions at once, regions
+// ending and starting inside another's stretch, and many regions in a few rows.
+TEST(ComparePage, AgreesWithThePixelListsOnStackedNestedAndTinyRegions) {
+  std::mt19937 rng(71);
+  const std::int64_t budgets[] = {1, 7, 200, kBandRowBudget};
+  for (int trial = 0; trial < 400; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    const cv::Size size = randomPageSize(rng);
+    const InkPage page = makeInkPage(randomPage(rng, size));
+    const ContourList gtText = piledRegionsFor(rng, size, {});
+    const ContourList gtNonText = piledRegionsFor(rng, size, gtText);
+    const ContourList resultText = piledRegionsFor(rng, size, gtText);
+    const ContourList resultNonText = piledRegionsFor(rng, size, gtNonText);
+    ASSERT_NO_FATAL_FAILURE(expectThePixelListsMeasures(gtText, gtNonText, resultText,
+                                                        resultNonText, page, budgets[trial % 4]));
+  }
+}
+
 // Every region's ink positions, as page-pixel indices.
 std::vector<std::set<int>> positionsOf(const RegionPixels& pixels, cv::Size size) {
   std::vector<std::set<int>> sets;
@@ -128,27 +204,17 @@ std::vector<std::set<int>> positionsOf(const RegionPixels& pixels, cv::Size size
   return sets;
 }
 
-// Region matching's measures, with oversized regions on both sides, against every region
-// painted alone on the whole page; the figures' measures see none of the oversized regions.
-TEST(ComparePage, MatchingMeasuresEveryRegionPaintedAlone) {
-  std::mt19937 rng(41);
-  const std::int64_t budgets[] = {1, 5, kBandRowBudget};
-  for (int trial = 0; trial < 300; ++trial) {
-    SCOPED_TRACE(testing::Message() << "trial " << trial);
-    const cv::Size size = randomPageSize(rng);
-    const InkPage page = makeInkPage(randomPage(rng, size));
-    SweptSide gt{regionsFor(rng, size, {}), {}, {}, {}};
-    gt.nonText = regionsFor(rng, size, gt.text);
-    gt.oversizedText = regionsFor(rng, size, gt.nonText);
-    gt.oversizedNonText = randomRegions(rng, size, randomInt(rng, 0, 2));
-    SweptSide result{regionsFor(rng, size, gt.text), regionsFor(rng, size, gt.nonText), {}, {}};
-    result.oversizedText = regionsFor(rng, size, gt.oversizedText);
-    result.oversizedNonText = regionsFor(rng, size, gt.text);
-    const PageComparison c = comparePage(gt, result, page, budgets[trial % 3], true);
+// Region matching's measures of both sides against every region painted alone on the whole
+// page; the figures' measures see none of the oversized regions.
+void expectMatchingMeasuresOfRegionsPaintedAlone(const SweptSide& gt, const SweptSide& result,
+                                                 const InkPage& page, std::int64_t budget) {
+  const cv::Size size = page.size;
+  {
+    const PageComparison c = comparePage(gt, result, page, budget, true);
 
     // The figures' measures are those of the counted regions alone.
     const PageComparison counted =
-        comparePage(gt.text, gt.nonText, result.text, result.nonText, page, budgets[trial % 3]);
+        comparePage(gt.text, gt.nonText, result.text, result.nonText, page, budget);
     ASSERT_EQ(c.gtTextInk, counted.gtTextInk);
     ASSERT_EQ(c.resultNonTextInk, counted.resultNonTextInk);
     ASSERT_EQ(c.textShared, counted.textShared);
@@ -233,6 +299,47 @@ TEST(ComparePage, MatchingMeasuresEveryRegionPaintedAlone) {
       ASSERT_EQ(c.matching.inkInBoth[cls], static_cast<std::int64_t>(both.size()));
       ASSERT_EQ(c.matching.inkInEither[cls], static_cast<std::int64_t>(either.size()));
     }
+  }
+}
+
+// With oversized regions on both sides.
+TEST(ComparePage, MatchingMeasuresEveryRegionPaintedAlone) {
+  std::mt19937 rng(41);
+  const std::int64_t budgets[] = {1, 5, kBandRowBudget};
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    const cv::Size size = randomPageSize(rng);
+    const InkPage page = makeInkPage(randomPage(rng, size));
+    SweptSide gt{regionsFor(rng, size, {}), {}, {}, {}};
+    gt.nonText = regionsFor(rng, size, gt.text);
+    gt.oversizedText = regionsFor(rng, size, gt.nonText);
+    gt.oversizedNonText = randomRegions(rng, size, randomInt(rng, 0, 2));
+    SweptSide result{regionsFor(rng, size, gt.text), regionsFor(rng, size, gt.nonText), {}, {}};
+    result.oversizedText = regionsFor(rng, size, gt.oversizedText);
+    result.oversizedNonText = regionsFor(rng, size, gt.text);
+    ASSERT_NO_FATAL_FAILURE(
+        expectMatchingMeasuresOfRegionsPaintedAlone(gt, result, page, budgets[trial % 3]));
+  }
+}
+
+// The same of stacked, nested and tiny regions.
+TEST(ComparePage, MatchingMeasuresStackedNestedAndTinyRegionsPaintedAlone) {
+  std::mt19937 rng(43);
+  const std::int64_t budgets[] = {1, 9, kBandRowBudget};
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    const cv::Size size = randomPageSize(rng);
+    const InkPage page = makeInkPage(randomPage(rng, size));
+    SweptSide gt{piledRegionsFor(rng, size, {}), {}, {}, {}};
+    gt.nonText = piledRegionsFor(rng, size, gt.text);
+    gt.oversizedText = piledRegionsFor(rng, size, gt.nonText);
+    gt.oversizedNonText = piledRegionsFor(rng, size, {});
+    SweptSide result{
+        piledRegionsFor(rng, size, gt.text), piledRegionsFor(rng, size, gt.nonText), {}, {}};
+    result.oversizedText = piledRegionsFor(rng, size, gt.oversizedText);
+    result.oversizedNonText = piledRegionsFor(rng, size, gt.text);
+    ASSERT_NO_FATAL_FAILURE(
+        expectMatchingMeasuresOfRegionsPaintedAlone(gt, result, page, budgets[trial % 3]));
   }
 }
 
