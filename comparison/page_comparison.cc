@@ -114,9 +114,10 @@ struct Candidate {
 
 // Calls visit(gtList, gtPart, resultList, resultPart) for every pair of a ground-truth and a
 // result part of the band whose painted extents meet. Parts are taken by their first row; each
-// looks, in every stretch of 64 columns its extent covers, at the other side's parts begun
-// above it and not yet ended, so that the work is the parts' stretches of columns plus the
-// pairs whose extents meet there.
+// looks, in every stretch of columns its extent covers, at the other side's parts filed there,
+// begun above it and not yet ended. A part is filed under stretches of 64 columns, or of 1024
+// when it is wider than 512, so that a pair is looked at in a few stretches however wide the
+// parts: the work is the parts' stretches plus the pairs whose extents meet.
 template <class Visit>
 void forEachMeetingPair(const PaintedBand& band, int width, Visit visit) {
   std::vector<Candidate> parts;
@@ -131,36 +132,41 @@ void forEachMeetingPair(const PaintedBand& band, int width, Visit visit) {
   std::stable_sort(parts.begin(), parts.end(), [](const Candidate& a, const Candidate& b) {
     return a.region->painted.extent.y < b.region->painted.extent.y;
   });
-  constexpr int kStretch = 64;
-  // Per stretch of columns and side, the parts filed there.
-  std::vector<std::vector<int>> filed[2];
-  filed[0].resize((width + kStretch - 1) / kStretch);
-  filed[1].resize(filed[0].size());
+  constexpr int kStretch[2] = {64, 1024};
+  // Per width of stretch, side and stretch of columns, the parts filed there.
+  std::vector<std::vector<int>> filed[2][2];
+  for (int level = 0; level < 2; ++level)
+    for (auto& side : filed[level]) side.resize((width + kStretch[level] - 1) / kStretch[level]);
   // Per part, the last part (counted from 1) that looked at it.
   std::vector<std::size_t> lookedAt(parts.size(), 0);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const cv::Rect& box = parts[i].region->painted.extent;
     const int own = parts[i].gt ? 0 : 1;
-    for (int s = box.x / kStretch; s <= (box.x + box.width - 1) / kStretch; ++s) {
-      std::vector<int>& others = filed[1 - own][s];
-      for (std::size_t k = 0; k < others.size();) {
-        const int j = others[k];
-        const cv::Rect& other = parts[j].region->painted.extent;
-        if (other.y + other.height <= box.y) {  // ended above: it meets no later part
-          others[k] = others.back();
-          others.pop_back();
-          continue;
+    for (int level = 0; level < 2; ++level) {
+      const int stretch = kStretch[level];
+      for (int s = box.x / stretch; s <= (box.x + box.width - 1) / stretch; ++s) {
+        std::vector<int>& others = filed[level][1 - own][s];
+        for (std::size_t k = 0; k < others.size();) {
+          const int j = others[k];
+          const cv::Rect& other = parts[j].region->painted.extent;
+          if (other.y + other.height <= box.y) {  // ended above: it meets no later part
+            others[k] = others.back();
+            others.pop_back();
+            continue;
+          }
+          ++k;
+          if (lookedAt[j] == i + 1) continue;
+          lookedAt[j] = i + 1;
+          if (other.x > box.x + box.width - 1 || box.x > other.x + other.width - 1) continue;
+          const Candidate& g = parts[i].gt ? parts[i] : parts[j];
+          const Candidate& r = parts[i].gt ? parts[j] : parts[i];
+          visit(g.list, *g.region, r.list, *r.region);
         }
-        ++k;
-        if (lookedAt[j] == i + 1) continue;
-        lookedAt[j] = i + 1;
-        if (other.x > box.x + box.width - 1 || box.x > other.x + other.width - 1) continue;
-        const Candidate& g = parts[i].gt ? parts[i] : parts[j];
-        const Candidate& r = parts[i].gt ? parts[j] : parts[i];
-        visit(g.list, *g.region, r.list, *r.region);
       }
-      filed[own][s].push_back(static_cast<int>(i));
     }
+    const int level = box.width > kStretch[1] / 2 ? 1 : 0;
+    for (int s = box.x / kStretch[level]; s <= (box.x + box.width - 1) / kStretch[level]; ++s)
+      filed[level][own][s].push_back(static_cast<int>(i));
   }
 }
 

@@ -1,5 +1,5 @@
 // The ink of a band of page rows, counted over any rectangle in a few steps: one bit a pixel
-// with per-word counts (row_bits.h), and the ink of every column prefix at every sixteenth row,
+// with per-word counts (row_bits.h), and the ink of every column prefix at every eighth row,
 // so that a tall stretch of rows costs what its first and last few rows cost.
 #pragma once
 
@@ -14,7 +14,7 @@
 namespace segscore {
 
 struct BandInk {
-  static constexpr int kBlockRows = 16;
+  static constexpr int kBlockRows = 8;
   RowBits bits;  // as inkRowBits gives them
   // Row k of width + 1 counts: the ink in rows [top, top + k * kBlockRows) and columns [0, x).
   std::vector<std::uint32_t> blocks;

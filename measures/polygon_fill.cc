@@ -165,10 +165,24 @@ struct Piece {
 };
 
 // Every side's pixels inside the window: a side along a row or a column as one piece, a
-// slanted one as a piece a row (an 8-connected line's pixels in a row are side by side).
+// slanted one as a piece a row (an 8-connected line's pixels in a row are side by side). A
+// piece of one row that touches the one before in the same row joins it: an outline of many
+// short sides (a traced contour) gives a few pieces a row, not one a side.
 std::vector<Piece> sidePieces(const Contour& polygon, cv::Size pageSize, cv::Rect window) {
   std::vector<Piece> pieces;
   const int right = window.x + window.width - 1, bottom = window.y + window.height - 1;
+  const auto add = [&pieces](const Piece& piece) {
+    if (piece.top == piece.bottom && !pieces.empty()) {
+      Piece& last = pieces.back();
+      if (last.top == piece.top && last.bottom == piece.bottom && piece.first <= last.last + 1 &&
+          piece.last >= last.first - 1) {
+        last.first = std::min(last.first, piece.first);
+        last.last = std::max(last.last, piece.last);
+        return;
+      }
+    }
+    pieces.push_back(piece);
+  };
   cv::Point previous = polygon.back();
   for (const cv::Point& p : polygon) {
     const cv::Point a = previous;
@@ -177,22 +191,13 @@ std::vector<Piece> sidePieces(const Contour& polygon, cv::Size pageSize, cv::Rec
       const Piece piece{
           std::max(std::min(a.y, p.y), window.y), std::min(std::max(a.y, p.y), bottom),
           std::max(std::min(a.x, p.x), window.x), std::min(std::max(a.x, p.x), right)};
-      if (piece.first <= piece.last && piece.top <= piece.bottom) pieces.push_back(piece);
+      if (piece.first <= piece.last && piece.top <= piece.bottom) add(piece);
       continue;
     }
     cv::LineIterator line(pageSize, a, p, 8, true);
-    bool open = false;
     for (int i = 0; i < line.count; ++i, ++line) {
       const cv::Point at = line.pos();
-      if (!window.contains(at)) continue;
-      Piece& last = pieces.back();
-      if (open && last.top == at.y && at.x >= last.first - 1 && at.x <= last.last + 1) {
-        last.first = std::min(last.first, at.x);
-        last.last = std::max(last.last, at.x);
-      } else {
-        pieces.push_back({at.y, at.y, at.x, at.x});
-        open = true;
-      }
+      if (window.contains(at)) add({at.y, at.y, at.x, at.x});
     }
   }
   return pieces;
@@ -205,8 +210,8 @@ PaintedStretches paintPolygonStretches(const Contour& polygon, cv::Size pageSize
   const int windowEnd = window.y + window.height;
   const int left = window.x, right = window.x + window.width - 1;
   std::vector<Piece> pieces = sidePieces(polygon, pageSize, window);
-  std::sort(pieces.begin(), pieces.end(),
-            [](const Piece& a, const Piece& b) { return a.top < b.top; });
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.top < b.top; });
 
   // The fill, as fillEdges walks it, over rows [fillStart, fillEnd).
   std::vector<Edge> edges = collectEdges(polygon);
@@ -223,32 +228,42 @@ PaintedStretches paintPolygonStretches(const Contour& polygon, cv::Size pageSize
     fill = fillStart < fillEnd;
   }
 
-  // The rows where what is painted may change: where a piece or the fill starts or ends, and
-  // where an edge joins or leaves the fill.
-  std::vector<int> events;
-  events.reserve(2 * pieces.size() + (fill ? 2 * edges.size() + 2 : 0));
+  // The rows where what is painted may change, a flag per window row (and one for the row
+  // below): where a piece or the fill starts or ends, and where an edge joins or leaves the
+  // fill.
+  std::vector<std::uint8_t> event(static_cast<std::size_t>(window.height) + 1, 0);
+  const auto mark = [&](int y) { event[y - window.y] = 1; };
   for (const Piece& piece : pieces) {
-    events.push_back(piece.top);
-    events.push_back(piece.bottom + 1);
+    mark(piece.top);
+    mark(piece.bottom + 1);
   }
   if (fill) {
-    events.push_back(fillStart);
-    events.push_back(fillEnd);
+    mark(fillStart);
+    mark(fillEnd);
     for (const Edge& e : edges) {
-      if (e.y0 > fillStart && e.y0 < fillEnd) events.push_back(e.y0);
-      if (e.y1 > fillStart && e.y1 < fillEnd) events.push_back(e.y1);
+      if (e.y0 > fillStart && e.y0 < fillEnd) mark(e.y0);
+      if (e.y1 > fillStart && e.y1 < fillEnd) mark(e.y1);
     }
   }
-  std::sort(events.begin(), events.end());
-  events.erase(std::unique(events.begin(), events.end()), events.end());
+  // The first event row after y (windowEnd when none), remembered until y reaches it.
+  int eventAfter = window.y - 1;
+  const auto nextEventAfter = [&](int y) {
+    if (eventAfter <= y) {
+      eventAfter = y + 1;
+      while (eventAfter < windowEnd && !event[eventAfter - window.y]) ++eventAfter;
+    }
+    return eventAfter;
+  };
+  int firstEvent = window.y;
+  while (firstEvent < windowEnd && !event[firstEvent - window.y]) ++firstEvent;
 
   std::vector<Active> active;
-  std::size_t nextEdge = 0, nextPiece = 0, nextEvent = 0;
+  std::size_t nextEdge = 0, nextPiece = 0;
   std::vector<const Piece*> activePieces;
   std::vector<cv::Vec2i> runs;
   int extentLeft = INT_MAX, extentRight = INT_MIN;
   const auto byX = [](const Active& a, const Active& b) { return a.x < b.x; };
-  for (int y = events.empty() ? windowEnd : events.front(); y < windowEnd;) {
+  for (int y = firstEvent; y < windowEnd;) {
     if (fill && y == fillStart) {
       for (; nextEdge < edges.size() && edges[nextEdge].y0 <= fillStart; ++nextEdge) {
         const Edge& e = edges[nextEdge];
@@ -282,8 +297,7 @@ PaintedStretches paintPolygonStretches(const Contour& polygon, cv::Size pageSize
     for (const Piece* p : activePieces) runs.push_back({p->first, p->last});
     mergeRuns(runs);
 
-    while (nextEvent < events.size() && events[nextEvent] <= y) ++nextEvent;
-    const int eventRow = nextEvent < events.size() ? events[nextEvent] : windowEnd;
+    const int eventRow = nextEventAfter(y);
     // Without slanted edges in the fill, nothing changes before the next event.
     const int end = std::min(slanted ? y + 1 : eventRow, windowEnd);
     if (!runs.empty()) {
