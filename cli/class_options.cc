@@ -19,6 +19,7 @@ EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
   evaluation.dotsPerInch = options.dpi;
   evaluation.strict = options.strict;
   evaluation.matchThreshold = options.matchThreshold;
+  evaluation.maxSharedPairs = options.maxSharedPairs;
   std::string text;
   if (!options.classesFile.empty()) {
     std::string file = asUsageError([&] { return readFileText(options.classesFile); });

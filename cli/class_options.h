@@ -1,5 +1,6 @@
 // The options that say how both sides of an evaluation are read and matched: --classes,
-// --classes-file, --nested, --dpi, --strict and --match-threshold, shared by score and batch.
+// --classes-file, --nested, --dpi, --strict, --match-threshold and --max-shared-pairs, shared by
+// score and batch.
 #pragma once
 
 #include "evaluation/page_evaluation.h"
@@ -15,7 +16,8 @@ struct ReadingOptions {
   bool nested = false;
   double dpi = 0;       // 0: the resolution the image file records
   bool strict = false;  // warnings that the figures mean nothing fail the page
-  double matchThreshold = kDefaultMatchThreshold;  // region matching's link threshold
+  double matchThreshold = kDefaultMatchThreshold;        // region matching's link threshold
+  std::int64_t maxSharedPairs = kDefaultMaxSharedPairs;  // a page's most pairs of meeting boxes
 };
 
 // The evaluation options of the command-line options; a UTF-8 byte-order mark at the start of

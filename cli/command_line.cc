@@ -89,6 +89,12 @@ void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
                   "of the smaller one's ink (region matching, docs/figures.md)")
       ->capture_default_str()
       ->check(matchThreshold, "0 < T <= 1");
+  command
+      .add_option("--max-shared-pairs", reading.maxSharedPairs,
+                  "Refuse a page whose ground-truth and result regions have more pairs than this "
+                  "whose bounding boxes meet, before measuring it (its memory grows with them)")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
   command.add_flag("--strict", reading.strict,
                    "Fail a page whose figures cannot mean anything (no region read on a side, "
                    "an image of another size than the ground truth's) instead of warning");

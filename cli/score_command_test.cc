@@ -55,6 +55,25 @@ TEST_F(ScoreCommandTest, ScoreWritesTheDialoguesReportAndConvertedFileAndASummar
   EXPECT_EQ(readFile(dir + "/score.xml"), readFile(dir + "/dialogue.xml"));
 }
 
+// A page whose regions' boxes meet in more pairs than --max-shared-pairs allows is refused
+// before it is measured, in a line with the count; at the count it is measured.
+TEST_F(ScoreCommandTest, APageOfMoreMeetingPairsThanAllowedIsRefused) {
+  const std::vector<std::string> args = {
+      "score",    "--image",  "page.png",        "--gt",
+      "page.xml", "--result", "page_result.xml", "--max-shared-pairs"};
+  std::vector<std::string> over = args, at = args;
+  over.push_back("1");
+  at.push_back("2");
+  const RunResult refused = run(over);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "segscore: error: 2 pairs of a ground-truth and a result region whose bounding boxes "
+            "meet: more than --max-shared-pairs allows (1)\n");
+  const RunResult measured = run(at);
+  EXPECT_EQ(measured.status, 0) << measured.err;
+}
+
 TEST_F(ScoreCommandTest, ScoreJsonHoldsTheFiguresAndEveryRegion) {
   // The dataset folder is read-only; the converted ground truth goes elsewhere.
   const std::string data = dir + "/data", elsewhere = dir + "/elsewhere";

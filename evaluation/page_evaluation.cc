@@ -43,13 +43,14 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
 
 PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
                                const std::vector<Region>& result, EvaluationSides* sides,
-                               double matchThreshold) {
+                               double matchThreshold, std::int64_t maxSharedPairs) {
   ContourList gtContours = contoursOf(groundTruth);
   const LabelList gtLabels = labelsOf(groundTruth);
   ContourList resultContours = contoursOf(result);
   const LabelList resultLabels = labelsOf(result);
   const InkPage page = makeInkPage(image);
-  ScoredPage scored = scorePage(gtContours, gtLabels, resultContours, resultLabels, page);
+  ScoredPage scored = scorePage(gtContours, gtLabels, resultContours, resultLabels, page,
+                                kBandRowBudget, false, maxSharedPairs);
   const FigureDetails details = computeSummaryFigures(scored);
   const auto kindsOf = [](const std::vector<Region>& regions) {
     std::vector<std::string> kinds;
@@ -182,8 +183,8 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 
   PageEvaluation evaluation;
   try {
-    evaluation =
-        evaluateRegions(image, gtPage.regions, result.regions, sides, options.matchThreshold);
+    evaluation = evaluateRegions(image, gtPage.regions, result.regions, sides,
+                                 options.matchThreshold, options.maxSharedPairs);
   } catch (const cv::Exception& e) {
     throw std::runtime_error(paths.imagePath + ": image library: " + e.err);
   }

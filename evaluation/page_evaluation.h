@@ -54,6 +54,8 @@ struct EvaluationOptions {
   bool outputsChecked = false;
   // Region matching's link threshold T (region_matching.h): 0 < T <= 1.
   double matchThreshold = kDefaultMatchThreshold;
+  // The most pairs of regions whose boxes meet that a page may have (scorePage).
+  std::int64_t maxSharedPairs = kDefaultMaxSharedPairs;
 };
 
 struct PageEvaluation {
@@ -123,6 +125,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 // channel in all three, binarizePage), at least one pixel.
 PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
                                const std::vector<Region>& result, EvaluationSides* sides = nullptr,
-                               double matchThreshold = kDefaultMatchThreshold);
+                               double matchThreshold = kDefaultMatchThreshold,
+                               std::int64_t maxSharedPairs = kDefaultMaxSharedPairs);
 
 }  // namespace segscore

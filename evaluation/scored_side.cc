@@ -1,5 +1,10 @@
 #include "evaluation/scored_side.h"
 
+#include "measures/box_pairs.h"
+#include "measures/region_box.h"
+
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace segscore {
@@ -96,17 +101,38 @@ void renumberMeeting(MeetingRegions& rows, const std::vector<int>& rowIndex,
   }
 }
 
+// The pairs are bounded from the boxes, before anything is painted: exact for rectangles, and
+// never below the pairs that share a painted pixel.
+void refuseTooManyPairs(const SweptSide& gt, const SweptSide& result, cv::Size size,
+                        std::int64_t maxSharedPairs) {
+  const auto boxesOf = [size](const SweptSide& side) {
+    std::vector<cv::Rect> boxes;
+    for (const ContourList* list :
+         {&side.text, &side.nonText, &side.oversizedText, &side.oversizedNonText})
+      for (const Contour& region : *list) boxes.push_back(clippedBoundingBox(region, size));
+    return boxes;
+  };
+  const std::int64_t pairs = countMeetingBoxes(boxesOf(gt), boxesOf(result));
+  if (pairs > maxSharedPairs)
+    throw std::runtime_error(std::to_string(pairs) +
+                             " pairs of a ground-truth and a result region whose bounding boxes "
+                             "meet: more than --max-shared-pairs allows (" +
+                             std::to_string(maxSharedPairs) + ")");
+}
+
 }  // namespace
 
 ScoredPage scorePage(const ContourList& gtContours, const LabelList& gtLabels,
                      const ContourList& resultContours, const LabelList& resultLabels,
-                     const InkPage& page, std::int64_t rowBudget, bool measurePaintedArea) {
+                     const InkPage& page, std::int64_t rowBudget, bool measurePaintedArea,
+                     std::int64_t maxSharedPairs) {
   ScoredPage scored;
   ScoredSide& gt = scored.groundTruth;
   ScoredSide& result = scored.result;
   SweptSide gtSwept, resultSwept;
   gt = selectSide(gtContours, gtLabels, page.size, gtSwept);
   result = selectSide(resultContours, resultLabels, page.size, resultSwept);
+  refuseTooManyPairs(gtSwept, resultSwept, page.size, maxSharedPairs);
   PageComparison& c = scored.comparison;
   c = comparePage(gtSwept, resultSwept, page, rowBudget, measurePaintedArea);
   gt.text = std::move(gtSwept.text);

@@ -13,6 +13,10 @@
 
 namespace segscore {
 
+// The most pairs of a ground-truth and a result region whose bounding boxes meet that a page
+// may have (--max-shared-pairs): some 1.6 GB of pairs at most.
+inline constexpr std::int64_t kDefaultMaxSharedPairs = 40'000'000;
+
 struct ScoredSide {
   ContourList text, nonText;  // surviving regions of each class, in file order
   std::vector<int> textPositions, nonTextPositions;  // their 0-based positions in the file
@@ -33,9 +37,14 @@ struct ScoredPage {
 // regions above three quarters of the page or without ink, and measures the rest (the
 // oversized ones for region matching only); a region of another label is kUnlabelled. REQUIRES:
 // each label list as long as its contour list. measurePaintedArea: as comparePage's.
+// Refuses before the sweep, with std::runtime_error naming the count, sides whose regions'
+// bounding boxes (clipped to the page, the oversized regions' too) meet in more than
+// maxSharedPairs pairs of a ground-truth and a result region: the sweep's memory grows with
+// those pairs, some 40 bytes each.
 ScoredPage scorePage(const ContourList& gtContours, const LabelList& gtLabels,
                      const ContourList& resultContours, const LabelList& resultLabels,
                      const InkPage& page, std::int64_t rowBudget = kBandRowBudget,
-                     bool measurePaintedArea = false);
+                     bool measurePaintedArea = false,
+                     std::int64_t maxSharedPairs = kDefaultMaxSharedPairs);
 
 }  // namespace segscore
