@@ -11,10 +11,10 @@
 // The paths default to this build's programs; pass another build's to compare.
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,19 +24,24 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 struct Cost {
-  double seconds = 0;  // median wall-clock time
-  double peakMb = 0;   // largest maximum resident set, MiB
+  double seconds = 0;     // median wall-clock time
+  double cpuSeconds = 0;  // median CPU time (user and system, every thread)
+  double peakMb = 0;      // largest maximum resident set, MiB
+  int status = 0;         // the exit status
 };
 
 // Runs argv as a child with its output thrown away and returns its time and peak memory; the
-// child must exit with status expectedExit.
-Cost runOnce(const std::vector<std::string>& argv, int expectedExit = 0) {
+// child must exit with status expectedExit (any, when -1). With errorPath its standard error
+// goes there.
+Cost runOnce(const std::vector<std::string>& argv, int expectedExit = 0,
+             const std::string& errorPath = "") {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -46,7 +51,9 @@ Cost runOnce(const std::vector<std::string>& argv, int expectedExit = 0) {
   if (child == 0) {
     if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
     // An expected failure (the usage error of a bare start) need not be shown.
-    if (expectedExit != 0 && !std::freopen("/dev/null", "w", stderr)) _exit(127);
+    if (!errorPath.empty() && !std::freopen(errorPath.c_str(), "w", stderr)) _exit(127);
+    if (errorPath.empty() && expectedExit != 0 && !std::freopen("/dev/null", "w", stderr))
+      _exit(127);
     execv(args[0], args.data());
     _exit(127);
   }
@@ -54,24 +61,30 @@ Cost runOnce(const std::vector<std::string>& argv, int expectedExit = 0) {
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child) throw std::runtime_error("wait4 failed");
   const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedExit)
+  if (!WIFEXITED(status) || (expectedExit >= 0 && WEXITSTATUS(status) != expectedExit))
     throw std::runtime_error(argv[0] + ": failed");
   Cost cost;
+  cost.status = WEXITSTATUS(status);
   cost.seconds = std::chrono::duration<double>(end - start).count();
+  const auto secondsOf = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  cost.cpuSeconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
   cost.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
   return cost;
 }
 
 Cost run(const std::vector<std::string>& argv, int expectedExit = 0) {
-  std::vector<double> seconds;
+  std::vector<double> seconds, cpu;
   Cost cost;
   for (int i = 0; i < 3; ++i) {
     const Cost once = runOnce(argv, expectedExit);
     seconds.push_back(once.seconds);
+    cpu.push_back(once.cpuSeconds);
     cost.peakMb = std::max(cost.peakMb, once.peakMb);
   }
   std::sort(seconds.begin(), seconds.end());
+  std::sort(cpu.begin(), cpu.end());
   cost.seconds = seconds[seconds.size() / 2];
+  cost.cpuSeconds = cpu[cpu.size() / 2];
   return cost;
 }
 
@@ -163,6 +176,56 @@ void writeGreyAndBilevel(const std::string& image, const std::string& greyPath,
   TIFFClose(tif);
 }
 
+using Box = std::vector<std::pair<int, int>>;
+
+// A PAGE ground truth and a contour label result of these text regions, on the A4 page.
+void writeSides(const std::string& gtPath, const std::string& resultPath,
+                const std::vector<Box>& gtRegions, const std::vector<Box>& resultRegions) {
+  std::string gt =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PcGts><Page imageFilename=\"p0001.png\" "
+      "imageWidth=\"2480\" imageHeight=\"3508\">\n";
+  for (std::size_t i = 0; i < gtRegions.size(); ++i)
+    gt += pageRegion(static_cast<int>(i) + 1, 1, gtRegions[i]);
+  write(gtPath, gt + "  </Page>\n</PcGts>\n");
+  std::string result = "<Contours>\n";
+  for (const Box& r : resultRegions) result += contour(1, r);
+  write(resultPath, result + "</Contours>\n");
+}
+
+// count adjacent 8 x 8 boxes a side, 300 to a row from the page's top left; the result's
+// grid shifted by half a box across and down.
+void writeSmallBoxes(const std::string& gtPath, const std::string& resultPath, int count) {
+  std::vector<Box> gt, result;
+  for (int i = 0; i < count; ++i) {
+    const int x = 40 + (i % 300) * 8, y = 40 + (i / 300) * 8;
+    gt.push_back(box(x, y, x + 7, y + 7));
+    result.push_back(box(x + 4, y + 4, x + 11, y + 11));
+  }
+  writeSides(gtPath, resultPath, gt, result);
+}
+
+// count identical rectangles a side, each over 70 % of the page (2081 x 2931 pixels), the
+// result's a few pixels off the ground truth's: a detector's output left without non-maximum
+// suppression.
+void writeStacked(const std::string& gtPath, const std::string& resultPath, int count) {
+  writeSides(gtPath, resultPath, std::vector<Box>(count, box(100, 100, 2180, 3030)),
+             std::vector<Box>(count, box(103, 102, 2183, 3032)));
+}
+
+// A ground truth of one text region, an ellipse of n vertices over half the page.
+void writeOutline(const std::string& gtPath, int n) {
+  std::ofstream out(gtPath);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PcGts><Page imageFilename=\"p0001.png\" "
+         "imageWidth=\"2480\" imageHeight=\"3508\">\n    <TextRegion id=\"r1\">\n      <Coords "
+         "points=\"";
+  for (int i = 0; i < n; ++i) {
+    const double a = 6.283185307179586 * i / n;
+    out << (i ? " " : "") << 1240 + static_cast<int>(1000 * std::cos(a)) << ","
+        << 1754 + static_cast<int>(1500 * std::sin(a));
+  }
+  out << "\"/>\n    </TextRegion>\n  </Page>\n</PcGts>\n";
+}
+
 std::string option(int argc, char** argv, const std::string& name, const char* fallback) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (argv[i] == name) return argv[i + 1];
@@ -213,15 +276,17 @@ int main(int argc, char** argv) {
 
     // The same page stored as grey, and as black and white.
     writeGreyAndBilevel(image, dir + "/grey.png", dir + "/bilevel.tif");
-    for (const auto& [name, path] : {std::pair<const char*, std::string>{"grey PNG", dir + "/grey.png"},
-                                     {"black-and-white TIFF (G4)", dir + "/bilevel.tif"}}) {
+    for (const auto& [name, path] :
+         {std::pair<const char*, std::string>{"grey PNG", dir + "/grey.png"},
+          {"black-and-white TIFF (G4)", dir + "/bilevel.tif"}}) {
       const Cost readIt = run({readPage, path});
       const Cost scoreIt = run({segscore, "score", "--image", path, "--gt", normalGt, "--result",
                                 normalResult, "--converted-dir", dir});
-      std::printf("the page as a %s: read + binarize %.3f s, peak %.1f MiB; segscore score %.3f s "
-                  "(%.2fx), peak %.1f MiB (%.2fx)\n",
-                  name, readIt.seconds, readIt.peakMb, scoreIt.seconds,
-                  scoreIt.seconds / readIt.seconds, scoreIt.peakMb, scoreIt.peakMb / readIt.peakMb);
+      std::printf(
+          "the page as a %s: read + binarize %.3f s, peak %.1f MiB; segscore score %.3f s "
+          "(%.2fx), peak %.1f MiB (%.2fx)\n",
+          name, readIt.seconds, readIt.peakMb, scoreIt.seconds, scoreIt.seconds / readIt.seconds,
+          scoreIt.peakMb, scoreIt.peakMb / readIt.peakMb);
       std::fflush(stdout);
     }
 
@@ -236,6 +301,52 @@ int main(int argc, char** argv) {
     show("one far-off vertex", score(normalGt, dir + "/far.xml"), false);
     show("2,000 overlapping", score(dir + "/overlap-gt.xml", dir + "/overlap.xml"), true);
     show("20,000 overlapping, result only", score(normalGt, dir + "/overlap20k.xml"), true);
+
+    // The sweep's growth, in CPU time: small adjacent boxes, stacked page-sized rectangles and
+    // one outline of many vertices, each beside the normal page.
+    std::printf("\nCPU time (every thread), median of three; the normal page %.3f s:\n",
+                normal.cpuSeconds);
+    std::fflush(stdout);
+    const auto cpuLine = [&](const std::string& name, const Cost& cost, double base,
+                             const char* of) {
+      std::printf("%-36s %7.3f s CPU  %7.3f s  peak %7.1f MiB: %.2fx %s\n", name.c_str(),
+                  cost.cpuSeconds, cost.seconds, cost.peakMb, cost.cpuSeconds / base, of);
+      std::fflush(stdout);
+    };
+    double small = 0;
+    for (const int count : {10000, 30000, 100000}) {
+      const std::string stem = dir + "/small" + std::to_string(count);
+      writeSmallBoxes(stem + "-gt.xml", stem + ".xml", count);
+      const Cost cost = score(stem + "-gt.xml", stem + ".xml");
+      if (count == 10000) small = cost.cpuSeconds;
+      cpuLine(std::to_string(count) + " small boxes a side", cost, small, "10,000's");
+    }
+    writeStacked(dir + "/stacked-gt.xml", dir + "/stacked.xml", 1000);
+    cpuLine("1,000 stacked a side", score(dir + "/stacked-gt.xml", dir + "/stacked.xml"),
+            normal.cpuSeconds, "the normal page's");
+    writeOutline(dir + "/outline-gt.xml", 1000000);
+    const Cost outline = score(dir + "/outline-gt.xml", normalResult);
+    cpuLine("one outline of 10^6 vertices", outline, normal.cpuSeconds, "the normal page's");
+    std::printf("%-36s peak %.2fx the normal page's\n", "", outline.peakMb / normal.peakMb);
+    std::fflush(stdout);
+
+    // Once each, with what the tool says: evaluated, or refused in a line.
+    const auto once = [&](const char* name, const std::string& gt, const std::string& result) {
+      const std::string errors = dir + "/errors.txt";
+      const Cost cost = runOnce({segscore, "score", "--image", image, "--gt", gt, "--result",
+                                 result, "--converted-dir", dir},
+                                -1, errors);
+      std::string said = text(errors);
+      if (!said.empty() && said.back() == '\n') said.pop_back();
+      std::printf("%-36s %7.3f s CPU  %7.3f s  peak %7.1f MiB, exit status %d%s%s\n", name,
+                  cost.cpuSeconds, cost.seconds, cost.peakMb, cost.status, said.empty() ? "" : ": ",
+                  said.c_str());
+      std::fflush(stdout);
+    };
+    writeStacked(dir + "/stacked-gt.xml", dir + "/stacked.xml", 10000);
+    once("10,000 stacked a side", dir + "/stacked-gt.xml", dir + "/stacked.xml");
+    writeOutline(dir + "/outline-gt.xml", 12000000);
+    once("one outline of 12 * 10^6 vertices", dir + "/outline-gt.xml", normalResult);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "segscore_limits_bench: %s\n", e.what());
     std::system(("rm -rf " + dir).c_str());

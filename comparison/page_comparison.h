@@ -1,8 +1,8 @@
 // Both sides of a page compared in one sweep of painted bands (measures/region_bands.h): the
 // ink of every region, the ink each ground-truth region shares with each result region, the
 // pixel tallies, which outlines meet, and the ink of each side's union of regions by class.
-// The memory is that of one band's runs and of the pairs that share something, never that of
-// every region's pixels.
+// The memory is that of one band's painted stretches and of the pairs that share something,
+// never that of every region's pixels.
 #pragma once
 
 #include "comparison/pixel_tallies.h"
@@ -81,8 +81,10 @@ int matchingIndex(const SweptSide& side, int list, int i);
 // countOverlappingRegions) of the same regions, the oversized ones left out; matching's are
 // those of every region painted alone on the whole page. rowBudget bounds the region rows
 // painted at once (region_bands.h). measurePaintedArea fills matching's painted areas, which
-// otherwise stay empty and cost nothing. Time and memory: the painted runs of one band, plus
-// the pairs of regions that share ink or whose outlines meet.
+// otherwise stay empty and cost nothing. Time: the regions' painted stretches, plus per
+// stretch of rows where no region's runs change the regions there, plus per pair of regions
+// whose painted extents meet the stretches both hold. Memory: one band's stretches, plus the
+// pairs of regions that share ink or whose outlines meet.
 PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const InkPage& page,
                            std::int64_t rowBudget = kBandRowBudget,
                            bool measurePaintedArea = false);

@@ -52,16 +52,25 @@ double matchThresholdFrom(double threshold) {
   return threshold;
 }
 
+// The most pairs of regions whose boxes meet, as --max-shared-pairs takes it: at least 1.
+std::int64_t maxSharedPairsFrom(std::int64_t pairs) {
+  if (pairs < 1)
+    throw std::invalid_argument("max_shared_pairs: expected a whole number of at least 1, got " +
+                                std::to_string(pairs));
+  return pairs;
+}
+
 // dpi: as --dpi, checked by the package (0: none given).
-py::tuple score(py::handle image, py::handle groundTruth, py::handle result,
-                double matchThreshold, double dpi) {
+py::tuple score(py::handle image, py::handle groundTruth, py::handle result, double matchThreshold,
+                double dpi, std::int64_t maxSharedPairs) {
   const double threshold = matchThresholdFrom(matchThreshold);
+  const std::int64_t pairs = maxSharedPairsFrom(maxSharedPairs);
   PythonPage page = pageFromPython(image, groundTruth, result);
   page.input.dotsPerInch = dpi;
   PageEvaluation evaluation;
   {
     py::gil_scoped_release released;
-    evaluation = evaluatePageInput(page.input, threshold);
+    evaluation = evaluatePageInput(page.input, threshold, pairs);
   }
   return evaluationToPython(evaluation);
 }
@@ -123,11 +132,12 @@ std::int64_t pageEstimate(const PageInput& page) {
 // its default). A signal's exception (Ctrl-C's KeyboardInterrupt) raised while the pages
 // run stops the batch: the pages begun finish, no other starts, and it is raised then.
 py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
-                double matchThreshold) {
+                double matchThreshold, std::int64_t maxSharedPairs) {
   if (jobs < 1)
     throw std::invalid_argument("batch: jobs: expected at least 1 thread, got " +
                                 std::to_string(jobs));
   const double threshold = matchThresholdFrom(matchThreshold);
+  const std::int64_t pairs = maxSharedPairsFrom(maxSharedPairs);
   std::int64_t budgetBytes = 0;
   try {
     budgetBytes = memoryBudgetFrom(memory);
@@ -165,7 +175,7 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
       row.position = static_cast<int>(i) + 1;
       const std::int64_t need = budgetBytes > 0 ? pageEstimate(inputs[i].input) : 0;
       const StepOutcome outcome = runPageStep(row, budget, need, [&] {
-        page.evaluation = evaluatePageInput(inputs[i].input, threshold);
+        page.evaluation = evaluatePageInput(inputs[i].input, threshold, pairs);
         recordEvaluation(row, page.evaluation);
       });
       page.error = row.error;
@@ -259,8 +269,10 @@ PYBIND11_MODULE(_segscore, m) {
   m.attr("FIGURE_NAMES") = py::tuple(names);
   m.attr("RATIO_NAMES") = py::tuple(ratios);
   m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"),
-        py::arg("match_threshold") = kDefaultMatchThreshold, py::arg("dpi") = 0.0);
+        py::arg("match_threshold") = kDefaultMatchThreshold, py::arg("dpi") = 0.0,
+        py::arg("max_shared_pairs") = kDefaultMaxSharedPairs);
   m.def("read_page", &readPage, py::arg("path"), py::arg("rules") = "", py::arg("dpi") = 0.0);
   m.def("batch", &batch, py::arg("pages"), py::arg("jobs"), py::arg("memory") = "",
-        py::arg("match_threshold") = kDefaultMatchThreshold);
+        py::arg("match_threshold") = kDefaultMatchThreshold,
+        py::arg("max_shared_pairs") = kDefaultMaxSharedPairs);
 }

@@ -44,6 +44,7 @@ std::function<double()> pythonDotsPerInch(double dpi, const std::string& imagePa
 // unreadGroundTruthRegions. Throws FileReadError for a file that cannot be read and
 // std::exception with the command line's message for any other failure.
 PageEvaluation evaluatePageInput(const PageInput& page,
-                                 double matchThreshold = kDefaultMatchThreshold);
+                                 double matchThreshold = kDefaultMatchThreshold,
+                                 std::int64_t maxSharedPairs = kDefaultMaxSharedPairs);
 
 }  // namespace segscore

@@ -7,7 +7,8 @@ the bit::
     r = segscore.score("page.png", "page.xml", [(polygon, 1), ...])
     print(r.F1Pixel, r["avgBPRText"])
 
-- score(image, ground_truth, result, match_threshold=0.5, dpi=None): one page.
+- score(image, ground_truth, result, match_threshold=0.5, dpi=None,
+  max_shared_pairs=40000000): one page.
 - batch(pages, jobs=None): many pages on all cores, with the dataset's micro and macro rows.
 - read_page(path, classes=None, dpi=None): the regions of a file, to mix files and predictions.
 
@@ -286,7 +287,7 @@ def _dpi(value, where):
     return dpi
 
 
-def score(image, ground_truth, result, match_threshold=0.5, dpi=None):
+def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared_pairs=40000000):
     """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
     ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``
     (with ``--dpi DPI`` when dpi is given).
@@ -313,6 +314,9 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None):
     dpi: the page's resolution in dots per inch, for ALTO files measured in mm10 or
       inch1200, as --dpi (a positive finite number); default: the one the image file
       records (an array records none).
+    max_shared_pairs: the most pairs of a ground-truth and a result region whose bounding
+      boxes meet that the page may have, as --max-shared-pairs (a whole number of at least
+      1); a page with more is refused with ValueError before it is measured.
 
     Returns a Result: r.F1Pixel or r["F1Pixel"], r.ground_truth_regions,
     r.result_regions, r.unread_ground_truth_regions, r.ink_figures, r.region_matching,
@@ -327,9 +331,18 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None):
     array of shape (800, 600, 3) (the page's image? it is the first argument, image)".
     """
     return Result(
-        _segscore.score(image, ground_truth, result, float(match_threshold), _dpi(dpi, "score")),
+        _segscore.score(image, ground_truth, result, float(match_threshold), _dpi(dpi, "score"),
+                        _pairs(max_shared_pairs, "score")),
         _paths(image, ground_truth, result),
     )
+
+
+def _pairs(value, where):
+    if isinstance(value, bool) or not isinstance(value, _Integral):
+        raise TypeError(
+            f"{where}: max_shared_pairs: expected a whole number of at least 1, got {type(value).__name__}"
+        )
+    return int(value)
 
 
 def _paths(*values):
@@ -340,7 +353,8 @@ def _exception(message, file_error):
     return (OSError if file_error else ValueError)(message)
 
 
-def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5):
+def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
+          max_shared_pairs=40000000):
     """Scores many pages on several threads, as ``segscore batch`` does.
 
     pages: a sequence of (image, ground_truth, result) triples, each as score takes them
@@ -355,6 +369,7 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5):
       bytes or as the command's --memory takes it ("8G", "512M"); default: 70% of what
       the process may use. A page larger than the budget runs alone.
     match_threshold: region matching's link threshold, as --match-threshold (0 < T <= 1).
+    max_shared_pairs: as score's; a page with more pairs fails as any page fails.
 
     Ctrl-C (or another signal whose handler raises) stops the batch: the pages begun
     finish, no other starts, and KeyboardInterrupt (or the handler's exception) is raised.
@@ -386,7 +401,7 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5):
             + type(memory).__name__
         )
     done, micro, macro, counted, matching = _segscore.batch(
-        pages, int(jobs), memory, float(match_threshold)
+        pages, int(jobs), memory, float(match_threshold), _pairs(max_shared_pairs, "batch")
     )
     results = []
     for number, ((evaluation, error, file_error), page) in enumerate(zip(done, pages), 1):

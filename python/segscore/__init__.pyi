@@ -110,6 +110,7 @@ def score(
     result: Union[Path, Regions],
     match_threshold: float = ...,
     dpi: Union[float, None] = ...,
+    max_shared_pairs: int = ...,
 ) -> Result: ...
 def batch(
     pages: Iterable[Tuple[Union[Path, ImageArray], Union[Path, Regions], Union[Path, Regions]]],
@@ -117,6 +118,7 @@ def batch(
     keep_going: bool = ...,
     memory: Union[int, str, None] = ...,
     match_threshold: float = ...,
+    max_shared_pairs: int = ...,
 ) -> BatchResult: ...
 def read_page(
     path: Path, classes: Union[str, Iterable[int], None] = ..., dpi: Union[float, None] = ...

@@ -65,6 +65,24 @@ def test_region_accounts_have_the_command_lines_keys_for_every_format(sample, re
     assert ("element" in r.result_regions[0]) == (result != "result.xml")
 
 
+def test_a_page_of_more_meeting_pairs_than_allowed_is_refused(sample):
+    args = (sample / "page.png", sample / "page.xml", sample / "result.xml")
+    measured = segscore.score(*args)
+    with pytest.raises(ValueError) as refused:
+        segscore.score(*args, max_shared_pairs=1)
+    assert str(refused.value).endswith(
+        " pairs of a ground-truth and a result region whose bounding boxes meet: "
+        "more than --max-shared-pairs allows (1)")
+    pairs = int(str(refused.value).split()[0])
+    assert segscore.score(*args, max_shared_pairs=pairs).to_dict() == measured.to_dict()
+    with pytest.raises(ValueError, match="more than --max-shared-pairs allows"):
+        segscore.batch([args], jobs=1, max_shared_pairs=pairs - 1)
+    with pytest.raises(ValueError, match="max_shared_pairs: expected a whole number of at least 1, got 0"):
+        segscore.score(*args, max_shared_pairs=0)
+    with pytest.raises(TypeError, match="score: max_shared_pairs: expected a whole number"):
+        segscore.score(*args, max_shared_pairs=2.5)
+
+
 def test_a_match_threshold_links_as_the_command_lines(sample):
     expected = binary_json("page.png", "page.xml", "result.xml", sample, "--match-threshold", "0.9")
     r = segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml",
