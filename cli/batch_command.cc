@@ -167,6 +167,7 @@ int runBatch(const BatchOptions& options) {
   DatasetSummary summary;
   summary.listPages = settings.listPages;
   if (reading.rules.given) summary.classes = describeClassRules(reading.rules);
+  if (reading.level != RegionLevel::kRegions) summary.level = levelName(reading.level);
   summary.listDigest = listDigest(pages);
   summary.matchThreshold = reading.matchThreshold;
   summary.shard = shardText(shard);

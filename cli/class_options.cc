@@ -20,6 +20,10 @@ EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
   evaluation.strict = options.strict;
   evaluation.matchThreshold = options.matchThreshold;
   evaluation.maxSharedPairs = options.maxSharedPairs;
+  const std::optional<RegionLevel> level = parseLevel(options.level);
+  if (!level)
+    throw UsageError("--level: \"" + options.level + "\" is none of regions, lines and words");
+  evaluation.level = *level;
   std::string text;
   if (!options.classesFile.empty()) {
     std::string file = asUsageError([&] { return readFileText(options.classesFile); });

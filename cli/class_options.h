@@ -1,6 +1,6 @@
 // The options that say how both sides of an evaluation are read and matched: --classes,
-// --classes-file, --nested, --dpi, --strict, --match-threshold and --max-shared-pairs, shared by
-// score and batch.
+// --classes-file, --nested, --dpi, --strict, --match-threshold, --max-shared-pairs and --level,
+// shared by score and batch.
 #pragma once
 
 #include "evaluation/page_evaluation.h"
@@ -18,6 +18,7 @@ struct ReadingOptions {
   bool strict = false;  // warnings that the figures mean nothing fail the page
   double matchThreshold = kDefaultMatchThreshold;        // region matching's link threshold
   std::int64_t maxSharedPairs = kDefaultMaxSharedPairs;  // a page's most pairs of meeting boxes
+  std::string level = "regions";                         // regions, lines or words
 };
 
 // The evaluation options of the command-line options; a UTF-8 byte-order mark at the start of

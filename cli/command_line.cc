@@ -95,6 +95,12 @@ void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
                   "whose bounding boxes meet, before measuring it (its memory grows with them)")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
+  command
+      .add_option("--level", reading.level,
+                  "What the regions of both sides are: regions (blocks), lines (PAGE and ALTO "
+                  "TextLine, hOCR ocr_line, TSV level 4) or words (PAGE Word, ALTO String, "
+                  "hOCR ocrx_word, TSV level 5)")
+      ->capture_default_str();
   command.add_flag("--strict", reading.strict,
                    "Fail a page whose figures cannot mean anything (no region read on a side, "
                    "an image of another size than the ground truth's) instead of warning");

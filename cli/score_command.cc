@@ -97,7 +97,10 @@ std::string readableSummary(const PageEvaluation& e, const ClassRules& rules) {
          regionLine("ground truth ", e.groundTruth) + regionLine("result       ", e.result) +
          unreadLines("", groupUnread(e.unreadGroundTruthRegions, e.groundTruthFormat, rules)) +
          unreadLines("in the result: ", groupUnread(e.unreadResultRegions, e.resultFormat, rules)) +
-         (rules.given ? "classes      " + describeClassRules(rules) + "\n" : "");
+         (rules.given ? "classes      " + describeClassRules(rules) + "\n" : "") +
+         (e.level != RegionLevel::kRegions
+              ? "level        " + std::string(levelName(e.level)) + "\n"
+              : "");
 }
 
 // The converted ground truth goes only where the user's outputs go: into --converted-dir, or

@@ -442,14 +442,18 @@ std::string formatCsvNumber(double value) {
 std::string summaryCsv(const DatasetSummary& summary) {
   std::string csv = "position,image,groundTruth,result,report";
   for (const auto& field : kSummaryFigureFields) csv += std::string(",") + field.name;
-  csv += ",error" + matchingHeader() + "\n";
+  // The level is a last column only at another level than the regions, so that the summaries
+  // of a run by regions keep the columns users' scripts read.
+  const std::string levelCell = summary.level.empty() ? "" : "," + summary.level;
+  csv += ",error" + matchingHeader() + (summary.level.empty() ? "" : ",level") + "\n";
   for (const auto& p : summary.pages) {
     csv += std::to_string(p.position) + ',' + csvField(p.image) + ',' + csvField(p.groundTruth) +
            ',' + csvField(p.result) + ',' + csvField(p.report);
     for (const auto& field : kSummaryFigureFields)
       csv += ',' + (p.error.empty() ? formatCsvNumber(p.figures.*field.value) : std::string());
     csv += ',' + csvField(p.error) +
-           matchingCells(p.ink, p.matching, p.error.empty() && p.matchingKnown, false) + '\n';
+           matchingCells(p.ink, p.matching, p.error.empty() && p.matchingKnown, false) + levelCell +
+           '\n';
   }
   return csv;
 }
@@ -459,18 +463,19 @@ std::string datasetCsv(const DatasetSummary& summary) {
   for (const auto& p : summary.pages) evaluated += p.error.empty() ? 1 : 0;
   std::string csv = "row,pages";
   for (const auto& field : kSummaryFigureFields) csv += std::string(",") + field.name;
-  csv += matchingHeader() + "\n";
+  const std::string levelCell = summary.level.empty() ? "" : "," + summary.level;
+  csv += matchingHeader() + (summary.level.empty() ? "" : ",level") + "\n";
   const SummaryFigures micro = microFigures(summary.pages);
   const MacroFigures macro = macroFigures(summary.pages);
   const MatchingTotals microMatched = microMatching(summary.pages, summary.matchThreshold);
   const MacroMatching macroMatched = macroMatching(summary.pages);
   csv += "micro," + std::to_string(evaluated);
   for (const auto& field : kSummaryFigureFields) csv += ',' + formatCsvNumber(micro.*field.value);
-  csv += matchingCells(microMatched.ink, microMatched.matching, true, false);
+  csv += matchingCells(microMatched.ink, microMatched.matching, true, false) + levelCell;
   csv += "\nmacro," + std::to_string(evaluated);
   for (const auto& field : kSummaryFigureFields)
     csv += ',' + (field.ratio ? formatCsvNumber(macro.figures.*field.value) : std::string());
-  csv += matchingCells(macroMatched.ink, macroMatched.matching, true, true);
+  csv += matchingCells(macroMatched.ink, macroMatched.matching, true, true) + levelCell;
   return csv + "\n";
 }
 
@@ -484,6 +489,7 @@ std::string summaryJson(const DatasetSummary& summary) {
   if (!summary.listDigest.empty()) json["listDigest"] = summary.listDigest;
   if (!summary.shard.empty()) json["shard"] = summary.shard;
   if (!summary.classes.empty()) json["classes"] = summary.classes;
+  if (!summary.level.empty()) json["level"] = summary.level;
   if (summary.incomplete) json["incomplete"] = true;
   json["evaluatedPages"] = evaluated;
   json["failedPages"] = failed;
@@ -531,6 +537,7 @@ DatasetSummary parseSummaryJson(const std::string& text, const std::string& sour
     if (json.contains("listDigest")) summary.listDigest = member<std::string>(json, "listDigest");
     if (json.contains("shard")) summary.shard = member<std::string>(json, "shard");
     if (json.contains("classes")) summary.classes = member<std::string>(json, "classes");
+    if (json.contains("level")) summary.level = member<std::string>(json, "level");
     if (json.contains("incomplete")) summary.incomplete = member<bool>(json, "incomplete");
     // A summary made without region matching has no threshold: NaN, which merge refuses.
     summary.matchThreshold = json.contains("matchThreshold") && !json["matchThreshold"].is_null()
@@ -560,6 +567,7 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
   if (shards.empty()) return merged;
   merged.listPages = shards[0].listPages;
   merged.classes = shards[0].classes;
+  merged.level = shards[0].level;
   merged.listDigest = shards[0].listDigest;
   merged.matchThreshold = shards[0].matchThreshold;
   const auto digestText = [](const std::string& digest) {
@@ -571,6 +579,13 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
     const std::string& name = sourceNames.at(s);
     if (shards[s].classes != merged.classes)
       throw std::runtime_error(name + ": evaluated with other class rules than " + sourceNames[0]);
+    if (shards[s].level != merged.level) {
+      const auto levelOf = [](const std::string& level) {
+        return level.empty() ? std::string("regions") : level;
+      };
+      throw std::runtime_error(name + ": evaluated at the level of " + levelOf(shards[s].level) +
+                               ", " + sourceNames[0] + " at the level of " + levelOf(merged.level));
+    }
     if (shards[s].listPages != merged.listPages)
       throw std::runtime_error(name + ": a list of " + std::to_string(shards[s].listPages) +
                                " pages, but " + sourceNames[0] + " has " +

@@ -9,6 +9,7 @@
 //     "listDigest": "9f3a...",     which list: 16 hex digits (cli/list_digest.h)
 //     "shard": "2/3",              only in the summary of one shard
 //     "classes": "text: ...",      only when class rules were given (--classes, --nested)
+//     "level": "lines",            only at a level other than regions (--level)
 //     "incomplete": true,          only when the run was interrupted before every page
 //     "evaluatedPages": 2, "failedPages": 1,
 //     "matchThreshold": 0.5,       region matching's link threshold (--match-threshold)
@@ -77,6 +78,7 @@ struct DatasetSummary {
   std::string listDigest;   // listDigest() of the whole list; empty in summaries made before it
   std::string shard;        // "K/N" for one shard of several, empty otherwise
   std::string classes;      // the class rules in force (describeClassRules), empty: the defaults
+  std::string level;        // "lines" or "words" (--level); empty: regions
   bool incomplete = false;  // interrupted: pages holds only the pages that were finished
   double matchThreshold = kDefaultMatchThreshold;  // region matching's link threshold
   std::vector<PageRow> pages;
@@ -130,13 +132,15 @@ MacroMatching macroMatching(const std::vector<PageRow>& pages);
 // to the same double ("1520", "0.75"); NaN and a failed page's figures empty. Fields holding
 // a comma, quote or line break are quoted with doubled quotes. Lines end in "\n". After
 // "error" come region matching's columns (kMatchingColumns in dataset_summary.cc): the ink
-// figures' ratios, the region figures and each side's status counts.
+// figures' ratios, the region figures and each side's status counts; at a level other than
+// the regions, last, "level" ("lines" on every row).
 std::string summaryCsv(const DatasetSummary& summary);
 
 // dataset.csv: the header "row,pages,TPG,...,F1Block", then the micro row ("micro", the
 // pages evaluated, 31 figures) and the macro row ("macro", the same count, the ten ratio
 // figures; the counts, which are not averaged, empty), each followed by region matching's
-// columns as in summaryCsv (the macro row's counts empty). Numbers as in summaryCsv.
+// columns as in summaryCsv (the macro row's counts empty) and its "level" column when it has
+// one. Numbers as in summaryCsv.
 std::string datasetCsv(const DatasetSummary& summary);
 
 // summary.json as above, indented by two, ending in a newline.

@@ -511,6 +511,9 @@ std::string pageReportHtml(const PageReportInput& page) {
     html += "<p class=\"error\" id=\"error\">failed: " + escapeHtml(row.error) + "</p>\n";
     return html + "</body>\n</html>\n";
   }
+  if (page.evaluation->level != RegionLevel::kRegions)
+    html += std::string("<p id=\"level\">Every figure counts the page's ") +
+            levelName(page.evaluation->level) + " as its regions.</p>\n";
   html += pageFigures(*page.evaluation);
   html += pageNotes(row, *page.evaluation);
   html +=
@@ -539,6 +542,10 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
                                  : "; shard " + escapeHtml(summary.shard) + " of a list of " +
                                        std::to_string(summary.listPages) + " pages") +
           ".</p>\n";
+  // Only at another level than the regions, whose report stays as it is.
+  if (!summary.level.empty())
+    html += "<p id=\"level\">Every figure counts the pages' " + escapeHtml(summary.level) +
+            " as their regions (--level " + escapeHtml(summary.level) + ").</p>\n";
 
   const SummaryFigures micro = microFigures(summary.pages);
   const MacroFigures macro = macroFigures(summary.pages);

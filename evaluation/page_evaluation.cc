@@ -103,6 +103,7 @@ ReadOptions readOptions(RegionSide side, const EvaluationPaths& paths,
   ReadOptions read;
   read.side = side;
   read.rules = options.rules;
+  read.level = options.level;
   read.dotsPerInch = [&paths, &options]() -> double {
     if (options.dotsPerInch > 0) return options.dotsPerInch;
     return recordedDotsPerInch(paths.imagePath);
@@ -195,6 +196,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
   evaluation.groundTruthFormat = gtPage.format;
   if (options.rules.given) evaluation.classes = describeClassRules(options.rules);
   evaluation.rules = options.rules;
+  evaluation.level = options.level;
 
   if (!paths.reportPath.empty())
     writeEvaluationReport(paths.reportPath, paths.imagePath, converted, paths.resultPath,

@@ -44,7 +44,8 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
 
 // How an evaluation reads its two files.
 struct EvaluationOptions {
-  ClassRules rules = defaultClassRules();  // the kinds of region each side reads
+  ClassRules rules = defaultClassRules();     // the kinds of region each side reads
+  RegionLevel level = RegionLevel::kRegions;  // what both sides' regions are: blocks, lines, words
   double dotsPerInch = 0;  // the page's resolution for ALTO in mm10 or inch1200; 0: unknown
   // A warning that the figures cannot mean anything (meaningfulnessWarnings) fails the
   // evaluation before anything is written.
@@ -72,6 +73,7 @@ struct PageEvaluation {
   std::vector<std::pair<std::string, int>> unreadResultRegions;
   std::string groundTruthFormat, resultFormat;  // as region_file.h names them: "PAGE", "ALTO", ...
   std::string classes;  // the class rules when given (describeClassRules), else empty
+  RegionLevel level = RegionLevel::kRegions;  // what the regions of both sides were
   // The class rules both sides were read with, for why an element was not read
   // (groupUnread).
   ClassRules rules = defaultClassRules();

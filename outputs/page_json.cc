@@ -120,6 +120,9 @@ ordered_json pageEvaluationToJson(const EvaluationPaths& paths, const PageEvalua
       page["unreadResultRegions"][what] = count;
   }
   if (!evaluation.classes.empty()) page["classes"] = evaluation.classes;
+  // Only at another level than the regions, as the classes: the JSON of a page read by its
+  // regions keeps the keys users' scripts read.
+  if (evaluation.level != RegionLevel::kRegions) page["level"] = levelName(evaluation.level);
   if (!evaluation.warnings.empty()) page["warnings"] = evaluation.warnings;
   page["inkFigures"] = inkFiguresToJson(evaluation.ink);
   page["regionMatching"] = regionMatchingToJson(evaluation.matching);

@@ -52,6 +52,15 @@ double matchThresholdFrom(double threshold) {
   return threshold;
 }
 
+// The level as --level takes it.
+RegionLevel levelFrom(const std::string& name) {
+  const std::optional<RegionLevel> level = parseLevel(name);
+  if (!level)
+    throw std::invalid_argument("level: expected \"regions\", \"lines\" or \"words\", got " +
+                                py::repr(py::str(name)).cast<std::string>());
+  return *level;
+}
+
 // The most pairs of regions whose boxes meet, as --max-shared-pairs takes it: at least 1.
 std::int64_t maxSharedPairsFrom(std::int64_t pairs) {
   if (pairs < 1)
@@ -62,25 +71,28 @@ std::int64_t maxSharedPairsFrom(std::int64_t pairs) {
 
 // dpi: as --dpi, checked by the package (0: none given).
 py::tuple score(py::handle image, py::handle groundTruth, py::handle result, double matchThreshold,
-                double dpi, std::int64_t maxSharedPairs) {
+                double dpi, std::int64_t maxSharedPairs, const std::string& levelName) {
   const double threshold = matchThresholdFrom(matchThreshold);
   const std::int64_t pairs = maxSharedPairsFrom(maxSharedPairs);
+  const RegionLevel level = levelFrom(levelName);
   PythonPage page = pageFromPython(image, groundTruth, result);
   page.input.dotsPerInch = dpi;
   PageEvaluation evaluation;
   {
     py::gil_scoped_release released;
-    evaluation = evaluatePageInput(page.input, threshold, pairs);
+    evaluation = evaluatePageInput(page.input, threshold, pairs, level);
   }
   return evaluationToPython(evaluation);
 }
 
-py::tuple readPage(py::handle path, const std::string& rules, double dpi) {
+py::tuple readPage(py::handle path, const std::string& rules, double dpi,
+                   const std::string& levelName) {
   if (!isPath(path))
     throw std::invalid_argument(
         "read_page: path: expected a path (str, bytes or os.PathLike) to a PAGE, ALTO, hOCR or "
         "contour label file, got " +
         describeValue(path));
+  const RegionLevel level = levelFrom(levelName);
   // As a result is read: the format is recognised from the content.
   ReadOptions options;
   options.side = RegionSide::kResult;
@@ -92,6 +104,7 @@ py::tuple readPage(py::handle path, const std::string& rules, double dpi) {
     }
   }
   options.dotsPerInch = pythonDotsPerInch(dpi, "");
+  options.level = level;
   RegionFile file;
   const std::string bytes = pathBytes(path, "read_page");
   {
@@ -132,12 +145,13 @@ std::int64_t pageEstimate(const PageInput& page) {
 // its default). A signal's exception (Ctrl-C's KeyboardInterrupt) raised while the pages
 // run stops the batch: the pages begun finish, no other starts, and it is raised then.
 py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
-                double matchThreshold, std::int64_t maxSharedPairs) {
+                double matchThreshold, std::int64_t maxSharedPairs, const std::string& levelName) {
   if (jobs < 1)
     throw std::invalid_argument("batch: jobs: expected at least 1 thread, got " +
                                 std::to_string(jobs));
   const double threshold = matchThresholdFrom(matchThreshold);
   const std::int64_t pairs = maxSharedPairsFrom(maxSharedPairs);
+  const RegionLevel level = levelFrom(levelName);
   std::int64_t budgetBytes = 0;
   try {
     budgetBytes = memoryBudgetFrom(memory);
@@ -175,7 +189,7 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
       row.position = static_cast<int>(i) + 1;
       const std::int64_t need = budgetBytes > 0 ? pageEstimate(inputs[i].input) : 0;
       const StepOutcome outcome = runPageStep(row, budget, need, [&] {
-        page.evaluation = evaluatePageInput(inputs[i].input, threshold, pairs);
+        page.evaluation = evaluatePageInput(inputs[i].input, threshold, pairs, level);
         recordEvaluation(row, page.evaluation);
       });
       page.error = row.error;
@@ -270,9 +284,10 @@ PYBIND11_MODULE(_segscore, m) {
   m.attr("RATIO_NAMES") = py::tuple(ratios);
   m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"),
         py::arg("match_threshold") = kDefaultMatchThreshold, py::arg("dpi") = 0.0,
-        py::arg("max_shared_pairs") = kDefaultMaxSharedPairs);
-  m.def("read_page", &readPage, py::arg("path"), py::arg("rules") = "", py::arg("dpi") = 0.0);
+        py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions");
+  m.def("read_page", &readPage, py::arg("path"), py::arg("rules") = "", py::arg("dpi") = 0.0,
+        py::arg("level") = "regions");
   m.def("batch", &batch, py::arg("pages"), py::arg("jobs"), py::arg("memory") = "",
         py::arg("match_threshold") = kDefaultMatchThreshold,
-        py::arg("max_shared_pairs") = kDefaultMaxSharedPairs);
+        py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions");
 }

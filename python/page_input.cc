@@ -14,11 +14,13 @@ namespace {
 
 // The file's regions, or the regions in memory; read receives what the file's reader gave.
 const std::vector<Region>& regionsOf(const RegionsInput& input, RegionSide side,
-                                     const std::function<double()>& dotsPerInch, RegionFile& read) {
+                                     const std::function<double()>& dotsPerInch, RegionLevel level,
+                                     RegionFile& read) {
   if (input.path.empty()) return input.regions;
   ReadOptions options;
   options.side = side;
   options.dotsPerInch = dotsPerInch;
+  options.level = level;
   read = readRegionFile(input.path, options);
   return read.regions;
 }
@@ -37,16 +39,16 @@ std::function<double()> pythonDotsPerInch(double dpi, const std::string& imagePa
 }
 
 PageEvaluation evaluatePageInput(const PageInput& page, double matchThreshold,
-                                 std::int64_t maxSharedPairs) {
+                                 std::int64_t maxSharedPairs, RegionLevel level) {
   PageImage read;
   if (!page.image.path.empty()) read = readPageImage(page.image.path);
   const cv::Mat image = page.image.path.empty() ? page.image.pixels : read.pixels;
   const std::function<double()> dotsPerInch = pythonDotsPerInch(page.dotsPerInch, page.image.path);
   RegionFile gtFile, resultFile;
   const std::vector<Region>& gt =
-      regionsOf(page.groundTruth, RegionSide::kGroundTruth, dotsPerInch, gtFile);
+      regionsOf(page.groundTruth, RegionSide::kGroundTruth, dotsPerInch, level, gtFile);
   const std::vector<Region>& result =
-      regionsOf(page.result, RegionSide::kResult, dotsPerInch, resultFile);
+      regionsOf(page.result, RegionSide::kResult, dotsPerInch, level, resultFile);
 
   PageEvaluation evaluation;
   try {
@@ -58,6 +60,7 @@ PageEvaluation evaluatePageInput(const PageInput& page, double matchThreshold,
   evaluation.unreadGroundTruthRegions = std::move(gtFile.unread);
   evaluation.groundTruthFormat = gtFile.format;
   evaluation.warnings = std::move(read.warnings);
+  evaluation.level = level;
   return evaluation;
 }
 

@@ -210,6 +210,12 @@ RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTr
       region.element = text("element");
       region.id = text("id");
       region.subtype = text("subtype");
+      const py::object score = py::getattr(item, "score", py::none());
+      if (!score.is_none()) {
+        if (!py::isinstance<py::float_>(score) && !py::isinstance<py::int_>(score))
+          throw std::invalid_argument(where + ": score: expected a number, got " + typeName(score));
+        region.score = score.cast<double>();
+      }
     }
     if (groundTruth && region.element.empty())
       region.element = region.label == kTextLabel      ? "TextRegion"
@@ -228,8 +234,8 @@ py::list regionsToPython(const std::vector<Region>& regions) {
       p(static_cast<py::ssize_t>(i), 0) = r.contour[i].x;
       p(static_cast<py::ssize_t>(i), 1) = r.contour[i].y;
     }
-    list.append(
-        py::make_tuple(polygon, r.label, fileText(r.element), fileText(r.id), fileText(r.subtype)));
+    list.append(py::make_tuple(polygon, r.label, fileText(r.element), fileText(r.id),
+                               fileText(r.subtype), r.score));
   }
   return list;
 }

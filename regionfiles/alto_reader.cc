@@ -2,6 +2,7 @@
 
 #include "fileio/error_context.h"
 #include "regionfiles/coordinate_text.h"
+#include "regionfiles/region_score.h"
 #include "regionfiles/xml_names.h"
 
 #include <algorithm>
@@ -81,6 +82,20 @@ class AltoWalk {
   AltoWalk(const std::string& fileName, const ClassRules& rules, const Units& units)
       : fileName_(fileName), rules_(rules), units_(units) {}
 
+  // Reads every element named target ("TextLine", "String") below element as a text region
+  // of its name, and none below one read.
+  void visitLevel(const XmlElement& element, std::string_view target) {
+    for (XmlElement child = element.firstChildElement(); child;
+         child = child.nextSiblingElement()) {
+      const std::string_view name = altoName(child);
+      if (name == "Description") continue;
+      if (name == target)
+        readBlock(child, std::string(name), RegionClass::kText);
+      else
+        visitLevel(child, target);
+    }
+  }
+
   void visit(const XmlElement& element) {
     for (XmlElement child = element.firstChildElement(); child;
          child = child.nextSiblingElement()) {
@@ -97,6 +112,8 @@ class AltoWalk {
     page_.format = "ALTO";
     if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
       page_.warnings.push_back(std::move(warning));
+    if (std::string warning = badScoreWarning(fileName_, badScore_); !warning.empty())
+      page_.warnings.push_back(std::move(warning));
     return std::move(page_);
   }
 
@@ -107,12 +124,20 @@ class AltoWalk {
       countUnread(page_.unread, name);
       return;
     }
+    readBlock(element, name, regionClass);
+  }
+
+  // Reads element, a region of kind name, with its outline and its score ("WC").
+  void readBlock(const XmlElement& element, const std::string& name, RegionClass regionClass) {
     Region region;
     region.element = name;
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
     if (std::optional<std::string> id = element.attribute("ID")) region.id = std::move(*id);
     const RegionPlace where{fileName_, region, static_cast<int>(page_.regions.size()) + 1, "ID"};
     region.contour = outline(element, where);
+    if (const std::optional<std::string> wc = element.attribute("WC"))
+      region.score = readScore(
+          *wc, [&] { return "\"WC\" of " + where.place(); }, badScore_);
     page_.regions.push_back(std::move(region));
   }
 
@@ -187,6 +212,7 @@ class AltoWalk {
   const Units& units_;
   RegionFile page_;
   FirstDecimal decimal_;
+  FirstBadScore badScore_;
 };
 
 }  // namespace
@@ -194,10 +220,14 @@ class AltoWalk {
 bool isAltoRoot(const XmlElement& root) { return altoName(root) == "alto"; }
 
 RegionFile readAltoRegions(const XmlElement& root, const std::string& fileName,
-                           const ClassRules& rules, const std::function<double()>& dotsPerInch) {
+                           const ClassRules& rules, const std::function<double()>& dotsPerInch,
+                           RegionLevel level) {
   const Units units(root, fileName, dotsPerInch);
   AltoWalk walk(fileName, rules, units);
-  walk.visit(root);
+  if (level == RegionLevel::kRegions)
+    walk.visit(root);
+  else
+    walk.visitLevel(root, level == RegionLevel::kLines ? "TextLine" : "String");
   return walk.finish();
 }
 

@@ -5,11 +5,14 @@
 // a comma between them), else the rectangle of "HPOS", "VPOS", "WIDTH" and "HEIGHT" that
 // covers exactly its pixels: x from round(HPOS) to round(HPOS + WIDTH) - 1, y likewise.
 // Coordinates are in the file's "MeasurementUnit": pixel (also when it gives none), mm10 or
-// inch1200, the last two converted with the page's resolution.
+// inch1200, the last two converted with the page's resolution. A region's score is its "WC"
+// (region_score.h). At the level of lines or words the regions are every "TextLine" (or
+// "String"), text regions of that kind, their outlines read as the blocks' are.
 #pragma once
 
 #include "regionfiles/class_rules.h"
 #include "regionfiles/file_regions.h"
+#include "regionfiles/region_level.h"
 #include "regionfiles/xml_file.h"
 
 #include <functional>
@@ -31,6 +34,7 @@ bool isAltoRoot(const XmlElement& root);
 // number that does not convert: 'page.xml: TextBlock 2 (ID "b1"): "HPOS": not a number:
 // "1x"'. REQUIRES: isAltoRoot(root).
 RegionFile readAltoRegions(const XmlElement& root, const std::string& fileName,
-                           const ClassRules& rules, const std::function<double()>& dotsPerInch);
+                           const ClassRules& rules, const std::function<double()>& dotsPerInch,
+                           RegionLevel level = RegionLevel::kRegions);
 
 }  // namespace segscore

@@ -13,13 +13,15 @@
 
 namespace segscore {
 
-// One region as its file describes it.
+// One region as its file describes it; its score is the confidence the file gives it
+// (region_score.h), 1 when it gives none.
 struct Region {
   Contour contour;
   int label = kTextLabel;  // a contour label file's label as it stands, whatever its value
   std::string element;     // "TextRegion", "TextBlock", "ocr_carea"; a label file's: empty
   std::string id;          // its identifier ("id", ALTO's "ID"), empty when it has none
   std::string subtype;     // PAGE's "type" (or custom structure type), empty when none
+  double score = 1.0;
 };
 
 // The region's kind as the class rules name kinds: its element, with ":subtype" when it has

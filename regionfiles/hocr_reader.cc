@@ -2,6 +2,7 @@
 
 #include "regionfiles/coordinate_text.h"
 #include "regionfiles/hocr_title.h"
+#include "regionfiles/region_score.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +16,12 @@ namespace {
 std::string hocrClass(const XmlElement& element) {
   const std::optional<std::string> classes = element.attribute("class");
   return classes ? hocrClassIn(*classes) : "";
+}
+
+// The hOCR classes of the lines read at the level of lines.
+bool isLineClass(const std::string& kind) {
+  return kind == "ocr_line" || kind == "ocr_header" || kind == "ocr_caption" ||
+         kind == "ocr_textfloat";
 }
 
 // Whether the file holds an element of class name.
@@ -63,9 +70,27 @@ class HocrWalk {
     }
   }
 
+  // Reads every line (or with words, every ocrx_word) below element as a text region of its
+  // class, and none below one read.
+  void visitLevel(const XmlElement& element, RegionLevel level) {
+    for (XmlElement child = element.firstChildElement(); child;
+         child = child.nextSiblingElement()) {
+      const std::optional<std::string> classes = child.attribute("class");
+      const std::string kind = !classes                       ? ""
+                               : level == RegionLevel::kWords ? hocrClassIn(*classes, "ocrx_")
+                                                              : hocrClassIn(*classes);
+      if (level == RegionLevel::kWords ? kind == "ocrx_word" : isLineClass(kind))
+        readRegion(child, kind, RegionClass::kText);
+      else
+        visitLevel(child, level);
+    }
+  }
+
   RegionFile finish() {
     page_.format = "hOCR";
     if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
+      page_.warnings.push_back(std::move(warning));
+    if (std::string warning = badScoreWarning(fileName_, badScore_); !warning.empty())
       page_.warnings.push_back(std::move(warning));
     return std::move(page_);
   }
@@ -106,6 +131,9 @@ class HocrWalk {
         throw std::runtime_error(propertyContext() + "not 4 numbers in \"" + value + "\"");
       region.contour = {{v[0], v[1]}, {v[2] - 1, v[1]}, {v[2] - 1, v[3] - 1}, {v[0], v[3] - 1}};
     }
+    if (titleProperty(*title, "x_wconf", value))
+      region.score = readScore(
+          value, [&] { return "\"x_wconf\" of " + where.place(); }, badScore_);
     page_.regions.push_back(std::move(region));
   }
 
@@ -114,6 +142,7 @@ class HocrWalk {
   std::pair<std::string, RegionClass> stepIn_{"", RegionClass::kLeftOut};
   RegionFile page_;
   FirstDecimal decimal_;
+  FirstBadScore badScore_;
 };
 
 }  // namespace
@@ -126,9 +155,12 @@ bool isHocrRoot(const XmlElement& root) {
 }
 
 RegionFile readHocrRegions(const XmlElement& root, const std::string& fileName,
-                           const ClassRules& rules) {
+                           const ClassRules& rules, RegionLevel level) {
   HocrWalk walk(root, fileName, rules);
-  walk.visit(root, "");
+  if (level == RegionLevel::kRegions)
+    walk.visit(root, "");
+  else
+    walk.visitLevel(root, level);
   return walk.finish();
 }
 

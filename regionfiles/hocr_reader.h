@@ -3,11 +3,15 @@
 // the default rules ocr_carea is text (ocr_par in a file without ocr_carea, ocr_line in a
 // file with neither), ocr_photo, ocr_image and ocr_linedrawing are non-text, everything else
 // is left out. A region's outline is its "poly" property in "title" where present, else its
-// "bbox x0 y0 x1 y1": the rectangle of pixels x0 to x1 - 1 and y0 to y1 - 1.
+// "bbox x0 y0 x1 y1": the rectangle of pixels x0 to x1 - 1 and y0 to y1 - 1; its score is
+// the "x_wconf" property as it stands (a percentage; region_score.h). At the level of lines
+// the regions are every ocr_line, ocr_header, ocr_caption and ocr_textfloat, at the level of
+// words every ocrx_word, text regions of their class.
 #pragma once
 
 #include "regionfiles/class_rules.h"
 #include "regionfiles/file_regions.h"
+#include "regionfiles/region_level.h"
 #include "regionfiles/xml_file.h"
 
 #include <string>
@@ -27,6 +31,6 @@ bool isHocrRoot(const XmlElement& root);
 // convert: 'page.hocr: ocr_carea 2 (id "block_1_3"): "bbox": not 4 numbers in "1 2 3"'. REQUIRES:
 // isHocrRoot(root).
 RegionFile readHocrRegions(const XmlElement& root, const std::string& fileName,
-                           const ClassRules& rules);
+                           const ClassRules& rules, RegionLevel level = RegionLevel::kRegions);
 
 }  // namespace segscore

@@ -12,14 +12,16 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 }  // namespace
 
-std::string hocrClassIn(const std::string& classes) {
+std::string hocrClassIn(const std::string& classes, const std::string& prefix) {
   std::size_t start = 0;
   while (start < classes.size()) {
     while (start < classes.size() && isSpace(classes[start])) ++start;
     std::size_t end = start;
     while (end < classes.size() && !isSpace(classes[end])) ++end;
-    if (end - start > 4 && lower(classes[start]) == 'o' && lower(classes[start + 1]) == 'c' &&
-        lower(classes[start + 2]) == 'r' && classes[start + 3] == '_') {
+    bool starts = end - start > prefix.size();
+    for (std::size_t k = 0; starts && k < prefix.size(); ++k)
+      starts = lower(classes[start + k]) == prefix[k];
+    if (starts) {
       std::string word = classes.substr(start, end - start);
       for (char& c : word) c = lower(c);
       return word;

@@ -9,7 +9,8 @@ namespace segscore {
 // The hOCR class in a "class" attribute's text: its first word (words are separated by any
 // white space) that starts with "ocr_" in any case, in lower case ("OCR_CArea" reads as
 // "ocr_carea", as HTML class names are read without regard to case); empty when it has none.
-std::string hocrClassIn(const std::string& classes);
+// With prefix "ocrx_" (in lower case), the first word that starts with that: "ocrx_word".
+std::string hocrClassIn(const std::string& classes, const std::string& prefix = "ocr_");
 
 // The value of the property named name in a "title" text, whose properties are separated by
 // ';' and whose name is followed by any white space: trimmed, each run of white space inside

@@ -1,6 +1,7 @@
 #include "regionfiles/page_reader.h"
 
 #include "fileio/file_text.h"
+#include "regionfiles/region_score.h"
 #include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
 #include "regions/number_text.h"
@@ -46,9 +47,10 @@ Contour readPointChildren(const XmlElement& outline, const RegionPlace& where,
   return contour;
 }
 
-// The outline of one region element; where.context() prefixes every message.
+// The outline of one region element; where.context() prefixes every message. outlineElement
+// receives the element that carries it.
 Contour readOutline(const XmlElement& regionElement, const RegionPlace& where,
-                    FirstDecimal& decimal) {
+                    FirstDecimal& decimal, XmlElement& outlineElement) {
   XmlElement first = regionElement.firstChildElement();
   if (!first) throw std::runtime_error(where.context() + "no child element to carry \"points\"");
   // Processed files put AlternativeImage (and others) before Coords.
@@ -58,6 +60,7 @@ Contour readOutline(const XmlElement& regionElement, const RegionPlace& where,
       outline = child;
       break;
     }
+  outlineElement = outline;
   const std::optional<std::string> points = outline.attribute("points");
   if (!points) {
     Contour contour = readPointChildren(outline, where, decimal);
@@ -106,6 +109,22 @@ class PageWalk {
   PageWalk(const std::string& fileName, const ClassRules& rules)
       : fileName_(fileName), rules_(rules) {}
 
+  // Reads every element named target ("TextLine", "Word") below element as a text region
+  // of its name, and none below one read.
+  void visitLevel(const XmlElement& element, std::string_view target) {
+    for (XmlElement child = element.firstChildElement(); child;
+         child = child.nextSiblingElement()) {
+      if (pageName(child) != target) {
+        visitLevel(child, target);
+        continue;
+      }
+      Region region;
+      region.element = std::string(target);
+      if (std::optional<std::string> id = child.attribute("id")) region.id = std::move(*id);
+      readRegion(child, std::move(region));
+    }
+  }
+
   // Reads the children of element (named name) and, recursively, their descendants;
   // underPage: element is a Page child of the root, or (with nested regions read) below one.
   void visit(const XmlElement& element, std::string_view name, bool isPage, bool underPage) {
@@ -132,10 +151,26 @@ class PageWalk {
     page_.format = "PAGE";
     if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
       page_.warnings.push_back(std::move(warning));
+    if (std::string warning = badScoreWarning(fileName_, badScore_); !warning.empty())
+      page_.warnings.push_back(std::move(warning));
     return std::move(page_);
   }
 
  private:
+  // Reads the outline and the score of element into region, which holds its kind and id.
+  // The score is the "conf" of the outline (PAGE puts it on Coords), else of the element.
+  void readRegion(const XmlElement& element, Region region) {
+    const RegionPlace where{fileName_, region, static_cast<int>(page_.regions.size()) + 1};
+    XmlElement outline;
+    region.contour = readOutline(element, where, decimal_, outline);
+    std::optional<std::string> conf = outline.attribute("conf");
+    if (!conf) conf = element.attribute("conf");
+    if (conf)
+      region.score = readScore(
+          *conf, [&] { return "\"conf\" of " + where.place(); }, badScore_);
+    page_.regions.push_back(std::move(region));
+  }
+
   void visitRegion(const XmlElement& element, std::string_view elementName,
                    std::string_view parentName, bool parentIsPage, bool underPage) {
     const std::string name(elementName);
@@ -147,9 +182,7 @@ class PageWalk {
       region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
       if (std::optional<std::string> id = element.attribute("id")) region.id = std::move(*id);
       region.subtype = subtype;
-      const RegionPlace where{fileName_, region, static_cast<int>(page_.regions.size()) + 1};
-      region.contour = readOutline(element, where, decimal_);
-      page_.regions.push_back(std::move(region));
+      readRegion(element, std::move(region));
       return;
     }
     std::string what = name;
@@ -164,6 +197,7 @@ class PageWalk {
   const ClassRules& rules_;
   RegionFile page_;
   FirstDecimal decimal_;
+  FirstBadScore badScore_;
 };
 
 // The root element of a parsed page file.
@@ -176,21 +210,24 @@ XmlElement rootOf(const XmlDocument& doc, const std::string& fileName) {
 }  // namespace
 
 RegionFile readPageRegions(const XmlElement& root, const std::string& fileName,
-                           const ClassRules& rules) {
+                           const ClassRules& rules, RegionLevel level) {
   PageWalk walk(fileName, rules);
   for (XmlElement child = root.firstChildElement(); child; child = child.nextSiblingElement()) {
     const std::string_view name = pageName(child);
     if (name == "Page") walk.notePage(child);
-    walk.visit(child, name, name == "Page", name == "Page" && rules.nested);
+    if (level == RegionLevel::kRegions)
+      walk.visit(child, name, name == "Page", name == "Page" && rules.nested);
+    else if (name == "Page")
+      walk.visitLevel(child, level == RegionLevel::kLines ? "TextLine" : "Word");
   }
   return walk.finish();
 }
 
 RegionFile parsePageFile(const std::string& text, const std::string& fileName,
-                         const ClassRules& rules) {
+                         const ClassRules& rules, RegionLevel level) {
   XmlDocument doc;
   parseXmlFileText(text, fileName, doc);
-  return readPageRegions(rootOf(doc, fileName), fileName, rules);
+  return readPageRegions(rootOf(doc, fileName), fileName, rules, level);
 }
 
 ContourList readGroundTruthContours(std::string path) {

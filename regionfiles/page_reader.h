@@ -5,12 +5,17 @@
 // (xml_names.h). A region's outline is its first "Coords" child, else its first child
 // element; its points come from the "points" attribute (coordinate_text.h: a decimal
 // fraction is rounded, and the file gets a warning) or, as the 2010 schema writes them,
-// from the "x" and "y" of its "Point" children. Nothing else in the file is read.
+// from the "x" and "y" of its "Point" children. A region's score is the "conf" of its outline
+// element, else its own (region_score.h: one that is no number is read as 1, with a warning).
+// At the level of lines or words, the regions are every "TextLine" (or "Word") below a Page,
+// text regions of that kind, with their outlines and scores read alike. Nothing else in the
+// file is read.
 #pragma once
 
 #include "regionfiles/class_rules.h"
 #include "regionfiles/coordinate_text.h"
 #include "regionfiles/file_regions.h"
+#include "regionfiles/region_level.h"
 #include "regionfiles/xml_file.h"
 #include "regions/region_types.h"
 
@@ -34,12 +39,13 @@ namespace segscore {
 //   gt/page.xml: TextRegion 3 (id "r7"): "points": empty number at character 13 of
 //   "10,20 30,40 "
 RegionFile readPageRegions(const XmlElement& root, const std::string& fileName,
-                           const ClassRules& rules);
+                           const ClassRules& rules, RegionLevel level = RegionLevel::kRegions);
 
 // readPageRegions for the bytes text of a page file named fileName (used in messages); throws
 // as it does, and naming fileName for text that is not well-formed or has no root element.
 RegionFile parsePageFile(const std::string& text, const std::string& fileName,
-                         const ClassRules& rules = defaultClassRules());
+                         const ClassRules& rules = defaultClassRules(),
+                         RegionLevel level = RegionLevel::kRegions);
 
 // The outlines of the text and image regions of the file at path that the default rules
 // read, in document order. Throws as parsePageFile, and naming path when it cannot be read.

@@ -45,11 +45,11 @@ RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
   if (isAltoRoot(root)) {
     std::function<double()> none = []() -> double { throw std::runtime_error("none is known"); };
     return readAltoRegions(root, fileName, options.rules,
-                           options.dotsPerInch ? options.dotsPerInch : none);
+                           options.dotsPerInch ? options.dotsPerInch : none, options.level);
   }
-  if (isHocrRoot(root)) return readHocrRegions(root, fileName, options.rules);
+  if (isHocrRoot(root)) return readHocrRegions(root, fileName, options.rules, options.level);
   if (options.side == RegionSide::kGroundTruth || isPageRoot(root))
-    return readPageRegions(root, fileName, options.rules);
+    return readPageRegions(root, fileName, options.rules, options.level);
 
   const LabelFileRegions labelled = readLabelFileDocument(doc, fileName);
   requireOneLabelPerRegion(fileName, labelled);

@@ -9,6 +9,7 @@
 
 #include "regionfiles/class_rules.h"
 #include "regionfiles/file_regions.h"
+#include "regionfiles/region_level.h"
 
 #include <functional>
 #include <optional>
@@ -23,6 +24,8 @@ enum class RegionSide { kGroundTruth, kResult };
 struct ReadOptions {
   RegionSide side = RegionSide::kGroundTruth;
   ClassRules rules = defaultClassRules();
+  // What the file's regions are: its regions (blocks), its text lines or its words.
+  RegionLevel level = RegionLevel::kRegions;
   // The page's resolution, for an ALTO file measured in mm10 or inch1200: called only then,
   // and throws when none is known.
   std::function<double()> dotsPerInch;

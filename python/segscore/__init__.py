@@ -245,20 +245,23 @@ class Region(tuple):
     value); element: what it was read from, a PAGE region element ("TextRegion"), an ALTO
     block ("TextBlock") or an hOCR class ("ocr_carea"), "" for a label file; id: its id
     (ALTO's ID), None when it has none; position: 1-based in the file; subtype: the PAGE
-    region's type ("heading"), "" when it has none. A Region keeps its element, id and
-    subtype in score's accounts and kinds, on either side.
+    region's type ("heading"), "" when it has none; score: the confidence its file gives it
+    (PAGE "conf", ALTO "WC", hOCR "x_wconf", TSV "conf", as it stands), 1.0 when it gives
+    none. A Region keeps its element, id, subtype and score in score's accounts and kinds, on
+    either side.
     """
 
-    def __new__(cls, polygon, label, element="", id=None, position=0, subtype=""):
+    def __new__(cls, polygon, label, element="", id=None, position=0, subtype="", score=1.0):
         region = super().__new__(cls, (polygon, label))
         region.element = element
         region.id = id
         region.position = position
         region.subtype = subtype
+        region.score = score
         return region
 
     def __getnewargs__(self):
-        return (self[0], self[1], self.element, self.id, self.position, self.subtype)
+        return (self[0], self[1], self.element, self.id, self.position, self.subtype, self.score)
 
     @property
     def polygon(self):
@@ -287,7 +290,8 @@ def _dpi(value, where):
     return dpi
 
 
-def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared_pairs=40000000):
+def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared_pairs=40000000,
+          level="regions"):
     """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
     ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``
     (with ``--dpi DPI`` when dpi is given).
@@ -317,6 +321,8 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
     max_shared_pairs: the most pairs of a ground-truth and a result region whose bounding
       boxes meet that the page may have, as --max-shared-pairs (a whole number of at least
       1); a page with more is refused with ValueError before it is measured.
+    level: what the regions of the files given as paths are, as --level: "regions",
+      "lines" or "words" (regions given as lists are taken as they are).
 
     Returns a Result: r.F1Pixel or r["F1Pixel"], r.ground_truth_regions,
     r.result_regions, r.unread_ground_truth_regions, r.ink_figures, r.region_matching,
@@ -332,7 +338,7 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
     """
     return Result(
         _segscore.score(image, ground_truth, result, float(match_threshold), _dpi(dpi, "score"),
-                        _pairs(max_shared_pairs, "score")),
+                        _pairs(max_shared_pairs, "score"), level),
         _paths(image, ground_truth, result),
     )
 
@@ -354,7 +360,7 @@ def _exception(message, file_error):
 
 
 def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
-          max_shared_pairs=40000000):
+          max_shared_pairs=40000000, level="regions"):
     """Scores many pages on several threads, as ``segscore batch`` does.
 
     pages: a sequence of (image, ground_truth, result) triples, each as score takes them
@@ -370,6 +376,7 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
       the process may use. A page larger than the budget runs alone.
     match_threshold: region matching's link threshold, as --match-threshold (0 < T <= 1).
     max_shared_pairs: as score's; a page with more pairs fails as any page fails.
+    level: what the regions of the files are, as score takes it.
 
     Ctrl-C (or another signal whose handler raises) stops the batch: the pages begun
     finish, no other starts, and KeyboardInterrupt (or the handler's exception) is raised.
@@ -401,7 +408,7 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
             + type(memory).__name__
         )
     done, micro, macro, counted, matching = _segscore.batch(
-        pages, int(jobs), memory, float(match_threshold), _pairs(max_shared_pairs, "batch")
+        pages, int(jobs), memory, float(match_threshold), _pairs(max_shared_pairs, "batch"), level
     )
     results = []
     for number, ((evaluation, error, file_error), page) in enumerate(zip(done, pages), 1):
@@ -416,7 +423,7 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
     return BatchResult(results, micro, macro, counted, matching)
 
 
-def read_page(path, classes=None, dpi=None):
+def read_page(path, classes=None, dpi=None, level="regions"):
     """The regions of a region file as Region objects, in file order: (polygon, label)
     pairs with element, id and position, ready to pass to score as either side.
 
@@ -428,6 +435,9 @@ def read_page(path, classes=None, dpi=None):
       Positions stay those in the file.
     dpi: the page's resolution in dots per inch, for an ALTO file measured in mm10 or
       inch1200, as --dpi (a positive finite number); such a file needs it.
+    level: "regions" (default), "lines" (PAGE and ALTO TextLine, hOCR ocr_line and the
+      other line classes, TSV level 4) or "words" (PAGE Word, ALTO String, hOCR ocrx_word,
+      TSV level 5), as --level.
 
     Region elements of the file that are not read (other kinds such as GraphicRegion or
     ocr_separator, prefixed names such as pc:TextRegion, regions nested in others) are told
@@ -446,12 +456,12 @@ def read_page(path, classes=None, dpi=None):
             + type(classes).__name__
         )
     rules = classes if isinstance(classes, str) else ""
-    regions, unread, note = _segscore.read_page(path, rules, _dpi(dpi, "read_page"))
+    regions, unread, note = _segscore.read_page(path, rules, _dpi(dpi, "read_page"), level)
     if unread:
         _warnings.warn(f"{_os.fsdecode(path)}: not read: {note}", stacklevel=2)
     keep = None if classes is None or isinstance(classes, str) else set(classes)
     return [
-        Region(polygon, label, element, id or None, position, subtype)
-        for position, (polygon, label, element, id, subtype) in enumerate(regions, 1)
+        Region(polygon, label, element, id or None, position, subtype, score)
+        for position, (polygon, label, element, id, subtype, score) in enumerate(regions, 1)
         if keep is None or label in keep
     ]

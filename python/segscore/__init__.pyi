@@ -84,12 +84,13 @@ class BatchResult:
     def to_dict(self) -> dict[str, Any]: ...
 
 class Region(Tuple[npt.NDArray[np.int32], int]):
-    """A region of a file: (polygon, label), with element, id, 1-based position, subtype."""
+    """A region of a file: (polygon, label), with element, id, 1-based position, subtype, score."""
 
     element: str
     id: Union[str, None]
     position: int
     subtype: str
+    score: float
     def __new__(
         cls,
         polygon: npt.NDArray[np.int32],
@@ -98,6 +99,7 @@ class Region(Tuple[npt.NDArray[np.int32], int]):
         id: Union[str, None] = ...,
         position: int = ...,
         subtype: str = ...,
+        score: float = ...,
     ) -> "Region": ...
     @property
     def polygon(self) -> npt.NDArray[np.int32]: ...
@@ -111,6 +113,7 @@ def score(
     match_threshold: float = ...,
     dpi: Union[float, None] = ...,
     max_shared_pairs: int = ...,
+    level: Literal["regions", "lines", "words"] = ...,
 ) -> Result: ...
 def batch(
     pages: Iterable[Tuple[Union[Path, ImageArray], Union[Path, Regions], Union[Path, Regions]]],
@@ -119,7 +122,11 @@ def batch(
     memory: Union[int, str, None] = ...,
     match_threshold: float = ...,
     max_shared_pairs: int = ...,
+    level: Literal["regions", "lines", "words"] = ...,
 ) -> BatchResult: ...
 def read_page(
-    path: Path, classes: Union[str, Iterable[int], None] = ..., dpi: Union[float, None] = ...
+    path: Path,
+    classes: Union[str, Iterable[int], None] = ...,
+    dpi: Union[float, None] = ...,
+    level: Literal["regions", "lines", "words"] = ...,
 ) -> list[Region]: ...

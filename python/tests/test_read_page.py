@@ -96,3 +96,27 @@ def test_what_is_not_read_is_told_in_the_words_of_its_format(tmp_path):
         f"{page}: not read: 1 ocr_separator (hOCR reads only ocr_carea, ocr_image,"
         " ocr_linedrawing and ocr_photo by default; --classes ocr_separator=text reads them)"
     ]
+
+
+def test_levels_and_scores_as_the_command_line_reads_them(sample, tmp_path):
+    (tmp_path / "lines.hocr").write_text(
+        "<html><body><div class='ocr_carea' title='bbox 0 0 50 20'>"
+        "<span class='ocr_line' id='l1' title='bbox 1 1 40 9; x_wconf 70'>"
+        "<span class='ocrx_word' id='w1' title='bbox 1 1 9 9; x_wconf 96'>a</span></span>"
+        "</div></body></html>"
+    )
+    path = tmp_path / "lines.hocr"
+    assert [(r.element, r.score) for r in segscore.read_page(path)] == [("ocr_carea", 1.0)]
+    [line] = segscore.read_page(path, level="lines")
+    assert (line.element, line.id, line.score) == ("ocr_line", "l1", 70.0)
+    [word] = segscore.read_page(path, level="words")
+    assert pickle.loads(pickle.dumps(word)).score == 96.0
+    with pytest.raises(ValueError, match="^level: expected \"regions\", \"lines\" or \"words\""):
+        segscore.read_page(path, level="line")
+    # a page scored by its lines counts the same as the command line's --level lines
+    image = sample / "page.png"
+    by_lines = segscore.score(image, sample / "page.xml", path, level="lines")
+    assert by_lines.result_regions[0]["element"] == "ocr_line"
+    assert segscore.batch([(image, sample / "page.xml", path)], level="lines").micro.TPG == (
+        by_lines.TPG
+    )

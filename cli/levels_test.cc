@@ -1,0 +1,98 @@
+// --level through the real binary: score's summary and JSON, batch's summaries, merge.
+#include "cli/test_support.h"
+#include "pagegen/page_files.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace segscore {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// writeMixedPage's page with a ground truth of one text region holding two lines (one on
+// the text block's ink, one on the stray ink) and an ALTO result that finds the first line.
+class LevelsTest : public FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    writeMixedPage(dir, "page");
+    write("lines.xml",
+          "<PcGts><Page imageWidth=\"200\" imageHeight=\"300\"><TextRegion id=\"r\">"
+          "<Coords points=\"5,5 190,5 190,290 5,290\"/>"
+          "<TextLine id=\"l1\"><Coords points=\"5,5 40,5 40,30 5,30\"/></TextLine>"
+          "<TextLine id=\"l2\"><Coords points=\"150,250 190,250 190,290 150,290\"/></TextLine>"
+          "</TextRegion></Page></PcGts>");
+    write("lines.alto.xml",
+          "<alto><Layout><Page><PrintSpace><TextBlock HPOS=\"5\" VPOS=\"5\" WIDTH=\"36\" "
+          "HEIGHT=\"26\"><TextLine ID=\"a\" HPOS=\"5\" VPOS=\"5\" WIDTH=\"36\" HEIGHT=\"26\"/>"
+          "</TextBlock></PrintSpace></Page></Layout></alto>");
+    write("list.tsv", "page.png\tlines.xml\tlines.alto.xml\n");
+  }
+
+  RunResult run(const std::vector<std::string>& args) { return runSegscore(args, "", dir); }
+};
+
+TEST_F(LevelsTest, EveryFigureCountsTheLinesAndEverySummaryNamesTheLevel) {
+  const std::vector<std::string> score = {"score",          "--image",   "page.png",
+                                          "--gt",           "lines.xml", "--result",
+                                          "lines.alto.xml", "--level",   "lines"};
+  RunResult json = run({score[0], score[1], score[2], score[3], score[4], score[5], score[6],
+                        score[7], score[8], "--json", "-"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const ordered_json page = ordered_json::parse(json.out);
+  EXPECT_EQ(page["level"], "lines");
+  ASSERT_EQ(page["groundTruthRegions"].size(), 2u);
+  EXPECT_EQ(page["groundTruthRegions"][1]["element"], "TextLine");
+  EXPECT_EQ(page["groundTruthRegions"][1]["id"], "l2");
+  EXPECT_EQ(page["resultRegions"][0]["element"], "TextLine");
+  EXPECT_EQ(page["figures"]["TPG"], 300);  // both lines' ink, not the region's
+  EXPECT_EQ(page["regionMatching"]["confusion"]["rows"],
+            ordered_json::parse("[\"TextLine\", \"(none)\"]"));
+
+  const RunResult summary = run(score);
+  ASSERT_EQ(summary.status, 0) << summary.err;
+  EXPECT_NE(summary.out.find("\nlevel        lines\n"), std::string::npos) << summary.out;
+
+  // At the default level nothing is added.
+  const RunResult regions = run({"score", "--image", "page.png", "--gt", "lines.xml", "--result",
+                                 "lines.alto.xml", "--json", "-"});
+  ASSERT_EQ(regions.status, 0) << regions.err;
+  EXPECT_FALSE(ordered_json::parse(regions.out).contains("level"));
+
+  for (const char* level : {"lines", "regions"}) {
+    SCOPED_TRACE(level);
+    const RunResult batch = run({"batch", "list.tsv", "--out", std::string("out-") + level,
+                                 "--level", level, "--jobs", "1", "--html"});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+  }
+  const ordered_json lines = ordered_json::parse(readFile(dir + "/out-lines/summary.json"));
+  EXPECT_EQ(lines["level"], "lines");
+  EXPECT_FALSE(ordered_json::parse(readFile(dir + "/out-regions/summary.json")).contains("level"));
+  const std::string csv = readFile(dir + "/out-lines/summary.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')).substr(csv.find('\n') - 6), ",level");
+  EXPECT_EQ(csv.substr(csv.size() - 7), ",lines\n");
+  const std::string dataset = readFile(dir + "/out-lines/dataset.csv");
+  EXPECT_EQ(dataset.substr(dataset.size() - 7), ",lines\n");
+  EXPECT_NE(readFile(dir + "/out-lines/report.html").find("<p id=\"level\">"), std::string::npos);
+  EXPECT_EQ(readFile(dir + "/out-regions/report.html").find("<p id=\"level\">"), std::string::npos);
+
+  const RunResult merge =
+      run({"merge", "out-regions/summary.json", "out-lines/summary.json", "--out", "merged"});
+  EXPECT_EQ(merge.status, 2);
+  EXPECT_EQ(merge.err,
+            "segscore: error: merge: out-lines/summary.json: evaluated at the level of lines, "
+            "out-regions/summary.json at the level of regions\n");
+
+  const RunResult bad = run({"score", "--image", "page.png", "--gt", "lines.xml", "--result",
+                             "lines.alto.xml", "--level", "line"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "segscore: error: --level: \"line\" is none of regions, lines and words\n");
+}
+
+}  // namespace
+
+}  // namespace segscore

@@ -1,0 +1,171 @@
+#include "regionfiles/region_file.h"
+#include "regionfiles/region_score.h"
+#include "regionfiles/test_support.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace segscore {
+
+namespace {
+
+// Each region read as "kind id score label: x,y x,y ...".
+std::vector<std::string> describe(const RegionFile& file) {
+  std::vector<std::string> lines;
+  for (const Region& r : file.regions) {
+    std::ostringstream line;
+    line << regionKind(r) << " " << r.id << " " << r.score << " " << r.label << ":";
+    for (const cv::Point& p : r.contour) line << " " << p.x << "," << p.y;
+    lines.push_back(line.str());
+  }
+  return lines;
+}
+
+RegionFile parseAt(const std::string& text, RegionLevel level) {
+  ReadOptions options;
+  options.side = RegionSide::kResult;
+  options.level = level;
+  return parseRegionFile(text, "f.xml", options);
+}
+
+// A page of each format with two regions (one non-text), three lines and four words; scores
+// on some of them, in the places each format keeps them.
+const std::string kPage =
+    "<PcGts xmlns=\"http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15\"><Page>"
+    "<TextRegion id=\"r1\"><Coords points=\"0,0 50,0 50,20 0,20\" conf=\"0.9\"/>"
+    "<TextLine id=\"l1\" conf=\"0.7\"><Coords points=\"1,1 40,1 40,9 1,9\"/>"
+    "<Word id=\"w1\"><Coords points=\"1,1 9,1 9,9\" conf=\"0.25\"/></Word>"
+    "<Word id=\"w2\"><Coords points=\"11,1 19,1 19,9\"/></Word></TextLine>"
+    "<TextLine id=\"l2\" conf=\"0.1\"><Coords points=\"1,11 40,11 40,19 1,19\" conf=\"0.5\"/>"
+    "<Word id=\"w3\"><Coords points=\"1,11 9,11 9,19\"/></Word></TextLine></TextRegion>"
+    "<ImageRegion id=\"i1\" conf=\"0.3\"><Coords points=\"60,0 90,0 90,30\"/></ImageRegion>"
+    "<TableRegion id=\"t\"><Coords points=\"0,40 9,40 9,49\"/><TextRegion id=\"r2\">"
+    "<Coords points=\"0,40 9,40 9,49\"/><TextLine id=\"l3\"><Coords points=\"0,40 9,40 9,49\"/>"
+    "<Word id=\"w4\"><Coords points=\"0,40 9,40 9,49\"/></Word></TextLine></TextRegion>"
+    "</TableRegion></Page></PcGts>";
+
+const std::string kAlto =
+    "<alto xmlns=\"http://www.loc.gov/standards/alto/ns-v4#\"><Layout><Page><PrintSpace>"
+    "<ComposedBlock ID=\"c\"><TextBlock ID=\"b1\" HPOS=\"0\" VPOS=\"0\" WIDTH=\"50\" "
+    "HEIGHT=\"20\"><TextLine ID=\"l1\" HPOS=\"1\" VPOS=\"1\" WIDTH=\"39.5\" HEIGHT=\"8\" "
+    "WC=\"0.7\">"
+    "<String ID=\"s1\" HPOS=\"1\" VPOS=\"1\" WIDTH=\"8\" HEIGHT=\"8\" WC=\"0.96\"/><SP/>"
+    "<String ID=\"s2\" HPOS=\"11\" VPOS=\"1\" WIDTH=\"8\" HEIGHT=\"8\" WC=\"1\"/></TextLine>"
+    "<TextLine ID=\"l2\"><Shape><Polygon POINTS=\"1,11 40,11 40,19\"/></Shape>"
+    "<String ID=\"s3\" HPOS=\"1\" VPOS=\"11\" WIDTH=\"8\" HEIGHT=\"8\"/></TextLine></TextBlock>"
+    "</ComposedBlock><Illustration ID=\"i1\" HPOS=\"60\" VPOS=\"0\" WIDTH=\"30\" HEIGHT=\"30\"/>"
+    "</PrintSpace></Page></Layout></alto>";
+
+const std::string kHocr =
+    "<html><body><div class='ocr_page' title='bbox 0 0 100 100'>"
+    "<div class='ocr_carea' id='b1' title='bbox 0 0 50 20'><p class='ocr_par' title='bbox 0 0 50 "
+    "20'>"
+    "<span class='ocr_line' id='l1' title='bbox 1 1 40 9; x_wconf 70'>"
+    "<span class='ocrx_word' id='w1' title='bbox 1 1 9 9; x_wconf 96'>a</span>"
+    "<span class='OCRX_WORD' id='w2' title='bbox 11 1 19 9;x_wconf\t 88'>b</span></span>"
+    "<span class='ocr_header' id='l2' title='bbox 1 11 40 19'>"
+    "<span class='ocrx_word' id='w3' title='bbox 1 11 9 19'>c</span></span></p></div>"
+    "<div class='ocr_photo' id='i1' title='bbox 60 0 90 30'/>"
+    "<span class='ocr_caption' id='l3' title='bbox 60 31 90 40; x_wconf 55'/>"
+    "<span class='ocr_textfloat' id='l4' title='bbox 60 41 90 50'/>"
+    "</div></body></html>";
+
+}  // namespace
+
+TEST(ReadAtALevel, EachFormatGivesItsRegionsLinesAndWordsWithTheirScores) {
+  const struct {
+    const char* what;
+    const std::string& text;
+    RegionLevel level;
+    std::vector<std::string> regions;
+  } cases[] = {
+      {"PAGE regions: conf on Coords, else on the region",
+       kPage,
+       RegionLevel::kRegions,
+       {"TextRegion r1 0.9 1: 0,0 50,0 50,20 0,20", "ImageRegion i1 0.3 0: 60,0 90,0 90,30"}},
+      {"PAGE lines: every TextLine below the Page, nested ones too",
+       kPage,
+       RegionLevel::kLines,
+       {"TextLine l1 0.7 1: 1,1 40,1 40,9 1,9", "TextLine l2 0.5 1: 1,11 40,11 40,19 1,19",
+        "TextLine l3 1 1: 0,40 9,40 9,49"}},
+      {"PAGE words",
+       kPage,
+       RegionLevel::kWords,
+       {"Word w1 0.25 1: 1,1 9,1 9,9", "Word w2 1 1: 11,1 19,1 19,9", "Word w3 1 1: 1,11 9,11 9,19",
+        "Word w4 1 1: 0,40 9,40 9,49"}},
+      {"ALTO regions",
+       kAlto,
+       RegionLevel::kRegions,
+       {"TextBlock b1 1 1: 0,0 49,0 49,19 0,19", "Illustration i1 1 0: 60,0 89,0 89,29 60,29"}},
+      {"ALTO lines: rectangles as the blocks' (40.5 rounds to 41), polygons; WC",
+       kAlto,
+       RegionLevel::kLines,
+       {"TextLine l1 0.7 1: 1,1 40,1 40,8 1,8", "TextLine l2 1 1: 1,11 40,11 40,19"}},
+      {"ALTO words",
+       kAlto,
+       RegionLevel::kWords,
+       {"String s1 0.96 1: 1,1 8,1 8,8 1,8", "String s2 1 1: 11,1 18,1 18,8 11,8",
+        "String s3 1 1: 1,11 8,11 8,18 1,18"}},
+      {"hOCR regions",
+       kHocr,
+       RegionLevel::kRegions,
+       {"ocr_carea b1 1 1: 0,0 49,0 49,19 0,19", "ocr_photo i1 1 0: 60,0 89,0 89,29 60,29"}},
+      {"hOCR lines: ocr_line, ocr_header, ocr_caption, ocr_textfloat; x_wconf as it stands",
+       kHocr,
+       RegionLevel::kLines,
+       {"ocr_line l1 70 1: 1,1 39,1 39,8 1,8", "ocr_header l2 1 1: 1,11 39,11 39,18 1,18",
+        "ocr_caption l3 55 1: 60,31 89,31 89,39 60,39",
+        "ocr_textfloat l4 1 1: 60,41 89,41 89,49 60,49"}},
+      {"hOCR words, their class in any case",
+       kHocr,
+       RegionLevel::kWords,
+       {"ocrx_word w1 96 1: 1,1 8,1 8,8 1,8", "ocrx_word w2 88 1: 11,1 18,1 18,8 11,8",
+        "ocrx_word w3 1 1: 1,11 8,11 8,18 1,18"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RegionFile file = parseAt(c.text, c.level);
+    EXPECT_EQ(describe(file), c.regions);
+    if (c.level != RegionLevel::kRegions) {
+      EXPECT_TRUE(file.unread.empty());
+    }
+  }
+}
+
+TEST(ReadAtALevel, AScoreThatIsNoNumberIsReadAsOneWithOneWarning) {
+  EXPECT_EQ(parseScore("1e-3"), 0.001);
+  EXPECT_EQ(parseScore("-1"), -1.0);
+  for (const char* bad : {"", " 0.5", "0.5 ", "+1", "high", "nan", "inf", "1e999", "0,5"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(parseScore(bad));
+  }
+  const struct {
+    std::string text;
+    RegionLevel level;
+    std::string warning;
+  } cases[] = {
+      {"<PcGts><Page><TextRegion id=\"r\"><Coords points=\"1,1\" conf=\"high\"/></TextRegion>"
+       "<TextRegion><Coords points=\"1,1\" conf=\"low\"/></TextRegion></Page></PcGts>",
+       RegionLevel::kRegions,
+       "f.xml: scores that are not numbers are read as 1 (the first, \"high\", is the \"conf\" of "
+       "TextRegion 1 (id \"r\"))"},
+      {"<alto><Layout><String ID=\"s\" HPOS=\"1\" VPOS=\"1\" WIDTH=\"1\" HEIGHT=\"1\" WC=\"0,9\"/>"
+       "</Layout></alto>",
+       RegionLevel::kWords,
+       "f.xml: scores that are not numbers are read as 1 (the first, \"0,9\", is the \"WC\" of "
+       "String 1 (ID \"s\"))"},
+      {"<html><body><span class='ocr_line' title='bbox 1 1 2 2; x_wconf'/></body></html>",
+       RegionLevel::kLines,
+       "f.xml: scores that are not numbers are read as 1 (the first, \"\", is the \"x_wconf\" of "
+       "ocr_line 1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const RegionFile file = parseAt(c.text, c.level);
+    EXPECT_EQ(file.warnings, std::vector<std::string>{c.warning});
+    for (const Region& r : file.regions) EXPECT_EQ(r.score, 1.0);
+  }
+}
+
+}  // namespace segscore
