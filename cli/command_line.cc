@@ -121,10 +121,12 @@ int runCommandLine(int argc, char** argv) {
   CLI::App* scoreCommand = app.add_subcommand(
       "score", "Evaluate one page: the dialogue's evaluation, with a short summary on stdout.");
   scoreCommand->add_option("--image", score.image, "The page image")->required();
-  scoreCommand->add_option("--gt", score.groundTruth, "The ground truth: PAGE, ALTO or hOCR")
+  scoreCommand
+      ->add_option("--gt", score.groundTruth, "The ground truth: PAGE, ALTO, hOCR or Tesseract TSV")
       ->required();
   scoreCommand
-      ->add_option("--result", score.result, "The result: PAGE, ALTO, hOCR or a contour label file")
+      ->add_option("--result", score.result,
+                   "The result: PAGE, ALTO, hOCR, Tesseract TSV or a contour label file")
       ->required();
   scoreCommand->add_option(
       "--report", score.report,

@@ -5,6 +5,7 @@
 #include "regionfiles/hocr_reader.h"
 #include "regionfiles/label_file.h"
 #include "regionfiles/page_reader.h"
+#include "regionfiles/tesseract_tsv.h"
 #include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
 
@@ -29,6 +30,7 @@ bool isPageRoot(const XmlElement& root) {
 
 RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
                            const ReadOptions& options) {
+  if (isTesseractTsv(text)) return readTesseractTsv(text, fileName, options.level);
   XmlDocument doc;
   try {
     doc.parse(text, kRegionFileKinds);
@@ -79,8 +81,11 @@ XmlElement findElement(const XmlElement& element,
 }  // namespace
 
 std::string readRecordedImageName(const std::string& path) {
+  const std::string text = readFileText(path);
+  if (isTesseractTsv(text))
+    throw std::runtime_error(path + ": names no image (Tesseract's TSV records none)");
   XmlDocument doc;
-  loadXmlFile(path, doc);
+  parseXmlFileText(text, path, doc);
   XmlElement root = doc.root();
   if (!root) throw std::runtime_error(path + ": no root element");
   if (isAltoRoot(root)) {

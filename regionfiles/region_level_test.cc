@@ -71,6 +71,22 @@ const std::string kHocr =
     "<span class='ocr_textfloat' id='l4' title='bbox 60 41 90 50'/>"
     "</div></body></html>";
 
+// What `tesseract page.png out tsv` writes (Tesseract 5), shortened: a page, two blocks, a
+// line of two words and one of one; "\r\n" line ends and a row without its text read too.
+const std::string kTsv =
+    "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\t"
+    "text\n"
+    "1\t1\t0\t0\t0\t0\t0\t0\t100\t100\t-1\t\n"
+    "2\t1\t1\t0\t0\t0\t0\t0\t50\t20\t-1\t\n"
+    "3\t1\t1\t1\t0\t0\t0\t0\t50\t20\t-1\t\n"
+    "4\t1\t1\t1\t1\t0\t1\t1\t39\t8\t-1\t\n"
+    "5\t1\t1\t1\t1\t1\t1\t1\t8\t8\t96.063751\tink\r\n"
+    "5\t1\t1\t1\t1\t2\t11\t1\t8\t8\t0\tis\n"
+    "4\t1\t1\t1\t2\t0\t1\t11\t39\t8\t-1\n"
+    "5\t1\t1\t1\t2\t1\t1\t11\t8\t8\t51\tdark\n"
+    "2\t1\t2\t0\t0\t0\t60\t0\t30\t30\t-1\t\n"
+    "\n";
+
 }  // namespace
 
 TEST(ReadAtALevel, EachFormatGivesItsRegionsLinesAndWordsWithTheirScores) {
@@ -122,6 +138,19 @@ TEST(ReadAtALevel, EachFormatGivesItsRegionsLinesAndWordsWithTheirScores) {
        RegionLevel::kWords,
        {"ocrx_word w1 96 1: 1,1 8,1 8,8 1,8", "ocrx_word w2 88 1: 11,1 18,1 18,8 11,8",
         "ocrx_word w3 1 1: 1,11 8,11 8,18 1,18"}},
+      {"TSV regions: the blocks, every one text",
+       kTsv,
+       RegionLevel::kRegions,
+       {"block 1.1 1 1: 0,0 49,0 49,19 0,19", "block 1.2 1 1: 60,0 89,0 89,29 60,29"}},
+      {"TSV lines: level 4, no confidence (-1) is none",
+       kTsv,
+       RegionLevel::kLines,
+       {"line 1.1.1.1 1 1: 1,1 39,1 39,8 1,8", "line 1.1.1.2 1 1: 1,11 39,11 39,18 1,18"}},
+      {"TSV words: level 5 with conf",
+       kTsv,
+       RegionLevel::kWords,
+       {"word 1.1.1.1.1 96.0638 1: 1,1 8,1 8,8 1,8", "word 1.1.1.1.2 0 1: 11,1 18,1 18,8 11,8",
+        "word 1.1.1.2.1 51 1: 1,11 8,11 8,18 1,18"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,6 +188,9 @@ TEST(ReadAtALevel, AScoreThatIsNoNumberIsReadAsOneWithOneWarning) {
        RegionLevel::kLines,
        "f.xml: scores that are not numbers are read as 1 (the first, \"\", is the \"x_wconf\" of "
        "ocr_line 1)"},
+      {kTsv.substr(0, kTsv.find("96.063751")) + "high\tink\n", RegionLevel::kWords,
+       "f.xml: scores that are not numbers are read as 1 (the first, \"high\", is the \"conf\" of "
+       "line 6)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -166,6 +198,39 @@ TEST(ReadAtALevel, AScoreThatIsNoNumberIsReadAsOneWithOneWarning) {
     EXPECT_EQ(file.warnings, std::vector<std::string>{c.warning});
     for (const Region& r : file.regions) EXPECT_EQ(r.score, 1.0);
   }
+}
+
+TEST(ReadAtALevel, ATsvFileIsRecognisedFromItsHeaderAndItsFaultsNameTheLine) {
+  const std::string header = kTsv.substr(0, kTsv.find('\n') + 1);
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"level\tpage_num\tblock_num\n",
+       "f.xml: line 1: not the header of Tesseract's TSV (level, page_num, block_num, par_num, "
+       "line_num, word_num, left, top, width, height, conf, text, separated by tabs)"},
+      {header + "2\t1\t1\t0\t0\t0\t0\t0\t50\n",
+       "f.xml: line 2: 9 fields, not the 12 of Tesseract's TSV (separated by tabs)"},
+      {header + "2\t1\t1\t0\t0\t0\t0\t0\t5x\t20\t-1\t\n",
+       "f.xml: line 2: \"width\": not a whole number: \"5x\""},
+      {header + "2\t1\t1\t0\t0\t0\t-3\t0\t5\t20\t-1\t\n",
+       "f.xml: line 2: \"left\": not a whole number: \"-3\""},
+      {header + "6\t1\t1\t0\t0\t0\t0\t0\t5\t20\t-1\t\n",
+       "f.xml: line 2: \"level\": 6 is none of 1 (page) to 5 (word)"},
+      {header + "2\t1\t1\t0\t0\t0\t2147483000\t0\t1000\t20\t-1\t\n",
+       "f.xml: line 2: left + width or top + height out of range"},
+      {header + "1\t1\t0\t0\t0\t0\t0\t0\t9\t9\t-1\t\n1\t2\t0\t0\t0\t0\t0\t0\t9\t9\t-1\t\n",
+       "f.xml: line 3: a second page (page_num 2): give one page a file"},
+      // Not TSV at all: the XML reader's own message, which names the formats.
+      {"level 2 blocks\n",
+       "f.xml: not XML: give PAGE, ALTO, hOCR, Tesseract TSV or a contour label file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { parseAt(c.text, RegionLevel::kRegions); }),
+              c.message);
+  }
+  EXPECT_EQ(parseAt(kTsv, RegionLevel::kRegions).format, "Tesseract TSV");
 }
 
 }  // namespace segscore

@@ -22,7 +22,8 @@ namespace segscore {
 inline constexpr int kMaxXmlNesting = 1000;
 
 // What a reader tells the user to give instead of a text that is not XML.
-inline constexpr const char* kRegionFileKinds = "PAGE, ALTO, hOCR or a contour label file";
+inline constexpr const char* kRegionFileKinds =
+    "PAGE, ALTO, hOCR, Tesseract TSV or a contour label file";
 
 class XmlDocument;
 
@@ -65,8 +66,8 @@ class XmlDocument {
   // Parses text, which ends at its first NUL byte; CR LF and a lone CR read as LF. Throws
   // std::runtime_error with the fault, "row R, column C: <what is wrong>" where it has a
   // place, and for a text that is not XML "<what it is>, not XML: give <expected>" ('a PNG
-  // image, not XML: give PAGE, ALTO, hOCR or a contour label file'). A text without a root
-  // element (only a declaration or comments) is not refused here.
+  // image, not XML: give PAGE, ALTO, hOCR, Tesseract TSV or a contour label file'). A text without
+  // a root element (only a declaration or comments) is not refused here.
   void parse(const std::string& text, const std::string& expected);
 
   // The first element of the document, which the readers take as its root; null if none.
