@@ -56,6 +56,7 @@ RowSettings rowSettings(const EvaluationOptions& reading, std::int64_t maxPixels
   settings.dpi = reading.dotsPerInch;
   settings.maxPixels = maxPixels > 0 ? maxPixels : kDefaultMaxPagePixels;
   settings.matchThreshold = reading.matchThreshold;
+  if (reading.level != RegionLevel::kRegions) settings.level = levelName(reading.level);
   return settings;
 }
 

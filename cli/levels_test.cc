@@ -80,6 +80,13 @@ TEST_F(LevelsTest, EveryFigureCountsTheLinesAndEverySummaryNamesTheLevel) {
   EXPECT_NE(readFile(dir + "/out-lines/report.html").find("<p id=\"level\">"), std::string::npos);
   EXPECT_EQ(readFile(dir + "/out-regions/report.html").find("<p id=\"level\">"), std::string::npos);
 
+  const RunResult resumed =
+      run({"batch", "list.tsv", "--out", "out-lines", "--level", "words", "--resume"});
+  EXPECT_EQ(resumed.status, 2);
+  EXPECT_NE(resumed.err.find("evaluated with another --level than this run (lines, not words)"),
+            std::string::npos)
+      << resumed.err;
+
   const RunResult merge =
       run({"merge", "out-regions/summary.json", "out-lines/summary.json", "--out", "merged"});
   EXPECT_EQ(merge.status, 2);

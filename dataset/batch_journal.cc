@@ -68,6 +68,10 @@ std::string classesText(const ordered_json& value) {
   return value == "" ? "the defaults" : valueText(value);
 }
 
+std::string levelText(const ordered_json& value) {
+  return value.is_null() ? "regions" : value.get<std::string>();
+}
+
 std::string dpiText(const ordered_json& value) {
   return value == 0 ? "each image's own" : valueText(value);
 }
@@ -99,13 +103,19 @@ const Setting kSettings[] = {
      dpiText},
     {"maxPixels", [](const RowSettings& s) { return ordered_json(s.maxPixels); }, nullptr,
      "another --max-pixels", valueText},
-    {"matchThreshold", [](const RowSettings& s) { return ordered_json(s.matchThreshold); },
-     nullptr, "another --match-threshold", valueText},
+    {"matchThreshold", [](const RowSettings& s) { return ordered_json(s.matchThreshold); }, nullptr,
+     "another --match-threshold", valueText},
+    // Null, and so not written, at the level of regions: a journal of such a run stays as it
+    // was, and one without it was made at that level.
+    {"level",
+     [](const RowSettings& s) { return s.level.empty() ? ordered_json() : ordered_json(s.level); },
+     nullptr, "another --level", levelText},
 };
 
 ordered_json settingsJson(const RowSettings& settings) {
   ordered_json json = ordered_json::object();
-  for (const Setting& setting : kSettings) json[setting.key] = setting.value(settings);
+  for (const Setting& setting : kSettings)
+    if (ordered_json value = setting.value(settings); !value.is_null()) json[setting.key] = value;
   return json;
 }
 

@@ -175,6 +175,8 @@ TEST_F(JournalTest, RefusesTheJournalOfOtherSettingsNamingTheFirstDifference) {
        "with another --max-pixels than this run (1000000, not 999)"},
       {header, run([](RowSettings& s) { s.matchThreshold = 0.8; }),
        "with another --match-threshold than this run (0.5, not 0.8)"},
+      {header, run([](RowSettings& s) { s.level = "words"; }),
+       "with another --level than this run (regions, not words)"},
       {header, run([](RowSettings& s) {
          s.strict = true;
          s.version = "2.0.0";
