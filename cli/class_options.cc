@@ -24,6 +24,7 @@ EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
   if (!level)
     throw UsageError("--level: \"" + options.level + "\" is none of regions, lines and words");
   evaluation.level = *level;
+  evaluation.cocoImage = options.cocoImage;
   std::string text;
   if (!options.classesFile.empty()) {
     std::string file = asUsageError([&] { return readFileText(options.classesFile); });

@@ -19,6 +19,7 @@ struct ReadingOptions {
   double matchThreshold = kDefaultMatchThreshold;        // region matching's link threshold
   std::int64_t maxSharedPairs = kDefaultMaxSharedPairs;  // a page's most pairs of meeting boxes
   std::string level = "regions";                         // regions, lines or words
+  std::string cocoImage;  // the image of a COCO file (score --coco-image); empty: its only one
 };
 
 // The evaluation options of the command-line options; a UTF-8 byte-order mark at the start of

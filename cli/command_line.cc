@@ -143,6 +143,9 @@ int runCommandLine(int argc, char** argv) {
                            "Write the converted ground truth into this folder (default: "
                            "beside --report FILE; without one, nowhere)");
   addReadingOptions(*scoreCommand, score.reading);
+  scoreCommand->add_option("--coco-image", score.reading.cocoImage,
+                           "The image of a COCO file to score, by its file_name or id (default: "
+                           "the file's only image)");
   scoreCommand->add_option("--overlay", score.overlay,
                            "Write a picture of the page as the evaluation saw it here (PNG, JPEG "
                            "or WebP, as the name's extension says)");

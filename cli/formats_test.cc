@@ -302,7 +302,7 @@ TEST_F(FormatOptionsTest, ClassRulesThatDoNotParseAreUsageErrorsAndWriteNothing)
       {{"--classes-file", "rules.txt"},
        "segscore: error: rules.txt: line 4: \"Graphic=out\": \"Graphic\" is no region kind (a "
        "PAGE region element such as TextRegion or TextRegion:header, an ALTO block, an hOCR "
-       "class)\n"},
+       "class, a DocLayNet or PubLayNet category)\n"},
       {{"--classes-file", "missing.txt"},
        "segscore: error: missing.txt: cannot open: No such file or directory\n"},
   };

@@ -1,4 +1,5 @@
-// --level through the real binary: score's summary and JSON, batch's summaries, merge.
+// --level and COCO files through the real binary: score's summary and JSON, batch's summaries,
+// merge, one image of a COCO ground truth.
 #include "cli/test_support.h"
 #include "pagegen/page_files.h"
 
@@ -101,5 +102,41 @@ TEST_F(LevelsTest, EveryFigureCountsTheLinesAndEverySummaryNamesTheLevel) {
 }
 
 }  // namespace
+
+}  // namespace segscore
+
+namespace segscore {
+
+// A COCO ground truth of two images and a list of detections, scored one image at a time.
+TEST_F(LevelsTest, ScoreReadsOneImageOfACocoGroundTruthAndItsDetections) {
+  write("gt.json",
+        R"({"images": [{"id": 3, "file_name": "page.png", "width": 200, "height": 300},
+                       {"id": 4, "file_name": "other.png", "width": 200, "height": 300}],
+            "categories": [{"id": 1, "name": "Text"}, {"id": 2, "name": "Picture"}],
+            "annotations": [{"id": 10, "image_id": 3, "category_id": 1, "bbox": [5, 5, 36, 26]},
+                            {"id": 11, "image_id": 3, "category_id": 2, "bbox": [95, 95, 26, 26]},
+                            {"id": 12, "image_id": 4, "category_id": 1, "bbox": [0, 0, 9, 9]}]})");
+  write("pred.json",
+        R"([{"image_id": 3, "category_id": 1, "bbox": [5, 5, 36, 26], "score": 0.9},
+            {"image_id": 4, "category_id": 2, "bbox": [0, 0, 9, 9], "score": 0.8}])");
+  const RunResult json =
+      run({"score", "--image", "page.png", "--gt", "gt.json", "--result", "pred.json",
+           "--coco-image", "page.png", "--classes", "doclaynet", "--json", "-"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const ordered_json page = ordered_json::parse(json.out);
+  ASSERT_EQ(page["groundTruthRegions"].size(), 2u);
+  EXPECT_EQ(page["groundTruthRegions"][1]["element"], "Picture");
+  EXPECT_EQ(page["groundTruthRegions"][1]["class"], "non-text");
+  ASSERT_EQ(page["resultRegions"].size(), 1u);
+  EXPECT_EQ(page["resultRegions"][0]["element"], "Text");
+  EXPECT_EQ(page["figures"]["TPG"], 200);
+
+  const RunResult two =
+      run({"score", "--image", "page.png", "--gt", "gt.json", "--result", "pred.json"});
+  EXPECT_EQ(two.status, 1);
+  EXPECT_EQ(two.err,
+            "segscore: error: gt.json: 2 images: name one with --coco-image (its file_name or "
+            "id)\n");
+}
 
 }  // namespace segscore

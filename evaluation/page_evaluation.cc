@@ -104,6 +104,7 @@ ReadOptions readOptions(RegionSide side, const EvaluationPaths& paths,
   read.side = side;
   read.rules = options.rules;
   read.level = options.level;
+  read.cocoImage = options.cocoImage;
   read.dotsPerInch = [&paths, &options]() -> double {
     if (options.dotsPerInch > 0) return options.dotsPerInch;
     return recordedDotsPerInch(paths.imagePath);
@@ -171,8 +172,14 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
       readRegionFile(paths.groundTruthPath, readOptions(RegionSide::kGroundTruth, paths, options));
   // The result is read before anything is written, so that a fault in either file leaves
   // no converted file behind.
-  RegionFile result =
-      readRegionFile(paths.resultPath, readOptions(RegionSide::kResult, paths, options));
+  ReadOptions resultOptions = readOptions(RegionSide::kResult, paths, options);
+  // A COCO result holds the annotations of the ground truth's image, its categories named by
+  // the ground truth's.
+  if (gtPage.coco) {
+    resultOptions.cocoGroundTruth = gtPage.coco;
+    resultOptions.cocoImage.clear();
+  }
+  RegionFile result = readRegionFile(paths.resultPath, resultOptions);
   std::vector<std::string> warnings = std::move(pageImage.warnings);
   warnings.insert(warnings.end(), gtPage.warnings.begin(), gtPage.warnings.end());
   warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());

@@ -46,6 +46,7 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
 struct EvaluationOptions {
   ClassRules rules = defaultClassRules();     // the kinds of region each side reads
   RegionLevel level = RegionLevel::kRegions;  // what both sides' regions are: blocks, lines, words
+  std::string cocoImage;   // the image of a COCO file (--coco-image); empty: its only image
   double dotsPerInch = 0;  // the page's resolution for ALTO in mm10 or inch1200; 0: unknown
   // A warning that the figures cannot mean anything (meaningfulnessWarnings) fails the
   // evaluation before anything is written.

@@ -15,12 +15,14 @@ namespace {
 // The file's regions, or the regions in memory; read receives what the file's reader gave.
 const std::vector<Region>& regionsOf(const RegionsInput& input, RegionSide side,
                                      const std::function<double()>& dotsPerInch, RegionLevel level,
+                                     const std::optional<CocoPage>& cocoGroundTruth,
                                      RegionFile& read) {
   if (input.path.empty()) return input.regions;
   ReadOptions options;
   options.side = side;
   options.dotsPerInch = dotsPerInch;
   options.level = level;
+  options.cocoGroundTruth = cocoGroundTruth;
   read = readRegionFile(input.path, options);
   return read.regions;
 }
@@ -45,10 +47,10 @@ PageEvaluation evaluatePageInput(const PageInput& page, double matchThreshold,
   const cv::Mat image = page.image.path.empty() ? page.image.pixels : read.pixels;
   const std::function<double()> dotsPerInch = pythonDotsPerInch(page.dotsPerInch, page.image.path);
   RegionFile gtFile, resultFile;
-  const std::vector<Region>& gt =
-      regionsOf(page.groundTruth, RegionSide::kGroundTruth, dotsPerInch, level, gtFile);
+  const std::vector<Region>& gt = regionsOf(page.groundTruth, RegionSide::kGroundTruth, dotsPerInch,
+                                            level, std::nullopt, gtFile);
   const std::vector<Region>& result =
-      regionsOf(page.result, RegionSide::kResult, dotsPerInch, level, resultFile);
+      regionsOf(page.result, RegionSide::kResult, dotsPerInch, level, gtFile.coco, resultFile);
 
   PageEvaluation evaluation;
   try {

@@ -29,6 +29,20 @@ std::string trim(const std::string& text) {
   return text.substr(start, end - start + 1);
 }
 
+// The categories of the COCO files of DocLayNet and PubLayNet, the kinds of their presets.
+const std::vector<std::string> kDocLayNetText = {"Caption",        "Footnote",    "Formula",
+                                                 "List-item",      "Page-footer", "Page-header",
+                                                 "Section-header", "Text",        "Title"};
+const std::vector<std::string> kDocLayNetNonText = {"Picture", "Table"};
+const std::vector<std::string> kPubLayNetText = {"text", "title", "list"};
+const std::vector<std::string> kPubLayNetNonText = {"table", "figure"};
+
+void applyCocoPreset(ClassRules& rules, const std::vector<std::string>& text,
+                     const std::vector<std::string>& nonText) {
+  for (const std::string& kind : text) rules.kinds[kind] = RegionClass::kText;
+  for (const std::string& kind : nonText) rules.kinds[kind] = RegionClass::kNonText;
+}
+
 void applyPreset(ClassRules& rules) {
   for (const char* kind : {"TextRegion"}) rules.kinds[kind] = RegionClass::kText;
   for (const char* kind :
@@ -59,6 +73,9 @@ std::string kindFormat(const std::string& kind) {
   if (contains(pageRegionElements(), kind)) return "PAGE";
   if (contains(kAltoBlocks, kind)) return "ALTO";
   if (contains(kHocrClasses, kind)) return "hOCR";
+  for (const auto* list :
+       {&kDocLayNetText, &kDocLayNetNonText, &kPubLayNetText, &kPubLayNetNonText})
+    if (contains(*list, kind)) return "COCO";
   return "";
 }
 
@@ -86,20 +103,28 @@ ClassRules parseClassRules(const std::string& text) {
       applyPreset(rules);
       continue;
     }
+    if (item == "doclaynet" || item == "publaynet") {
+      if (item == "doclaynet")
+        applyCocoPreset(rules, kDocLayNetText, kDocLayNetNonText);
+      else
+        applyCocoPreset(rules, kPubLayNetText, kPubLayNetNonText);
+      continue;
+    }
     if (item == "nested") {
       rules.nested = true;
       continue;
     }
     const std::size_t equals = item.find('=');
     if (equals == std::string::npos)
-      throw std::invalid_argument("\"" + item + "\": not KIND=CLASS, page-all or nested");
+      throw std::invalid_argument("\"" + item +
+                                  "\": not KIND=CLASS, page-all, doclaynet, publaynet or nested");
     const std::string kind = trim(item.substr(0, equals));
     const std::string name = trim(item.substr(equals + 1));
     if (kindFormat(kind).empty())
       throw std::invalid_argument("\"" + item + "\": \"" + kind +
                                   "\" is no region kind (a PAGE region element such as "
                                   "TextRegion or TextRegion:header, an ALTO block, an hOCR "
-                                  "class)");
+                                  "class, a DocLayNet or PubLayNet category)");
     RegionClass regionClass;
     if (name == "text")
       regionClass = RegionClass::kText;

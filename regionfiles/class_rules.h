@@ -1,12 +1,19 @@
 // Which kinds of region count as text, as non-text, or are left out, on both sides of an
 // evaluation. A kind is a PAGE region element, optionally with its subtype
 // ("TextRegion", "TextRegion:page-number"), an ALTO block element ("TextBlock") or an hOCR
-// class ("ocr_carea").
+// class ("ocr_carea"), or a COCO category of DocLayNet or PubLayNet ("Section-header",
+// "figure"): a COCO file's regions are of the kind their category names.
 //
 // Rules text (the --classes option; a rules file holds the same items one a line, with '#'
 // starting a comment) is a list of items separated by commas or line breaks:
 //   KIND=text | KIND=non-text | KIND=out     one kind's class
 //   page-all                                 the preset for every PAGE region element
+//   doclaynet                                DocLayNet's categories: Caption, Footnote,
+//                                            Formula, List-item, Page-footer, Page-header,
+//                                            Section-header, Text, Title text; Picture,
+//                                            Table non-text
+//   publaynet                                PubLayNet's: text, title, list text; table,
+//                                            figure non-text
 //   nested                                   read regions inside other regions too
 // Items start from the default rules; a KIND item overrides the defaults and the preset.
 #pragma once
@@ -50,7 +57,8 @@ bool isNamed(const ClassRules& rules, const std::string& kind);
 std::string describeClassRules(const ClassRules& rules);
 
 // The format whose vocabulary kind is of: "PAGE" (a region element, with or without a
-// subtype), "ALTO" (a block) or "hOCR" (a class); empty for a kind the rules do not know.
+// subtype), "ALTO" (a block), "hOCR" (a class) or "COCO" (a DocLayNet or PubLayNet category);
+// empty for a kind the rules do not know.
 std::string kindFormat(const std::string& kind);
 
 // Every PAGE region element the rules know, of every schema version.

@@ -37,12 +37,14 @@ TEST(ParseClassRules, RefusesUnknownKindsClassesAndSecondRules) {
   } cases[] = {
       {"Textregion=text",
        "\"Textregion=text\": \"Textregion\" is no region kind (a PAGE region element such as "
-       "TextRegion or TextRegion:header, an ALTO block, an hOCR class)"},
+       "TextRegion or TextRegion:header, an ALTO block, an hOCR class, a DocLayNet or PubLayNet "
+       "category)"},
       {"TextBlock:x=text",
        "\"TextBlock:x=text\": \"TextBlock:x\" is no region kind (a PAGE region element such as "
-       "TextRegion or TextRegion:header, an ALTO block, an hOCR class)"},
+       "TextRegion or TextRegion:header, an ALTO block, an hOCR class, a DocLayNet or PubLayNet "
+       "category)"},
       {"TextRegion=txt", "\"TextRegion=txt\": the class is text, non-text or out"},
-      {"all", "\"all\": not KIND=CLASS, page-all or nested"},
+      {"all", "\"all\": not KIND=CLASS, page-all, doclaynet, publaynet or nested"},
       {"GraphicRegion=text, page-all, GraphicRegion=out", "two rules for \"GraphicRegion\""},
   };
   for (const auto& c : cases) {

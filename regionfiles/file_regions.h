@@ -6,6 +6,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +35,14 @@ std::string regionKind(const Region& region);
 // "GraphicRegion", "TextRegion inside TableRegion", "ocr_separator".
 using UnreadRegions = std::vector<std::pair<std::string, int>>;
 
+// The page of a COCO file that was read: its image, and the names of the categories, for
+// reading the other side's annotations of the same image.
+struct CocoPage {
+  std::int64_t imageId = 0;
+  std::string imageName;                           // its "file_name"
+  std::map<std::int64_t, std::string> categories;  // id -> name
+};
+
 // What one read of a region file gives.
 struct RegionFile {
   std::string format;  // "PAGE", "ALTO", "hOCR" or "contour label file"
@@ -43,6 +53,7 @@ struct RegionFile {
   // "imageHeight", when both are whole numbers.
   int pages = 0;
   std::optional<cv::Size> imageSize;
+  std::optional<CocoPage> coco;  // a COCO file's page; empty for every other format
 };
 
 // The outlines and the labels of regions, in order.

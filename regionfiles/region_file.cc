@@ -2,6 +2,7 @@
 
 #include "fileio/file_text.h"
 #include "regionfiles/alto_reader.h"
+#include "regionfiles/coco_file.h"
 #include "regionfiles/hocr_reader.h"
 #include "regionfiles/label_file.h"
 #include "regionfiles/page_reader.h"
@@ -31,6 +32,7 @@ bool isPageRoot(const XmlElement& root) {
 RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
                            const ReadOptions& options) {
   if (isTesseractTsv(text)) return readTesseractTsv(text, fileName, options.level);
+  if (isJsonText(text)) return readCocoFile(text, fileName, options);
   XmlDocument doc;
   try {
     doc.parse(text, kRegionFileKinds);
@@ -84,6 +86,8 @@ std::string readRecordedImageName(const std::string& path) {
   const std::string text = readFileText(path);
   if (isTesseractTsv(text))
     throw std::runtime_error(path + ": names no image (Tesseract's TSV records none)");
+  if (isJsonText(text))
+    throw std::runtime_error(path + ": names no image of its own (a COCO file: give --images)");
   XmlDocument doc;
   parseXmlFileText(text, path, doc);
   XmlElement root = doc.root();

@@ -26,6 +26,12 @@ struct ReadOptions {
   ClassRules rules = defaultClassRules();
   // What the file's regions are: its regions (blocks), its text lines or its words.
   RegionLevel level = RegionLevel::kRegions;
+  // A COCO file's page: the image named by its "file_name" or "id" (--coco-image); empty: the
+  // ground truth's one image, or the image of cocoGroundTruth.
+  std::string cocoImage;
+  // The COCO ground truth's page, when the ground truth was read from COCO: the result's
+  // annotations of its image are read, their categories named by its categories.
+  std::optional<CocoPage> cocoGroundTruth;
   // The page's resolution, for an ALTO file measured in mm10 or inch1200: called only then,
   // and throws when none is known.
   std::function<double()> dotsPerInch;

@@ -37,6 +37,10 @@ UnreadGroup reasonFor(const std::string& what, const std::string& format, const 
     group.readWith = "--nested";
     return group;
   }
+  if (what == "iscrowd annotation") {
+    group.reason = "crowd annotations (iscrowd 1), which COCO's evaluation does not count either";
+    return group;
+  }
   const std::size_t colon = what.find(':');
   if (colon != std::string::npos && kindFormat(what).empty()) {
     group.reason = "the prefix \"" + what.substr(0, colon) + "\" is bound to no " + format +

@@ -126,7 +126,7 @@ ARGUMENT_CASES = [
     (lambda: segscore.read_page("page.xml", classes=5), TypeError,
      "read_page: classes: expected None, class rules as --classes takes them ('page-all,nested') or the labels to keep ({segscore.TEXT}), got int"),
     (lambda: segscore.read_page("page.xml", classes="Graphic=text"), ValueError,
-     'read_page: classes: "Graphic=text": "Graphic" is no region kind (a PAGE region element such as TextRegion or TextRegion:header, an ALTO block, an hOCR class)'),
+     'read_page: classes: "Graphic=text": "Graphic" is no region kind (a PAGE region element such as TextRegion or TextRegion:header, an ALTO block, an hOCR class, a DocLayNet or PubLayNet category)'),
     (lambda: segscore.batch([(PAGE, [])]), ValueError,
      "batch: page 1: expected (image, ground_truth, result), got a tuple of 2 items"),
     (lambda: segscore.batch([(PAGE, [], [])], jobs=0), ValueError, "batch: jobs: expected at least 1 thread, got 0"),

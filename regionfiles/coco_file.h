@@ -1,0 +1,34 @@
+// Reads the regions of one image of a COCO instances file, as layout detectors' datasets
+// (DocLayNet, PubLayNet) and their predictions are kept: an object with "images",
+// "annotations" and "categories", or, for a result, COCO's list of detections (objects with
+// "image_id", "category_id", "bbox" or "segmentation", and "score").
+#pragma once
+
+#include "regionfiles/region_file.h"
+
+#include <string>
+#include <string_view>
+
+namespace segscore {
+
+// Whether text is JSON: its first character other than white space is '{' or '['.
+bool isJsonText(std::string_view text);
+
+// The annotations of one image of the COCO file text (named fileName in messages), each a
+// region of the kind its category names, in file order. The image: the one whose "file_name"
+// (or its last path component) or "id" is options.cocoImage; without one, that of
+// options.cocoGroundTruth; without either, the file's only image. A category's class is its
+// rule's, text when the rules have none for it. The outline: the annotation's
+// "segmentation" when it holds one polygon ([[x1, y1, x2, y2, ...]], each coordinate rounded
+// half away from zero, with one warning for the file), else its "bbox" [x, y, w, h], the
+// pixels of columns round(x) to round(x + w) - 1 and rows round(y) to round(y + h) - 1. Its
+// score is "score" (1 without one), its id "id". Annotations with "iscrowd" 1 are passed over
+// (counted in unread as "iscrowd annotation"). Throws std::runtime_error naming fileName and
+// the JSON place for anything else: 'gt.json: annotations[12].bbox: not 4 numbers', a
+// segmentation of several polygons or a mask (RLE), an image not found, a level other than
+// regions, a list of detections without a COCO ground truth to name its categories.
+// REQUIRES: isJsonText(text).
+RegionFile readCocoFile(const std::string& text, const std::string& fileName,
+                        const ReadOptions& options);
+
+}  // namespace segscore

@@ -1,0 +1,157 @@
+#include "regionfiles/coco_file.h"
+
+#include "regionfiles/test_support.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace segscore {
+
+namespace {
+
+// Each region read as "kind id score label: x,y x,y ...".
+std::vector<std::string> describe(const RegionFile& file) {
+  std::vector<std::string> lines;
+  for (const Region& r : file.regions) {
+    std::ostringstream line;
+    line << regionKind(r) << " " << r.id << " " << r.score << " " << r.label << ":";
+    for (const cv::Point& p : r.contour) line << " " << p.x << "," << p.y;
+    lines.push_back(line.str());
+  }
+  return lines;
+}
+
+// A ground truth of two images and DocLayNet's categories 1 (Text) and 2 (Picture).
+const std::string kGroundTruth = R"({
+  "images": [{"id": 7, "file_name": "pages/a.png", "width": 100, "height": 80},
+             {"id": 9, "file_name": "b.png", "width": 50, "height": 50}],
+  "categories": [{"id": 1, "name": "Text"}, {"id": 2, "name": "Picture"}],
+  "annotations": [
+    {"id": 1, "image_id": 7, "category_id": 1, "bbox": [10.5, 20.4, 30, 10.2], "iscrowd": 0},
+    {"id": 2, "image_id": 9, "category_id": 1, "bbox": [0, 0, 5, 5]},
+    {"id": 3, "image_id": 7, "category_id": 2, "bbox": [0, 0, 1, 1],
+     "segmentation": [[-1.5, 2.5, 40, 2, 40.5, 30]]},
+    {"id": 4, "image_id": 7, "category_id": 1, "bbox": [0, 0, 9, 9], "iscrowd": 1}]})";
+
+RegionFile read(const std::string& text, const std::string& image,
+                const std::optional<CocoPage>& groundTruth = std::nullopt,
+                const std::string& rules = "") {
+  ReadOptions options;
+  options.side = RegionSide::kResult;
+  options.cocoImage = image;
+  options.cocoGroundTruth = groundTruth;
+  if (!rules.empty()) options.rules = parseClassRules(rules);
+  return parseRegionFile(text, "gt.json", options);
+}
+
+}  // namespace
+
+TEST(ReadCocoFile, ReadsTheAnnotationsOfOneImage) {
+  const RegionFile gt = read(kGroundTruth, "a.png");
+  EXPECT_EQ(gt.format, "COCO");
+  // Boxes cover round(x) .. round(x + w) - 1; a polygon is rounded half away from zero; a
+  // category without a rule is text; a crowd annotation is passed over.
+  EXPECT_EQ(describe(gt), (std::vector<std::string>{"Text 1 1 1: 11,20 40,20 40,30 11,30",
+                                                    "Picture 3 1 1: -2,3 40,2 41,30"}));
+  EXPECT_EQ(gt.unread, (UnreadRegions{{"iscrowd annotation", 1}}));
+  EXPECT_EQ(gt.warnings, std::vector<std::string>{
+                             "gt.json: polygon coordinates with a decimal fraction are rounded "
+                             "half away from zero (the first, -1.5, in "
+                             "annotations[2].segmentation)"});
+  EXPECT_EQ(gt.imageSize, cv::Size(100, 80));
+  ASSERT_TRUE(gt.coco);
+  EXPECT_EQ(gt.coco->imageId, 7);
+  EXPECT_EQ(gt.coco->imageName, "pages/a.png");
+
+  // The image by its whole file_name or its id; the preset's classes.
+  for (const char* name : {"pages/a.png", "7"})
+    EXPECT_EQ(describe(read(kGroundTruth, name, std::nullopt, "doclaynet"))[1],
+              "Picture 3 1 0: -2,3 40,2 41,30");
+  EXPECT_EQ(describe(read(kGroundTruth, "9")),
+            std::vector<std::string>{"Text 2 1 1: 0,0 4,0 4,4 0,4"});
+  const ClassRules publaynet = parseClassRules("publaynet,figure=out");
+  EXPECT_EQ(classOf(publaynet, "list", ""), RegionClass::kText);
+  EXPECT_EQ(classOf(publaynet, "table", ""), RegionClass::kNonText);
+  EXPECT_EQ(read(kGroundTruth, "a.png", std::nullopt, "doclaynet,Picture=out").unread,
+            (UnreadRegions{{"Picture", 1}, {"iscrowd annotation", 1}}));
+
+  // A list of detections: the ground truth's image and categories, and the scores.
+  const RegionFile result = read(R"([
+    {"image_id": 9, "category_id": 2, "bbox": [1, 1, 2, 2], "score": 0.25},
+    {"image_id": 7, "category_id": 2, "bbox": [1, 1, 2, 2], "score": 0.5},
+    {"image_id": 7, "category_id": 1, "segmentation": [[0, 0, 4, 0, 4, 4]]}])",
+                                 "", gt.coco);
+  EXPECT_EQ(describe(result), (std::vector<std::string>{"Picture  0.5 1: 1,1 2,1 2,2 1,2",
+                                                        "Text  1 1: 0,0 4,0 4,4"}));
+  // A result in the ground truth's form takes the ground truth's image by id.
+  EXPECT_EQ(describe(read(kGroundTruth, "", CocoPage{9, "b.png", {}})),
+            std::vector<std::string>{"Text 2 1 1: 0,0 4,0 4,4 0,4"});
+}
+
+TEST(ReadCocoFile, NamesTheFileAndTheJsonPlaceOfEveryFault) {
+  const std::string head = R"({"images": [{"id": 1}], "categories": [{"id": 1, "name": "Text"}],
+    "annotations": [)";
+  const CocoPage page{1, "", {{1, "Text"}}};
+  const struct {
+    std::string text;
+    std::string image;
+    bool withGroundTruth;
+    std::string message;
+  } cases[] = {
+      {head + R"({"image_id": 1, "category_id": 1, "bbox": [1, 2, 3]}]})", "", false,
+       "gt.json: annotations[0].bbox: not 4 numbers [x, y, width, height]"},
+      {head + R"({"image_id": 1, "category_id": 1, "bbox": [1, 2, 3, "4"]}]})", "", false,
+       "gt.json: annotations[0].bbox: not a list of numbers"},
+      {head + R"({"image_id": 1, "category_id": 1, "bbox": [1, 2, -3, 4]}]})", "", false,
+       "gt.json: annotations[0].bbox: a negative width or height"},
+      {head + R"({"image_id": 1, "category_id": 1, "bbox": [1e10, 2, 3, 4]}]})", "", false,
+       "gt.json: annotations[0].bbox: out of range"},
+      {head + R"({"image_id": 1, "category_id": 5, "bbox": [1, 2, 3, 4]}]})", "", false,
+       "gt.json: annotations[0].category_id: 5 is no category"},
+      {head + R"({"image_id": "1", "category_id": 1}]})", "", false,
+       "gt.json: annotations[0].image_id: not a whole number"},
+      {head + R"({"image_id": 1, "category_id": 1}]})", "", false,
+       "gt.json: annotations[0]: neither \"segmentation\" nor \"bbox\""},
+      {head +
+           R"({"image_id": 1, "category_id": 1, "segmentation": {"size": [2, 2], "counts": "a"}}]})",
+       "", false,
+       "gt.json: annotations[0].segmentation: a mask (RLE), which segscore does not read; give "
+       "the annotation's polygon or its bbox"},
+      {head +
+           R"({"image_id": 1, "category_id": 1, "segmentation": [[1, 2, 3, 4], [5, 6, 7, 8]]}]})",
+       "", false,
+       "gt.json: annotations[0].segmentation: 2 polygons; segscore reads an annotation of one "
+       "polygon"},
+      {head + R"({"image_id": 1, "category_id": 1, "segmentation": [[1, 2, 3]]}]})", "", false,
+       "gt.json: annotations[0].segmentation[0]: not pairs of numbers (3 values)"},
+      {head + "]}", "x.png", false, "gt.json: no image \"x.png\" (by file_name or id)"},
+      {R"({"images": [{"id": 1}, {"id": 2}], "categories": [], "annotations": []})", "", false,
+       "gt.json: 2 images: name one with --coco-image (its file_name or id)"},
+      {R"({"images": [], "annotations": []})", "", false,
+       "gt.json: JSON but no COCO file: no \"categories\" (a COCO file holds \"images\", "
+       "\"annotations\" and \"categories\", or is a list of detections)"},
+      {R"([{"image_id": 1, "category_id": 1, "bbox": [1, 2, 3, 4], "score": "high"}])", "", true,
+       "gt.json: [0].score: not a number"},
+      {R"([{"image_id": 1}])", "", false,
+       "gt.json: a list of detections names its categories and images by id only: give a COCO "
+       "ground truth"},
+      {"{\"images\": [}", "", false,
+       "gt.json: not JSON: parse error at line 1, column 13: syntax error while parsing value - "
+       "unexpected '}'; expected '[', '{', or a literal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(messageOf<std::runtime_error>([&] {
+                read(c.text, c.image,
+                     c.withGroundTruth ? std::optional<CocoPage>(page) : std::nullopt);
+              }),
+              c.message);
+  }
+  ReadOptions lines;
+  lines.level = RegionLevel::kLines;
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { parseRegionFile(kGroundTruth, "gt.json", lines); }),
+            "gt.json: a COCO file holds regions only; it is not read at --level lines");
+}
+
+}  // namespace segscore
