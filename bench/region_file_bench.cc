@@ -97,6 +97,29 @@ std::string labelText(int n) {
   return text + "</Contours>";
 }
 
+// A COCO ground truth of n images as DocLayNet's are kept: 11 boxes and polygons an image,
+// fractional coordinates, the image's size and its categories.
+std::string cocoText(int images) {
+  std::string text = "{\"images\": [";
+  for (int i = 0; i < images; ++i)
+    text += std::string(i ? "," : "") + "{\"id\": " + num(i) + ", \"file_name\": \"page" + num(i) +
+            ".png\", \"width\": 1025, \"height\": 1025}";
+  text +=
+      "], \"categories\": [{\"id\": 1, \"name\": \"Text\"}, {\"id\": 2, \"name\": \"Picture\"}], "
+      "\"annotations\": [";
+  int id = 0;
+  for (int i = 0; i < images; ++i)
+    for (int k = 0; k < 11; ++k) {
+      const std::string x = num(50 + k * 7) + ".25", y = num(40 + k * 80) + ".5";
+      text += std::string(id ? "," : "") + "{\"id\": " + num(id) + ", \"image_id\": " + num(i) +
+              ", \"category_id\": " + num(1 + k % 2) + ", \"bbox\": [" + x + ", " + y +
+              ", 400.75, 60.5], \"segmentation\": [[" + x + ", " + y + ", 450, " + y +
+              ", 450, 100.5, " + x + ", 100.5]], \"area\": 24245.375, \"iscrowd\": 0}";
+      ++id;
+    }
+  return text + "]}";
+}
+
 void readText(benchmark::State& state, const std::string& text, RegionSide side) {
   ReadOptions options;
   options.side = side;
@@ -187,6 +210,18 @@ BENCHMARK(BM_PugixmlParseLabelFile)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinyXmlReadPage)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinyXmlReadLabelFile)->Arg(10000)->Unit(benchmark::kMillisecond);
 #endif
+// One image of a COCO ground truth of n images: the whole file is parsed for it.
+void BM_ReadCocoGroundTruth(benchmark::State& state) {
+  const std::string text = cocoText(static_cast<int>(state.range(0)));
+  ReadOptions options;
+  options.cocoImage = "page7.png";
+  std::size_t regions = 0;
+  for (auto _ : state) regions = parseRegionFile(text, "gt.json", options).regions.size();
+  if (regions != 11) state.SkipWithError("wrong count");
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+BENCHMARK(BM_ReadCocoGroundTruth)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPagePrefixed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAlto)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
