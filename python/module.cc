@@ -71,12 +71,14 @@ std::int64_t maxSharedPairsFrom(std::int64_t pairs) {
 
 // dpi: as --dpi, checked by the package (0: none given).
 py::tuple score(py::handle image, py::handle groundTruth, py::handle result, double matchThreshold,
-                double dpi, std::int64_t maxSharedPairs, const std::string& levelName) {
+                double dpi, std::int64_t maxSharedPairs, const std::string& levelName,
+                const std::string& cocoImage) {
   const double threshold = matchThresholdFrom(matchThreshold);
   const std::int64_t pairs = maxSharedPairsFrom(maxSharedPairs);
   const RegionLevel level = levelFrom(levelName);
   PythonPage page = pageFromPython(image, groundTruth, result);
   page.input.dotsPerInch = dpi;
+  page.input.cocoImage = cocoImage;
   PageEvaluation evaluation;
   {
     py::gil_scoped_release released;
@@ -86,7 +88,7 @@ py::tuple score(py::handle image, py::handle groundTruth, py::handle result, dou
 }
 
 py::tuple readPage(py::handle path, const std::string& rules, double dpi,
-                   const std::string& levelName) {
+                   const std::string& levelName, const std::string& cocoImage) {
   if (!isPath(path))
     throw std::invalid_argument(
         "read_page: path: expected a path (str, bytes or os.PathLike) to a PAGE, ALTO, hOCR or "
@@ -105,6 +107,7 @@ py::tuple readPage(py::handle path, const std::string& rules, double dpi,
   }
   options.dotsPerInch = pythonDotsPerInch(dpi, "");
   options.level = level;
+  options.cocoImage = cocoImage;
   RegionFile file;
   const std::string bytes = pathBytes(path, "read_page");
   {
@@ -284,9 +287,10 @@ PYBIND11_MODULE(_segscore, m) {
   m.attr("RATIO_NAMES") = py::tuple(ratios);
   m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"),
         py::arg("match_threshold") = kDefaultMatchThreshold, py::arg("dpi") = 0.0,
-        py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions");
+        py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions",
+        py::arg("coco_image") = "");
   m.def("read_page", &readPage, py::arg("path"), py::arg("rules") = "", py::arg("dpi") = 0.0,
-        py::arg("level") = "regions");
+        py::arg("level") = "regions", py::arg("coco_image") = "");
   m.def("batch", &batch, py::arg("pages"), py::arg("jobs"), py::arg("memory") = "",
         py::arg("match_threshold") = kDefaultMatchThreshold,
         py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions");

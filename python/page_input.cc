@@ -15,6 +15,7 @@ namespace {
 // The file's regions, or the regions in memory; read receives what the file's reader gave.
 const std::vector<Region>& regionsOf(const RegionsInput& input, RegionSide side,
                                      const std::function<double()>& dotsPerInch, RegionLevel level,
+                                     const std::string& cocoImage,
                                      const std::optional<CocoPage>& cocoGroundTruth,
                                      RegionFile& read) {
   if (input.path.empty()) return input.regions;
@@ -23,6 +24,8 @@ const std::vector<Region>& regionsOf(const RegionsInput& input, RegionSide side,
   options.dotsPerInch = dotsPerInch;
   options.level = level;
   options.cocoGroundTruth = cocoGroundTruth;
+  // A COCO result takes the ground truth's image when the ground truth is COCO.
+  if (!cocoGroundTruth) options.cocoImage = cocoImage;
   read = readRegionFile(input.path, options);
   return read.regions;
 }
@@ -48,9 +51,9 @@ PageEvaluation evaluatePageInput(const PageInput& page, double matchThreshold,
   const std::function<double()> dotsPerInch = pythonDotsPerInch(page.dotsPerInch, page.image.path);
   RegionFile gtFile, resultFile;
   const std::vector<Region>& gt = regionsOf(page.groundTruth, RegionSide::kGroundTruth, dotsPerInch,
-                                            level, std::nullopt, gtFile);
-  const std::vector<Region>& result =
-      regionsOf(page.result, RegionSide::kResult, dotsPerInch, level, gtFile.coco, resultFile);
+                                            level, page.cocoImage, std::nullopt, gtFile);
+  const std::vector<Region>& result = regionsOf(page.result, RegionSide::kResult, dotsPerInch,
+                                                level, page.cocoImage, gtFile.coco, resultFile);
 
   PageEvaluation evaluation;
   try {

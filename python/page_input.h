@@ -30,6 +30,8 @@ struct PageInput {
   // The page's resolution for ALTO files in mm10 or inch1200 (dpi=, as --dpi); 0: the one the
   // image file records (an array records none).
   double dotsPerInch = 0;
+  // The image of a COCO file (coco_image=, as --coco-image); empty: the file's only image.
+  std::string cocoImage;
 };
 
 // The resolution that reads an ALTO file in mm10 or inch1200 for read_page and score: dpi when

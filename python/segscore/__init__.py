@@ -290,8 +290,17 @@ def _dpi(value, where):
     return dpi
 
 
+def _coco_image(value, where):
+    """coco_image= as the engine takes it: a file_name or an id, "" for None."""
+    if value is None:
+        return ""
+    if isinstance(value, bool) or not isinstance(value, (int, str)):
+        raise TypeError(f"{where}: coco_image must be a file_name or an id, got {type(value).__name__}")
+    return str(value)
+
+
 def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared_pairs=40000000,
-          level="regions"):
+          level="regions", coco_image=None):
     """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
     ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``
     (with ``--dpi DPI`` when dpi is given).
@@ -323,6 +332,8 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
       1); a page with more is refused with ValueError before it is measured.
     level: what the regions of the files given as paths are, as --level: "regions",
       "lines" or "words" (regions given as lists are taken as they are).
+    coco_image: the image of a COCO ground truth to score, by its file_name or id, as
+      --coco-image (default: the file's only image); a COCO result takes the ground truth's.
 
     Returns a Result: r.F1Pixel or r["F1Pixel"], r.ground_truth_regions,
     r.result_regions, r.unread_ground_truth_regions, r.ink_figures, r.region_matching,
@@ -338,7 +349,7 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
     """
     return Result(
         _segscore.score(image, ground_truth, result, float(match_threshold), _dpi(dpi, "score"),
-                        _pairs(max_shared_pairs, "score"), level),
+                        _pairs(max_shared_pairs, "score"), level, _coco_image(coco_image, "score")),
         _paths(image, ground_truth, result),
     )
 
@@ -423,7 +434,7 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
     return BatchResult(results, micro, macro, counted, matching)
 
 
-def read_page(path, classes=None, dpi=None, level="regions"):
+def read_page(path, classes=None, dpi=None, level="regions", coco_image=None):
     """The regions of a region file as Region objects, in file order: (polygon, label)
     pairs with element, id and position, ready to pass to score as either side.
 
@@ -438,6 +449,8 @@ def read_page(path, classes=None, dpi=None, level="regions"):
     level: "regions" (default), "lines" (PAGE and ALTO TextLine, hOCR ocr_line and the
       other line classes, TSV level 4) or "words" (PAGE Word, ALTO String, hOCR ocrx_word,
       TSV level 5), as --level.
+    coco_image: the image of a COCO file whose annotations are read, by its file_name or
+      id, as --coco-image (default: the file's only image).
 
     Region elements of the file that are not read (other kinds such as GraphicRegion or
     ocr_separator, prefixed names such as pc:TextRegion, regions nested in others) are told
@@ -456,7 +469,9 @@ def read_page(path, classes=None, dpi=None, level="regions"):
             + type(classes).__name__
         )
     rules = classes if isinstance(classes, str) else ""
-    regions, unread, note = _segscore.read_page(path, rules, _dpi(dpi, "read_page"), level)
+    regions, unread, note = _segscore.read_page(
+        path, rules, _dpi(dpi, "read_page"), level, _coco_image(coco_image, "read_page")
+    )
     if unread:
         _warnings.warn(f"{_os.fsdecode(path)}: not read: {note}", stacklevel=2)
     keep = None if classes is None or isinstance(classes, str) else set(classes)

@@ -114,6 +114,7 @@ def score(
     dpi: Union[float, None] = ...,
     max_shared_pairs: int = ...,
     level: Literal["regions", "lines", "words"] = ...,
+    coco_image: Union[str, int, None] = ...,
 ) -> Result: ...
 def batch(
     pages: Iterable[Tuple[Union[Path, ImageArray], Union[Path, Regions], Union[Path, Regions]]],
@@ -129,4 +130,5 @@ def read_page(
     classes: Union[str, Iterable[int], None] = ...,
     dpi: Union[float, None] = ...,
     level: Literal["regions", "lines", "words"] = ...,
+    coco_image: Union[str, int, None] = ...,
 ) -> list[Region]: ...

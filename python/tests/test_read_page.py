@@ -120,3 +120,22 @@ def test_levels_and_scores_as_the_command_line_reads_them(sample, tmp_path):
     assert segscore.batch([(image, sample / "page.xml", path)], level="lines").micro.TPG == (
         by_lines.TPG
     )
+
+
+def test_coco_files_one_image_at_a_time(sample, tmp_path):
+    gt = tmp_path / "gt.json"
+    gt.write_text(
+        '{"images": [{"id": 3, "file_name": "page.png"}, {"id": 4, "file_name": "b.png"}],'
+        ' "categories": [{"id": 1, "name": "Text"}, {"id": 2, "name": "Picture"}],'
+        ' "annotations": [{"id": 8, "image_id": 3, "category_id": 2, "bbox": [60, 40, 681, 61]},'
+        ' {"id": 9, "image_id": 4, "category_id": 1, "bbox": [0, 0, 5, 5]}]}'
+    )
+    [region] = segscore.read_page(gt, classes="doclaynet", coco_image=3)
+    assert (region.element, region.id, region.label) == ("Picture", "8", segscore.NON_TEXT)
+    assert region.polygon.tolist() == [[60, 40], [740, 40], [740, 100], [60, 100]]
+    with pytest.raises(ValueError, match="2 images: name one with --coco-image"):
+        segscore.read_page(gt)
+    pred = tmp_path / "pred.json"
+    pred.write_text('[{"image_id": 4, "category_id": 1, "bbox": [0, 0, 5, 5], "score": 0.5}]')
+    result = segscore.score(sample / "page.png", gt, pred, coco_image="b.png")
+    assert [(r["element"], r["id"]) for r in result.result_regions] == [("Text", None)]
