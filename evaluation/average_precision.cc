@@ -1,0 +1,258 @@
+#include "evaluation/average_precision.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <tuple>
+
+namespace segscore {
+
+double iouThreshold(int index) {
+  // numpy.linspace: start + i * step with step = (stop - start) / (num - 1), the last exactly
+  // stop; 0.95 - 0.5 is 0.44999999999999996 in doubles, so t_i is not i * 0.05 + 0.5.
+  if (index == kIoUThresholdCount - 1) return 0.95;
+  return index * ((0.95 - 0.5) / (kIoUThresholdCount - 1)) + 0.5;
+}
+
+double recallPoint(int index) {
+  if (index == kRecallPointCount - 1) return 1.0;
+  return index * ((1.0 - 0.0) / (kRecallPointCount - 1)) + 0.0;
+}
+
+const char* apAreaName(APArea area) { return area == APArea::kInk ? "ink" : "outline"; }
+
+bool apAreaFromName(const std::string& name, APArea& area) {
+  if (name == "ink")
+    area = APArea::kInk;
+  else if (name == "outline")
+    area = APArea::kOutline;
+  else
+    return false;
+  return true;
+}
+
+std::int64_t resultCount(const KindDetections& detections) {
+  std::int64_t n = 0;
+  for (const ScoreGroup& g : detections.groups) n += g.results;
+  return n;
+}
+
+void poolDetections(Detections& pooled, const Detections& page) {
+  for (const auto& [kind, d] : page) {
+    KindDetections& into = pooled[kind];
+    into.groundTruth += d.groundTruth;
+    std::vector<ScoreGroup> merged;
+    merged.reserve(into.groups.size() + d.groups.size());
+    auto a = into.groups.cbegin();
+    auto b = d.groups.cbegin();
+    while (a != into.groups.cend() || b != d.groups.cend()) {
+      if (b == d.groups.cend() || (a != into.groups.cend() && a->score > b->score)) {
+        merged.push_back(*a++);
+      } else if (a == into.groups.cend() || b->score > a->score) {
+        merged.push_back(*b++);
+      } else {
+        ScoreGroup sum = *a++;
+        sum.results += b->results;
+        for (int t = 0; t < kIoUThresholdCount; ++t) sum.matched[t] += b->matched[t];
+        merged.push_back(sum);
+        ++b;
+      }
+    }
+    into.groups = std::move(merged);
+  }
+}
+
+std::vector<int> outlineRanks(const ContourList& outlines) {
+  const auto less = [&](int a, int b) {
+    return std::lexicographical_compare(outlines[a].begin(), outlines[a].end(), outlines[b].begin(),
+                                        outlines[b].end(),
+                                        [](const cv::Point& p, const cv::Point& q) {
+                                          return std::tie(p.x, p.y) < std::tie(q.x, q.y);
+                                        });
+  };
+  std::vector<int> order(outlines.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), less);
+  std::vector<int> ranks(outlines.size());
+  int rank = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && less(order[i - 1], order[i])) ++rank;
+    ranks[order[i]] = rank;
+  }
+  return ranks;
+}
+
+namespace {
+
+// A pair that may match: its IoU is shared / united, compared exactly across pairs.
+struct Candidate {
+  int groundTruth = 0, result = 0;
+  std::int64_t shared = 0, united = 0;
+  double iou = 0;
+};
+
+// a's IoU above b's, exactly: areas are pixel counts far below 2^31, so the products fit.
+bool higherIoU(const Candidate& a, const Candidate& b) {
+  return a.shared * b.united > b.shared * a.united;
+}
+
+}  // namespace
+
+Detections pageDetections(const std::vector<APRegion>& groundTruth,
+                          const std::vector<APRegion>& result, const std::vector<APPair>& pairs) {
+  Detections out;
+  for (const APRegion& g : groundTruth)
+    if (g.area > 0) ++out[g.kind].groundTruth;
+  std::vector<std::vector<Candidate>> candidates(result.size());
+  for (const APPair& p : pairs) {
+    const APRegion& g = groundTruth[p.groundTruth];
+    const APRegion& r = result[p.result];
+    if (p.shared <= 0 || g.area <= 0 || r.area <= 0 || g.kind != r.kind) continue;
+    const std::int64_t united = g.area + r.area - p.shared;
+    // As pycocotools divides: the areas as doubles.
+    const double iou =
+        static_cast<double>(p.shared) /
+        (static_cast<double>(g.area) + static_cast<double>(r.area) - static_cast<double>(p.shared));
+    candidates[p.result].push_back({p.groundTruth, p.result, p.shared, united, iou});
+  }
+  std::map<std::string, std::vector<int>> byKind;
+  for (std::size_t i = 0; i < result.size(); ++i)
+    if (result[i].area > 0) byKind[result[i].kind].push_back(static_cast<int>(i));
+  // Bit t of a region: matched at threshold t.
+  std::vector<std::uint16_t> gtMatched(groundTruth.size(), 0), resultMatched(result.size(), 0);
+  std::vector<Candidate> group;
+  for (auto& [kind, regions] : byKind) {
+    // Ties of score stay in file order here; a group is matched as a whole below.
+    std::stable_sort(regions.begin(), regions.end(),
+                     [&](int a, int b) { return result[a].score > result[b].score; });
+    KindDetections& detections = out[kind];
+    for (std::size_t i = 0; i < regions.size();) {
+      std::size_t end = i;
+      group.clear();
+      while (end < regions.size() && result[regions[end]].score == result[regions[i]].score) {
+        const std::vector<Candidate>& c = candidates[regions[end]];
+        group.insert(group.end(), c.begin(), c.end());
+        ++end;
+      }
+      std::sort(group.begin(), group.end(), [&](const Candidate& a, const Candidate& b) {
+        if (higherIoU(a, b)) return true;
+        if (higherIoU(b, a)) return false;
+        return std::make_tuple(groundTruth[a.groundTruth].rank, result[a.result].rank,
+                               a.groundTruth, a.result) <
+               std::make_tuple(groundTruth[b.groundTruth].rank, result[b.result].rank,
+                               b.groundTruth, b.result);
+      });
+      ScoreGroup sg;
+      sg.score = result[regions[i]].score;
+      sg.results = static_cast<std::int64_t>(end - i);
+      for (int t = 0; t < kIoUThresholdCount; ++t) {
+        const double threshold = iouThreshold(t);
+        const auto bit = static_cast<std::uint16_t>(1u << t);
+        for (const Candidate& c : group) {
+          if (c.iou < threshold) break;  // the rest have no higher IoU
+          if ((gtMatched[c.groundTruth] & bit) || (resultMatched[c.result] & bit)) continue;
+          gtMatched[c.groundTruth] |= bit;
+          resultMatched[c.result] |= bit;
+          ++sg.matched[t];
+        }
+      }
+      detections.groups.push_back(sg);
+      i = end;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The precision-recall curve at threshold t, one point after each group, its precision made
+// monotone from the right.
+void curveOf(const KindDetections& d, int t, std::vector<double>& recall,
+             std::vector<double>& precision) {
+  recall.clear();
+  precision.clear();
+  std::int64_t tp = 0, all = 0;
+  for (const ScoreGroup& g : d.groups) {
+    tp += g.matched[t];
+    all += g.results;
+    recall.push_back(static_cast<double>(tp) / static_cast<double>(d.groundTruth));
+    precision.push_back(static_cast<double>(tp) / static_cast<double>(all));
+  }
+  for (std::size_t i = precision.size(); i-- > 1;)
+    precision[i - 1] = std::max(precision[i - 1], precision[i]);
+}
+
+// Precision at each recall point: that of the first curve point whose recall is at least it
+// (numpy.searchsorted, side "left"), 0 past the curve's end.
+template <typename Visit>
+void interpolate(const std::vector<double>& recall, const std::vector<double>& precision,
+                 Visit visit) {
+  for (int r = 0; r < kRecallPointCount; ++r) {
+    const auto at = std::lower_bound(recall.begin(), recall.end(), recallPoint(r));
+    visit(r, at == recall.end() ? 0.0 : precision[static_cast<std::size_t>(at - recall.begin())]);
+  }
+}
+
+}  // namespace
+
+std::array<double, kRecallPointCount> interpolatedPrecision(const KindDetections& d, int t) {
+  std::array<double, kRecallPointCount> out{};
+  if (d.groundTruth == 0) return out;
+  std::vector<double> recall, precision;
+  curveOf(d, t, recall, precision);
+  interpolate(recall, precision, [&](int r, double p) { out[static_cast<std::size_t>(r)] = p; });
+  return out;
+}
+
+KindPrecision precisionOf(const KindDetections& d) {
+  KindPrecision k;
+  k.groundTruth = d.groundTruth;
+  k.results = resultCount(d);
+  if (d.groundTruth == 0) {
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    k.APAt.fill(none);
+    k.recallAt.fill(none);
+    k.AP = k.AP50 = k.AP75 = k.AR = none;
+    return k;
+  }
+  std::vector<double> recall, precision;
+  for (int t = 0; t < kIoUThresholdCount; ++t) {
+    curveOf(d, t, recall, precision);
+    double sum = 0;
+    interpolate(recall, precision, [&](int, double p) { sum += p; });
+    k.APAt[t] = sum / kRecallPointCount;
+    k.recallAt[t] = recall.empty() ? 0.0 : recall.back();
+  }
+  k.AP = std::accumulate(k.APAt.begin(), k.APAt.end(), 0.0) / kIoUThresholdCount;
+  k.AR = std::accumulate(k.recallAt.begin(), k.recallAt.end(), 0.0) / kIoUThresholdCount;
+  k.AP50 = k.APAt[kIoU50];
+  k.AP75 = k.APAt[kIoU75];
+  return k;
+}
+
+AveragePrecision averagePrecisionOf(Detections detections, APArea area) {
+  AveragePrecision ap;
+  ap.area = area;
+  ap.detections = std::move(detections);
+  double sums[4] = {0, 0, 0, 0};
+  for (const auto& [kind, list] : ap.detections) {
+    const KindPrecision k = precisionOf(list);
+    ap.kinds[kind] = k;
+    if (list.groundTruth == 0) continue;
+    ++ap.kindsCounted;
+    sums[0] += k.AP;
+    sums[1] += k.AP50;
+    sums[2] += k.AP75;
+    sums[3] += k.AR;
+  }
+  const auto mean = [&](double sum) {
+    return ap.kindsCounted ? sum / ap.kindsCounted : std::numeric_limits<double>::quiet_NaN();
+  };
+  ap.mAP = mean(sums[0]);
+  ap.mAP50 = mean(sums[1]);
+  ap.mAP75 = mean(sums[2]);
+  ap.mAR = mean(sums[3]);
+  return ap;
+}
+
+}  // namespace segscore

@@ -1,0 +1,123 @@
+// Average precision as detectors report it (COCO's AP, AP50, AP75 and AR), per kind of region,
+// with no cap on the number of regions and no dependence on their order in a file: result
+// regions of equal score form one group, inside which pairs are taken by decreasing IoU, and the
+// precision-recall curve gains a point only after the whole group (docs/figures.md).
+#pragma once
+
+#include "regions/region_types.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace segscore {
+
+// The IoU thresholds 0.50, 0.55, ..., 0.95, computed as numpy.linspace(0.5, 0.95, 10) computes
+// them (i * (0.45 / 9) + 0.5, the last exactly 0.95), so that an IoU on a threshold counts as it
+// does for pycocotools. REQUIRES: 0 <= index < kIoUThresholdCount.
+inline constexpr int kIoUThresholdCount = 10;
+double iouThreshold(int index);
+// The thresholds' indices of AP50 and AP75.
+inline constexpr int kIoU50 = 0, kIoU75 = 5;
+
+// The 101 recall points 0, 0.01, ..., 1 at which precision is interpolated, as
+// numpy.linspace(0, 1, 101). REQUIRES: 0 <= index < kRecallPointCount.
+inline constexpr int kRecallPointCount = 101;
+double recallPoint(int index);
+
+// What IoU is measured on: the regions' ink (the default) or their painted outlines' pixels
+// (--area outline, as COCO measures masks and boxes).
+enum class APArea { kInk, kOutline };
+// "ink" or "outline".
+const char* apAreaName(APArea area);
+// The area named name; false when name names none.
+bool apAreaFromName(const std::string& name, APArea& area);
+
+// The result regions of one kind and one score: how many, and per threshold how many of them
+// were matched (true positives). Only these counts enter a figure.
+struct ScoreGroup {
+  double score = 1;
+  std::int64_t results = 0;
+  std::array<std::int64_t, kIoUThresholdCount> matched{};
+};
+
+// One kind's detections on a page, or on pages pooled: its ground-truth regions taking part and
+// its result regions grouped by score, in decreasing score, one group per distinct score.
+struct KindDetections {
+  std::int64_t groundTruth = 0;
+  std::vector<ScoreGroup> groups;
+};
+// Per kind, in byte order of the kinds.
+using Detections = std::map<std::string, KindDetections>;
+
+// The number of result regions of detections.
+std::int64_t resultCount(const KindDetections& detections);
+
+// Adds the detections of page to pooled: the ground-truth counts are summed and groups of
+// equal score merged, so that pooling pages in any order gives the same detections.
+void poolDetections(Detections& pooled, const Detections& page);
+
+// One region of either side as AP sees it.
+struct APRegion {
+  std::string kind;       // its category: regions of one kind are matched with each other only
+  double score = 1;       // a result region's confidence; REQUIRES: finite
+  std::int64_t area = 0;  // its ink (or painted pixels); 0: the region takes no part
+  int rank = 0;           // its outline's place in an order of its side's outlines (outlineRanks)
+};
+
+// The overlap of a ground-truth and a result region: the ink (or painted pixels) inside both.
+struct APPair {
+  int groundTruth = 0, result = 0;  // indices into the regions
+  std::int64_t shared = 0;
+};
+
+// Per outline, its place among the distinct outlines in lexicographic order of their points:
+// equal outlines have equal ranks, and no rank depends on the order of the list.
+std::vector<int> outlineRanks(const ContourList& outlines);
+
+// The detections of one page, per kind that either side has: for each threshold t, the result
+// regions of the kind, group of equal score by group in decreasing score, each take the still
+// unmatched ground-truth region of the kind with the highest IoU >= t, where
+// IoU = shared / (a(g) + a(r) - shared); inside a group the pairs are taken in decreasing IoU
+// (compared exactly), then by the ground-truth region's rank, then the result region's, so
+// that only regions of equal outline (which are interchangeable) are left in file order. Pairs
+// with shared <= 0 and regions of area 0 take no part. Time: O(P log P + 10 P) for P pairs.
+// REQUIRES: the pairs' indices lie inside the regions, each pair once, 0 <= shared <= both
+// areas.
+Detections pageDetections(const std::vector<APRegion>& groundTruth,
+                          const std::vector<APRegion>& result, const std::vector<APPair>& pairs);
+
+// A kind's figures: per threshold the precision-recall curve (one point after each group)
+// interpolated at the 101 recall points as COCO does (the precision made monotone from the
+// right; at each recall point that of the first curve point whose recall is at least it, 0
+// past the curve's end) and averaged (APAt), and the largest recall reached (recallAt); AP and
+// AR their means over the thresholds, AP50 and AP75 two of them. A kind with ground truth but
+// no result has every figure 0; a kind without ground truth has none (NaN).
+struct KindPrecision {
+  std::int64_t groundTruth = 0, results = 0;
+  std::array<double, kIoUThresholdCount> APAt{}, recallAt{};
+  double AP = 0, AP50 = 0, AP75 = 0, AR = 0;
+};
+KindPrecision precisionOf(const KindDetections& detections);
+
+// The interpolated precision at the 101 recall points at threshold index t, whose mean is
+// APAt[t]: the curve a plot draws. All 0 for a kind without ground truth.
+std::array<double, kRecallPointCount> interpolatedPrecision(const KindDetections& detections,
+                                                            int t);
+
+// The AP figures of a page or a dataset: per kind, and their means over the kinds that have
+// ground truth (kindsCounted of them; NaN when none has).
+struct AveragePrecision {
+  APArea area = APArea::kInk;
+  Detections detections;
+  std::map<std::string, KindPrecision> kinds;
+  int kindsCounted = 0;
+  double mAP = 0, mAP50 = 0, mAP75 = 0, mAR = 0;
+};
+
+// The figures of detections measured on area.
+AveragePrecision averagePrecisionOf(Detections detections, APArea area);
+
+}  // namespace segscore

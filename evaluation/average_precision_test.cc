@@ -1,0 +1,249 @@
+// Average precision: cases whose figures pycocotools' COCOeval (iouType "bbox", one image per
+// page, maxDets large enough) gives, worked out by hand from its algorithm; the cases where
+// segscore departs from it on purpose (no cap, ties); and the figures held unchanged when the
+// regions of a page are shuffled.
+#include "evaluation/average_precision.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace segscore {
+
+namespace {
+
+// A box of COCO's [x, y, w, h] in whole pixels: its area is w * h, as pycocotools measures it.
+struct Box {
+  int x, y, w, h;
+  double score = 1;
+  std::string kind = "text";
+};
+
+std::int64_t intersection(const Box& a, const Box& b) {
+  const int w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+  const int h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? static_cast<std::int64_t>(w) * h : 0;
+}
+
+Contour outline(const Box& b) {
+  return {{b.x, b.y}, {b.x + b.w - 1, b.y}, {b.x + b.w - 1, b.y + b.h - 1}, {b.x, b.y + b.h - 1}};
+}
+
+std::vector<APRegion> regionsOf(const std::vector<Box>& boxes) {
+  ContourList outlines;
+  for (const Box& b : boxes) outlines.push_back(outline(b));
+  const std::vector<int> ranks = outlineRanks(outlines);
+  std::vector<APRegion> regions;
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    regions.push_back({boxes[i].kind, boxes[i].score,
+                       static_cast<std::int64_t>(boxes[i].w) * boxes[i].h, ranks[i]});
+  return regions;
+}
+
+Detections detectionsOf(const std::vector<Box>& groundTruth, const std::vector<Box>& result) {
+  std::vector<APPair> pairs;
+  for (std::size_t g = 0; g < groundTruth.size(); ++g)
+    for (std::size_t r = 0; r < result.size(); ++r)
+      if (const std::int64_t shared = intersection(groundTruth[g], result[r]))
+        pairs.push_back({static_cast<int>(g), static_cast<int>(r), shared});
+  return pageDetections(regionsOf(groundTruth), regionsOf(result), pairs);
+}
+
+struct Expected {
+  double AP, AP50, AP75, AR;
+};
+
+void expectFigures(const KindPrecision& k, const Expected& e) {
+  EXPECT_NEAR(k.AP, e.AP, 1e-12);
+  EXPECT_NEAR(k.AP50, e.AP50, 1e-12);
+  EXPECT_NEAR(k.AP75, e.AP75, 1e-12);
+  EXPECT_NEAR(k.AR, e.AR, 1e-12);
+}
+
+TEST(AveragePrecision, ThresholdsAndRecallPointsAreNumpysLinspace) {
+  // numpy.linspace(0.5, 0.95, 10): the ninth is the double below 0.9, the others as written.
+  const double thresholds[] = {0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.8999999999999999,
+                               0.95};
+  for (int t = 0; t < kIoUThresholdCount; ++t) EXPECT_EQ(iouThreshold(t), thresholds[t]) << t;
+  EXPECT_EQ(recallPoint(0), 0.0);
+  EXPECT_EQ(recallPoint(50), 0.5);
+  EXPECT_EQ(recallPoint(29), 0.29);
+  EXPECT_EQ(recallPoint(100), 1.0);
+}
+
+// Distinct scores, boxes: pycocotools' figures. Each case's comment works them out: per
+// threshold the curve's points (recall, precision), the envelope, and which of the 101 recall
+// points take which precision.
+TEST(AveragePrecision, DistinctScoresGiveCocoEvalsFigures) {
+  struct Case {
+    const char* name;
+    std::vector<Box> groundTruth, result;
+    Expected expected;
+  };
+  const Case cases[] = {
+      // g1, g2; d1 .9 = g1 (IoU 1), d2 .8 a false box, d3 .7 inside g2 with IoU 80/100 = 0.8,
+      // a true positive up to t = 0.8 (7 thresholds; 0.8 >= linspace's 0.8). There: points
+      // (.5, 1) (.5, .5) (1, 2/3), envelope 1, 2/3, 2/3: recall points 0 .. 0.50 take 1, the 50
+      // above 2/3: (51 + 100/3) / 101 = 253/303. Above 0.8: (.5, 1) (.5, .5) (.5, 1/3), 51
+      // points of 1, the rest past the curve: 51/101. AP = (7 * 253/303 + 3 * 51/101) / 10.
+      {"a false box between two true ones",
+       {{0, 0, 10, 10}, {20, 0, 10, 10}},
+       {{0, 0, 10, 10, 0.9}, {50, 50, 10, 10, 0.8}, {20, 0, 10, 8, 0.7}},
+       {223.0 / 303, 253.0 / 303, 253.0 / 303, 0.85}},
+      // d1 .9 overlaps g1 with IoU 80/120 = 2/3 and g2 with 20/180; d2 .8 is g1. The higher
+      // score takes g1 up to t = 0.65 (4 thresholds), d2 then being false: (.5, 1) (.5, .5),
+      // 51/101. From 0.7 on d1 is false and d2 takes g1: (0, 0) (.5, .5), envelope .5, .5:
+      // 51 points of .5. AP = (4 * 51 + 6 * 25.5) / 1010.
+      {"the higher score takes the ground truth first",
+       {{0, 0, 10, 10}, {10, 0, 10, 10}},
+       {{2, 0, 10, 10, 0.9}, {0, 0, 10, 10, 0.8}},
+       {357.0 / 1010, 51.0 / 101, 25.5 / 101, 0.5}},
+      // d1 .9 is g2 (IoU 1) and overlaps g1 with IoU 90/130; d2 .8 covers g1 with IoU 80/100
+      // and g2 with 70/130. d1 takes g2, its highest IoU, not g1, the first above the
+      // threshold; d2 takes g1 up to 0.8 (7 thresholds, AP 1 there), later (.5, 1) (.5, .5).
+      {"the highest IoU, not the first",
+       {{0, 0, 10, 10}, {1, 0, 12, 10}},
+       {{1, 0, 12, 10, 0.9}, {0, 0, 8, 10, 0.8}},
+       {86.0 / 101, 1, 1, 0.85}},
+      // A box of 15 x 5 inside one of 20 x 5: IoU 75/100 = 0.75, a true positive up to
+      // t = 0.75 (linspace's 0.75 is 0.75), 6 thresholds; a false box scored higher comes
+      // first. There: points (0, 0) (1, .5), envelope .5, .5, every recall point .5. Above:
+      // (0, 0) (0, 0), AP 0 and recall 0. AP = 6 * .5 / 10, AR = 6 / 10.
+      {"an IoU on a threshold counts",
+       {{0, 0, 20, 5}},
+       {{0, 0, 15, 5, 0.5}, {50, 0, 10, 10, 0.9}},
+       {0.3, 0.5, 0.5, 0.6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AveragePrecision ap =
+        averagePrecisionOf(detectionsOf(c.groundTruth, c.result), APArea::kOutline);
+    ASSERT_EQ(ap.kinds.size(), 1u);
+    expectFigures(ap.kinds.at("text"), c.expected);
+    EXPECT_NEAR(ap.mAP, c.expected.AP, 1e-12);
+    EXPECT_NEAR(ap.mAR, c.expected.AR, 1e-12);
+  }
+}
+
+// A dataset pools the pages' regions by score, as COCOeval pools its images. Page 1: d .9 = its
+// one ground-truth box, a false box .6. Page 2: a box .8 with IoU 60/100 against its one
+// ground-truth box, and .7 = that box. Pooled: .9 TP, .8 TP up to t = 0.6 (3 thresholds) and
+// .7 FP there, the reverse above, .6 FP. Up to 0.6: (.5, 1) (1, 1) (1, 2/3) (1, .5), AP 1;
+// above: (.5, 1) (.5, .5) (1, 2/3) (1, .5), envelope 1, 2/3, 2/3, .5: 253/303.
+TEST(AveragePrecision, PagesArePooledByScoreInAnyOrder) {
+  const Detections one = detectionsOf({{0, 0, 10, 10}}, {{0, 0, 10, 10, 0.9}, {90, 90, 5, 5, 0.6}});
+  const Detections two = detectionsOf({{0, 0, 10, 10}}, {{0, 0, 10, 6, 0.8}, {0, 0, 10, 10, 0.7}});
+  Detections forward, backward;
+  poolDetections(forward, one);
+  poolDetections(forward, two);
+  poolDetections(backward, two);
+  poolDetections(backward, one);
+  const AveragePrecision a = averagePrecisionOf(forward, APArea::kOutline);
+  const AveragePrecision b = averagePrecisionOf(backward, APArea::kOutline);
+  expectFigures(a.kinds.at("text"), {268.0 / 303, 1, 253.0 / 303, 1});
+  EXPECT_EQ(a.mAP, b.mAP);
+  EXPECT_EQ(a.kinds.at("text").APAt, b.kinds.at("text").APAt);
+  EXPECT_EQ(a.kinds.at("text").groundTruth, 2);
+  EXPECT_EQ(a.kinds.at("text").results, 4);
+}
+
+// Kinds are matched with their own kind only; a kind with ground truth and no result has AP 0
+// and counts in the means; a kind without ground truth has no figures and does not count.
+TEST(AveragePrecision, KindsAndTheirMeans) {
+  const Detections d = detectionsOf({{0, 0, 10, 10, 1, "a"}, {20, 0, 10, 10, 1, "b"}},
+                                    {{0, 0, 10, 10, 1, "a"}, {20, 0, 10, 10, 1, "c"}});
+  const AveragePrecision ap = averagePrecisionOf(d, APArea::kInk);
+  ASSERT_EQ(ap.kinds.size(), 3u);
+  expectFigures(ap.kinds.at("a"), {1, 1, 1, 1});
+  expectFigures(ap.kinds.at("b"), {0, 0, 0, 0});
+  const KindPrecision& c = ap.kinds.at("c");
+  EXPECT_TRUE(std::isnan(c.AP) && std::isnan(c.AR) && std::isnan(c.APAt[3]));
+  EXPECT_EQ(c.results, 1);
+  EXPECT_EQ(ap.kindsCounted, 2);
+  EXPECT_EQ(ap.mAP, 0.5);
+  EXPECT_EQ(ap.mAR, 0.5);
+  EXPECT_TRUE(std::isnan(averagePrecisionOf({}, APArea::kInk).mAP));
+}
+
+// Where segscore departs from pycocotools on purpose.
+TEST(AveragePrecision, NoCapOnTheRegions) {
+  // A perfect page of 150 boxes: COCOeval keeps the 100 best-scored (maxDets), recall 100/150,
+  // AP 67/101 = 0.6634; here every box counts.
+  std::vector<Box> boxes;
+  for (int i = 0; i < 150; ++i)
+    boxes.push_back({(i % 15) * 20, (i / 15) * 20, 10, 10, 1 - i * 1e-3});
+  const AveragePrecision ap = averagePrecisionOf(detectionsOf(boxes, boxes), APArea::kOutline);
+  expectFigures(ap.kinds.at("text"), {1, 1, 1, 1});
+}
+
+TEST(AveragePrecision, EqualScoresGiveOneFigureInAnyOrder) {
+  // 3 ground-truth boxes; 2 exact and 1 false result, all scored 1: COCOeval gives AP 0.4422
+  // with the false box first and 0.6634 with it last. Here the three are one group, one curve
+  // point (2/3, 2/3): 67 recall points of 2/3, AP 134/303, AR 2/3, whatever the order.
+  const std::vector<Box> gt = {{0, 0, 10, 10}, {20, 0, 10, 10}, {40, 0, 10, 10}};
+  std::vector<Box> result = {{0, 0, 10, 10}, {20, 0, 10, 10}, {80, 80, 10, 10}};
+  std::sort(result.begin(), result.end(), [](const Box& a, const Box& b) { return a.x < b.x; });
+  do {
+    const AveragePrecision ap = averagePrecisionOf(detectionsOf(gt, result), APArea::kOutline);
+    expectFigures(ap.kinds.at("text"), {134.0 / 303, 134.0 / 303, 134.0 / 303, 2.0 / 3});
+  } while (std::next_permutation(result.begin(), result.end(),
+                                 [](const Box& a, const Box& b) { return a.x < b.x; }));
+  // Inside a group, pairs are taken by decreasing IoU: d1 covers g1 with IoU 9/11 and g2 with
+  // 7/13, d2 covers g1 with 7/13. d1 takes g1 first, and neither pair of 7/13 is free then: one
+  // true positive up to t = 0.8 (7 thresholds; points (.5, .5)), none above. Taking d2-g1 and
+  // d1-g2 would give two at t = 0.5.
+  std::vector<Box> group = {{1, 0, 10, 10}, {-3, 0, 10, 10}};
+  for (int order = 0; order < 2; ++order) {
+    const AveragePrecision ap =
+        averagePrecisionOf(detectionsOf({{0, 0, 10, 10}, {4, 0, 10, 10}}, group), APArea::kOutline);
+    expectFigures(ap.kinds.at("text"), {7 * 25.5 / 1010, 25.5 / 101, 25.5 / 101, 0.35});
+    std::swap(group[0], group[1]);
+  }
+}
+
+// Shuffling the regions of either side changes no detection: random boxes of two sizes on a
+// fine grid (many equal IoUs, some equal boxes), scores of two values (groups), two kinds.
+TEST(AveragePrecision, ShuffledRegionsGiveTheSameDetections) {
+  std::mt19937 random(22);
+  const auto boxes = [&](int n, bool scored) {
+    std::vector<Box> out;
+    for (int i = 0; i < n; ++i) {
+      const int size = random() % 3 ? 4 : 6;
+      Box b{static_cast<int>(random() % 9), static_cast<int>(random() % 2), size, 4};
+      if (scored) b.score = random() % 3 ? 1 : 0.5;
+      b.kind = random() % 5 ? "text" : "image";
+      out.push_back(b);
+    }
+    return out;
+  };
+  const auto same = [](const Detections& a, const Detections& b) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+      if (i->first != j->first || i->second.groundTruth != j->second.groundTruth ||
+          i->second.groups.size() != j->second.groups.size())
+        return false;
+      for (std::size_t k = 0; k < i->second.groups.size(); ++k) {
+        const ScoreGroup &x = i->second.groups[k], &y = j->second.groups[k];
+        if (x.score != y.score || x.results != y.results || x.matched != y.matched) return false;
+      }
+    }
+    return true;
+  };
+  for (int page = 0; page < 500; ++page) {
+    std::vector<Box> gt = boxes(1 + static_cast<int>(random() % 8), false);
+    std::vector<Box> result = boxes(static_cast<int>(random() % 10), true);
+    const Detections before = detectionsOf(gt, result);
+    std::shuffle(gt.begin(), gt.end(), random);
+    std::shuffle(result.begin(), result.end(), random);
+    EXPECT_TRUE(same(before, detectionsOf(gt, result))) << "page " << page;
+  }
+}
+
+}  // namespace
+
+}  // namespace segscore
