@@ -240,6 +240,10 @@ AveragePrecision averagePrecisionOf(Detections detections, APArea area) {
     ap.kinds[kind] = k;
     if (list.groundTruth == 0) continue;
     ++ap.kindsCounted;
+    for (int t = 0; t < kIoUThresholdCount; ++t) {
+      ap.mAPAt[t] += k.APAt[t];
+      ap.mARAt[t] += k.recallAt[t];
+    }
     sums[0] += k.AP;
     sums[1] += k.AP50;
     sums[2] += k.AP75;
@@ -252,6 +256,10 @@ AveragePrecision averagePrecisionOf(Detections detections, APArea area) {
   ap.mAP50 = mean(sums[1]);
   ap.mAP75 = mean(sums[2]);
   ap.mAR = mean(sums[3]);
+  for (int t = 0; t < kIoUThresholdCount; ++t) {
+    ap.mAPAt[t] = mean(ap.mAPAt[t]);
+    ap.mARAt[t] = mean(ap.mARAt[t]);
+  }
   return ap;
 }
 

@@ -109,12 +109,16 @@ std::array<double, kRecallPointCount> interpolatedPrecision(const KindDetections
 
 // The AP figures of a page or a dataset: per kind, and their means over the kinds that have
 // ground truth (kindsCounted of them; NaN when none has).
+// byKind says whether the categories are the regions' kinds or their classes (a page's
+// apCategories; a dataset's: every page's).
 struct AveragePrecision {
   APArea area = APArea::kInk;
+  bool byKind = true;
   Detections detections;
   std::map<std::string, KindPrecision> kinds;
   int kindsCounted = 0;
   double mAP = 0, mAP50 = 0, mAP75 = 0, mAR = 0;
+  std::array<double, kIoUThresholdCount> mAPAt{}, mARAt{};  // the means at each threshold
 };
 
 // The figures of detections measured on area.

@@ -1,5 +1,6 @@
 #include "evaluation/page_evaluation.h"
 
+#include "evaluation/page_average_precision.h"
 #include "evaluation/page_figures.h"
 #include "evaluation/region_matching.h"
 #include "evaluation/scored_side.h"
@@ -43,14 +44,14 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
 
 PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
                                const std::vector<Region>& result, EvaluationSides* sides,
-                               double matchThreshold, std::int64_t maxSharedPairs) {
+                               double matchThreshold, std::int64_t maxSharedPairs, APArea apArea) {
   ContourList gtContours = contoursOf(groundTruth);
   const LabelList gtLabels = labelsOf(groundTruth);
   ContourList resultContours = contoursOf(result);
   const LabelList resultLabels = labelsOf(result);
   const InkPage page = makeInkPage(image);
   ScoredPage scored = scorePage(gtContours, gtLabels, resultContours, resultLabels, page,
-                                kBandRowBudget, false, maxSharedPairs);
+                                kBandRowBudget, apArea == APArea::kOutline, maxSharedPairs);
   const FigureDetails details = computeSummaryFigures(scored);
   const auto kindsOf = [](const std::vector<Region>& regions) {
     std::vector<std::string> kinds;
@@ -63,6 +64,7 @@ PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& 
                    kindsOf(result), page, matchThreshold);
 
   PageEvaluation evaluation;
+  evaluation.averagePrecision = pageAveragePrecision(groundTruth, result, scored, apArea);
   evaluation.figures = details.figures;
   evaluation.ink = matching.ink;
   evaluation.matching = std::move(matching.figures);
@@ -192,9 +194,11 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
   PageEvaluation evaluation;
   try {
     evaluation = evaluateRegions(image, gtPage.regions, result.regions, sides,
-                                 options.matchThreshold, options.maxSharedPairs);
+                                 options.matchThreshold, options.maxSharedPairs, options.apArea);
   } catch (const cv::Exception& e) {
     throw std::runtime_error(paths.imagePath + ": image library: " + e.err);
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error(paths.resultPath + ": " + e.what());
   }
   evaluation.unreadResultRegions = std::move(result.unread);
   evaluation.resultFormat = result.format;

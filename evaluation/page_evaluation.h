@@ -4,6 +4,7 @@
 // already in memory.
 #pragma once
 
+#include "evaluation/average_precision.h"
 #include "evaluation/match_figures.h"
 #include "evaluation/region_accounts.h"
 #include "evaluation/scored_side.h"
@@ -58,12 +59,15 @@ struct EvaluationOptions {
   double matchThreshold = kDefaultMatchThreshold;
   // The most pairs of regions whose boxes meet that a page may have (scorePage).
   std::int64_t maxSharedPairs = kDefaultMaxSharedPairs;
+  // What average precision measures IoU on (--area).
+  APArea apArea = APArea::kInk;
 };
 
 struct PageEvaluation {
   SummaryFigures figures;
   InkFigures ink;           // how much of the ground truth's ink the result found, by class
   RegionMatching matching;  // which regions were found, merged, split or missed
+  AveragePrecision averagePrecision;       // per kind (or class), as detectors report it
   std::vector<RegionAccount> groundTruth;  // every text and image region of the page file
   std::vector<RegionAccount> result;       // every region of the result file
   // Region elements of the page file that are not read, with their counts: other kinds
@@ -123,12 +127,14 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 // The figures and region accounts of groundTruth and result scored on image, as
 // evaluatePage computes them once the files are read (the unread elements, formats, class
 // rules and warnings stay empty). When sides is given it receives what the figures were
-// computed from. Throws cv::Exception when the image library fails.
+// computed from. AP measures IoU on apArea. Throws cv::Exception when the image library fails,
+// std::invalid_argument naming the region when a result region's score is not finite.
 // REQUIRES: image 8-bit with three channels (BGR) or one (grey: as the same page with the
 // channel in all three, binarizePage), at least one pixel.
 PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
                                const std::vector<Region>& result, EvaluationSides* sides = nullptr,
                                double matchThreshold = kDefaultMatchThreshold,
-                               std::int64_t maxSharedPairs = kDefaultMaxSharedPairs);
+                               std::int64_t maxSharedPairs = kDefaultMaxSharedPairs,
+                               APArea apArea = APArea::kInk);
 
 }  // namespace segscore

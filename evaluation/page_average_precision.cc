@@ -1,0 +1,82 @@
+#include "evaluation/page_average_precision.h"
+
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+namespace segscore {
+
+APCategories apCategories(const std::vector<Region>& groundTruth, const std::vector<Region>& result,
+                          const ScoredPage& page, APArea area) {
+  const MatchingMeasures& m = page.comparison.matching;
+  const CountList& gtArea = area == APArea::kInk ? m.gtInk : m.gtPaintedArea;
+  const CountList& resultArea = area == APArea::kInk ? m.resultInk : m.resultPaintedArea;
+  std::set<std::string> gtKinds;
+  for (std::size_t i = 0; i < gtArea.size(); ++i)
+    if (gtArea[i] > 0)
+      gtKinds.insert(regionKind(groundTruth[page.groundTruth.matchingPositions[i]]));
+  bool anyResult = false, shared = false;
+  for (std::size_t i = 0; i < resultArea.size(); ++i) {
+    if (resultArea[i] == 0) continue;
+    anyResult = true;
+    shared = shared || gtKinds.count(regionKind(result[page.result.matchingPositions[i]])) > 0;
+  }
+  APCategories c;
+  c.byKind = shared || !anyResult;
+  const auto categories = [&](const std::vector<Region>& regions) {
+    std::vector<std::string> out;
+    out.reserve(regions.size());
+    for (const Region& r : regions) {
+      const char* name = classNameOf(r.label);
+      out.push_back(c.byKind ? regionKind(r) : name ? name : "");
+    }
+    return out;
+  };
+  c.groundTruth = categories(groundTruth);
+  c.result = categories(result);
+  return c;
+}
+
+AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
+                                      const std::vector<Region>& result, const ScoredPage& page,
+                                      APArea area) {
+  const MatchingMeasures& m = page.comparison.matching;
+  const bool ink = area == APArea::kInk;
+  const CountList& gtArea = ink ? m.gtInk : m.gtPaintedArea;
+  const CountList& resultArea = ink ? m.resultInk : m.resultPaintedArea;
+  const SharedCounts& shared = ink ? m.shared : m.sharedPainted;
+  const APCategories categories = apCategories(groundTruth, result, page, area);
+  const std::vector<int>& gtPositions = page.groundTruth.matchingPositions;
+  const std::vector<int>& resultPositions = page.result.matchingPositions;
+
+  const auto side = [](const std::vector<Region>& regions, const std::vector<int>& positions,
+                       const CountList& areas, const std::vector<std::string>& kinds, bool scored) {
+    ContourList outlines;
+    outlines.reserve(positions.size());
+    for (int p : positions) outlines.push_back(regions[p].contour);
+    const std::vector<int> ranks = outlineRanks(outlines);
+    std::vector<APRegion> out(positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      const Region& r = regions[positions[i]];
+      if (scored && !std::isfinite(r.score))
+        throw std::invalid_argument("result region " + std::to_string(positions[i] + 1) +
+                                    ": score " + std::to_string(r.score) +
+                                    " is not a finite number");
+      out[i] = {kinds[positions[i]], scored ? r.score : 1.0, areas[i], ranks[i]};
+    }
+    return out;
+  };
+  const std::vector<APRegion> gt =
+      side(groundTruth, gtPositions, gtArea, categories.groundTruth, false);
+  const std::vector<APRegion> res =
+      side(result, resultPositions, resultArea, categories.result, true);
+  std::vector<APPair> pairs;
+  for (std::size_t g = 0; g < shared.size(); ++g)
+    for (const SharedCount& s : shared[g])
+      pairs.push_back({static_cast<int>(g), s.index, s.pixels});
+  AveragePrecision ap = averagePrecisionOf(pageDetections(gt, res, pairs), area);
+  ap.byKind = categories.byKind;
+  return ap;
+}
+
+}  // namespace segscore
