@@ -56,6 +56,7 @@ RowSettings rowSettings(const EvaluationOptions& reading, std::int64_t maxPixels
   settings.dpi = reading.dotsPerInch;
   settings.maxPixels = maxPixels > 0 ? maxPixels : kDefaultMaxPagePixels;
   settings.matchThreshold = reading.matchThreshold;
+  settings.apArea = apAreaName(reading.apArea);
   if (reading.level != RegionLevel::kRegions) settings.level = levelName(reading.level);
   return settings;
 }
@@ -171,6 +172,7 @@ int runBatch(const BatchOptions& options) {
   if (reading.level != RegionLevel::kRegions) summary.level = levelName(reading.level);
   summary.listDigest = listDigest(pages);
   summary.matchThreshold = reading.matchThreshold;
+  summary.apArea = reading.apArea;
   summary.shard = shardText(shard);
 
   // The images that ground truths name are inputs too: found before anything is written.

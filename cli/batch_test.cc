@@ -88,7 +88,7 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
   const auto lines = splitText(csv, '\n');
   ASSERT_EQ(lines.size(), 6u) << csv;
   const auto header = splitText(lines[0], ',');
-  ASSERT_EQ(header.size(), 65u);
+  ASSERT_EQ(header.size(), 69u);
   const ordered_json summary = ordered_json::parse(readFile(dir + "/one/summary.json"));
   {
     const ordered_json& micro = summary["micro"]["figures"];
@@ -102,7 +102,7 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
     ASSERT_EQ(dataset.size(), 3u);
     const auto names = splitText(dataset[0], ',');
     const auto cells = splitText(dataset[1] + ",", ',');
-    ASSERT_EQ(names.size(), 61u);
+    ASSERT_EQ(names.size(), 65u);
     EXPECT_EQ(cells[0], "micro");
     EXPECT_EQ(cells[1], "4");
     for (std::size_t f = 2; f < 33; ++f)
@@ -115,7 +115,7 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
     SCOPED_TRACE(i);
     const std::string stem = "p0" + std::to_string(i);
     const auto cells = splitText(lines[i] + ",", ',');  // keeps the last, empty cell
-    ASSERT_EQ(cells.size(), 65u) << lines[i];
+    ASSERT_EQ(cells.size(), 69u) << lines[i];
     EXPECT_EQ(cells[0], std::to_string(i));
     EXPECT_EQ(cells[1], "images/" + stem + ".png");
     const ordered_json& row = summary["pages"][i - 1];
@@ -128,6 +128,13 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
       continue;
     }
     EXPECT_EQ(cells[36], "");
+    // Average precision's columns hold the page's figures of summary.json.
+    const char* const apNames[] = {"mAP", "mAP50", "mAP75", "mAR"};
+    for (int k = 0; k < 4; ++k) {
+      const ordered_json& value = row["averagePrecision"][apNames[k]];
+      EXPECT_EQ(cells[65 + k], value.is_null() ? "" : formatCsvNumber(value.get<double>()))
+          << apNames[k];
+    }
     const std::string reportName = "000" + std::to_string(i) + "-" + stem + ".xml";
     EXPECT_EQ(row["report"], reportName);
     EXPECT_EQ(cells[4], reportName);

@@ -25,6 +25,8 @@ EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
     throw UsageError("--level: \"" + options.level + "\" is none of regions, lines and words");
   evaluation.level = *level;
   evaluation.cocoImage = options.cocoImage;
+  // CLI11 has checked the name.
+  apAreaFromName(options.area, evaluation.apArea);
   std::string text;
   if (!options.classesFile.empty()) {
     std::string file = asUsageError([&] { return readFileText(options.classesFile); });

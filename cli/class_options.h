@@ -1,5 +1,6 @@
 // The options that say how both sides of an evaluation are read and matched: --classes,
-// --classes-file, --nested, --dpi, --strict, --match-threshold, --max-shared-pairs and --level,
+// --classes-file, --nested, --dpi, --strict, --match-threshold, --max-shared-pairs, --level and
+// --area,
 // shared by score and batch.
 #pragma once
 
@@ -20,6 +21,7 @@ struct ReadingOptions {
   std::int64_t maxSharedPairs = kDefaultMaxSharedPairs;  // a page's most pairs of meeting boxes
   std::string level = "regions";                         // regions, lines or words
   std::string cocoImage;  // the image of a COCO file (score --coco-image); empty: its only one
+  std::string area = "ink";  // what average precision measures IoU on: "ink" or "outline"
 };
 
 // The evaluation options of the command-line options; a UTF-8 byte-order mark at the start of

@@ -101,6 +101,12 @@ void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
                   "TextLine, hOCR ocr_line, TSV level 4) or words (PAGE Word, ALTO String, "
                   "hOCR ocrx_word, TSV level 5)")
       ->capture_default_str();
+  command
+      .add_option("--area", reading.area,
+                  "What average precision measures IoU on: ink (the regions' ink pixels) or "
+                  "outline (the pixels their outlines paint, as COCO measures boxes and masks)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"ink", "outline"}));
   command.add_flag("--strict", reading.strict,
                    "Fail a page whose figures cannot mean anything (no region read on a side, "
                    "an image of another size than the ground truth's) instead of warning");

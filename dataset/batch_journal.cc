@@ -105,6 +105,8 @@ const Setting kSettings[] = {
      "another --max-pixels", valueText},
     {"matchThreshold", [](const RowSettings& s) { return ordered_json(s.matchThreshold); }, nullptr,
      "another --match-threshold", valueText},
+    {"apArea", [](const RowSettings& s) { return ordered_json(s.apArea); }, nullptr,
+     "another --area", valueText},
     // Null, and so not written, at the level of regions: a journal of such a run stays as it
     // was, and one without it was made at that level.
     {"level",

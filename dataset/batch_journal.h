@@ -4,7 +4,7 @@
 //
 //   {"segscoreJournal": 1, "listDigest": "9f3a...", "listPages": 9, "shard": "2/3",
 //    "settings": {"version": "1.0.0", "nested": false, "classes": "", "strict": false,
-//                 "dpi": 0, "maxPixels": 250000000, "matchThreshold": 0.5,
+//                 "dpi": 0, "maxPixels": 250000000, "matchThreshold": 0.5, "apArea": "ink",
 //                 "level": "lines"}}   (the level only when it is not regions)
 //   {"position": 5, ...summary.json's page object..., "inputs": {"image": [SIZE, MTIME],
 //    "groundTruth": [SIZE, MTIME], "result": [SIZE, MTIME]}}
@@ -60,6 +60,7 @@ struct RowSettings {
   double dpi = 0;              // --dpi; 0: each page image's own resolution
   std::int64_t maxPixels = 0;  // the most pixels a page image may have (--max-pixels)
   double matchThreshold = 0;   // region matching's link threshold (--match-threshold)
+  std::string apArea = "ink";  // what average precision measures IoU on (--area)
   std::string level;           // --level lines or words; empty: regions (then not written)
 };
 

@@ -83,7 +83,7 @@ TEST_F(JournalTest, ReadsBackWhatWasWrittenAndLeavesOutATornLastLine) {
             "\"shard\":\"2/2\",\"settings\":{\"version\":\"1.2.3\",\"nested\":false,"
             "\"classes\":\"text: TextRegion; non-text: ImageRegion; left out: every other "
             "kind\",\"strict\":false,\"dpi\":300.0,\"maxPixels\":1000000,"
-            "\"matchThreshold\":0.5}}");
+            "\"matchThreshold\":0.5,\"apArea\":\"ink\"}}");
 
   const std::string torn = text.substr(0, text.size() - 1);  // only the line end is missing
   for (const std::string& journal : {text, text + "{\"position\": 2, \"im", torn}) {

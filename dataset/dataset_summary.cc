@@ -1,6 +1,7 @@
 #include "dataset/dataset_summary.h"
 
 #include "evaluation/figure_arithmetic.h"
+#include "outputs/ap_json.h"
 #include "outputs/json_text.h"
 #include "outputs/match_json.h"
 #include "outputs/page_json.h"
@@ -102,6 +103,9 @@ ordered_json pageRowJson(const PageRow& page) {
   // Only where there is something to say: the rows of pages read whole keep their bytes.
   if (!page.unreadGroundTruth.empty() || !page.unreadResult.empty())
     row["notRead"] = notReadJson(page.unreadGroundTruth, page.unreadResult);
+  if (page.averagePrecision)
+    row["averagePrecision"] = averagePrecisionToJson(
+        *page.averagePrecision, apCategoriesName(page.averagePrecision->byKind), true);
   return row;
 }
 
@@ -192,6 +196,21 @@ PageRow pageRowFromJson(const ordered_json& row, int listPages) {
     page.unreadGroundTruth = unreadGroupsFromJson(notRead, "groundTruth");
     page.unreadResult = unreadGroupsFromJson(notRead, "result");
   }
+  if (row.contains("averagePrecision")) {
+    const auto ap = member<ordered_json>(row, "averagePrecision");
+    if (!ap.is_object()) throw std::runtime_error("\"averagePrecision\" is not an object");
+    APArea area = APArea::kInk;
+    if (!apAreaFromName(member<std::string>(ap, "area"), area))
+      throw std::runtime_error("\"averagePrecision\": \"area\" is neither \"ink\" nor \"outline\"");
+    const std::string categories = member<std::string>(ap, "categories");
+    if (categories != apCategoriesName(true) && categories != apCategoriesName(false))
+      throw std::runtime_error(std::string("\"averagePrecision\": \"categories\" is neither \"") +
+                               apCategoriesName(true) + "\" nor \"" + apCategoriesName(false) +
+                               "\"");
+    page.averagePrecision = averagePrecisionOf(
+        detectionsFromJson(member<ordered_json>(ap, "detections"), "\"averagePrecision\": "), area);
+    page.averagePrecision->byKind = categories == apCategoriesName(true);
+  }
   return page;
 }
 
@@ -209,6 +228,28 @@ UnreadTotals unreadTotals(const std::vector<PageRow>& pages,
           ++totals.pages[g];
   }
   return totals;
+}
+
+AveragePrecision datasetAveragePrecision(const std::vector<PageRow>& pages, APArea area) {
+  Detections pooled;
+  bool byKind = true;
+  for (const PageRow& p : pages) {
+    if (!p.error.empty() || !p.averagePrecision) continue;
+    poolDetections(pooled, p.averagePrecision->detections);
+    byKind = byKind && p.averagePrecision->byKind;
+  }
+  AveragePrecision ap = averagePrecisionOf(std::move(pooled), area);
+  ap.byKind = byKind;
+  return ap;
+}
+
+std::string apCategoriesText(const std::vector<PageRow>& pages) {
+  bool kinds = false, classes = false;
+  for (const PageRow& p : pages) {
+    if (!p.error.empty() || !p.averagePrecision) continue;
+    (p.averagePrecision->byKind ? kinds : classes) = true;
+  }
+  return kinds && classes ? kMixedCategories : apCategoriesName(!classes);
 }
 
 SummaryFigures microFigures(const std::vector<PageRow>& pages) {
@@ -430,6 +471,17 @@ std::string matchingCells(const InkFigures& ink, const RegionMatching& matching,
   return cells;
 }
 
+// Average precision's columns, after region matching's: a page's own figures, the dataset's
+// pooled ones (as the dataset's summary.json gives them).
+constexpr const char* kAPHeader = ",mAP,mAP50,mAP75,mAR";
+
+std::string apCells(const AveragePrecision* ap) {
+  if (!ap) return ",,,,";
+  std::string cells;
+  for (const double v : {ap->mAP, ap->mAP50, ap->mAP75, ap->mAR}) cells += ',' + formatCsvNumber(v);
+  return cells;
+}
+
 }  // namespace
 
 std::string formatCsvNumber(double value) {
@@ -445,15 +497,16 @@ std::string summaryCsv(const DatasetSummary& summary) {
   // The level is a last column only at another level than the regions, so that the summaries
   // of a run by regions keep the columns users' scripts read.
   const std::string levelCell = summary.level.empty() ? "" : "," + summary.level;
-  csv += ",error" + matchingHeader() + (summary.level.empty() ? "" : ",level") + "\n";
+  csv += ",error" + matchingHeader() + kAPHeader + (summary.level.empty() ? "" : ",level") + "\n";
   for (const auto& p : summary.pages) {
     csv += std::to_string(p.position) + ',' + csvField(p.image) + ',' + csvField(p.groundTruth) +
            ',' + csvField(p.result) + ',' + csvField(p.report);
     for (const auto& field : kSummaryFigureFields)
       csv += ',' + (p.error.empty() ? formatCsvNumber(p.figures.*field.value) : std::string());
     csv += ',' + csvField(p.error) +
-           matchingCells(p.ink, p.matching, p.error.empty() && p.matchingKnown, false) + levelCell +
-           '\n';
+           matchingCells(p.ink, p.matching, p.error.empty() && p.matchingKnown, false) +
+           apCells(p.error.empty() && p.averagePrecision ? &*p.averagePrecision : nullptr) +
+           levelCell + '\n';
   }
   return csv;
 }
@@ -464,18 +517,27 @@ std::string datasetCsv(const DatasetSummary& summary) {
   std::string csv = "row,pages";
   for (const auto& field : kSummaryFigureFields) csv += std::string(",") + field.name;
   const std::string levelCell = summary.level.empty() ? "" : "," + summary.level;
-  csv += matchingHeader() + (summary.level.empty() ? "" : ",level") + "\n";
+  csv += matchingHeader() + kAPHeader + (summary.level.empty() ? "" : ",level") + "\n";
   const SummaryFigures micro = microFigures(summary.pages);
   const MacroFigures macro = macroFigures(summary.pages);
   const MatchingTotals microMatched = microMatching(summary.pages, summary.matchThreshold);
   const MacroMatching macroMatched = macroMatching(summary.pages);
   csv += "micro," + std::to_string(evaluated);
   for (const auto& field : kSummaryFigureFields) csv += ',' + formatCsvNumber(micro.*field.value);
-  csv += matchingCells(microMatched.ink, microMatched.matching, true, false) + levelCell;
+  csv += matchingCells(microMatched.ink, microMatched.matching, true, false);
+  if (summary.apArea) {
+    const AveragePrecision pooled = datasetAveragePrecision(summary.pages, *summary.apArea);
+    csv += apCells(&pooled);
+  } else {
+    csv += apCells(nullptr);
+  }
+  csv += levelCell;
   csv += "\nmacro," + std::to_string(evaluated);
   for (const auto& field : kSummaryFigureFields)
     csv += ',' + (field.ratio ? formatCsvNumber(macro.figures.*field.value) : std::string());
-  csv += matchingCells(macroMatched.ink, macroMatched.matching, true, true) + levelCell;
+  csv += matchingCells(macroMatched.ink, macroMatched.matching, true, true);
+  // AP pools the pages' regions; it has no mean of the pages' figures.
+  csv += apCells(nullptr) + levelCell;
   return csv + "\n";
 }
 
@@ -525,6 +587,10 @@ std::string summaryJson(const DatasetSummary& summary) {
 
   json["pages"] = ordered_json::array();
   for (const auto& p : summary.pages) json["pages"].push_back(pageRowJson(p));
+  // After the keys of summaries made before it, so that those keep their bytes.
+  if (summary.apArea)
+    json["averagePrecision"] = averagePrecisionToJson(
+        datasetAveragePrecision(summary.pages, *summary.apArea), apCategoriesText(summary.pages));
   return jsonText(json);
 }
 
@@ -543,6 +609,15 @@ DatasetSummary parseSummaryJson(const std::string& text, const std::string& sour
     summary.matchThreshold = json.contains("matchThreshold") && !json["matchThreshold"].is_null()
                                  ? member<double>(json, "matchThreshold")
                                  : kNaN;
+    // A summary made without average precision has no area: none, which merge refuses.
+    summary.apArea.reset();
+    if (json.contains("averagePrecision")) {
+      const auto ap = member<ordered_json>(json, "averagePrecision");
+      APArea area = APArea::kInk;
+      if (!ap.is_object() || !apAreaFromName(member<std::string>(ap, "area"), area))
+        throw std::runtime_error("\"averagePrecision\": no \"area\" of \"ink\" or \"outline\"");
+      summary.apArea = area;
+    }
     const auto pages = member<ordered_json>(json, "pages");
     if (!pages.is_array()) throw std::runtime_error("\"pages\" is not a list");
     for (const auto& row : pages) {
@@ -570,6 +645,7 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
   merged.level = shards[0].level;
   merged.listDigest = shards[0].listDigest;
   merged.matchThreshold = shards[0].matchThreshold;
+  merged.apArea = shards[0].apArea;
   const auto digestText = [](const std::string& digest) {
     return digest.empty() ? std::string("none") : digest;
   };
@@ -601,6 +677,14 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
     if (shards[s].matchThreshold != merged.matchThreshold)
       throw std::runtime_error(name + ": evaluated with another match threshold than " +
                                sourceNames[0]);
+    if (!shards[s].apArea || !merged.apArea)
+      throw std::runtime_error((!shards[s].apArea ? name : sourceNames[0]) +
+                               ": made by a segscore without average precision (no "
+                               "\"averagePrecision\"); evaluate its pages again");
+    if (*shards[s].apArea != *merged.apArea)
+      throw std::runtime_error(name + ": average precision measured on another --area than " +
+                               sourceNames[0] + " (" + apAreaName(*shards[s].apArea) + ", not " +
+                               apAreaName(*merged.apArea) + ")");
     if (shards[s].incomplete)
       throw std::runtime_error(name +
                                ": the summary of an interrupted run (\"incomplete\"); finish "

@@ -42,6 +42,7 @@
 // NaN is null in JSON and an empty cell in CSV.
 #pragma once
 
+#include "evaluation/average_precision.h"
 #include "evaluation/match_figures.h"
 #include "regionfiles/unread_reasons.h"
 #include "regions/summary_figures.h"
@@ -70,6 +71,9 @@ struct PageRow {
   bool matchingKnown = true;  // false for a page read from a summary made without them
   // The elements of each side's file that were not read, by reason.
   std::vector<UnreadGroup> unreadGroundTruth, unreadResult;
+  // Average precision's figures and the detections a dataset pools; none for a page read from
+  // a summary made without them.
+  std::optional<AveragePrecision> averagePrecision;
 };
 
 // The pages of a list, or of one shard of it, in list order.
@@ -81,8 +85,19 @@ struct DatasetSummary {
   std::string level;        // "lines" or "words" (--level); empty: regions
   bool incomplete = false;  // interrupted: pages holds only the pages that were finished
   double matchThreshold = kDefaultMatchThreshold;  // region matching's link threshold
+  // What average precision measures IoU on (--area); none in a summary made without it.
+  std::optional<APArea> apArea = APArea::kInk;
   std::vector<PageRow> pages;
 };
+
+// The dataset's average precision: the detections of the pages that did not fail pooled, as
+// COCO pools its images (evaluation/average_precision.h), measured on area; byKind when every
+// such page's categories are kinds.
+AveragePrecision datasetAveragePrecision(const std::vector<PageRow>& pages, APArea area);
+
+// The pages' categories (apCategoriesName), or kMixedCategories when they differ
+// (outputs/ap_json.h).
+std::string apCategoriesText(const std::vector<PageRow>& pages);
 
 // The dataset's micro row over the pages that did not fail: every count summed in list
 // order, precision, recall, accuracy and F1 recomputed from the sums as one page computes

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace segscore {
@@ -100,7 +101,7 @@ TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
       "inkPrecisionNonText,inkIoUNonText,inkMeanIoU,regionF1,regionRecall,regionPrecision,"
       "regionMeanIoU,gtRegions,gtMissed,gtMerged,gtSplit,gtMisclassified,gtLoose,gtMatched,"
       "resultRegions,resultFalseDetections,resultMerges,resultSplitParts,resultMisclassified,"
-      "resultLoose,resultMatched,partiallyMissedInk\n";
+      "resultLoose,resultMatched,partiallyMissedInk,mAP,mAP50,mAP75,mAR\n";
   ASSERT_EQ(csv.substr(0, header.size()), header);
   const std::string rows = csv.substr(header.size());
   EXPECT_EQ(rows.substr(0, rows.find('\n')),
@@ -108,9 +109,11 @@ TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
             "p1.xml,0001-p.xml,0,0,,0,0,0,0,0,0,0,0,0,0,0,12,0,0,0,0,0,0,0,"
             "0,0.5,0,0,0,0,0,0,0,"
             // Region matching of a page without regions: no ratio, every count 0.
-            ",,,,,,,,,,,,,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+            ",,,,,,,,,,,,,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"
+            // No average precision recorded.
+            ",,,,");
   EXPECT_EQ(rows.substr(rows.find('\n') + 1), "2,p2.png,,,," + std::string(31, ',') +
-                                                  "gt/p2.xml: no such file" + std::string(28, ',') +
+                                                  "gt/p2.xml: no such file" + std::string(32, ',') +
                                                   "\n");
 }
 
@@ -135,7 +138,7 @@ TEST(SummaryCsv, KeepsFormulaLikeNamesText) {
     const std::string csv = summaryCsv(summary);
     const std::string row = csv.substr(csv.find('\n') + 1);
     EXPECT_EQ(
-        row, "1," + c.cell + ",,,," + std::string(31, ',') + "'=1+1" + std::string(28, ',') + "\n");
+        row, "1," + c.cell + ",,,," + std::string(31, ',') + "'=1+1" + std::string(32, ',') + "\n");
   }
 }
 
@@ -152,12 +155,26 @@ TEST(SummaryJson, ReadsBackToTheSameText) {
       {{{"GraphicRegion", 2}, {"ChartRegion", 1}}, "PAGE reads only ...", "--classes page-all"},
       {{{"x:TextRegion", 1}}, "the prefix \"x\" is bound to no PAGE namespace", ""}};
   summary.pages.back().unreadResult = {{{{"ocr_separator", 4}}, "hOCR reads only ...", ""}};
+  // Two groups of scores; categories by class.
+  Detections detections;
+  detections["TextRegion"].groundTruth = 3;
+  detections["TextRegion"].groups = {{0.9, 2, {2, 2, 2, 1, 1, 1, 1, 0, 0, 0}},
+                                     {0.25, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}};
+  detections["ImageRegion"].groups = {{1, 1, {}}};
+  summary.apArea = APArea::kOutline;
+  summary.pages.back().averagePrecision = averagePrecisionOf(detections, APArea::kOutline);
+  summary.pages.back().averagePrecision->byKind = false;
   summary.pages.push_back(failedPage(5, "p5.png: not an image"));
   const std::string json = summaryJson(summary);
   const DatasetSummary read = parseSummaryJson(json, "s.json");
   EXPECT_EQ(summaryJson(read), json);
   EXPECT_EQ(read.pages[0].unreadGroundTruth, summary.pages[0].unreadGroundTruth);
   EXPECT_EQ(read.pages[0].unreadResult, summary.pages[0].unreadResult);
+  // Average precision read back from the page's detections: the same figures.
+  ASSERT_TRUE(read.pages[0].averagePrecision && read.apArea == APArea::kOutline);
+  EXPECT_EQ(read.pages[0].averagePrecision->kinds.at("TextRegion").AP,
+            summary.pages[0].averagePrecision->kinds.at("TextRegion").AP);
+  EXPECT_FALSE(read.pages[0].averagePrecision->byKind);
   EXPECT_NE(json.find("\"avgBPRText\": null"), std::string::npos);
   const std::string start =
       "{\n  \"listPages\": 5,\n  \"listDigest\": \"0123456789abcdef\",\n  \"shard\": "
@@ -253,6 +270,10 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
     s.matchThreshold = t;
     return s;
   };
+  const auto area = [](DatasetSummary s, std::optional<APArea> a) {
+    s.apArea = a;
+    return s;
+  };
   const struct {
     std::vector<DatasetSummary> shards;
     const char* message;
@@ -274,6 +295,11 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
       {{shard(2, {1}), threshold(shard(2, {2}), std::nan(""))},
        "b.json: made by a segscore without region matching (no \"matchThreshold\"); evaluate "
        "its pages again"},
+      {{shard(2, {1}), area(shard(2, {2}), APArea::kOutline)},
+       "b.json: average precision measured on another --area than a.json (outline, not ink)"},
+      {{area(shard(2, {1}), std::nullopt), shard(2, {2})},
+       "a.json: made by a segscore without average precision (no \"averagePrecision\"); "
+       "evaluate its pages again"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

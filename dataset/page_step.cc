@@ -15,6 +15,7 @@ void recordEvaluation(PageRow& row, const PageEvaluation& evaluation) {
   row.warnings = evaluation.warnings;
   row.ink = evaluation.ink;
   row.matching = evaluation.matching;
+  row.averagePrecision = evaluation.averagePrecision;
   row.unreadGroundTruth = groupUnread(evaluation.unreadGroundTruthRegions,
                                       evaluation.groundTruthFormat, evaluation.rules);
   row.unreadResult =

@@ -1,5 +1,6 @@
 #include "outputs/page_json.h"
 
+#include "outputs/ap_json.h"
 #include "outputs/json_text.h"
 #include "outputs/match_json.h"
 #include "regions/region_types.h"
@@ -126,6 +127,8 @@ ordered_json pageEvaluationToJson(const EvaluationPaths& paths, const PageEvalua
   if (!evaluation.warnings.empty()) page["warnings"] = evaluation.warnings;
   page["inkFigures"] = inkFiguresToJson(evaluation.ink);
   page["regionMatching"] = regionMatchingToJson(evaluation.matching);
+  page["averagePrecision"] = averagePrecisionToJson(
+      evaluation.averagePrecision, apCategoriesName(evaluation.averagePrecision.byKind));
   return page;
 }
 

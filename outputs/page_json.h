@@ -18,7 +18,8 @@
 //     "unreadResultRegions": {"ocr_separator": 2},      only when the result has such
 //     "classes": "text: TextRegion, ...",                only when class rules were given
 //     "warnings": ["gt/page.xml: coordinates with ..."], only when there are warnings
-//     "inkFigures": {...}, "regionMatching": {...}       outputs/match_json.h
+//     "inkFigures": {...}, "regionMatching": {...},      outputs/match_json.h
+//     "averagePrecision": {...}                          outputs/ap_json.h
 //   }
 //
 // Every region account ends with "match", its match status ("split"; null for a region that

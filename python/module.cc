@@ -10,6 +10,7 @@
 #include "fileio/error_context.h"
 #include "images/image_header.h"
 #include "images/library_messages.h"
+#include "outputs/ap_json.h"
 #include "outputs/match_json.h"
 #include "python/page_input.h"
 #include "python/python_values.h"
@@ -69,20 +70,30 @@ std::int64_t maxSharedPairsFrom(std::int64_t pairs) {
   return pairs;
 }
 
+// The area as --area takes it: "ink" or "outline".
+APArea apAreaFrom(const std::string& name) {
+  APArea area = APArea::kInk;
+  if (!apAreaFromName(name, area))
+    throw std::invalid_argument("area: expected \"ink\" or \"outline\", got " +
+                                py::repr(py::str(name)).cast<std::string>());
+  return area;
+}
+
 // dpi: as --dpi, checked by the package (0: none given).
 py::tuple score(py::handle image, py::handle groundTruth, py::handle result, double matchThreshold,
                 double dpi, std::int64_t maxSharedPairs, const std::string& levelName,
-                const std::string& cocoImage) {
+                const std::string& cocoImage, const std::string& areaName) {
   const double threshold = matchThresholdFrom(matchThreshold);
   const std::int64_t pairs = maxSharedPairsFrom(maxSharedPairs);
   const RegionLevel level = levelFrom(levelName);
+  const APArea area = apAreaFrom(areaName);
   PythonPage page = pageFromPython(image, groundTruth, result);
   page.input.dotsPerInch = dpi;
   page.input.cocoImage = cocoImage;
   PageEvaluation evaluation;
   {
     py::gil_scoped_release released;
-    evaluation = evaluatePageInput(page.input, threshold, pairs, level);
+    evaluation = evaluatePageInput(page.input, threshold, pairs, level, area);
   }
   return evaluationToPython(evaluation);
 }
@@ -148,13 +159,15 @@ std::int64_t pageEstimate(const PageInput& page) {
 // its default). A signal's exception (Ctrl-C's KeyboardInterrupt) raised while the pages
 // run stops the batch: the pages begun finish, no other starts, and it is raised then.
 py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
-                double matchThreshold, std::int64_t maxSharedPairs, const std::string& levelName) {
+                double matchThreshold, std::int64_t maxSharedPairs, const std::string& levelName,
+                const std::string& areaName) {
   if (jobs < 1)
     throw std::invalid_argument("batch: jobs: expected at least 1 thread, got " +
                                 std::to_string(jobs));
   const double threshold = matchThresholdFrom(matchThreshold);
   const std::int64_t pairs = maxSharedPairsFrom(maxSharedPairs);
   const RegionLevel level = levelFrom(levelName);
+  const APArea area = apAreaFrom(areaName);
   std::int64_t budgetBytes = 0;
   try {
     budgetBytes = memoryBudgetFrom(memory);
@@ -192,7 +205,7 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
       row.position = static_cast<int>(i) + 1;
       const std::int64_t need = budgetBytes > 0 ? pageEstimate(inputs[i].input) : 0;
       const StepOutcome outcome = runPageStep(row, budget, need, [&] {
-        page.evaluation = evaluatePageInput(inputs[i].input, threshold, pairs, level);
+        page.evaluation = evaluatePageInput(inputs[i].input, threshold, pairs, level, area);
         recordEvaluation(row, page.evaluation);
       });
       page.error = row.error;
@@ -247,7 +260,9 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
         {"regionMatching", matchingRatiosToJson(macroMatched.matching)},
         {"matchingPagesCounted",
          {{"inkFigures", inkRatiosToJson(macroMatched.inkPages, true)},
-          {"regionMatching", matchingRatiosToJson(macroMatched.matchingPages, true)}}}}}};
+          {"regionMatching", matchingRatiosToJson(macroMatched.matchingPages, true)}}}}},
+      {"averagePrecision",
+       averagePrecisionToJson(datasetAveragePrecision(rows, area), apCategoriesText(rows))}};
   return py::make_tuple(perPage, rowFiguresToPython(microFigures(rows), nullptr),
                         rowFiguresToPython(macro.figures, &macro.pagesCounted), counted,
                         jsonToPython(matching));
@@ -288,10 +303,11 @@ PYBIND11_MODULE(_segscore, m) {
   m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"),
         py::arg("match_threshold") = kDefaultMatchThreshold, py::arg("dpi") = 0.0,
         py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions",
-        py::arg("coco_image") = "");
+        py::arg("coco_image") = "", py::arg("area") = "ink");
   m.def("read_page", &readPage, py::arg("path"), py::arg("rules") = "", py::arg("dpi") = 0.0,
         py::arg("level") = "regions", py::arg("coco_image") = "");
   m.def("batch", &batch, py::arg("pages"), py::arg("jobs"), py::arg("memory") = "",
         py::arg("match_threshold") = kDefaultMatchThreshold,
-        py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions");
+        py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions",
+        py::arg("area") = "ink");
 }

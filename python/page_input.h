@@ -49,6 +49,7 @@ std::function<double()> pythonDotsPerInch(double dpi, const std::string& imagePa
 PageEvaluation evaluatePageInput(const PageInput& page,
                                  double matchThreshold = kDefaultMatchThreshold,
                                  std::int64_t maxSharedPairs = kDefaultMaxSharedPairs,
-                                 RegionLevel level = RegionLevel::kRegions);
+                                 RegionLevel level = RegionLevel::kRegions,
+                                 APArea apArea = APArea::kInk);
 
 }  // namespace segscore

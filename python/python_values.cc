@@ -283,7 +283,8 @@ py::tuple evaluationToPython(const PageEvaluation& evaluation) {
   return py::make_tuple(
       figuresToPython(evaluation.figures), jsonToPython(page["groundTruthRegions"]),
       jsonToPython(page["resultRegions"]), jsonToPython(page["unreadGroundTruthRegions"]),
-      jsonToPython(page["inkFigures"]), jsonToPython(page["regionMatching"]));
+      jsonToPython(page["inkFigures"]), jsonToPython(page["regionMatching"]),
+      jsonToPython(page["averagePrecision"]));
 }
 
 }  // namespace segscore

@@ -8,7 +8,7 @@ the bit::
     print(r.F1Pixel, r["avgBPRText"])
 
 - score(image, ground_truth, result, match_threshold=0.5, dpi=None,
-  max_shared_pairs=40000000): one page.
+  max_shared_pairs=40000000, area="ink"): one page.
 - batch(pages, jobs=None): many pages on all cores, with the dataset's micro and macro rows.
 - read_page(path, classes=None, dpi=None): the regions of a file, to mix files and predictions.
 
@@ -118,6 +118,8 @@ class Result(Figures):
     ink_figures, region_matching: how much of the ground truth's ink the result found and
     which regions it found, merged, split or missed, as the JSON's "inkFigures" and
     "regionMatching" (docs/figures.md); each region dict has its "match" and "links".
+    average_precision: average precision per kind (or class) and its means, as the JSON's
+    "averagePrecision" (docs/figures.md).
     """
 
     __slots__ = (
@@ -126,17 +128,19 @@ class Result(Figures):
         "unread_ground_truth_regions",
         "ink_figures",
         "region_matching",
+        "average_precision",
         "_paths",
     )
 
     def __init__(self, evaluation, paths=(None, None, None)):
-        figures, gt, result, unread, ink, matching = evaluation
+        figures, gt, result, unread, ink, matching, ap = evaluation
         super().__init__(zip(FIGURE_NAMES, figures))
         object.__setattr__(self, "ground_truth_regions", gt)
         object.__setattr__(self, "result_regions", result)
         object.__setattr__(self, "unread_ground_truth_regions", unread)
         object.__setattr__(self, "ink_figures", ink)
         object.__setattr__(self, "region_matching", matching)
+        object.__setattr__(self, "average_precision", ap)
         object.__setattr__(self, "_paths", tuple(paths))
 
     def __reduce__(self):
@@ -147,6 +151,7 @@ class Result(Figures):
             self.unread_ground_truth_regions,
             self.ink_figures,
             self.region_matching,
+            self.average_precision,
         )
         return (Result, (evaluation, self._paths))
 
@@ -166,6 +171,7 @@ class Result(Figures):
             "unreadGroundTruthRegions": dict(self.unread_ground_truth_regions),
             "inkFigures": _copy.deepcopy(self.ink_figures),
             "regionMatching": _copy.deepcopy(self.region_matching),
+            "averagePrecision": _copy.deepcopy(self.average_precision),
         }
 
 
@@ -182,6 +188,8 @@ class BatchResult:
     inks and the confusion of kinds summed, ratios from the sums); macro_ink_figures,
     macro_region_matching: the means of the pages' ratios, and macro_matching_pages_counted
     the pages each comes from, as summary.json's "macro" has them.
+    average_precision: the dataset's average precision, the pages' regions pooled, as
+    summary.json's "averagePrecision".
     Both rows equal those of ``segscore batch``'s summary.json for the same pages.
     """
 
@@ -195,6 +203,7 @@ class BatchResult:
         "macro_ink_figures",
         "macro_region_matching",
         "macro_matching_pages_counted",
+        "average_precision",
     )
 
     def __init__(self, pages, micro, macro, macro_pages_counted, matching):
@@ -207,6 +216,7 @@ class BatchResult:
         self.macro_ink_figures = matching["macro"]["inkFigures"]
         self.macro_region_matching = matching["macro"]["regionMatching"]
         self.macro_matching_pages_counted = matching["macro"]["matchingPagesCounted"]
+        self.average_precision = matching["averagePrecision"]
 
     @property
     def failed_pages(self):
@@ -234,6 +244,7 @@ class BatchResult:
                 "regionMatching": _copy.deepcopy(self.macro_region_matching),
                 "matchingPagesCounted": _copy.deepcopy(self.macro_matching_pages_counted),
             },
+            "averagePrecision": _copy.deepcopy(self.average_precision),
         }
 
 
@@ -300,7 +311,7 @@ def _coco_image(value, where):
 
 
 def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared_pairs=40000000,
-          level="regions", coco_image=None):
+          level="regions", coco_image=None, area="ink"):
     """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
     ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``
     (with ``--dpi DPI`` when dpi is given).
@@ -334,9 +345,10 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
       "lines" or "words" (regions given as lists are taken as they are).
     coco_image: the image of a COCO ground truth to score, by its file_name or id, as
       --coco-image (default: the file's only image); a COCO result takes the ground truth's.
+    area: what average precision measures IoU on, as --area: "ink" or "outline".
 
     Returns a Result: r.F1Pixel or r["F1Pixel"], r.ground_truth_regions,
-    r.result_regions, r.unread_ground_truth_regions, r.ink_figures, r.region_matching,
+    r.result_regions, r.unread_ground_truth_regions, r.ink_figures, r.region_matching, r.average_precision,
     r.to_dict(). No file is written (the ground truth is converted in memory). The engine
     runs without the GIL, so calls from several Python threads run at once.
 
@@ -349,7 +361,8 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
     """
     return Result(
         _segscore.score(image, ground_truth, result, float(match_threshold), _dpi(dpi, "score"),
-                        _pairs(max_shared_pairs, "score"), level, _coco_image(coco_image, "score")),
+                        _pairs(max_shared_pairs, "score"), level, _coco_image(coco_image, "score"),
+                        str(area)),
         _paths(image, ground_truth, result),
     )
 
@@ -371,7 +384,7 @@ def _exception(message, file_error):
 
 
 def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
-          max_shared_pairs=40000000, level="regions"):
+          max_shared_pairs=40000000, level="regions", area="ink"):
     """Scores many pages on several threads, as ``segscore batch`` does.
 
     pages: a sequence of (image, ground_truth, result) triples, each as score takes them
@@ -388,6 +401,7 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
     match_threshold: region matching's link threshold, as --match-threshold (0 < T <= 1).
     max_shared_pairs: as score's; a page with more pairs fails as any page fails.
     level: what the regions of the files are, as score takes it.
+    area: what average precision measures IoU on, as --area: "ink" or "outline".
 
     Ctrl-C (or another signal whose handler raises) stops the batch: the pages begun
     finish, no other starts, and KeyboardInterrupt (or the handler's exception) is raised.
@@ -419,7 +433,8 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
             + type(memory).__name__
         )
     done, micro, macro, counted, matching = _segscore.batch(
-        pages, int(jobs), memory, float(match_threshold), _pairs(max_shared_pairs, "batch"), level
+        pages, int(jobs), memory, float(match_threshold), _pairs(max_shared_pairs, "batch"), level,
+        str(area)
     )
     results = []
     for number, ((evaluation, error, file_error), page) in enumerate(zip(done, pages), 1):

@@ -46,7 +46,9 @@ def test_rows_equal_the_commands_summary(faulty_dataset, monkeypatch):
 
     for jobs in (1, 4):
         got = segscore.batch(pages, jobs=jobs, keep_going=True)
-        assert got.to_dict() == {k: summary[k] for k in ("evaluatedPages", "failedPages", "micro", "macro")}
+        assert got.to_dict() == {
+            k: summary[k] for k in ("evaluatedPages", "failedPages", "micro", "macro", "averagePrecision")
+        }
         for page, row in zip(got.pages, summary["pages"]):
             if "error" in row:
                 assert str(page) == row["error"]
