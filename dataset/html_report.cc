@@ -1,8 +1,10 @@
 #include "dataset/html_report.h"
 
 #include "dataset/html_assets.h"
+#include "evaluation/average_precision.h"
 #include "evaluation/match_figures.h"
 #include "evaluation/region_accounts.h"
+#include "outputs/ap_json.h"
 #include "outputs/page_json.h"
 #include "regionfiles/class_rules.h"
 #include "regionfiles/unread_reasons.h"
@@ -223,6 +225,73 @@ std::string histogramSvg(const std::string& title, const std::vector<double>& va
   svg << "<line x1=\"" << left << "\" y1=\"" << bottom << "\" x2=\"" << left + 10 * barWidth
       << "\" y2=\"" << bottom << "\" stroke=\"#333\"/></svg></figure>";
   return svg.str();
+}
+
+// A kind's precision-recall curves as inline SVG: the interpolated precision at the 101 recall
+// points whose mean is AP, at IoU 0.5 and 0.75.
+std::string precisionRecallSvg(const std::string& kind, const KindDetections& detections,
+                               const KindPrecision& k) {
+  const int width = 300, height = 230, left = 36, top = 10, side = 180;
+  std::ostringstream svg;
+  svg << "<figure class=\"pr-curve\"><figcaption>" << escapeHtml(kind) << ": AP " << shown(k.AP)
+      << ", AP50 " << shown(k.AP50) << ", AP75 " << shown(k.AP75) << ", AR " << shown(k.AR)
+      << "</figcaption><svg role=\"img\" width=\"" << width << "\" height=\"" << height
+      << "\" viewBox=\"0 0 " << width << ' ' << height << "\"><title>precision by recall, "
+      << escapeHtml(kind) << "</title>";
+  const struct {
+    int threshold;
+    const char* colour;
+    const char* name;
+  } curves[] = {{kIoU50, "#0072b2", "IoU 0.5"}, {kIoU75, "#d55e00", "IoU 0.75"}};
+  for (const auto& c : curves) {
+    const auto precision = interpolatedPrecision(detections, c.threshold);
+    svg << "<polyline fill=\"none\" stroke=\"" << c.colour << "\" stroke-width=\"2\" points=\"";
+    for (int r = 0; r < kRecallPointCount; ++r) {
+      char point[40];
+      std::snprintf(point, sizeof point, "%s%.1f,%.1f", r ? " " : "", left + recallPoint(r) * side,
+                    top + (1 - precision[r]) * side);
+      svg << point;
+    }
+    svg << "\"><title>" << c.name << "</title></polyline>";
+  }
+  svg << "<rect x=\"" << left << "\" y=\"" << top << "\" width=\"" << side << "\" height=\"" << side
+      << "\" fill=\"none\" stroke=\"#333\"/>";
+  for (int t = 0; t <= 10; t += 5) {
+    svg << "<text x=\"" << left + t * side / 10 << "\" y=\"" << top + side + 14
+        << "\" font-size=\"10\" text-anchor=\"middle\">" << t / 10.0 << "</text>";
+    svg << "<text x=\"" << left - 4 << "\" y=\"" << top + side - t * side / 10 + 3
+        << "\" font-size=\"10\" text-anchor=\"end\">" << t / 10.0 << "</text>";
+  }
+  svg << "<text x=\"" << left + side / 2 << "\" y=\"" << top + side + 28
+      << "\" font-size=\"10\" text-anchor=\"middle\">recall</text>";
+  for (std::size_t c = 0; c < std::size(curves); ++c)
+    svg << "<text x=\"" << left + side + 10 << "\" y=\"" << top + 14 + 14 * c
+        << "\" font-size=\"10\" fill=\"" << curves[c].colour << "\">" << curves[c].name
+        << "</text>";
+  svg << "</svg></figure>";
+  return svg.str();
+}
+
+// The average precision section: the figures of every kind and the curves of those with ground
+// truth (a kind without any has no curve and no AP: its results are all false).
+std::string averagePrecisionHtml(const AveragePrecision& ap, const std::string& categories) {
+  std::string html = "<h2>Average precision</h2>\n<p id=\"ap-means\">IoU on " +
+                     std::string(apAreaName(ap.area)) + ", categories: " + escapeHtml(categories) +
+                     "; mAP " + shown(ap.mAP) + ", mAP50 " + shown(ap.mAP50) + ", mAP75 " +
+                     shown(ap.mAP75) + ", mAR " + shown(ap.mAR) + " over " +
+                     std::to_string(ap.kindsCounted) + " kinds with ground truth</p>\n";
+  html +=
+      "<table id=\"ap-kinds\"><tr><th class=\"name\">kind</th><th>ground truth</th>"
+      "<th>results</th><th>AP</th><th>AP50</th><th>AP75</th><th>AR</th></tr>\n";
+  std::string curves;
+  for (const auto& [kind, k] : ap.kinds) {
+    html += "<tr><td class=\"name\">" + escapeHtml(kind) + "</td><td>" +
+            std::to_string(k.groundTruth) + "</td><td>" + std::to_string(k.results) + "</td><td>" +
+            shown(k.AP) + "</td><td>" + shown(k.AP50) + "</td><td>" + shown(k.AP75) + "</td><td>" +
+            shown(k.AR) + "</td></tr>\n";
+    if (k.groundTruth > 0) curves += precisionRecallSvg(kind, ap.detections.at(kind), k);
+  }
+  return html + "</table>\n<div class=\"histograms\">" + curves + "</div>\n";
 }
 
 std::string sharesText(const std::vector<SharedInk>& shares) {
@@ -523,6 +592,8 @@ std::string pageReportHtml(const PageReportInput& page) {
   html += "<div id=\"info\"></div>\n";
   html += picture(page);
   html += accountTables(*page.evaluation);
+  html += averagePrecisionHtml(page.evaluation->averagePrecision,
+                               apCategoriesName(page.evaluation->averagePrecision.byKind));
   html += "<script id=\"regions-data\" type=\"application/json\">" +
           scriptJson(regionsJson(*page.evaluation)) + "</script>\n";
   html += std::string("<script>") + kPageScript + "</script>\n";
@@ -589,6 +660,9 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
     }
   html += "<h2>Per-page F1</h2>\n<div class=\"histograms\">" + histogramSvg("region F1", regionF1) +
           histogramSvg("pixel F1", pixelF1) + histogramSvg("block F1", blockF1) + "</div>\n";
+  if (summary.apArea)
+    html += averagePrecisionHtml(datasetAveragePrecision(summary.pages, *summary.apArea),
+                                 apCategoriesText(summary.pages));
 
   ordered_json pages = ordered_json::array();
   for (const auto& p : summary.pages) {
