@@ -1,0 +1,112 @@
+// Average precision beside the evaluation it is part of: a generated A4 page at 300 dpi with
+// 10^4 regions a side (the words of a dense page), its whole evaluation in memory
+// (evaluateRegions, AP included) and AP alone from the sweep's measures (pageAveragePrecision),
+// on ink and on outlines, with every result scored 1 (one group of equal score, the pairs of
+// the whole page sorted at once) or with distinct scores. Ends with the ratios.
+//
+// Run: build/bench/segscore_average_precision_bench
+#include "evaluation/page_average_precision.h"
+#include "evaluation/page_evaluation.h"
+#include "measures/page_ink.h"
+#include "pagegen/synthetic_page.h"
+
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace segscore;
+
+namespace {
+
+struct Page {
+  cv::Mat image;
+  std::vector<Region> groundTruth, result;
+};
+
+// range(0): 0 every result scored 1, 1 distinct scores.
+const Page& pageFor(const benchmark::State& state) {
+  static std::map<int, Page> pages;
+  const int distinct = static_cast<int>(state.range(0));
+  if (const auto it = pages.find(distinct); it != pages.end()) return it->second;
+  SyntheticPageOptions options;
+  options.groundTruthRegions = options.resultRegions = 10000;
+  const SyntheticPage s = makeSyntheticPage(options);
+  Page page;
+  page.image = s.image;
+  page.groundTruth = regionsOf(s.groundTruth, s.groundTruthLabels);
+  page.result = regionsOf(s.result, s.resultLabels);
+  if (distinct)
+    for (std::size_t i = 0; i < page.result.size(); ++i)
+      page.result[i].score = 1 - static_cast<double>((i * 7919) % page.result.size()) / 1e5;
+  return pages.emplace(distinct, std::move(page)).first->second;
+}
+
+APArea areaOf(const benchmark::State& state) {
+  return state.range(1) ? APArea::kOutline : APArea::kInk;
+}
+
+void BM_Evaluation(benchmark::State& state) {
+  const Page& page = pageFor(state);
+  for (auto _ : state) {
+    PageEvaluation e =
+        evaluateRegions(page.image, page.groundTruth, page.result, nullptr, kDefaultMatchThreshold,
+                        kDefaultMaxSharedPairs, areaOf(state));
+    benchmark::DoNotOptimize(e.averagePrecision.mAP);
+  }
+}
+
+void BM_AveragePrecision(benchmark::State& state) {
+  const Page& page = pageFor(state);
+  const InkPage ink = makeInkPage(page.image);
+  const ScoredPage scored =
+      scorePage(contoursOf(page.groundTruth), labelsOf(page.groundTruth), contoursOf(page.result),
+                labelsOf(page.result), ink, kBandRowBudget, areaOf(state) == APArea::kOutline);
+  for (auto _ : state) {
+    AveragePrecision ap =
+        pageAveragePrecision(page.groundTruth, page.result, scored, areaOf(state));
+    benchmark::DoNotOptimize(ap.mAP);
+  }
+}
+
+void cases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"distinct", "outline"});
+  for (int distinct : {0, 1})
+    for (int outline : {0, 1}) b->Args({distinct, outline});
+  b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_Evaluation)->Apply(cases);
+BENCHMARK(BM_AveragePrecision)->Apply(cases);
+
+// Prints the runs as usual and keeps each benchmark's median, by its name and arguments.
+class Medians : public benchmark::ConsoleReporter {
+ public:
+  Medians() : ConsoleReporter(OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Medians reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const char* c : {"distinct:0/outline:0", "distinct:0/outline:1", "distinct:1/outline:0",
+                        "distinct:1/outline:1"}) {
+    const std::string suffix = std::string("/") + c;
+    std::cout << "AP / evaluation, " << c << ": "
+              << reporter.times["BM_AveragePrecision" + suffix] /
+                     reporter.times["BM_Evaluation" + suffix]
+              << "\n";
+  }
+  return 0;
+}
