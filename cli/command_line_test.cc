@@ -193,6 +193,8 @@ TEST(CommandLineMessages, ArgumentsThatDoNotParseAreNamedInTheToolsWords) {
         "0"},
        "segscore: error: --match-threshold: \"0\" is not a number above 0 and at most 1 (see "
        "segscore score --help)\n"},
+      {{"score", "--image", "p.png", "--gt", "g.xml", "--result", "r.xml", "--area", "box"},
+       "segscore: error: --area: box not in {ink,outline} (see segscore score --help)\n"},
       {{"batch", "list.tsv", "--out", "out", "--converted-dir", "c", "--converted-beside-gt"},
        "segscore: error: --converted-dir and --converted-beside-gt cannot be given together (see "
        "segscore batch --help)\n"},

@@ -411,6 +411,7 @@ TEST_F(ResumedRunTest, ARunWithOtherSettingsIsRefusedOrRescored) {
        "with another --max-pixels than this run (250000000, not 200000)"},
       {{"--match-threshold", "0.75"},
        "with another --match-threshold than this run (0.5, not 0.75)"},
+      {{"--area", "outline"}, "with another --area than this run (\"ink\", not \"outline\")"},
   };
   ASSERT_EQ(batch("first", {}).status, 0);
   for (const auto& c : cases) {
