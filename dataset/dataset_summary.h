@@ -32,8 +32,10 @@
 //                "notRead": {"groundTruth": [{"elements": {"GraphicRegion": 2},   only when
 //                              "reason": "PAGE reads only TextRegion and ...",  any side has
 //                              "readWith": "--classes page-all"}, ...],       elements not
-//                            "result": [...]}},                               read
-//               {"position": 5, ..., "error": "gt/page05.xml: ..."}, ...]
+//                            "result": [...]},                                read
+//                "averagePrecision": {...the page's, with "detections"}},   outputs/ap_json.h
+//               {"position": 5, ..., "error": "gt/page05.xml: ..."}, ...],
+//     "averagePrecision": {"area": "ink", ...}   the pages' detections pooled (outputs/ap_json.h)
 //   }
 //
 // A "notRead" group's "readWith" is the option that would read its elements (null when none
