@@ -96,6 +96,18 @@ def test_a_match_threshold_links_as_the_command_lines(sample):
                            match_threshold=bad)
 
 
+def test_average_precision_on_outlines_as_the_command_lines(sample):
+    expected = binary_json("page.png", "page.xml", "result.xml", sample, "--area", "outline")
+    r = segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml",
+                       area="outline")
+    assert r.average_precision == expected["averagePrecision"]
+    assert r.average_precision["area"] == "outline"
+    ink = segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml")
+    assert ink.average_precision["area"] == "ink"
+    with pytest.raises(ValueError, match="area: expected \"ink\" or \"outline\", got 'box'"):
+        segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml", area="box")
+
+
 def test_figures_by_attribute_and_by_name_in_report_order(sample):
     r = segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml")
     assert list(r) == list(segscore.FIGURE_NAMES) and len(segscore.FIGURE_NAMES) == 31
