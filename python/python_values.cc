@@ -200,8 +200,8 @@ RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTr
       throw std::invalid_argument(where +
                                   ": label: expected an integer (1 text, 0 non-text), got " +
                                   typeName(item[py::int_(1)]));
-    // A Region from read_page keeps what its file says of it: element, id and subtype, on
-    // either side, so that a page in memory gives what its files give.
+    // A Region from read_page keeps what its file says of it: element, id, subtype and score,
+    // on either side, so that a page in memory gives what its files give.
     if (!PyTuple_CheckExact(item.ptr())) {
       const auto text = [&](const char* name) {
         const py::object value = py::getattr(item, name, py::none());
@@ -215,6 +215,9 @@ RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTr
         if (!py::isinstance<py::float_>(score) && !py::isinstance<py::int_>(score))
           throw std::invalid_argument(where + ": score: expected a number, got " + typeName(score));
         region.score = score.cast<double>();
+        if (!std::isfinite(region.score))
+          throw std::invalid_argument(where + ": score: expected a finite number, got " +
+                                      py::repr(score).cast<std::string>());
       }
     }
     if (groundTruth && region.element.empty())

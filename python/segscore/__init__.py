@@ -258,7 +258,8 @@ class Region(tuple):
     (ALTO's ID), None when it has none; position: 1-based in the file; subtype: the PAGE
     region's type ("heading"), "" when it has none; score: the confidence its file gives it
     (PAGE "conf", ALTO "WC", hOCR "x_wconf", TSV "conf", as it stands), 1.0 when it gives
-    none. A Region keeps its element, id, subtype and score in score's accounts and kinds, on
+    none, which average precision orders result regions by. A Region keeps its element, id,
+    subtype and score in score's accounts, kinds and average precision, on
     either side.
     """
 

@@ -108,6 +108,26 @@ def test_average_precision_on_outlines_as_the_command_lines(sample):
         segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml", area="box")
 
 
+def test_a_regions_score_orders_average_precision(sample):
+    # Two boxes over one ground-truth region: the exact one scored lower is a true positive
+    # only after the other's false one, unless both are scored alike.
+    page = np.full((60, 60), 255, np.uint8)
+    page[10:20, 10:20] = 0
+    gt = [([(10, 10), (19, 10), (19, 19), (10, 19)], segscore.TEXT)]
+    exact = [(10, 10), (19, 10), (19, 19), (10, 19)]
+    loose = [(10, 10), (19, 10), (19, 13), (10, 13)]
+    def ap(exact_score, loose_score):
+        result = [segscore.Region(exact, segscore.TEXT, "", None, 1, "", exact_score),
+                  segscore.Region(loose, segscore.TEXT, "", None, 2, "", loose_score)]
+        return segscore.score(page, gt, result).average_precision["mAP"]
+    assert ap(0.9, 0.1) == 1
+    assert ap(0.1, 0.9) == pytest.approx(0.5)
+    region = segscore.Region(exact, segscore.TEXT, score=0.25)
+    assert pickle.loads(pickle.dumps(region)).score == 0.25
+    with pytest.raises(ValueError, match="score: expected a finite number, got nan"):
+        segscore.score(page, gt, [segscore.Region(exact, segscore.TEXT, score=float("nan"))])
+
+
 def test_figures_by_attribute_and_by_name_in_report_order(sample):
     r = segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml")
     assert list(r) == list(segscore.FIGURE_NAMES) and len(segscore.FIGURE_NAMES) == 31
