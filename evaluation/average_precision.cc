@@ -62,10 +62,10 @@ void poolDetections(Detections& pooled, const Detections& page) {
   }
 }
 
-std::vector<int> outlineRanks(const ContourList& outlines) {
+std::vector<int> outlineRanks(const std::vector<const Contour*>& outlines) {
   const auto less = [&](int a, int b) {
-    return std::lexicographical_compare(outlines[a].begin(), outlines[a].end(), outlines[b].begin(),
-                                        outlines[b].end(),
+    return std::lexicographical_compare(outlines[a]->begin(), outlines[a]->end(),
+                                        outlines[b]->begin(), outlines[b]->end(),
                                         [](const cv::Point& p, const cv::Point& q) {
                                           return std::tie(p.x, p.y) < std::tie(q.x, q.y);
                                         });
@@ -103,7 +103,13 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
   Detections out;
   for (const APRegion& g : groundTruth)
     if (g.area > 0) ++out[g.kind].groundTruth;
-  std::vector<std::vector<Candidate>> candidates(result.size());
+  // The candidates of each result region, together: those of region r are
+  // candidates[first[r] .. next[r]).
+  std::vector<std::size_t> first(result.size() + 1, 0);
+  for (const APPair& p : pairs) ++first[static_cast<std::size_t>(p.result) + 1];
+  for (std::size_t r = 0; r < result.size(); ++r) first[r + 1] += first[r];
+  std::vector<std::size_t> next(first.begin(), first.end() - 1);
+  std::vector<Candidate> candidates(pairs.size());
   for (const APPair& p : pairs) {
     const APRegion& g = groundTruth[p.groundTruth];
     const APRegion& r = result[p.result];
@@ -113,7 +119,7 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
     const double iou =
         static_cast<double>(p.shared) /
         (static_cast<double>(g.area) + static_cast<double>(r.area) - static_cast<double>(p.shared));
-    candidates[p.result].push_back({p.groundTruth, p.result, p.shared, united, iou});
+    candidates[next[p.result]++] = {p.groundTruth, p.result, p.shared, united, iou};
   }
   std::map<std::string, std::vector<int>> byKind;
   for (std::size_t i = 0; i < result.size(); ++i)
@@ -130,8 +136,8 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
       std::size_t end = i;
       group.clear();
       while (end < regions.size() && result[regions[end]].score == result[regions[i]].score) {
-        const std::vector<Candidate>& c = candidates[regions[end]];
-        group.insert(group.end(), c.begin(), c.end());
+        group.insert(group.end(), candidates.begin() + first[regions[end]],
+                     candidates.begin() + next[regions[end]]);
         ++end;
       }
       std::sort(group.begin(), group.end(), [&](const Candidate& a, const Candidate& b) {

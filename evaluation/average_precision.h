@@ -75,7 +75,8 @@ struct APPair {
 
 // Per outline, its place among the distinct outlines in lexicographic order of their points:
 // equal outlines have equal ranks, and no rank depends on the order of the list.
-std::vector<int> outlineRanks(const ContourList& outlines);
+// REQUIRES: no null outline.
+std::vector<int> outlineRanks(const std::vector<const Contour*>& outlines);
 
 // The detections of one page, per kind that either side has: for each threshold t, the result
 // regions of the kind, group of equal score by group in decreasing score, each take the still

@@ -37,7 +37,9 @@ Contour outline(const Box& b) {
 std::vector<APRegion> regionsOf(const std::vector<Box>& boxes) {
   ContourList outlines;
   for (const Box& b : boxes) outlines.push_back(outline(b));
-  const std::vector<int> ranks = outlineRanks(outlines);
+  std::vector<const Contour*> pointers;
+  for (const Contour& c : outlines) pointers.push_back(&c);
+  const std::vector<int> ranks = outlineRanks(pointers);
   std::vector<APRegion> regions;
   for (std::size_t i = 0; i < boxes.size(); ++i)
     regions.push_back({boxes[i].kind, boxes[i].score,

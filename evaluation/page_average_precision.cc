@@ -11,29 +11,36 @@ APCategories apCategories(const std::vector<Region>& groundTruth, const std::vec
   const MatchingMeasures& m = page.comparison.matching;
   const CountList& gtArea = area == APArea::kInk ? m.gtInk : m.gtPaintedArea;
   const CountList& resultArea = area == APArea::kInk ? m.resultInk : m.resultPaintedArea;
+  APCategories c;
+  // Each region's kind, once.
+  const auto kindsOf = [](const std::vector<Region>& regions) {
+    std::vector<std::string> kinds;
+    kinds.reserve(regions.size());
+    for (const Region& r : regions) kinds.push_back(regionKind(r));
+    return kinds;
+  };
+  c.groundTruth = kindsOf(groundTruth);
+  c.result = kindsOf(result);
   std::set<std::string> gtKinds;
   for (std::size_t i = 0; i < gtArea.size(); ++i)
-    if (gtArea[i] > 0)
-      gtKinds.insert(regionKind(groundTruth[page.groundTruth.matchingPositions[i]]));
+    if (gtArea[i] > 0) gtKinds.insert(c.groundTruth[page.groundTruth.matchingPositions[i]]);
   bool anyResult = false, shared = false;
   for (std::size_t i = 0; i < resultArea.size(); ++i) {
     if (resultArea[i] == 0) continue;
     anyResult = true;
-    shared = shared || gtKinds.count(regionKind(result[page.result.matchingPositions[i]])) > 0;
+    shared = shared || gtKinds.count(c.result[page.result.matchingPositions[i]]) > 0;
   }
-  APCategories c;
   c.byKind = shared || !anyResult;
-  const auto categories = [&](const std::vector<Region>& regions) {
-    std::vector<std::string> out;
-    out.reserve(regions.size());
-    for (const Region& r : regions) {
-      const char* name = classNameOf(r.label);
-      out.push_back(c.byKind ? regionKind(r) : name ? name : "");
-    }
-    return out;
-  };
-  c.groundTruth = categories(groundTruth);
-  c.result = categories(result);
+  if (!c.byKind) {
+    const auto classes = [](const std::vector<Region>& regions, std::vector<std::string>& out) {
+      for (std::size_t i = 0; i < regions.size(); ++i) {
+        const char* name = classNameOf(regions[i].label);
+        out[i] = name ? name : "";
+      }
+    };
+    classes(groundTruth, c.groundTruth);
+    classes(result, c.result);
+  }
   return c;
 }
 
@@ -51,9 +58,9 @@ AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
 
   const auto side = [](const std::vector<Region>& regions, const std::vector<int>& positions,
                        const CountList& areas, const std::vector<std::string>& kinds, bool scored) {
-    ContourList outlines;
+    std::vector<const Contour*> outlines;
     outlines.reserve(positions.size());
-    for (int p : positions) outlines.push_back(regions[p].contour);
+    for (int p : positions) outlines.push_back(&regions[p].contour);
     const std::vector<int> ranks = outlineRanks(outlines);
     std::vector<APRegion> out(positions.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {
@@ -71,6 +78,9 @@ AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
   const std::vector<APRegion> res =
       side(result, resultPositions, resultArea, categories.result, true);
   std::vector<APPair> pairs;
+  std::size_t pairCount = 0;
+  for (const auto& row : shared) pairCount += row.size();
+  pairs.reserve(pairCount);
   for (std::size_t g = 0; g < shared.size(); ++g)
     for (const SharedCount& s : shared[g])
       pairs.push_back({static_cast<int>(g), s.index, s.pixels});
