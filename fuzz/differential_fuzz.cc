@@ -4,24 +4,17 @@
 // rules and with every PAGE kind read, nested ones included, and as a METS file.
 
 #include "fuzz/fuzz_support.h"
-#include "regionfiles/class_rules.h"
+#include "fuzz/read_options_cases.h"
 #include "regionfiles/tinyxml_reference/differential.h"
 
 using namespace segscore;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text = fuzzText(data, size);
-  static const ClassRules everyKind = parseClassRules("page-all,nested");
-  for (const RegionSide side : {RegionSide::kGroundTruth, RegionSide::kResult})
-    for (const ClassRules* rules : {&everyKind, static_cast<const ClassRules*>(nullptr)}) {
-      ReadOptions options;
-      options.side = side;
-      if (rules != nullptr) options.rules = *rules;
-      options.dotsPerInch = [] { return 300.0; };
-      const std::string difference =
-          tinyxml_reference::regionFileDifference(text, "f.xml", options);
-      fuzzCheck(difference.empty(), "the readers differ from TinyXML's: " + difference);
-    }
+  forEachReadOptions([&](const ReadOptions& options) {
+    const std::string difference = tinyxml_reference::regionFileDifference(text, "f.xml", options);
+    fuzzCheck(difference.empty(), "the readers differ from TinyXML's: " + difference);
+  });
   const std::string difference =
       tinyxml_reference::metsDifference(text, "mets.xml", {"OCR-D-IMG", "OCR-D-GT-SEG-BLOCK"});
   fuzzCheck(difference.empty(), "the METS reader differs from TinyXML's: " + difference);
