@@ -250,6 +250,10 @@ int main(int argc, char** argv) {
       return run({segscore, "score", "--image", image, "--gt", gt, "--result", result,
                   "--converted-dir", dir});
     };
+    // As `segscore score` runs without --converted-dir or --report: converted in memory.
+    const auto scoreInMemory = [&](const std::string& gt, const std::string& result) {
+      return run({segscore, "score", "--image", image, "--gt", gt, "--result", result});
+    };
     const std::string normalGt = dir + "/gt/p0001.xml", normalResult = dir + "/results/p0001.xml";
 
     // The far-off vertex: the normal result and one zero-area region reaching far above.
@@ -328,6 +332,18 @@ int main(int argc, char** argv) {
     const Cost outline = score(dir + "/outline-gt.xml", normalResult);
     cpuLine("one outline of 10^6 vertices", outline, normal.cpuSeconds, "the normal page's");
     std::printf("%-36s peak %.2fx the normal page's\n", "", outline.peakMb / normal.peakMb);
+    std::fflush(stdout);  // before the next children inherit the buffer
+    // Without a converted file to save (63 MB for this outline, one element a vertex), beside
+    // the normal page run the same way.
+    const Cost normalInMemory = scoreInMemory(normalGt, normalResult);
+    const Cost outlineInMemory = scoreInMemory(dir + "/outline-gt.xml", normalResult);
+    std::printf(
+        "%-36s %7.3f s CPU  %7.3f s  peak %7.1f MiB: %.2fx the time (wall), %.2fx the "
+        "peak of the normal page's %.3f s, %.1f MiB\n",
+        "the outline converted in memory", outlineInMemory.cpuSeconds, outlineInMemory.seconds,
+        outlineInMemory.peakMb, outlineInMemory.seconds / normalInMemory.seconds,
+        outlineInMemory.peakMb / normalInMemory.peakMb, normalInMemory.seconds,
+        normalInMemory.peakMb);
     std::fflush(stdout);
 
     // Once each, with what the tool says: evaluated, or refused in a line.
