@@ -84,16 +84,40 @@ std::vector<int> outlineRanks(const std::vector<const Contour*>& outlines) {
 
 namespace {
 
-// A pair that may match: its IoU is shared / united, compared exactly across pairs.
+// A pair that may match: its IoU is shared / united, compared exactly across pairs; reached has
+// bit t set when the IoU is at least threshold t (as a double, as pycocotools compares it).
 struct Candidate {
   int groundTruth = 0, result = 0;
+  int groundTruthRank = 0, resultRank = 0;
   std::int64_t shared = 0, united = 0;
-  double iou = 0;
+  std::uint16_t reached = 0;
 };
 
 // a's IoU above b's, exactly: areas are pixel counts far below 2^31, so the products fit.
 bool higherIoU(const Candidate& a, const Candidate& b) {
   return a.shared * b.united > b.shared * a.united;
+}
+
+// The order in which a group's pairs are taken: decreasing IoU, then the ground-truth region's
+// rank, the result region's, and their places in the lists.
+bool takenBefore(const Candidate& a, const Candidate& b) {
+  if (higherIoU(a, b)) return true;
+  if (higherIoU(b, a)) return false;
+  return std::tie(a.groundTruthRank, a.resultRank, a.groundTruth, a.result) <
+         std::tie(b.groundTruthRank, b.resultRank, b.groundTruth, b.result);
+}
+
+// The thresholds at which iou counts, as bits.
+std::uint16_t thresholdsReached(double iou) {
+  static const std::array<double, kIoUThresholdCount> thresholds = [] {
+    std::array<double, kIoUThresholdCount> t{};
+    for (int i = 0; i < kIoUThresholdCount; ++i) t[i] = iouThreshold(i);
+    return t;
+  }();
+  std::uint16_t bits = 0;
+  for (int t = 0; t < kIoUThresholdCount; ++t)
+    if (iou >= thresholds[t]) bits |= static_cast<std::uint16_t>(1u << t);
+  return bits;
 }
 
 }  // namespace
@@ -104,7 +128,8 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
   for (const APRegion& g : groundTruth)
     if (g.area > 0) ++out[g.kind].groundTruth;
   // The candidates of each result region, together: those of region r are
-  // candidates[first[r] .. next[r]).
+  // candidates[first[r] .. next[r]). A pair below the lowest threshold matches at none and is
+  // left out, which on outlines is most of them (neighbours' margins overlap).
   std::vector<std::size_t> first(result.size() + 1, 0);
   for (const APPair& p : pairs) ++first[static_cast<std::size_t>(p.result) + 1];
   for (std::size_t r = 0; r < result.size(); ++r) first[r + 1] += first[r];
@@ -113,13 +138,15 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
   for (const APPair& p : pairs) {
     const APRegion& g = groundTruth[p.groundTruth];
     const APRegion& r = result[p.result];
-    if (p.shared <= 0 || g.area <= 0 || r.area <= 0 || g.kind != r.kind) continue;
-    const std::int64_t united = g.area + r.area - p.shared;
+    if (p.shared <= 0 || g.area <= 0 || r.area <= 0) continue;
     // As pycocotools divides: the areas as doubles.
     const double iou =
         static_cast<double>(p.shared) /
         (static_cast<double>(g.area) + static_cast<double>(r.area) - static_cast<double>(p.shared));
-    candidates[next[p.result]++] = {p.groundTruth, p.result, p.shared, united, iou};
+    const std::uint16_t reached = thresholdsReached(iou);
+    if (reached == 0 || g.kind != r.kind) continue;
+    candidates[next[p.result]++] = {
+        p.groundTruth, p.result, g.rank, r.rank, p.shared, g.area + r.area - p.shared, reached};
   }
   std::map<std::string, std::vector<int>> byKind;
   for (std::size_t i = 0; i < result.size(); ++i)
@@ -140,27 +167,19 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
                      candidates.begin() + next[regions[end]]);
         ++end;
       }
-      std::sort(group.begin(), group.end(), [&](const Candidate& a, const Candidate& b) {
-        if (higherIoU(a, b)) return true;
-        if (higherIoU(b, a)) return false;
-        return std::make_tuple(groundTruth[a.groundTruth].rank, result[a.result].rank,
-                               a.groundTruth, a.result) <
-               std::make_tuple(groundTruth[b.groundTruth].rank, result[b.result].rank,
-                               b.groundTruth, b.result);
-      });
+      std::sort(group.begin(), group.end(), takenBefore);
       ScoreGroup sg;
       sg.score = result[regions[i]].score;
       sg.results = static_cast<std::int64_t>(end - i);
-      for (int t = 0; t < kIoUThresholdCount; ++t) {
-        const double threshold = iouThreshold(t);
-        const auto bit = static_cast<std::uint16_t>(1u << t);
-        for (const Candidate& c : group) {
-          if (c.iou < threshold) break;  // the rest have no higher IoU
-          if ((gtMatched[c.groundTruth] & bit) || (resultMatched[c.result] & bit)) continue;
-          gtMatched[c.groundTruth] |= bit;
-          resultMatched[c.result] |= bit;
-          ++sg.matched[t];
-        }
+      // Each threshold matches the pairs that reach it in this order, independently of the
+      // others: one pass does all ten.
+      for (const Candidate& c : group) {
+        const auto free = static_cast<std::uint16_t>(c.reached & ~gtMatched[c.groundTruth] &
+                                                     ~resultMatched[c.result]);
+        if (free == 0) continue;
+        gtMatched[c.groundTruth] |= free;
+        resultMatched[c.result] |= free;
+        for (int t = 0; t < kIoUThresholdCount; ++t) sg.matched[t] += (free >> t) & 1;
       }
       detections.groups.push_back(sg);
       i = end;

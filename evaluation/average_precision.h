@@ -84,7 +84,8 @@ std::vector<int> outlineRanks(const std::vector<const Contour*>& outlines);
 // IoU = shared / (a(g) + a(r) - shared); inside a group the pairs are taken in decreasing IoU
 // (compared exactly), then by the ground-truth region's rank, then the result region's, so
 // that only regions of equal outline (which are interchangeable) are left in file order. Pairs
-// with shared <= 0 and regions of area 0 take no part. Time: O(P log P + 10 P) for P pairs.
+// with shared <= 0 and regions of area 0 take no part. Time: O(P + Q log Q) for P pairs, Q of
+// them of IoU >= 0.5.
 // REQUIRES: the pairs' indices lie inside the regions, each pair once, 0 <= shared <= both
 // areas.
 Detections pageDetections(const std::vector<APRegion>& groundTruth,

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace segscore {
@@ -54,6 +56,21 @@ Detections detectionsOf(const std::vector<Box>& groundTruth, const std::vector<B
       if (const std::int64_t shared = intersection(groundTruth[g], result[r]))
         pairs.push_back({static_cast<int>(g), static_cast<int>(r), shared});
   return pageDetections(regionsOf(groundTruth), regionsOf(result), pairs);
+}
+
+// Whether a and b hold the same kinds, counts, groups and matches.
+bool same(const Detections& a, const Detections& b) {
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    if (i->first != j->first || i->second.groundTruth != j->second.groundTruth ||
+        i->second.groups.size() != j->second.groups.size())
+      return false;
+    for (std::size_t k = 0; k < i->second.groups.size(); ++k) {
+      const ScoreGroup &x = i->second.groups[k], &y = j->second.groups[k];
+      if (x.score != y.score || x.results != y.results || x.matched != y.matched) return false;
+    }
+  }
+  return true;
 }
 
 struct Expected {
@@ -223,19 +240,6 @@ TEST(AveragePrecision, ShuffledRegionsGiveTheSameDetections) {
     }
     return out;
   };
-  const auto same = [](const Detections& a, const Detections& b) {
-    if (a.size() != b.size()) return false;
-    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
-      if (i->first != j->first || i->second.groundTruth != j->second.groundTruth ||
-          i->second.groups.size() != j->second.groups.size())
-        return false;
-      for (std::size_t k = 0; k < i->second.groups.size(); ++k) {
-        const ScoreGroup &x = i->second.groups[k], &y = j->second.groups[k];
-        if (x.score != y.score || x.results != y.results || x.matched != y.matched) return false;
-      }
-    }
-    return true;
-  };
   for (int page = 0; page < 500; ++page) {
     std::vector<Box> gt = boxes(1 + static_cast<int>(random() % 8), false);
     std::vector<Box> result = boxes(static_cast<int>(random() % 10), true);
@@ -243,6 +247,96 @@ TEST(AveragePrecision, ShuffledRegionsGiveTheSameDetections) {
     std::shuffle(gt.begin(), gt.end(), random);
     std::shuffle(result.begin(), result.end(), random);
     EXPECT_TRUE(same(before, detectionsOf(gt, result))) << "page " << page;
+  }
+}
+
+// pageDetections by its definition, threshold by threshold: per kind and group of equal score,
+// every pair of the group that reaches the threshold, in decreasing IoU, then by the regions'
+// ranks and places, taken when both regions are still free.
+Detections plainDetections(const std::vector<APRegion>& groundTruth,
+                           const std::vector<APRegion>& result, const std::vector<APPair>& pairs) {
+  Detections out;
+  for (const APRegion& g : groundTruth)
+    if (g.area > 0) ++out[g.kind].groundTruth;
+  for (const APRegion& r : result)
+    if (r.area > 0) out[r.kind];
+  for (auto& [kind, detections] : out) {
+    std::vector<double> scores;
+    for (const APRegion& r : result)
+      if (r.area > 0 && r.kind == kind) scores.push_back(r.score);
+    std::sort(scores.begin(), scores.end(), std::greater<double>());
+    scores.erase(std::unique(scores.begin(), scores.end()), scores.end());
+    for (double score : scores) {
+      ScoreGroup group;
+      group.score = score;
+      for (const APRegion& r : result)
+        group.results += r.area > 0 && r.kind == kind && r.score == score;
+      detections.groups.push_back(group);
+    }
+    for (int t = 0; t < kIoUThresholdCount; ++t) {
+      std::vector<bool> gtTaken(groundTruth.size()), resultTaken(result.size());
+      for (ScoreGroup& group : detections.groups) {
+        std::vector<APPair> reaching;
+        for (const APPair& p : pairs) {
+          const APRegion &g = groundTruth[p.groundTruth], &r = result[p.result];
+          if (p.shared <= 0 || g.area <= 0 || r.area <= 0 || g.kind != kind || r.kind != kind ||
+              r.score != group.score)
+            continue;
+          const double iou = static_cast<double>(p.shared) /
+                             (static_cast<double>(g.area) + static_cast<double>(r.area) -
+                              static_cast<double>(p.shared));
+          if (iou >= iouThreshold(t)) reaching.push_back(p);
+        }
+        const auto united = [&](const APPair& p) {
+          return groundTruth[p.groundTruth].area + result[p.result].area - p.shared;
+        };
+        std::sort(reaching.begin(), reaching.end(), [&](const APPair& a, const APPair& b) {
+          if (a.shared * united(b) != b.shared * united(a))
+            return a.shared * united(b) > b.shared * united(a);
+          return std::make_tuple(groundTruth[a.groundTruth].rank, result[a.result].rank,
+                                 a.groundTruth, a.result) <
+                 std::make_tuple(groundTruth[b.groundTruth].rank, result[b.result].rank,
+                                 b.groundTruth, b.result);
+        });
+        for (const APPair& p : reaching) {
+          if (gtTaken[p.groundTruth] || resultTaken[p.result]) continue;
+          gtTaken[p.groundTruth] = resultTaken[p.result] = true;
+          ++group.matched[t];
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// pageDetections against its definition on random pages: areas and overlaps of up to 20 pixels
+// (IoUs on every threshold) or 6 (many equal IoUs), equal ranks, regions of area 0, pairs sharing
+// nothing, scores of three values, two kinds.
+TEST(AveragePrecision, DetectionsAsDefined) {
+  std::mt19937 random(2022);
+  const auto regions = [&](int n, bool scored) {
+    std::vector<APRegion> out;
+    for (int i = 0; i < n; ++i) {
+      const std::int64_t area = random() % 12 == 0 ? 0 : 1 + random() % (random() % 2 ? 6 : 20);
+      const double score = scored ? 0.25 * (1 + random() % 3) : 1;
+      out.push_back({random() % 4 ? "a" : "b", score, area, static_cast<int>(random() % 4)});
+    }
+    return out;
+  };
+  for (int page = 0; page < 2000; ++page) {
+    const std::vector<APRegion> gt = regions(static_cast<int>(random() % 9), false);
+    const std::vector<APRegion> result = regions(static_cast<int>(random() % 9), true);
+    std::vector<APPair> pairs;
+    for (std::size_t g = 0; g < gt.size(); ++g)
+      for (std::size_t r = 0; r < result.size(); ++r)
+        if (random() % 3 == 0) {
+          const std::int64_t most = std::min(gt[g].area, result[r].area);
+          pairs.push_back({static_cast<int>(g), static_cast<int>(r),
+                           most > 0 ? static_cast<std::int64_t>(random() % (most + 1)) : 0});
+        }
+    std::shuffle(pairs.begin(), pairs.end(), random);
+    EXPECT_TRUE(same(plainDetections(gt, result, pairs), pageDetections(gt, result, pairs)))
+        << "page " << page;
   }
 }
 
