@@ -70,14 +70,33 @@ std::vector<int> outlineRanks(const std::vector<const Contour*>& outlines) {
                                           return std::tie(p.x, p.y) < std::tie(q.x, q.y);
                                         });
   };
-  std::vector<int> order(outlines.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), less);
+  // Each outline keyed by its first point, (x, y) made unsigned and packed so that the keys'
+  // order is the points': most outlines differ there, and only equal keys read the outlines.
+  // An empty outline takes the least key, which it shares only with one starting at the least
+  // point, and it comes first there too.
+  struct Keyed {
+    std::uint64_t key;
+    int index;
+  };
+  std::vector<Keyed> order(outlines.size());
+  for (std::size_t i = 0; i < outlines.size(); ++i) {
+    std::uint64_t key = 0;
+    if (!outlines[i]->empty()) {
+      const cv::Point& p = outlines[i]->front();
+      key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x) ^ 0x80000000u) << 32 |
+            (static_cast<std::uint32_t>(p.y) ^ 0x80000000u);
+    }
+    order[i] = {key, static_cast<int>(i)};
+  }
+  std::sort(order.begin(), order.end(), [&](const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : less(a.index, b.index);
+  });
   std::vector<int> ranks(outlines.size());
   int rank = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && less(order[i - 1], order[i])) ++rank;
-    ranks[order[i]] = rank;
+    if (i > 0 && (order[i - 1].key != order[i].key || less(order[i - 1].index, order[i].index)))
+      ++rank;
+    ranks[static_cast<std::size_t>(order[i].index)] = rank;
   }
   return ranks;
 }
@@ -107,47 +126,59 @@ bool takenBefore(const Candidate& a, const Candidate& b) {
          std::tie(b.groundTruthRank, b.resultRank, b.groundTruth, b.result);
 }
 
-// The thresholds at which iou counts, as bits.
-std::uint16_t thresholdsReached(double iou) {
-  static const std::array<double, kIoUThresholdCount> thresholds = [] {
+// The thresholds, computed once.
+const std::array<double, kIoUThresholdCount>& thresholds() {
+  static const std::array<double, kIoUThresholdCount> all = [] {
     std::array<double, kIoUThresholdCount> t{};
     for (int i = 0; i < kIoUThresholdCount; ++i) t[i] = iouThreshold(i);
     return t;
   }();
+  return all;
+}
+
+// The IoU of a pair as pycocotools divides: the areas as doubles.
+double iouOf(std::int64_t shared, std::int64_t a, std::int64_t b) {
+  return static_cast<double>(shared) /
+         (static_cast<double>(a) + static_cast<double>(b) - static_cast<double>(shared));
+}
+
+// The thresholds at which iou counts, as bits.
+std::uint16_t thresholdsReached(double iou) {
   std::uint16_t bits = 0;
   for (int t = 0; t < kIoUThresholdCount; ++t)
-    if (iou >= thresholds[t]) bits |= static_cast<std::uint16_t>(1u << t);
+    if (iou >= thresholds()[t]) bits |= static_cast<std::uint16_t>(1u << t);
   return bits;
 }
 
 }  // namespace
+
+bool mayMatch(const APRegion& groundTruth, const APRegion& result, std::int64_t shared) {
+  return shared > 0 && groundTruth.area > 0 && result.area > 0 &&
+         iouOf(shared, groundTruth.area, result.area) >= thresholds()[0] &&
+         groundTruth.kind == result.kind;
+}
 
 Detections pageDetections(const std::vector<APRegion>& groundTruth,
                           const std::vector<APRegion>& result, const std::vector<APPair>& pairs) {
   Detections out;
   for (const APRegion& g : groundTruth)
     if (g.area > 0) ++out[g.kind].groundTruth;
-  // The candidates of each result region, together: those of region r are
-  // candidates[first[r] .. next[r]). A pair below the lowest threshold matches at none and is
-  // left out, which on outlines is most of them (neighbours' margins overlap).
-  std::vector<std::size_t> first(result.size() + 1, 0);
-  for (const APPair& p : pairs) ++first[static_cast<std::size_t>(p.result) + 1];
-  for (std::size_t r = 0; r < result.size(); ++r) first[r + 1] += first[r];
-  std::vector<std::size_t> next(first.begin(), first.end() - 1);
-  std::vector<Candidate> candidates(pairs.size());
+  // The pairs that may match (on outlines far fewer than all: neighbours' margins overlap),
+  // then those of each result region together: region r's are candidates[first[r] .. next[r]).
+  std::vector<Candidate> kept;
   for (const APPair& p : pairs) {
     const APRegion& g = groundTruth[p.groundTruth];
     const APRegion& r = result[p.result];
-    if (p.shared <= 0 || g.area <= 0 || r.area <= 0) continue;
-    // As pycocotools divides: the areas as doubles.
-    const double iou =
-        static_cast<double>(p.shared) /
-        (static_cast<double>(g.area) + static_cast<double>(r.area) - static_cast<double>(p.shared));
-    const std::uint16_t reached = thresholdsReached(iou);
-    if (reached == 0 || g.kind != r.kind) continue;
-    candidates[next[p.result]++] = {
-        p.groundTruth, p.result, g.rank, r.rank, p.shared, g.area + r.area - p.shared, reached};
+    if (!mayMatch(g, r, p.shared)) continue;
+    kept.push_back({p.groundTruth, p.result, g.rank, r.rank, p.shared, g.area + r.area - p.shared,
+                    thresholdsReached(iouOf(p.shared, g.area, r.area))});
   }
+  std::vector<std::size_t> first(result.size() + 1, 0);
+  for (const Candidate& c : kept) ++first[static_cast<std::size_t>(c.result) + 1];
+  for (std::size_t r = 0; r < result.size(); ++r) first[r + 1] += first[r];
+  std::vector<std::size_t> next(first.begin(), first.end() - 1);
+  std::vector<Candidate> candidates(kept.size());
+  for (const Candidate& c : kept) candidates[next[c.result]++] = c;
   std::map<std::string, std::vector<int>> byKind;
   for (std::size_t i = 0; i < result.size(); ++i)
     if (result[i].area > 0) byKind[result[i].kind].push_back(static_cast<int>(i));

@@ -78,6 +78,10 @@ struct APPair {
 // REQUIRES: no null outline.
 std::vector<int> outlineRanks(const std::vector<const Contour*>& outlines);
 
+// Whether groundTruth and result, sharing shared pixels, may match at some threshold: both of
+// one kind and of area > 0, shared > 0 and IoU >= 0.5. pageDetections leaves other pairs out.
+bool mayMatch(const APRegion& groundTruth, const APRegion& result, std::int64_t shared);
+
 // The detections of one page, per kind that either side has: for each threshold t, the result
 // regions of the kind, group of equal score by group in decreasing score, each take the still
 // unmatched ground-truth region of the kind with the highest IoU >= t, where

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -247,6 +248,37 @@ TEST(AveragePrecision, ShuffledRegionsGiveTheSameDetections) {
     std::shuffle(gt.begin(), gt.end(), random);
     std::shuffle(result.begin(), result.end(), random);
     EXPECT_TRUE(same(before, detectionsOf(gt, result))) << "page " << page;
+  }
+}
+
+// outlineRanks against the outlines' places among the distinct outlines in lexicographic order:
+// random outlines of up to three points with coordinates about 0 and the ends of int (equal first
+// points, equal outlines, prefixes of each other, empty ones).
+TEST(AveragePrecision, OutlineRanksAsDefined) {
+  std::mt19937 random(5);
+  const int values[] = {std::numeric_limits<int>::min(), -1, 0, 1, std::numeric_limits<int>::max()};
+  for (int list = 0; list < 300; ++list) {
+    ContourList outlines(random() % 12);
+    for (Contour& c : outlines) {
+      c.resize(random() % 4);
+      for (cv::Point& p : c) p = {values[random() % 5], values[random() % 5]};
+    }
+    std::vector<const Contour*> pointers;
+    for (const Contour& c : outlines) pointers.push_back(&c);
+    const auto less = [](const Contour& a, const Contour& b) {
+      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                          [](const cv::Point& p, const cv::Point& q) {
+                                            return std::tie(p.x, p.y) < std::tie(q.x, q.y);
+                                          });
+    };
+    ContourList distinct = outlines;
+    std::sort(distinct.begin(), distinct.end(), less);
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<int> expected;
+    for (const Contour& c : outlines)
+      expected.push_back(static_cast<int>(
+          std::lower_bound(distinct.begin(), distinct.end(), c, less) - distinct.begin()));
+    EXPECT_EQ(outlineRanks(pointers), expected) << "list " << list;
   }
 }
 

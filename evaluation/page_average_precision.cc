@@ -77,13 +77,12 @@ AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
       side(groundTruth, gtPositions, gtArea, categories.groundTruth, false);
   const std::vector<APRegion> res =
       side(result, resultPositions, resultArea, categories.result, true);
+  // Only the pairs that may match: on outlines most pairs are neighbours whose margins overlap.
   std::vector<APPair> pairs;
-  std::size_t pairCount = 0;
-  for (const auto& row : shared) pairCount += row.size();
-  pairs.reserve(pairCount);
   for (std::size_t g = 0; g < shared.size(); ++g)
     for (const SharedCount& s : shared[g])
-      pairs.push_back({static_cast<int>(g), s.index, s.pixels});
+      if (mayMatch(gt[g], res[static_cast<std::size_t>(s.index)], s.pixels))
+        pairs.push_back({static_cast<int>(g), s.index, s.pixels});
   AveragePrecision ap = averagePrecisionOf(pageDetections(gt, res, pairs), area);
   ap.byKind = categories.byKind;
   return ap;
