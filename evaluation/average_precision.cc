@@ -150,13 +150,15 @@ std::uint16_t thresholdsReached(double iou) {
   return bits;
 }
 
-}  // namespace
-
+// Whether a pair may match at some threshold: both regions of one kind and of area > 0, and
+// sharing enough.
 bool mayMatch(const APRegion& groundTruth, const APRegion& result, std::int64_t shared) {
   return shared > 0 && groundTruth.area > 0 && result.area > 0 &&
-         iouOf(shared, groundTruth.area, result.area) >= thresholds()[0] &&
+         reachesLowestThreshold(shared, groundTruth.area, result.area) &&
          groundTruth.kind == result.kind;
 }
+
+}  // namespace
 
 Detections pageDetections(const std::vector<APRegion>& groundTruth,
                           const std::vector<APRegion>& result, const std::vector<APPair>& pairs) {

@@ -78,9 +78,15 @@ struct APPair {
 // REQUIRES: no null outline.
 std::vector<int> outlineRanks(const std::vector<const Contour*>& outlines);
 
-// Whether groundTruth and result, sharing shared pixels, may match at some threshold: both of
-// one kind and of area > 0, shared > 0 and IoU >= 0.5. pageDetections leaves other pairs out.
-bool mayMatch(const APRegion& groundTruth, const APRegion& result, std::int64_t shared);
+// Whether two regions of areas a and b sharing shared pixels have IoU >= 0.5, the lowest
+// threshold, in whole numbers: 2 shared >= united = a + b - shared. The IoU as a double (as
+// pycocotools compares it) reaches 0.5 exactly then: a quotient below 0.5 lies at least
+// 1 / (2 united) below it, far more than the half unit in the last place (2^-55) that could
+// round it up. pageDetections leaves the other pairs out; a caller may leave them out before.
+// REQUIRES: 0 < shared <= a, b < 2^31.
+inline bool reachesLowestThreshold(std::int64_t shared, std::int64_t a, std::int64_t b) {
+  return 2 * shared >= a + b - shared;
+}
 
 // The detections of one page, per kind that either side has: for each threshold t, the result
 // regions of the kind, group of equal score by group in decreasing score, each take the still

@@ -251,6 +251,27 @@ TEST(AveragePrecision, ShuffledRegionsGiveTheSameDetections) {
   }
 }
 
+// The whole-number test of IoU >= 0.5 against the IoU as a double compared with the threshold,
+// on every pair of areas up to 120 and near 2^31, where the quotients come closest to 0.5.
+TEST(AveragePrecision, LowestThresholdInWholeNumbers) {
+  const auto asDouble = [](std::int64_t shared, std::int64_t a, std::int64_t b) {
+    return static_cast<double>(shared) /
+               (static_cast<double>(a) + static_cast<double>(b) - static_cast<double>(shared)) >=
+           iouThreshold(0);
+  };
+  for (std::int64_t a = 1; a <= 120; ++a)
+    for (std::int64_t b = 1; b <= 120; ++b)
+      for (std::int64_t shared = 1; shared <= std::min(a, b); ++shared)
+        ASSERT_EQ(reachesLowestThreshold(shared, a, b), asDouble(shared, a, b))
+            << shared << " of " << a << " and " << b;
+  const std::int64_t top = std::numeric_limits<int>::max();
+  for (std::int64_t a = top - 8; a <= top; ++a)
+    for (std::int64_t b = top - 8; b <= top; ++b)
+      for (std::int64_t shared = (a + b) / 3 - 2; shared <= (a + b) / 3 + 2; ++shared)
+        ASSERT_EQ(reachesLowestThreshold(shared, a, b), asDouble(shared, a, b))
+            << shared << " of " << a << " and " << b;
+}
+
 // outlineRanks against the outlines' places among the distinct outlines in lexicographic order:
 // random outlines of up to three points with coordinates about 0 and the ends of int (equal first
 // points, equal outlines, prefixes of each other, empty ones).

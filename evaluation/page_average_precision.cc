@@ -81,7 +81,8 @@ AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
   std::vector<APPair> pairs;
   for (std::size_t g = 0; g < shared.size(); ++g)
     for (const SharedCount& s : shared[g])
-      if (mayMatch(gt[g], res[static_cast<std::size_t>(s.index)], s.pixels))
+      if (reachesLowestThreshold(s.pixels, gtArea[g],
+                                 resultArea[static_cast<std::size_t>(s.index)]))
         pairs.push_back({static_cast<int>(g), s.index, s.pixels});
   AveragePrecision ap = averagePrecisionOf(pageDetections(gt, res, pairs), area);
   ap.byKind = categories.byKind;
