@@ -166,21 +166,32 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
   for (const APRegion& g : groundTruth)
     if (g.area > 0) ++out[g.kind].groundTruth;
   // The pairs that may match (on outlines far fewer than all: neighbours' margins overlap),
-  // then those of each result region together: region r's are candidates[first[r] .. next[r]).
-  std::vector<Candidate> kept;
-  for (const APPair& p : pairs) {
-    const APRegion& g = groundTruth[p.groundTruth];
-    const APRegion& r = result[p.result];
-    if (!mayMatch(g, r, p.shared)) continue;
-    kept.push_back({p.groundTruth, p.result, g.rank, r.rank, p.shared, g.area + r.area - p.shared,
-                    thresholdsReached(iouOf(p.shared, g.area, r.area))});
-  }
+  // those of each result region together: region r's are candidates[first[r] .. next[r]).
+  // Counted first and placed at once, so that a page whose regions all overlap (a detector's
+  // output without non-maximum suppression: a million pairs) holds them once.
+  std::vector<char> mayMatchPair(pairs.size());
   std::vector<std::size_t> first(result.size() + 1, 0);
-  for (const Candidate& c : kept) ++first[static_cast<std::size_t>(c.result) + 1];
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    const APPair& p = pairs[k];
+    mayMatchPair[k] = mayMatch(groundTruth[p.groundTruth], result[p.result], p.shared);
+    if (mayMatchPair[k]) ++first[static_cast<std::size_t>(p.result) + 1];
+  }
   for (std::size_t r = 0; r < result.size(); ++r) first[r + 1] += first[r];
   std::vector<std::size_t> next(first.begin(), first.end() - 1);
-  std::vector<Candidate> candidates(kept.size());
-  for (const Candidate& c : kept) candidates[next[c.result]++] = c;
+  std::vector<Candidate> candidates(first.back());
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    if (!mayMatchPair[k]) continue;
+    const APPair& p = pairs[k];
+    const APRegion& g = groundTruth[p.groundTruth];
+    const APRegion& r = result[p.result];
+    candidates[next[p.result]++] = {p.groundTruth,
+                                    p.result,
+                                    g.rank,
+                                    r.rank,
+                                    p.shared,
+                                    g.area + r.area - p.shared,
+                                    thresholdsReached(iouOf(p.shared, g.area, r.area))};
+  }
   std::map<std::string, std::vector<int>> byKind;
   for (std::size_t i = 0; i < result.size(); ++i)
     if (result[i].area > 0) byKind[result[i].kind].push_back(static_cast<int>(i));
@@ -194,24 +205,37 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
     KindDetections& detections = out[kind];
     for (std::size_t i = 0; i < regions.size();) {
       std::size_t end = i;
-      group.clear();
+      bool adjacent = true;  // the group's regions follow each other in the result's order
       while (end < regions.size() && result[regions[end]].score == result[regions[i]].score) {
-        group.insert(group.end(), candidates.begin() + first[regions[end]],
-                     candidates.begin() + next[regions[end]]);
+        adjacent = adjacent && (end == i || regions[end] == regions[end - 1] + 1);
         ++end;
       }
-      std::sort(group.begin(), group.end(), takenBefore);
+      // Each region's candidates belong to one group: those of adjacent regions are sorted
+      // where they lie (the common case of every result scored 1), others gathered first.
+      Candidate* begin = candidates.data() + first[regions[i]];
+      Candidate* stop = candidates.data() + next[regions[end - 1]];
+      if (!adjacent) {
+        group.clear();
+        for (std::size_t k = i; k < end; ++k)
+          group.insert(group.end(), candidates.begin() + first[regions[k]],
+                       candidates.begin() + next[regions[k]]);
+        begin = group.data();
+        stop = group.data() + group.size();
+      }
+      // Through a lambda, so that the comparison is inlined into the sort.
+      std::sort(begin, stop,
+                [](const Candidate& a, const Candidate& b) { return takenBefore(a, b); });
       ScoreGroup sg;
       sg.score = result[regions[i]].score;
       sg.results = static_cast<std::int64_t>(end - i);
       // Each threshold matches the pairs that reach it in this order, independently of the
       // others: one pass does all ten.
-      for (const Candidate& c : group) {
-        const auto free = static_cast<std::uint16_t>(c.reached & ~gtMatched[c.groundTruth] &
-                                                     ~resultMatched[c.result]);
+      for (const Candidate* c = begin; c != stop; ++c) {
+        const auto free = static_cast<std::uint16_t>(c->reached & ~gtMatched[c->groundTruth] &
+                                                     ~resultMatched[c->result]);
         if (free == 0) continue;
-        gtMatched[c.groundTruth] |= free;
-        resultMatched[c.result] |= free;
+        gtMatched[c->groundTruth] |= free;
+        resultMatched[c->result] |= free;
         for (int t = 0; t < kIoUThresholdCount; ++t) sg.matched[t] += (free >> t) & 1;
       }
       detections.groups.push_back(sg);

@@ -78,7 +78,13 @@ AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
   const std::vector<APRegion> res =
       side(result, resultPositions, resultArea, categories.result, true);
   // Only the pairs that may match: on outlines most pairs are neighbours whose margins overlap.
+  std::size_t pairCount = 0;
+  for (std::size_t g = 0; g < shared.size(); ++g)
+    for (const SharedCount& s : shared[g])
+      pairCount += reachesLowestThreshold(s.pixels, gtArea[g],
+                                          resultArea[static_cast<std::size_t>(s.index)]);
   std::vector<APPair> pairs;
+  pairs.reserve(pairCount);
   for (std::size_t g = 0; g < shared.size(); ++g)
     for (const SharedCount& s : shared[g])
       if (reachesLowestThreshold(s.pixels, gtArea[g],
