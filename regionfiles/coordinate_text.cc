@@ -17,7 +17,7 @@ constexpr std::int64_t kMaxValue = 2147483647;
 constexpr std::int64_t kMillion = 1000000;
 
 // The fraction digits text[i, end) in millionths; digits beyond the sixth are dropped.
-std::int64_t fractionMillionths(const std::string& text, std::size_t i, std::size_t end) {
+std::int64_t fractionMillionths(std::string_view text, std::size_t i, std::size_t end) {
   std::int64_t fraction = 0;
   std::int64_t scale = kMillion / 10;
   for (; i < end && scale > 0; ++i, scale /= 10) fraction += (text[i] - '0') * scale;
@@ -33,13 +33,13 @@ struct ScannedNumber {
   std::int64_t fraction = 0;          // in millionths
 };
 
-ScannedNumber scanNumber(const std::string& text, std::size_t start) {
+ScannedNumber scanNumber(std::string_view text, std::size_t start) {
   ScannedNumber number;
   std::size_t i = start;
   while (i < text.size() && isDigit(text[i])) ++i;
   number.digitsEnd = number.end = i;
   if (i == start) return number;
-  number.whole = digitsValue(std::string_view(text).substr(start, i - start), kMaxValue);
+  number.whole = digitsValue(text.substr(start, i - start), kMaxValue);
   if (i + 1 < text.size() && text[i] == '.' && isDigit(text[i + 1])) {
     const std::size_t digits = i + 1;
     for (i = digits; i < text.size() && isDigit(text[i]);) ++i;
@@ -51,7 +51,7 @@ ScannedNumber scanNumber(const std::string& text, std::size_t start) {
 
 }  // namespace
 
-CoordinateDecimals parseCoordinateDecimals(const std::string& text) {
+CoordinateDecimals parseCoordinateDecimals(std::string_view text) {
   // Every non-digit ends a number (but a point between digits), and the text's end ends the
   // last one, so "1,2" holds two numbers and "1,2 " three (the last empty).
   CoordinateDecimals result;
@@ -63,13 +63,14 @@ CoordinateDecimals parseCoordinateDecimals(const std::string& text) {
   std::size_t start = 0;
   for (;;) {
     auto where = [&] {
-      return " at character " + std::to_string(start + 1) + " of \"" + text + "\"";
+      return " at character " + std::to_string(start + 1) + " of \"" + std::string(text) + "\"";
     };
     const ScannedNumber number = scanNumber(text, start);
     if (number.digitsEnd == start) throw std::invalid_argument("empty number" + where());
     if (!number.whole) throw std::out_of_range("number out of range" + where());
     if (number.end > number.digitsEnd) {
-      if (result.firstDecimal.empty()) result.firstDecimal = text.substr(start, number.end - start);
+      if (result.firstDecimal.empty())
+        result.firstDecimal = std::string(text.substr(start, number.end - start));
       // Rounding must not leave the range either.
       if (*number.whole == kMaxValue && number.fraction >= kMillion / 2)
         throw std::out_of_range("number out of range" + where());
@@ -80,7 +81,7 @@ CoordinateDecimals parseCoordinateDecimals(const std::string& text) {
   }
 }
 
-CoordinateValues parseCoordinateValues(const std::string& text) {
+CoordinateValues parseCoordinateValues(std::string_view text) {
   CoordinateDecimals decimals = parseCoordinateDecimals(text);
   CoordinateValues result;
   result.values.reserve(decimals.values.size());
@@ -89,6 +90,38 @@ CoordinateValues parseCoordinateValues(const std::string& text) {
   }
   result.firstDecimal = std::move(decimals.firstDecimal);
   return result;
+}
+
+std::string_view parseCoordinateValuesInto(std::string_view text, std::vector<int>& values) {
+  // parseCoordinateDecimals and the rounding in one pass: each number goes into values as
+  // it is read, rounded (halves up) from its fraction's first six digits.
+  values.clear();
+  std::string_view firstDecimal;
+  const std::size_t size = text.size();
+  for (std::size_t start = 0;;) {
+    std::size_t i = start;
+    while (i < size && isDigit(text[i])) ++i;
+    const auto where = [&] {
+      return " at character " + std::to_string(start + 1) + " of \"" + std::string(text) + "\"";
+    };
+    if (i == start) throw std::invalid_argument("empty number" + where());
+    const std::optional<std::int64_t> whole = digitsValue(text.substr(start, i - start), kMaxValue);
+    if (!whole) throw std::out_of_range("number out of range" + where());
+    std::int64_t value = *whole;
+    if (i + 1 < size && text[i] == '.' && isDigit(text[i + 1])) {
+      const std::size_t digits = i + 1;
+      for (i = digits; i < size && isDigit(text[i]);) ++i;
+      if (firstDecimal.empty()) firstDecimal = text.substr(start, i - start);
+      if (fractionMillionths(text, digits, i) >= kMillion / 2) {
+        // Rounding must not leave the range either.
+        if (value == kMaxValue) throw std::out_of_range("number out of range" + where());
+        ++value;
+      }
+    }
+    values.push_back(static_cast<int>(value));
+    if (i >= size) return firstDecimal;
+    start = i + 1;
+  }
 }
 
 std::vector<int> parsePointValues(std::string text) { return parseCoordinateValues(text).values; }
@@ -101,13 +134,15 @@ Contour valuesToContour(std::vector<int> values) {
   return contour;
 }
 
-Decimal parseDecimal(const std::string& text) {
+Decimal parseDecimal(std::string_view text) {
   const ScannedNumber number = scanNumber(text, 0);
   if (number.digitsEnd == 0 && text.size() > 1 && text[0] == '-' && isDigit(text[1]))
-    throw std::invalid_argument("negative: \"" + text + "\"");
-  if (number.digitsEnd == 0) throw std::invalid_argument("not a number: \"" + text + "\"");
-  if (!number.whole) throw std::out_of_range("number out of range: \"" + text + "\"");
-  if (number.end != text.size()) throw std::invalid_argument("not a number: \"" + text + "\"");
+    throw std::invalid_argument("negative: \"" + std::string(text) + "\"");
+  if (number.digitsEnd == 0)
+    throw std::invalid_argument("not a number: \"" + std::string(text) + "\"");
+  if (!number.whole) throw std::out_of_range("number out of range: \"" + std::string(text) + "\"");
+  if (number.end != text.size())
+    throw std::invalid_argument("not a number: \"" + std::string(text) + "\"");
   return Decimal{*number.whole * kMillion + number.fraction};
 }
 
@@ -115,7 +150,7 @@ int roundDecimal(Decimal value) {
   return static_cast<int>((value.millionths + kMillion / 2) / kMillion);
 }
 
-std::vector<int> readCoordinateValues(const std::string& text, const std::string& context,
+std::vector<int> readCoordinateValues(std::string_view text, const std::string& context,
                                       const std::string& place, FirstDecimal& decimal) {
   return readCoordinateValues(
       text, [&] { return context; }, [&] { return place; }, decimal);

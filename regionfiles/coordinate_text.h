@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace segscore {
@@ -36,11 +37,16 @@ struct CoordinateValues {
 // message gives the 1-based position of the character where the number starts (or, when
 // empty, would start) and quotes text: 'empty number at character 13 of "10,20 30,40 "',
 // 'number out of range at character 3 of "1,9999999999"'.
-CoordinateValues parseCoordinateValues(const std::string& text);
+CoordinateValues parseCoordinateValues(std::string_view text);
+
+// The values of parseCoordinateValues(text) into values (cleared first, its room kept for the
+// next text), read in one pass without the unrounded values; returns the first number
+// written with a fraction, a view of text, or an empty view. Throws as parseCoordinateValues.
+std::string_view parseCoordinateValuesInto(std::string_view text, std::vector<int>& values);
 
 // The numbers of a coordinate text as parseCoordinateValues reads them, unrounded, and the
 // first written with a fraction (or empty). Throws as parseCoordinateValues.
-CoordinateDecimals parseCoordinateDecimals(const std::string& text);
+CoordinateDecimals parseCoordinateDecimals(std::string_view text);
 
 // The values of parseCoordinateValues(text).
 std::vector<int> parsePointValues(std::string text);
@@ -53,7 +59,7 @@ Contour valuesToContour(std::vector<int> values);
 // decimal are dropped). Throws std::invalid_argument 'negative: "-5"' for a number with a minus
 // sign, 'not a number: "<text>"' for any other
 // text, std::out_of_range 'number out of range: "<text>"' above 2147483647.
-Decimal parseDecimal(const std::string& text);
+Decimal parseDecimal(std::string_view text);
 
 // Whether value has a fraction.
 inline bool hasFraction(Decimal value) { return value.millionths % 1000000 != 0; }
@@ -65,20 +71,20 @@ int roundDecimal(Decimal value);
 struct FirstDecimal {
   std::string number, place;
   // Keeps found ("25.4", in place) unless a number is kept already or found is empty.
-  void note(const std::string& found, const std::string& where) {
-    if (number.empty() && !found.empty()) number = found, place = where;
+  void note(std::string_view found, const std::string& where) {
+    if (number.empty() && !found.empty()) number = std::string(found), place = where;
   }
 };
 
 // parseCoordinateValues(text), its faults prefixed with context, a fraction noted in decimal
 // as found in place.
-std::vector<int> readCoordinateValues(const std::string& text, const std::string& context,
+std::vector<int> readCoordinateValues(std::string_view text, const std::string& context,
                                       const std::string& place, FirstDecimal& decimal);
 
 // As above, with the context and the place made by calls (context(), place()) only when a
 // fault or the file's first fraction needs them: a file holds many outlines and seldom a fault.
 template <class Context, class Place>
-std::vector<int> readCoordinateValues(const std::string& text, const Context& context,
+std::vector<int> readCoordinateValues(std::string_view text, const Context& context,
                                       const Place& place, FirstDecimal& decimal) {
   CoordinateValues values;
   try {
@@ -90,6 +96,21 @@ std::vector<int> readCoordinateValues(const std::string& text, const Context& co
   if (decimal.number.empty() && !values.firstDecimal.empty())
     decimal.note(values.firstDecimal, place());
   return std::move(values.values);
+}
+
+// readCoordinateValues through parseCoordinateValuesInto: the numbers go into values
+// (cleared first), so that a reader of many outlines reuses its room.
+template <class Context, class Place>
+void readCoordinateValuesInto(std::string_view text, const Context& context, const Place& place,
+                              FirstDecimal& decimal, std::vector<int>& values) {
+  std::string_view firstDecimal;
+  try {
+    firstDecimal = parseCoordinateValuesInto(text, values);
+  } catch (const std::exception&) {
+    withContext(context(), [] { throw; });
+    throw;  // withContext throws it again, with the context
+  }
+  if (decimal.number.empty() && !firstDecimal.empty()) decimal.note(firstDecimal, place());
 }
 
 // The warning of fileName whose coordinates had fractions (decimal), or empty when none had:

@@ -27,12 +27,13 @@ XmlElement rootOf(const XmlDocument& doc, const std::string& path) {
 // a fault names both.
 int readNumber(const XmlElement& element, int elementNumber, int regionNumber,
                const std::string& path, FirstTrailing& trailing) {
+  std::string scratch;
   // The place is spelled out only for a message: a file holds many numbers.
   const auto context = [&] {
     return path + ": region " + std::to_string(regionNumber) + ": element " +
            std::to_string(elementNumber) + " (" + std::string(element.name()) + ")";
   };
-  const std::optional<std::string> text = element.text();
+  const std::optional<std::string_view> text = element.textView(scratch);
   if (!text) throw std::runtime_error(context() + ": no text");
   return readLabelNumber(*text, context, trailing);
 }
@@ -90,10 +91,12 @@ LabelFileRegions regionsOf(const XmlDocument& doc, const std::string& fileName) 
   FirstTrailing outlineTrailing, labelTrailing;
   std::exception_ptr labelFault;
   int regionNumber = 0;
+  // The points of a region are gathered here, then copied to an outline of their number.
+  Contour contour;
   for (XmlElement region = rootOf(doc, fileName).firstChildElement(); region;
        region = region.nextSiblingElement()) {
     ++regionNumber;
-    Contour contour;
+    contour.clear();
     bool outline = true;
     int elementNumber = 0;
     for (XmlElement child = region.firstChildElement(); child; child = child.nextSiblingElement()) {
@@ -123,7 +126,7 @@ LabelFileRegions regionsOf(const XmlDocument& doc, const std::string& fileName) 
       child = y;
       ++elementNumber;
     }
-    regions.contours.push_back(std::move(contour));
+    regions.contours.emplace_back(contour.begin(), contour.end());
   }
   if (labelFault) std::rethrow_exception(labelFault);
   regions.warning =
@@ -262,7 +265,7 @@ LabelFileRegions readLabelFileDocument(const XmlDocument& doc, const std::string
   return regionsOf(doc, fileName);
 }
 
-bool hasTextAfterNumber(const std::string& text) {
+bool hasTextAfterNumber(std::string_view text) {
   // parseInt's rules: blanks, a sign, digits; anything after them is left unread.
   std::size_t end = 0;
   while (end < text.size() && std::isspace(static_cast<unsigned char>(text[end]))) ++end;

@@ -22,6 +22,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace segscore {
 
@@ -81,14 +82,14 @@ struct FirstTrailing {
 };
 
 // Whether text has characters after the number that parseInt reads (regions/number_text.h).
-bool hasTextAfterNumber(const std::string& text);
+bool hasTextAfterNumber(std::string_view text);
 
 // The number in a label file element's text, read with parseInt's rules: text after the
 // number is left unread and, for the first such text of the file, noted in trailing with
 // the place context() gives. Throws as parseInt does, its message prefixed with
 // "<context()>: ".
 template <class Context>
-int readLabelNumber(const std::string& text, const Context& context, FirstTrailing& trailing) {
+int readLabelNumber(std::string_view text, const Context& context, FirstTrailing& trailing) {
   int value = 0;
   try {
     value = parseInt(text);
@@ -98,7 +99,7 @@ int readLabelNumber(const std::string& text, const Context& context, FirstTraili
     throw std::out_of_range(context() + ": " + e.what());
   }
   if (trailing.text.empty() && hasTextAfterNumber(text)) {
-    trailing.text = text;
+    trailing.text = std::string(text);
     trailing.place = context();
     trailing.value = value;
   }

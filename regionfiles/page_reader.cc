@@ -32,14 +32,15 @@ Contour readPointChildren(const XmlElement& outline, const RegionPlace& where,
     int xy[2];
     for (int k = 0; k < 2; ++k) {
       const char* name = k == 0 ? "x" : "y";
-      const std::optional<std::string> text = point.attribute(name);
+      std::string scratch;
+      const std::optional<std::string_view> text = point.attributeView(name, scratch);
       if (!text) throw std::runtime_error(pointContext() + "no \"" + name + "\"");
       const auto attributeContext = [&] { return pointContext() + "\"" + name + "\": "; };
       std::vector<int> values = readCoordinateValues(
           *text, attributeContext, [&] { return where.place(); }, decimal);
       if (values.size() != 1)
         throw std::runtime_error(attributeContext() + std::to_string(values.size()) +
-                                 " numbers in \"" + *text + "\"");
+                                 " numbers in \"" + std::string(*text) + "\"");
       xy[k] = values[0];
     }
     contour.emplace_back(xy[0], xy[1]);
@@ -48,9 +49,10 @@ Contour readPointChildren(const XmlElement& outline, const RegionPlace& where,
 }
 
 // The outline of one region element; where.context() prefixes every message. outlineElement
-// receives the element that carries it.
+// receives the element that carries it; values and scratch are room the reader reuses.
 Contour readOutline(const XmlElement& regionElement, const RegionPlace& where,
-                    FirstDecimal& decimal, XmlElement& outlineElement) {
+                    FirstDecimal& decimal, XmlElement& outlineElement, std::vector<int>& values,
+                    std::string& scratch) {
   XmlElement first = regionElement.firstChildElement();
   if (!first) throw std::runtime_error(where.context() + "no child element to carry \"points\"");
   // Processed files put AlternativeImage (and others) before Coords.
@@ -61,7 +63,7 @@ Contour readOutline(const XmlElement& regionElement, const RegionPlace& where,
       break;
     }
   outlineElement = outline;
-  const std::optional<std::string> points = outline.attribute("points");
+  const std::optional<std::string_view> points = outline.attributeView("points", scratch);
   if (!points) {
     Contour contour = readPointChildren(outline, where, decimal);
     if (!contour.empty()) return contour;
@@ -71,22 +73,48 @@ Contour readOutline(const XmlElement& regionElement, const RegionPlace& where,
     throw std::runtime_error(where.context() + "its " + std::string(outline.name()) +
                              " has no \"points\"");
   }
-  std::vector<int> values = readCoordinateValues(
+  readCoordinateValuesInto(
       *points, [&] { return where.context() + "\"points\": "; }, [&] { return where.place(); },
-      decimal);
+      decimal, values);
   if (values.size() % 2 != 0)
     throw std::runtime_error(where.context() + "\"points\": odd number of values (" +
-                             std::to_string(values.size()) + ") in \"" + *points + "\"");
-  return valuesToContour(std::move(values));
+                             std::to_string(values.size()) + ") in \"" + std::string(*points) +
+                             "\"");
+  Contour contour;
+  contour.reserve(values.size() / 2);
+  for (std::size_t k = 0; k + 1 < values.size(); k += 2) contour.emplace_back(values[k], values[k + 1]);
+  return contour;
+}
+
+// The attributes of a region element that its reader looks at, decoded, each empty when the
+// element has none (has* says whether it has it).
+struct RegionAttributes {
+  std::string id, type, custom, conf;
+  bool hasType = false, hasCustom = false, hasConf = false;
+};
+
+// Reads them in one pass over the element's attributes.
+void readRegionAttributes(const XmlElement& element, RegionAttributes& out) {
+  out = RegionAttributes();
+  const XmlDocument& doc = element.document();
+  std::string scratch;
+  for (pugi::xml_attribute a = element.node().first_attribute(); a; a = a.next_attribute()) {
+    const std::string_view name = a.name();
+    std::string* value = name == "id"       ? &out.id
+                         : name == "type"   ? (out.hasType = true, &out.type)
+                         : name == "custom" ? (out.hasCustom = true, &out.custom)
+                         : name == "conf"   ? (out.hasConf = true, &out.conf)
+                                            : nullptr;
+    if (value) value->assign(doc.decodeView(a.value(), scratch));
+  }
 }
 
 // The subtype of a region element: its "type" attribute, else the type that its "custom"
 // attribute gives as "structure {type:header;}" (as Transkribus writes it); empty if none.
-std::string subtypeOf(const XmlElement& region) {
-  if (std::optional<std::string> type = region.attribute("type")) return *type;
-  const std::optional<std::string> custom = region.attribute("custom");
-  if (!custom) return "";
-  const std::string& text = *custom;
+std::string subtypeOf(const RegionAttributes& attributes) {
+  if (attributes.hasType) return attributes.type;
+  if (!attributes.hasCustom) return "";
+  const std::string& text = attributes.custom;
   const std::size_t structure = text.find("structure");
   if (structure == std::string::npos) return "";
   const std::size_t open = text.find('{', structure);
@@ -120,7 +148,8 @@ class PageWalk {
       }
       Region region;
       region.element = std::string(target);
-      if (std::optional<std::string> id = child.attribute("id")) region.id = std::move(*id);
+      readRegionAttributes(child, attributes_);
+      region.id = std::move(attributes_.id);
       readRegion(child, std::move(region));
     }
   }
@@ -159,12 +188,13 @@ class PageWalk {
  private:
   // Reads the outline and the score of element into region, which holds its kind and id.
   // The score is the "conf" of the outline (PAGE puts it on Coords), else of the element.
+  // REQUIRES: attributes_ holds element's.
   void readRegion(const XmlElement& element, Region region) {
     const RegionPlace where{fileName_, region, static_cast<int>(page_.regions.size()) + 1};
     XmlElement outline;
-    region.contour = readOutline(element, where, decimal_, outline);
-    std::optional<std::string> conf = outline.attribute("conf");
-    if (!conf) conf = element.attribute("conf");
+    region.contour = readOutline(element, where, decimal_, outline, values_, scratch_);
+    std::optional<std::string_view> conf = outline.attributeView("conf", scratch_);
+    if (!conf && attributes_.hasConf) conf = attributes_.conf;
     if (conf)
       region.score = readScore(
           *conf, [&] { return "\"conf\" of " + where.place(); }, badScore_);
@@ -174,14 +204,15 @@ class PageWalk {
   void visitRegion(const XmlElement& element, std::string_view elementName,
                    std::string_view parentName, bool parentIsPage, bool underPage) {
     const std::string name(elementName);
-    const std::string subtype = subtypeOf(element);
+    readRegionAttributes(element, attributes_);
+    std::string subtype = subtypeOf(attributes_);
     const RegionClass regionClass = classOf(rules_, name, subtype);
     if (regionClass != RegionClass::kLeftOut && (parentIsPage || underPage)) {
       Region region;
       region.element = name;
       region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
-      if (std::optional<std::string> id = element.attribute("id")) region.id = std::move(*id);
-      region.subtype = subtype;
+      region.id = std::move(attributes_.id);
+      region.subtype = std::move(subtype);
       readRegion(element, std::move(region));
       return;
     }
@@ -198,6 +229,10 @@ class PageWalk {
   RegionFile page_;
   FirstDecimal decimal_;
   FirstBadScore badScore_;
+  // Room reused from region to region: a file holds many.
+  RegionAttributes attributes_;
+  std::vector<int> values_;
+  std::string scratch_;
 };
 
 // The root element of a parsed page file.

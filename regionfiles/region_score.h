@@ -27,9 +27,9 @@ struct FirstBadScore {
 // The score text gives, or kNoScore when it is no number, noted in bad as found at place()
 // ('"conf" of TextRegion 2 (id "r7")'), which is called only then.
 template <typename Place>
-double readScore(const std::string& text, const Place& place, FirstBadScore& bad) {
+double readScore(std::string_view text, const Place& place, FirstBadScore& bad) {
   if (const std::optional<double> score = parseScore(text)) return *score;
-  if (bad.place.empty()) bad.note(text, place());
+  if (bad.place.empty()) bad.note(std::string(text), place());
   return kNoScore;
 }
 

@@ -385,13 +385,27 @@ std::optional<std::string> XmlElement::attribute(const char* name) const {
   return doc_->decode(a.value());
 }
 
+std::optional<std::string_view> XmlElement::attributeView(const char* name,
+                                                          std::string& scratch) const {
+  const pugi::xml_attribute a = node_.attribute(name);
+  if (!a) return std::nullopt;
+  return doc_->decodeView(a.value(), scratch);
+}
+
 std::optional<std::string> XmlElement::text() const {
+  std::string scratch;
+  const std::optional<std::string_view> value = textView(scratch);
+  if (!value) return std::nullopt;
+  return std::string(*value);
+}
+
+std::optional<std::string_view> XmlElement::textView(std::string& scratch) const {
   for (pugi::xml_node first = node_.first_child(); first; first = first.next_sibling()) {
     const pugi::xml_node_type type = first.type();
-    if (type == pugi::node_cdata) return std::string(first.value());
+    if (type == pugi::node_cdata) return std::string_view(first.value());
     if (type != pugi::node_pcdata) return std::nullopt;
     // Blank text is passed over: isBlankText's answer, from the one condensing of it.
-    std::string value = doc_->condense(first.value());
+    const std::string_view value = doc_->condenseView(first.value(), scratch);
     if (!isBlank(value)) return value;
   }
   return std::nullopt;
@@ -403,16 +417,31 @@ std::string XmlDocument::decode(std::string_view raw, bool whole) const {
   return value;
 }
 
+std::string_view XmlDocument::decodeView(std::string_view raw, std::string& scratch) const {
+  if (raw.find('&') == std::string_view::npos) return raw;
+  decodeInto(raw, utf8_, scratch);
+  return scratch;
+}
+
 std::string XmlDocument::condense(std::string_view raw, bool whole) const {
-  // Most text (a number) has nothing to condense or decode.
-  bool plain = raw.find('&') == std::string_view::npos;
-  for (std::size_t i = 0; plain && i < raw.size(); ++i)
-    plain = !isSpace(static_cast<unsigned char>(raw[i])) &&
-            !(utf8_ && static_cast<unsigned char>(raw[i]) >= 0xC2);
-  if (plain) return std::string(raw);
   std::string value;
-  condenseInto(raw, utf8_, value, whole);
-  return value;
+  if (whole) {
+    condenseInto(raw, utf8_, value, whole);
+    return value;
+  }
+  return std::string(condenseView(raw, value));
+}
+
+std::string_view XmlDocument::condenseView(std::string_view raw, std::string& scratch) const {
+  // Most text (a number) has nothing to condense or decode.
+  bool plain = true;
+  for (std::size_t i = 0; plain && i < raw.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(raw[i]);
+    plain = c != '&' && !isSpace(c) && !(utf8_ && c >= 0xC2);
+  }
+  if (plain) return raw;
+  condenseInto(raw, utf8_, scratch);
+  return scratch;
 }
 
 bool XmlDocument::isBlankText(pugi::xml_node node) const {
@@ -538,11 +567,13 @@ std::string XmlDocument::check(int& deepest) {
       return;
     }
     deepest = std::max(deepest, depth);
+    if (!fault.empty()) return;
     const pugi::xml_attribute first = node.first_attribute();
-    if (fault.empty() &&
-        (node.name()[0] == ':' || (first && (references || first.next_attribute()))))
+    if (node.name()[0] == ':' || (first && (references || first.next_attribute()))) {
       fault = faultOf(node, references, scratch);
-    if (node != root && declarationsOnRootOnly_)
+      if (!fault.empty()) return;
+    }
+    if (declarationsOnRootOnly_ && node != root)
       for (pugi::xml_attribute a = first; a; a = a.next_attribute())
         if (const char* name = a.name(); name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0)
           declarationsOnRootOnly_ = false;
@@ -645,19 +676,24 @@ int XmlDocument::deepestNesting() const {
 
 template <class Visit>
 void XmlDocument::forEachNode(const Visit& visit) const {
-  // pugixml's own walk: in document order, as the nodes lie in memory, without recursion.
-  struct Walker : pugi::xml_tree_walker {
-    Walker(const Visit& visit, pugi::xml_node end) : visit_(visit), end_(end) {}
-    bool for_each(pugi::xml_node& node) override {
-      if (node == end_) return false;
-      visit_(node, depth() + 1);
-      return true;
+  // In document order, as the nodes lie in memory, without recursion. The document's end
+  // is a top-level node: the walk stops there, before what follows it.
+  int depth = 1;
+  for (pugi::xml_node node = doc_.first_child(); node && node != end_;) {
+    visit(node, depth);
+    if (const pugi::xml_node child = node.first_child()) {
+      node = child;
+      ++depth;
+      continue;
     }
-    const Visit& visit_;
-    pugi::xml_node end_;
-  } walker(visit, end_);
-  // The document's end is a top-level node: the walk stops there, before what follows it.
-  const_cast<pugi::xml_document&>(doc_).traverse(walker);  // traverse only reads
+    pugi::xml_node next = node.next_sibling();
+    while (!next && depth > 1) {
+      node = node.parent();
+      --depth;
+      next = node.next_sibling();
+    }
+    node = next;
+  }
 }
 
 void parseXmlFileText(const std::string& text, const std::string& path, XmlDocument& doc,

@@ -42,11 +42,17 @@ class XmlElement {
   XmlElement parentElement() const;
   // The decoded value of the attribute called name, or nullopt when the element has none.
   std::optional<std::string> attribute(const char* name) const;
+  // As attribute, without a copy: a view of the value as it stands when it holds no
+  // reference, else of scratch, which receives it decoded. Valid while both live.
+  std::optional<std::string_view> attributeView(const char* name, std::string& scratch) const;
   bool hasAttribute(const char* name) const { return static_cast<bool>(node_.attribute(name)); }
   // The element's text as the first version read it: the condensed value of its first child
   // when that is text (or CDATA, as it stands); nullopt when it has no child or the first is
   // an element, a comment or other markup.
   std::optional<std::string> text() const;
+  // As text, without a copy where nothing is condensed or decoded: a view of the document or
+  // of scratch. Valid while both live.
+  std::optional<std::string_view> textView(std::string& scratch) const;
   pugi::xml_node node() const { return node_; }
   const XmlDocument& document() const { return *doc_; }
 
@@ -79,8 +85,14 @@ class XmlDocument {
   // first NUL byte (a reference "&#0;" gives one), as the readers saw it, or whole, as it
   // printed it.
   std::string decode(std::string_view raw, bool whole = false) const;
+  // decode(raw) as a view: raw itself when it holds no reference, else scratch, which
+  // receives the decoded value.
+  std::string_view decodeView(std::string_view raw, std::string& scratch) const;
   // The condensed and decoded value of raw element text; blank text gives an empty string.
   std::string condense(std::string_view raw, bool whole = false) const;
+  // condense(raw) as a view: raw itself when nothing is condensed or decoded, else scratch,
+  // which receives the value.
+  std::string_view condenseView(std::string_view raw, std::string& scratch) const;
   // Whether node (text) is dropped as blank, as the first version dropped it.
   bool isBlankText(pugi::xml_node node) const;
   // The nodes of the document up to where it ends (the first text outside its elements).

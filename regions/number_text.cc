@@ -18,7 +18,7 @@ bool isClassicSpace(char c) {
 
 }  // namespace
 
-int parseInt(const std::string& text) {
+int parseInt(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && isClassicSpace(text[i])) ++i;
   bool negative = false;
@@ -27,27 +27,16 @@ int parseInt(const std::string& text) {
     ++i;
   }
   if (i >= text.size() || text[i] < '0' || text[i] > '9')
-    throw std::invalid_argument("no number in \"" + text + "\"");
+    throw std::invalid_argument("no number in \"" + std::string(text) + "\"");
 
   const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<int>::min())
                                       : std::numeric_limits<int>::max();
   std::size_t end = i;
   while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
   const std::optional<std::int64_t> magnitude =
-      digitsValue(std::string_view(text).substr(i, end - i), limit);
-  if (!magnitude) throw std::out_of_range("number out of range in \"" + text + "\"");
+      digitsValue(text.substr(i, end - i), limit);
+  if (!magnitude) throw std::out_of_range("number out of range in \"" + std::string(text) + "\"");
   return static_cast<int>(negative ? -*magnitude : *magnitude);
-}
-
-std::optional<std::int64_t> digitsValue(std::string_view digits, std::int64_t limit) {
-  // The magnitude stays at most limit * 10 + 9 before the check stops it, so a run of any
-  // length cannot overflow the accumulator.
-  std::int64_t value = 0;
-  for (char c : digits) {
-    value = value * 10 + (c - '0');
-    if (value > limit) return std::nullopt;
-  }
-  return value;
 }
 
 std::optional<int> parseDigits(std::string_view text) {
