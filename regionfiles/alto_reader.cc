@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace segscore {
@@ -132,13 +133,32 @@ class AltoWalk {
     Region region;
     region.element = name;
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
-    if (std::optional<std::string> id = element.attribute("ID")) region.id = std::move(*id);
+    readBlockAttributes(element);
+    if (attributes_[kId]) region.id = std::string(*attributes_[kId]);
     const RegionPlace where{fileName_, region, static_cast<int>(page_.regions.size()) + 1, "ID"};
     region.contour = outline(element, where);
-    if (const std::optional<std::string> wc = element.attribute("WC"))
+    if (const std::optional<std::string_view> wc = attributes_[kWc])
       region.score = readScore(
           *wc, [&] { return "\"WC\" of " + where.place(); }, badScore_);
     page_.regions.push_back(std::move(region));
+  }
+
+  // The attributes of a block that its reader looks at, in the order of kBlockAttributes.
+  static constexpr const char* kBlockAttributes[] = {"HPOS", "VPOS", "WIDTH", "HEIGHT", "ID", "WC"};
+  static constexpr int kId = 4, kWc = 5, kBlockAttributeCount = 6;
+
+  // Reads them into attributes_ in one pass over the element's attributes, decoded.
+  void readBlockAttributes(const XmlElement& element) {
+    const XmlDocument& doc = element.document();
+    for (int k = 0; k < kBlockAttributeCount; ++k) attributes_[k].reset();
+    for (pugi::xml_attribute a = element.node().first_attribute(); a; a = a.next_attribute()) {
+      const char* name = a.name();
+      for (int k = 0; k < kBlockAttributeCount; ++k)
+        if (std::strcmp(name, kBlockAttributes[k]) == 0) {
+          attributes_[k] = doc.decodeView(a.value(), decoded_[k]);
+          break;
+        }
+    }
   }
 
   Contour outline(const XmlElement& block, const RegionPlace& where) {
@@ -153,7 +173,7 @@ class AltoWalk {
     const char* names[4] = {"HPOS", "VPOS", "WIDTH", "HEIGHT"};
     Decimal values[4];
     for (int k = 0; k < 4; ++k) {
-      const std::optional<std::string> text = block.attribute(names[k]);
+      const std::optional<std::string_view> text = attributes_[k];
       if (!text && shape)
         throw std::runtime_error(context() +
                                  "its Shape has no Polygon with \"POINTS\", and it has no \"" +
@@ -213,6 +233,9 @@ class AltoWalk {
   RegionFile page_;
   FirstDecimal decimal_;
   FirstBadScore badScore_;
+  // The block's attributes (readBlockAttributes), views of the file or of decoded_.
+  std::optional<std::string_view> attributes_[kBlockAttributeCount];
+  std::string decoded_[kBlockAttributeCount];
 };
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 
 // The element's hOCR class (hocr_title.h); empty when it has none.
 std::string hocrClass(const XmlElement& element) {
-  const std::optional<std::string> classes = element.attribute("class");
+  std::string scratch;
+  const std::optional<std::string_view> classes = element.attributeView("class", scratch);
   return classes ? hocrClassIn(*classes) : "";
 }
 
@@ -75,7 +76,8 @@ class HocrWalk {
   void visitLevel(const XmlElement& element, RegionLevel level) {
     for (XmlElement child = element.firstChildElement(); child;
          child = child.nextSiblingElement()) {
-      const std::optional<std::string> classes = child.attribute("class");
+      std::string scratch;
+      const std::optional<std::string_view> classes = child.attributeView("class", scratch);
       const std::string kind = !classes                       ? ""
                                : level == RegionLevel::kWords ? hocrClassIn(*classes, "ocrx_")
                                                               : hocrClassIn(*classes);
@@ -109,23 +111,26 @@ class HocrWalk {
     Region region;
     region.element = kind;
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
-    if (std::optional<std::string> id = element.attribute("id")) region.id = std::move(*id);
+    if (std::optional<std::string_view> id = element.attributeView("id", scratch_))
+      region.id = std::string(*id);
     const RegionPlace where{fileName_, region, static_cast<int>(page_.regions.size()) + 1};
-    const std::optional<std::string> title = element.attribute("title");
-    std::string value;
+    const std::optional<std::string_view> title = element.attributeView("title", scratch_);
+    std::string& value = value_;
     const bool poly = title && titleProperty(*title, "poly", value);
     if (!poly && !(title && titleProperty(*title, "bbox", value)))
       throw std::runtime_error(where.context() + "no \"bbox\" in \"title\"");
     const auto propertyContext = [&] {
       return where.context() + "\"" + (poly ? "poly" : "bbox") + "\": ";
     };
-    const std::vector<int> v = readCoordinateValues(
-        value, propertyContext, [&] { return where.place(); }, decimal_);
+    std::vector<int>& v = values_;
+    readCoordinateValuesInto(
+        value, propertyContext, [&] { return where.place(); }, decimal_, v);
     if (poly) {
       if (v.size() % 2 != 0)
         throw std::runtime_error(propertyContext() + "odd number of values (" +
                                  std::to_string(v.size()) + ") in \"" + value + "\"");
-      region.contour = valuesToContour(v);
+      region.contour.reserve(v.size() / 2);
+      for (std::size_t k = 0; k + 1 < v.size(); k += 2) region.contour.emplace_back(v[k], v[k + 1]);
     } else {
       if (v.size() != 4)
         throw std::runtime_error(propertyContext() + "not 4 numbers in \"" + value + "\"");
@@ -141,6 +146,9 @@ class HocrWalk {
   const ClassRules& rules_;
   std::pair<std::string, RegionClass> stepIn_{"", RegionClass::kLeftOut};
   RegionFile page_;
+  // Room reused from region to region: a file holds many.
+  std::string scratch_, value_;
+  std::vector<int> values_;
   FirstDecimal decimal_;
   FirstBadScore badScore_;
 };

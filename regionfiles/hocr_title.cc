@@ -12,7 +12,7 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 }  // namespace
 
-std::string hocrClassIn(const std::string& classes, const std::string& prefix) {
+std::string hocrClassIn(std::string_view classes, std::string_view prefix) {
   std::size_t start = 0;
   while (start < classes.size()) {
     while (start < classes.size() && isSpace(classes[start])) ++start;
@@ -22,7 +22,7 @@ std::string hocrClassIn(const std::string& classes, const std::string& prefix) {
     for (std::size_t k = 0; starts && k < prefix.size(); ++k)
       starts = lower(classes[start + k]) == prefix[k];
     if (starts) {
-      std::string word = classes.substr(start, end - start);
+      std::string word(classes.substr(start, end - start));
       for (char& c : word) c = lower(c);
       return word;
     }
@@ -31,11 +31,11 @@ std::string hocrClassIn(const std::string& classes, const std::string& prefix) {
   return "";
 }
 
-bool titleProperty(const std::string& title, const std::string& name, std::string& value) {
+bool titleProperty(std::string_view title, std::string_view name, std::string& value) {
   std::size_t start = 0;
   while (start < title.size()) {
     std::size_t end = title.find(';', start);
-    if (end == std::string::npos) end = title.size();
+    if (end == std::string_view::npos) end = title.size();
     std::size_t first = start;
     while (first < end && isSpace(title[first])) ++first;
     if (first < end && title.compare(first, name.size(), name) == 0 &&

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace segscore {
 
@@ -10,11 +11,11 @@ namespace segscore {
 // white space) that starts with "ocr_" in any case, in lower case ("OCR_CArea" reads as
 // "ocr_carea", as HTML class names are read without regard to case); empty when it has none.
 // With prefix "ocrx_" (in lower case), the first word that starts with that: "ocrx_word".
-std::string hocrClassIn(const std::string& classes, const std::string& prefix = "ocr_");
+std::string hocrClassIn(std::string_view classes, std::string_view prefix = "ocr_");
 
 // The value of the property named name in a "title" text, whose properties are separated by
 // ';' and whose name is followed by any white space: trimmed, each run of white space inside
 // it made one blank ("bbox\t1  2 3 4" gives "1 2 3 4"). False when title has no such property.
-bool titleProperty(const std::string& title, const std::string& name, std::string& value);
+bool titleProperty(std::string_view title, std::string_view name, std::string& value);
 
 }  // namespace segscore
