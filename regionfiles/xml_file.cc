@@ -15,10 +15,11 @@ namespace segscore {
 namespace {
 
 // What the first version did to a file's bytes before parsing: it stopped at the first NUL
-// byte and turned CR LF and a lone CR into LF.
-std::string normaliseLineEnds(const std::string& text) {
+// byte and turned CR LF and a lone CR into LF. changed: whether a line end was changed.
+std::string normaliseLineEnds(const std::string& text, bool& changed) {
   const std::size_t end = std::min(text.size(), std::strlen(text.c_str()));
-  if (text.find('\r') == std::string::npos) return text.substr(0, end);
+  changed = std::memchr(text.data(), '\r', end) != nullptr;
+  if (!changed) return text.substr(0, end);
   std::string out;
   out.reserve(end);
   for (std::size_t i = 0; i < end; ++i) {
@@ -252,7 +253,7 @@ bool isBlank(std::string_view text) {
 }
 
 // "row R, column C: " for the byte at offset of text.
-std::string placeOf(const std::string& text, std::size_t offset) {
+std::string placeOf(std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
   std::size_t row = 1, lineStart = 0;
   for (std::size_t i = 0; i < offset; ++i)
@@ -461,8 +462,14 @@ bool XmlDocument::endsBefore(pugi::xml_node topLevelNode) const {
 
 std::string_view XmlDocument::source(pugi::xml_node node) const {
   const std::ptrdiff_t offset = node.offset_debug();
-  if (offset < 0 || static_cast<std::size_t>(offset) > text_.size()) return {};
-  return std::string_view(text_).substr(static_cast<std::size_t>(offset));
+  if (offset < 0) return {};
+  const auto at = static_cast<std::size_t>(offset);
+  if (!written_.empty()) return at > written_.size() ? std::string_view() : written_.substr(at);
+  // After parse(), only the markup kept as written is at hand.
+  for (const KeptMarkup& kept : markup_)
+    if (at >= kept.begin && at <= kept.begin + kept.text.size())
+      return std::string_view(kept.text).substr(at - kept.begin);
+  return {};
 }
 
 XmlElement XmlDocument::root() const {
@@ -476,7 +483,24 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
   if (const std::string other = recogniseOtherText(input); !other.empty())
     throw std::runtime_error(other.rfind("UTF-", 0) == 0 ? other
                                                          : other + ", not XML: give " + expected);
-  text_ = normaliseLineEnds(input);
+  doc_.reset();
+  markup_.clear();
+  bool lineEndsChanged = false;
+  text_ = normaliseLineEnds(input, lineEndsChanged);
+  // pugixml parses text_ in place, ending names and values with NUL bytes: the messages and
+  // the markup read as written read the text as it was, which is input itself unless line
+  // ends were changed (then a copy).
+  std::string copy;
+  if (lineEndsChanged) {
+    copy = text_;
+    written_ = copy;
+  } else {
+    written_ = std::string_view(input).substr(0, text_.size());
+  }
+  struct Forget {
+    std::string_view& written;
+    ~Forget() { written = {}; }
+  } forget{written_};
   byteOrderMark_ = startsWith(text_, "\xEF\xBB\xBF", 3);
   // As UTF-8 (skipping the non-characters U+FFFE and U+FFFF too) only after a byte-order mark.
   const std::size_t first = skipLeadingSpace(text_, byteOrderMark_);
@@ -489,12 +513,13 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
     throw std::runtime_error(
         "a DOCTYPE with an internal subset (entity declarations), which is not read");
 
-  doc_.reset();
   end_ = pugi::xml_node();
+  // A text without an '&' holds no reference, broken or not: no value need be looked at.
+  const bool references = std::memchr(text_.data(), '&', text_.size()) != nullptr;
   const unsigned options = pugi::parse_cdata | pugi::parse_comments | pugi::parse_declaration |
                            pugi::parse_pi | pugi::parse_doctype | pugi::parse_fragment;
   const pugi::xml_parse_result result =
-      doc_.load_buffer(text_.data(), text_.size(), options, pugi::encoding_utf8);
+      doc_.load_buffer_inplace(text_.data(), text_.size(), options, pugi::encoding_utf8);
   // The top level as the first version read it, node by node: a declaration (the first one)
   // settles whether the text is UTF-8, which then skips the non-characters U+FFFE and U+FFFF
   // as blanks too; the document ends at the first other text; numeric references in the root
@@ -521,9 +546,10 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
   }
   if (!rootSeen) utf8_ = utf8;
   // pugixml passes over a '<' that starts nothing at the text's end after top-level text.
-  if (const std::size_t last = text_.find_last_not_of(" \t\n\r\v\f");
-      result && last != std::string::npos && text_[last] == '<')
-    throw std::runtime_error(placeOf(text_, last) + describeStatus(pugi::status_unrecognized_tag));
+  if (const std::size_t last = written_.find_last_not_of(" \t\n\r\v\f");
+      result && last != std::string::npos && written_[last] == '<')
+    throw std::runtime_error(placeOf(written_, last) +
+                             describeStatus(pugi::status_unrecognized_tag));
   const std::string tooDeep =
       "elements nested deeper than " + std::to_string(kMaxXmlNesting) + " levels";
   if (!result) {
@@ -533,18 +559,18 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
     auto offset = static_cast<std::size_t>(result.offset);
     const std::string what = describeStatus(result.status);
     // An end tag is placed at its "</"; an element left open at the text's end.
-    const bool endTag = offset >= 2 && text_.compare(offset - 2, 2, "</") == 0;
+    const bool endTag = offset >= 2 && written_.compare(offset - 2, 2, "</") == 0;
     if (endTag) offset -= 2;
-    const bool atEnd = offset + 1 >= text_.size() ||
+    const bool atEnd = offset + 1 >= written_.size() ||
                        (result.status == pugi::status_end_element_mismatch && !endTag);
     if (atEnd)
       throw std::runtime_error(
           "at the end of the file (it ends too soon): " +
           (result.status == pugi::status_end_element_mismatch ? "an element is not closed" : what));
-    throw std::runtime_error(placeOf(text_, offset) + what);
+    throw std::runtime_error(placeOf(written_, offset) + what);
   }
   int deepest = 0;
-  const std::string fault = check(deepest);
+  const std::string fault = check(deepest, references);
   if (deepest > kMaxXmlNesting) throw std::runtime_error(tooDeep);
   if (!fault.empty()) throw std::runtime_error(fault);
 }
@@ -553,17 +579,17 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
 // refused is still refused: two attributes of one name, a broken numeric character
 // reference, an element name that starts with ':'. One walk over the nodes, which also
 // measures the nesting and notes whether any element but the root declares a namespace.
-std::string XmlDocument::check(int& deepest) {
+std::string XmlDocument::check(int& deepest, bool references) {
   std::string scratch, fault;
   const pugi::xml_node root = this->root().node();
-  // A text without an '&' holds no reference, broken or not: no value need be looked at.
-  const bool references = std::memchr(text_.data(), '&', text_.size()) != nullptr;
   declarationsOnRootOnly_ = true;
   forEachNode([&](pugi::xml_node node, int depth) {
     const pugi::xml_node_type type = node.type();
     if (type != pugi::node_element) {
       if (fault.empty() && (type != pugi::node_pcdata || references))
         fault = faultOf(node, references, scratch);
+      if (type == pugi::node_pi || type == pugi::node_declaration || type == pugi::node_doctype)
+        keepMarkup(node);
       return;
     }
     deepest = std::max(deepest, depth);
@@ -609,10 +635,26 @@ pugi::xml_attribute XmlDocument::namespaceBinding(pugi::xml_node element,
   return {};
 }
 
+void XmlDocument::keepMarkup(pugi::xml_node node) {
+  const std::ptrdiff_t offset = node.offset_debug();
+  if (offset < 0) return;
+  // From its '<' to its end: "?>" for a declaration or processing instruction, the first '>'
+  // for a DOCTYPE (parse() refused one that holds a '>' before its end).
+  std::size_t begin = static_cast<std::size_t>(offset);
+  while (begin > 0 && written_[begin - 1] != '<') --begin;
+  if (begin > 0) --begin;
+  const bool instruction = node.type() != pugi::node_doctype;
+  std::size_t end = instruction ? written_.find("?>", static_cast<std::size_t>(offset))
+                                : written_.find('>', static_cast<std::size_t>(offset));
+  end = end == std::string_view::npos ? written_.size() : end + (instruction ? 2 : 1);
+  markup_.push_back({begin, std::string(written_.substr(begin, end - begin))});
+}
+
 std::string XmlDocument::faultOf(pugi::xml_node node, bool references, std::string& scratch) const {
   const auto where = [&](std::size_t within = 0) {
     const std::ptrdiff_t offset = node.offset_debug();
-    return offset < 0 ? std::string() : placeOf(text_, static_cast<std::size_t>(offset) + within);
+    return offset < 0 ? std::string()
+                      : placeOf(written_, static_cast<std::size_t>(offset) + within);
   };
   const pugi::xml_node_type type = node.type();
   if (type == pugi::node_pcdata) {

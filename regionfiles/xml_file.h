@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace segscore {
 
@@ -126,7 +127,10 @@ class XmlDocument {
  private:
   // The first fault of a parsed document that the first version refused (empty if none), and
   // its deepest element nesting.
-  std::string check(int& deepest);
+  std::string check(int& deepest, bool references);
+  // Keeps a copy of the markup of node (a declaration, processing instruction or DOCTYPE) as
+  // written, for source() once parse() is done.
+  void keepMarkup(pugi::xml_node node);
   // The fault of one node that the first version refused, or empty; references: whether
   // the text holds an '&' (else no attribute value is looked at).
   std::string faultOf(pugi::xml_node node, bool references, std::string& scratch) const;
@@ -138,12 +142,18 @@ class XmlDocument {
   void forEachNode(const Visit& visit) const;
 
   pugi::xml_document doc_;
-  std::string text_;
+  std::string text_;           // the text that doc_ was parsed from, in place
+  std::string_view written_;   // the text as written, while parse() runs
+  struct KeptMarkup {
+    std::size_t begin;  // where text starts in the text
+    std::string text;
+  };
+  std::vector<KeptMarkup> markup_;  // keepMarkup's, in document order
   pugi::xml_node end_;  // the first top-level text, where the document ends; null if none
   bool byteOrderMark_ = false;
   bool utf8_ = false;  // numeric character references become UTF-8 (else one byte each)
   bool declarationsOnRootOnly_ = false;         // no element but the root has an xmlns attribute
-  std::ptrdiff_t rootBegin_ = 0, rootEnd_ = 0;  // where the root's elements lie in text_
+  std::ptrdiff_t rootBegin_ = 0, rootEnd_ = 0;  // where the root's elements lie in the text
   mutable NamespaceMemo memo_;
 };
 

@@ -77,6 +77,10 @@ TEST(ParseXmlText, NamesTheFaultAndItsPlace) {
        "row 2, column 2: attribute \"x\": a broken numeric character reference (\"&#...;\")"},
       {"<a>\n\n  &#x;&#xq;</a>",
        "row 3, column 7: a broken numeric character reference (\"&#...;\")"},
+      // Places counted in the text as written, where a line break ends a name.
+      {"<a\nx='1'>\n<b></c></a>",
+       "row 3, column 4: an end tag that does not match the open element"},
+      {"<a\ny='1'>\n<b\nx='1' x='2'/></a>", "row 3, column 2: element b has two attributes \"x\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
