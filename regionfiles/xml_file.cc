@@ -359,7 +359,7 @@ bool XmlDocument::readDeclaration(pugi::xml_node node, Declaration& declaration)
 }
 
 XmlElement XmlElement::firstChildElement() const {
-  for (pugi::xml_node child = node_.first_child(); child; child = child.next_sibling())
+  for (pugi::xml_node child = node_.first_child(); nodePointer(child); child = child.next_sibling())
     if (child.type() == pugi::node_element) return {child, doc_};
   return {};
 }
@@ -367,8 +367,9 @@ XmlElement XmlElement::firstChildElement() const {
 XmlElement XmlElement::nextSiblingElement() const {
   // Siblings are met in order, so the document's end (a top-level text) is met before
   // anything after it.
-  for (pugi::xml_node next = node_.next_sibling(); next; next = next.next_sibling()) {
-    if (next == doc_->end_) return {};
+  const void* end = nodePointer(doc_->end_);
+  for (pugi::xml_node next = node_.next_sibling(); nodePointer(next); next = next.next_sibling()) {
+    if (nodePointer(next) == end) return {};
     if (next.type() == pugi::node_element) return {next, doc_};
   }
   return {};
@@ -599,7 +600,7 @@ std::string XmlDocument::check(int& deepest, bool references) {
       fault = faultOf(node, references, scratch);
       if (!fault.empty()) return;
     }
-    if (declarationsOnRootOnly_ && node != root)
+    if (declarationsOnRootOnly_ && nodePointer(node) != nodePointer(root))
       for (pugi::xml_attribute a = first; a; a = a.next_attribute())
         if (const char* name = a.name(); name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0)
           declarationsOnRootOnly_ = false;
@@ -721,15 +722,16 @@ void XmlDocument::forEachNode(const Visit& visit) const {
   // In document order, as the nodes lie in memory, without recursion. The document's end
   // is a top-level node: the walk stops there, before what follows it.
   int depth = 1;
-  for (pugi::xml_node node = doc_.first_child(); node && node != end_;) {
+  const void* end = nodePointer(end_);
+  for (pugi::xml_node node = doc_.first_child(); nodePointer(node) && nodePointer(node) != end;) {
     visit(node, depth);
-    if (const pugi::xml_node child = node.first_child()) {
+    if (const pugi::xml_node child = node.first_child(); nodePointer(child)) {
       node = child;
       ++depth;
       continue;
     }
     pugi::xml_node next = node.next_sibling();
-    while (!next && depth > 1) {
+    while (!nodePointer(next) && depth > 1) {
       node = node.parent();
       --depth;
       next = node.next_sibling();

@@ -28,13 +28,22 @@ inline constexpr const char* kRegionFileKinds =
 
 class XmlDocument;
 
+// The node's handle as a pointer, read without a call into pugixml, whose tests and
+// comparisons of nodes are not inline: the walks make them at every step. Null for none.
+class NodeHandle : public pugi::xml_node {
+ public:
+  explicit NodeHandle(const pugi::xml_node& node) : pugi::xml_node(node) {}
+  const void* pointer() const { return _root; }
+};
+inline const void* nodePointer(const pugi::xml_node& node) { return NodeHandle(node).pointer(); }
+
 // One element of a parsed document (or none: a null element tests false).
 class XmlElement {
  public:
   XmlElement() = default;
   XmlElement(pugi::xml_node node, const XmlDocument* doc) : node_(node), doc_(doc) {}
 
-  explicit operator bool() const { return static_cast<bool>(node_); }
+  explicit operator bool() const { return nodePointer(node_) != nullptr; }
   // The name as it stands in the file, prefix included ("pc:TextRegion").
   std::string_view name() const { return node_.name(); }
   XmlElement firstChildElement() const;

@@ -67,8 +67,12 @@ std::string namespaceOf(const XmlElement& element) {
 }
 
 std::string_view vocabularyName(const XmlElement& element, bool (*inVocabulary)(std::string_view)) {
-  const std::string_view name = element.name();
-  const std::size_t colon = name.find(':');
+  // The length and the first ':' in one pass: a reader asks this of nearly every element.
+  const char* raw = element.node().name();
+  std::size_t length = 0, colon = std::string_view::npos;
+  for (; raw[length] != '\0'; ++length)
+    if (raw[length] == ':' && colon == std::string_view::npos) colon = length;
+  const std::string_view name(raw, length);
   if (colon == std::string_view::npos) return name;
   if (boundIn(element, name.substr(0, colon), inVocabulary)) return name.substr(colon + 1);
   return name;
