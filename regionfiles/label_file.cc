@@ -5,7 +5,6 @@
 #include "regionfiles/xml_file.h"
 #include "regions/number_text.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -267,10 +266,12 @@ LabelFileRegions readLabelFileDocument(const XmlDocument& doc, const std::string
 
 bool hasTextAfterNumber(std::string_view text) {
   // parseInt's rules: blanks, a sign, digits; anything after them is left unread.
+  // Blanks as the classic locale has them, as parseInt skips them.
+  const auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   std::size_t end = 0;
-  while (end < text.size() && std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+  while (end < text.size() && isBlank(text[end])) ++end;
   if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
-  while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
   return end < text.size();
 }
 

@@ -14,12 +14,42 @@ namespace segscore {
 
 namespace {
 
+// What the one pass of normaliseLineEnds over a file's bytes finds.
+struct TextFacts {
+  bool lineEndsChanged = false;                 // a CR before the first NUL byte
+  bool references = false;                      // an '&' before the first NUL byte
+  std::size_t firstBang = std::string::npos;  // the first '!', past a NUL byte too
+};
+
 // What the first version did to a file's bytes before parsing: it stopped at the first NUL
-// byte and turned CR LF and a lone CR into LF. changed: whether a line end was changed.
-std::string normaliseLineEnds(const std::string& text, bool& changed) {
-  const std::size_t end = std::min(text.size(), std::strlen(text.c_str()));
-  changed = std::memchr(text.data(), '\r', end) != nullptr;
-  if (!changed) return text.substr(0, end);
+// byte and turned CR LF and a lone CR into LF. The bytes are looked at and copied in one
+// pass of blocks that stay in the cache, as a large file would be read again for each look.
+std::string normaliseLineEnds(const std::string& text, TextFacts& facts) {
+  constexpr std::size_t kBlock = 8192;
+  const std::size_t size = text.size();
+  std::size_t end = size;
+  std::string copy;
+  copy.reserve(size);
+  for (std::size_t at = 0; at < size; at += kBlock) {
+    const char* block = text.data() + at;
+    const std::size_t length = std::min(kBlock, size - at);
+    if (facts.firstBang == std::string::npos)
+      if (const void* bang = std::memchr(block, '!', length))
+        facts.firstBang = at + static_cast<std::size_t>(static_cast<const char*>(bang) - block);
+    if (end < size) {
+      if (facts.firstBang != std::string::npos) break;
+      continue;
+    }
+    std::size_t kept = length;
+    if (const void* nul = std::memchr(block, '\0', length)) {
+      kept = static_cast<std::size_t>(static_cast<const char*>(nul) - block);
+      end = at + kept;
+    }
+    facts.references = facts.references || std::memchr(block, '&', kept) != nullptr;
+    facts.lineEndsChanged = facts.lineEndsChanged || std::memchr(block, '\r', kept) != nullptr;
+    copy.append(block, kept);
+  }
+  if (!facts.lineEndsChanged) return copy;
   std::string out;
   out.reserve(end);
   for (std::size_t i = 0; i < end; ++i) {
@@ -79,10 +109,12 @@ std::string recogniseOtherText(const std::string& text) {
 // The first version skipped a DOCTYPE up to its first '>', which ends inside an internal
 // subset and leaves the rest to be misread; entity declarations are not for a page file
 // anyway.
-bool hasInternalSubset(const std::string& text) {
-  // The first "<!DOCTYPE", found by its '!', which is rare in a page file where '<' is not.
+bool hasInternalSubset(const std::string& text, std::size_t firstBang) {
+  // The first "<!DOCTYPE", found by its '!', which is rare in a page file where '<' is not;
+  // the search starts at the first (firstBang), npos when there is none.
+  if (firstBang == std::string::npos) return false;
   std::size_t doctype = std::string::npos;
-  for (std::size_t bang = 1; bang < text.size(); ++bang) {
+  for (std::size_t bang = std::max<std::size_t>(firstBang, 1); bang < text.size(); ++bang) {
     const void* found = std::memchr(text.data() + bang, '!', text.size() - bang);
     if (!found) return false;
     bang = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
@@ -486,13 +518,13 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
                                                          : other + ", not XML: give " + expected);
   doc_.reset();
   markup_.clear();
-  bool lineEndsChanged = false;
-  text_ = normaliseLineEnds(input, lineEndsChanged);
+  TextFacts facts;
+  text_ = normaliseLineEnds(input, facts);
   // pugixml parses text_ in place, ending names and values with NUL bytes: the messages and
   // the markup read as written read the text as it was, which is input itself unless line
   // ends were changed (then a copy).
   std::string copy;
-  if (lineEndsChanged) {
+  if (facts.lineEndsChanged) {
     copy = text_;
     written_ = copy;
   } else {
@@ -510,13 +542,13 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
                              ", not XML: give " + expected);
   if (text_[first] != '<') throw std::runtime_error("not XML: give " + expected);
   // In the whole input, past a NUL byte too, as the first version looked.
-  if (hasInternalSubset(input))
+  if (hasInternalSubset(input, facts.firstBang))
     throw std::runtime_error(
         "a DOCTYPE with an internal subset (entity declarations), which is not read");
 
   end_ = pugi::xml_node();
   // A text without an '&' holds no reference, broken or not: no value need be looked at.
-  const bool references = std::memchr(text_.data(), '&', text_.size()) != nullptr;
+  const bool references = facts.references;
   const unsigned options = pugi::parse_cdata | pugi::parse_comments | pugi::parse_declaration |
                            pugi::parse_pi | pugi::parse_doctype | pugi::parse_fragment;
   const pugi::xml_parse_result result =

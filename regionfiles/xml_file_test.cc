@@ -138,6 +138,11 @@ TEST(ParseXmlText, SaysWhatATextThatIsNotXmlIsAndWhatToGive) {
       {"[1, 2]", "JSON" + give},
       {"<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n<r>&e;</r>",
        "a DOCTYPE with an internal subset (entity declarations), which is not read"},
+      // Looked for past a NUL byte too, near it and far beyond it.
+      {"<r/>\0<!DOCTYPE r [<!ENTITY e \"x\">]>"s,
+       "a DOCTYPE with an internal subset (entity declarations), which is not read"},
+      {"<r/>\0"s + std::string(20000, ' ') + "<!DOCTYPE r [<!ENTITY e \"x\">]>",
+       "a DOCTYPE with an internal subset (entity declarations), which is not read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
