@@ -29,7 +29,7 @@ std::string normaliseLineEnds(const std::string& text, TextFacts& facts) {
   const std::size_t size = text.size();
   std::size_t end = size;
   std::string copy;
-  copy.reserve(size);
+  copy.reserve(size + 1);  // and the NUL byte that parse() puts after it
   for (std::size_t at = 0; at < size; at += kBlock) {
     const char* block = text.data() + at;
     const std::size_t length = std::min(kBlock, size - at);
@@ -51,7 +51,7 @@ std::string normaliseLineEnds(const std::string& text, TextFacts& facts) {
   }
   if (!facts.lineEndsChanged) return copy;
   std::string out;
-  out.reserve(end);
+  out.reserve(end + 1);
   for (std::size_t i = 0; i < end; ++i) {
     if (text[i] == '\r') {
       out += '\n';
@@ -547,12 +547,16 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
         "a DOCTYPE with an internal subset (entity declarations), which is not read");
 
   end_ = pugi::xml_node();
+  // pugixml reads a text that it copies with a NUL byte after it, and one parsed in place
+  // without (which ends some texts otherwise, "<a/>x<" or "<~"): the NUL is put there.
+  text_.push_back('\0');
   // A text without an '&' holds no reference, broken or not: no value need be looked at.
   const bool references = facts.references;
   const unsigned options = pugi::parse_cdata | pugi::parse_comments | pugi::parse_declaration |
                            pugi::parse_pi | pugi::parse_doctype | pugi::parse_fragment;
   const pugi::xml_parse_result result =
       doc_.load_buffer_inplace(text_.data(), text_.size(), options, pugi::encoding_utf8);
+  text_.pop_back();
   // The top level as the first version read it, node by node: a declaration (the first one)
   // settles whether the text is UTF-8, which then skips the non-characters U+FFFE and U+FFFF
   // as blanks too; the document ends at the first other text; numeric references in the root

@@ -97,6 +97,11 @@ TEST(ParseXmlText, NamesTheFaultAndItsPlace) {
       {"<a><:b/></a>", "row 1, column 5: an element name that starts with ':'"},
       {"<a><!ELEMENT a></a>",
        "row 1, column 6: markup that is no element, comment, CDATA section or declaration"},
+      // Markup cut off by the text's end.
+      {"\v<~",
+       "at the end of the file (it ends too soon): markup that is no element, comment, CDATA "
+       "section or declaration"},
+      {"<a/>x<", "row 1, column 6: markup that is no element, comment, CDATA section or declaration"},
   };
   for (const auto& c : passedOver) {
     SCOPED_TRACE(c.text);
