@@ -36,12 +36,30 @@ Reading readingOf(const Read& read) {
 // A coordinate text of random pieces: numbers at the edge of the range, fractions that round
 // either way, and every kind of separator, doubled or missing.
 std::string randomCoordinateText(std::mt19937& random) {
-  static const char* const kPieces[] = {
-      "0",          "7",         "10",         "007",         "2147483647", "2147483648",
-      "2147483646", "99999999999999999999",    "1.5",         "1.4999999",  "2.5000001",
-      "0.000001",   "3.",        ".5",         "2147483647.5", "2147483646.5", "2147483647.4",
-      ",",          " ",         ".",          "-",           "x",          ",,",
-      "  "};
+  static const char* const kPieces[] = {"0",
+                                        "7",
+                                        "10",
+                                        "007",
+                                        "2147483647",
+                                        "2147483648",
+                                        "2147483646",
+                                        "99999999999999999999",
+                                        "1.5",
+                                        "1.4999999",
+                                        "2.5000001",
+                                        "0.000001",
+                                        "3.",
+                                        ".5",
+                                        "2147483647.5",
+                                        "2147483646.5",
+                                        "2147483647.4",
+                                        ",",
+                                        " ",
+                                        ".",
+                                        "-",
+                                        "x",
+                                        ",,",
+                                        "  "};
   const int pieces = std::uniform_int_distribution<int>(0, 8)(random);
   std::string text;
   for (int k = 0; k < pieces; ++k) {

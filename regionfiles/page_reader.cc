@@ -82,7 +82,8 @@ Contour readOutline(const XmlElement& regionElement, const RegionPlace& where,
                              "\"");
   Contour contour;
   contour.reserve(values.size() / 2);
-  for (std::size_t k = 0; k + 1 < values.size(); k += 2) contour.emplace_back(values[k], values[k + 1]);
+  for (std::size_t k = 0; k + 1 < values.size(); k += 2)
+    contour.emplace_back(values[k], values[k + 1]);
   return contour;
 }
 

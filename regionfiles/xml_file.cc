@@ -16,8 +16,8 @@ namespace {
 
 // What the one pass of normaliseLineEnds over a file's bytes finds.
 struct TextFacts {
-  bool lineEndsChanged = false;                 // a CR before the first NUL byte
-  bool references = false;                      // an '&' before the first NUL byte
+  bool lineEndsChanged = false;               // a CR before the first NUL byte
+  bool references = false;                    // an '&' before the first NUL byte
   std::size_t firstBang = std::string::npos;  // the first '!', past a NUL byte too
 };
 

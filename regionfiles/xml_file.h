@@ -151,8 +151,8 @@ class XmlDocument {
   void forEachNode(const Visit& visit) const;
 
   pugi::xml_document doc_;
-  std::string text_;           // the text that doc_ was parsed from, in place
-  std::string_view written_;   // the text as written, while parse() runs
+  std::string text_;          // the text that doc_ was parsed from, in place
+  std::string_view written_;  // the text as written, while parse() runs
   struct KeptMarkup {
     std::size_t begin;  // where text starts in the text
     std::string text;

@@ -101,7 +101,8 @@ TEST(ParseXmlText, NamesTheFaultAndItsPlace) {
       {"\v<~",
        "at the end of the file (it ends too soon): markup that is no element, comment, CDATA "
        "section or declaration"},
-      {"<a/>x<", "row 1, column 6: markup that is no element, comment, CDATA section or declaration"},
+      {"<a/>x<",
+       "row 1, column 6: markup that is no element, comment, CDATA section or declaration"},
   };
   for (const auto& c : passedOver) {
     SCOPED_TRACE(c.text);

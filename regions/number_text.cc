@@ -33,8 +33,7 @@ int parseInt(std::string_view text) {
                                       : std::numeric_limits<int>::max();
   std::size_t end = i;
   while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-  const std::optional<std::int64_t> magnitude =
-      digitsValue(text.substr(i, end - i), limit);
+  const std::optional<std::int64_t> magnitude = digitsValue(text.substr(i, end - i), limit);
   if (!magnitude) throw std::out_of_range("number out of range in \"" + std::string(text) + "\"");
   return static_cast<int>(negative ? -*magnitude : *magnitude);
 }
