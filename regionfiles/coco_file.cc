@@ -2,14 +2,47 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <simdjson.h>
 #include <stdexcept>
 
 namespace segscore {
 
-namespace {
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using simdjson::dom::object;
 
-using nlohmann::json;
+// The parsed text (simdjson's document, kept by its parser) and the indexes a page's read
+// takes: the images in file order and the annotations by image.
+class CocoFile {
+ public:
+  struct Image {
+    std::int64_t id = 0;
+    std::size_t index = 0;  // in "images"
+    std::string fileName;   // "file_name" when it is a text, else empty
+    std::optional<cv::Size> size;
+  };
+  struct Annotation {
+    std::int64_t imageId = 0;
+    std::size_t index = 0;  // in its list
+    element value;
+  };
+  std::string fileName;
+  simdjson::dom::parser parser;
+  bool detections = false;  // a list of detections, not a dataset
+  std::vector<Image> images;
+  std::map<std::int64_t, std::string> categories;  // id -> name
+  std::vector<Annotation> annotations;             // by image id, then in file order
+};
+
+namespace {
 
 // A fault at place (a JSON path such as "annotations[12].bbox").
 [[noreturn]] void fail(const std::string& fileName, const std::string& place,
@@ -21,13 +54,75 @@ std::string indexed(const std::string& list, std::size_t index) {
   return list + "[" + std::to_string(index) + "]";
 }
 
+// The member key of object; of several of that key, the last, as JSON readers commonly take it.
+std::optional<element> member(const object& object, std::string_view key) {
+  std::optional<element> found;
+  for (const auto field : object)
+    if (field.key == key) found = field.value;
+  return found;
+}
+
+bool isNumber(const element& value) {
+  const element_type type = value.type();
+  return type == element_type::INT64 || type == element_type::UINT64 ||
+         type == element_type::DOUBLE;
+}
+
+// A whole number: written without a fraction or exponent, as JSON readers tell integers.
+bool isWholeNumber(const element& value) {
+  return value.type() == element_type::INT64 || value.type() == element_type::UINT64;
+}
+
+// A whole number's value; one above the largest signed 64-bit value wraps, as a cast does.
+std::int64_t wholeValue(const element& value) {
+  return value.type() == element_type::INT64
+             ? value.get_int64().value_unsafe()
+             : static_cast<std::int64_t>(value.get_uint64().value_unsafe());
+}
+
+double numberValue(const element& value) { return value.get_double().value_unsafe(); }
+
+std::string_view textValue(const element& value) { return value.get_string().value_unsafe(); }
+
+// value as the JSON library of the tool's other outputs holds it, for its text.
+nlohmann::json toJson(const element& value) {
+  switch (value.type()) {
+    case element_type::ARRAY: {
+      nlohmann::json list = nlohmann::json::array();
+      for (const element item : array(value)) list.push_back(toJson(item));
+      return list;
+    }
+    case element_type::OBJECT: {
+      nlohmann::json fields = nlohmann::json::object();
+      for (const auto field : object(value)) fields[std::string(field.key)] = toJson(field.value);
+      return fields;
+    }
+    case element_type::INT64:
+      return value.get_int64().value_unsafe();
+    case element_type::UINT64:
+      return value.get_uint64().value_unsafe();
+    case element_type::DOUBLE:
+      return numberValue(value);
+    case element_type::STRING:
+      return std::string(textValue(value));
+    case element_type::BOOL:
+      return value.get_bool().value_unsafe();
+    case element_type::NULL_VALUE:
+      break;
+  }
+  return nullptr;
+}
+
+// The JSON text of value, as messages and identifiers show it ("25.4", "1e+20").
+std::string jsonText(const element& value) { return toJson(value).dump(); }
+
 // The whole number member key of object, which must have it.
-std::int64_t wholeMember(const json& object, const char* key, const std::string& fileName,
+std::int64_t wholeMember(const object& object, const char* key, const std::string& fileName,
                          const std::string& place) {
-  const auto it = object.find(key);
-  if (it == object.end()) fail(fileName, place, std::string("no \"") + key + "\"");
-  if (!it->is_number_integer()) fail(fileName, place + "." + key, "not a whole number");
-  return it->get<std::int64_t>();
+  const std::optional<element> value = member(object, key);
+  if (!value) fail(fileName, place, std::string("no \"") + key + "\"");
+  if (!isWholeNumber(*value)) fail(fileName, place + "." + key, "not a whole number");
+  return wholeValue(*value);
 }
 
 // value rounded half away from zero, a pixel coordinate; place names it in a fault.
@@ -38,15 +133,15 @@ int pixel(double value, const std::string& fileName, const std::string& place) {
 }
 
 // The numbers of a JSON list, each a finite number.
-std::vector<double> numbers(const json& list, const std::string& fileName,
+std::vector<double> numbers(const element& list, const std::string& fileName,
                             const std::string& place) {
   if (!list.is_array()) fail(fileName, place, "not a list of numbers");
   std::vector<double> values;
-  values.reserve(list.size());
-  for (const json& value : list) {
-    if (!value.is_number() || !std::isfinite(value.get<double>()))
+  values.reserve(array(list).size());
+  for (const element value : array(list)) {
+    if (!isNumber(value) || !std::isfinite(numberValue(value)))
       fail(fileName, place, "not a list of numbers");
-    values.push_back(value.get<double>());
+    values.push_back(numberValue(value));
   }
   return values;
 }
@@ -58,22 +153,23 @@ struct CocoReader {
   std::string firstFraction, fractionPlace;
 
   // The outline of annotation (at place).
-  Contour outline(const json& annotation, const std::string& place) {
-    const auto segmentation = annotation.find("segmentation");
-    if (segmentation != annotation.end() && !segmentation->is_null() &&
-        !(segmentation->is_array() && segmentation->empty())) {
+  Contour outline(const object& annotation, const std::string& place) {
+    const std::optional<element> segmentation = member(annotation, "segmentation");
+    if (segmentation && !segmentation->is_null() &&
+        !(segmentation->is_array() && array(*segmentation).size() == 0)) {
       const std::string where = place + ".segmentation";
       if (segmentation->is_object())
         fail(fileName, where,
              "a mask (RLE), which segscore does not read; give the annotation's polygon or its "
              "bbox");
-      if (!segmentation->is_array() || !(*segmentation)[0].is_array())
+      if (!segmentation->is_array() || !array(*segmentation).at(0).value_unsafe().is_array())
         fail(fileName, where, "not a list of polygons");
-      if (segmentation->size() != 1)
+      const std::size_t polygons = array(*segmentation).size();
+      if (polygons != 1)
         fail(fileName, where,
-             std::to_string(segmentation->size()) +
-                 " polygons; segscore reads an annotation of one polygon");
-      const std::vector<double> values = numbers((*segmentation)[0], fileName, where + "[0]");
+             std::to_string(polygons) + " polygons; segscore reads an annotation of one polygon");
+      const element polygon = array(*segmentation).at(0).value_unsafe();
+      const std::vector<double> values = numbers(polygon, fileName, where + "[0]");
       if (values.size() % 2 != 0 || values.empty())
         fail(fileName, where + "[0]",
              "not pairs of numbers (" + std::to_string(values.size()) + " values)");
@@ -82,7 +178,7 @@ struct CocoReader {
       for (std::size_t k = 0; k < values.size(); k += 2) {
         for (std::size_t j = k; j < k + 2; ++j)
           if (firstFraction.empty() && values[j] != std::floor(values[j])) {
-            firstFraction = (*segmentation)[0][j].dump();
+            firstFraction = jsonText(array(polygon).at(j).value_unsafe());
             fractionPlace = where;
           }
         contour.emplace_back(pixel(values[k], fileName, where),
@@ -90,8 +186,8 @@ struct CocoReader {
       }
       return contour;
     }
-    const auto bbox = annotation.find("bbox");
-    if (bbox == annotation.end()) fail(fileName, place, "neither \"segmentation\" nor \"bbox\"");
+    const std::optional<element> bbox = member(annotation, "bbox");
+    if (!bbox) fail(fileName, place, "neither \"segmentation\" nor \"bbox\"");
     const std::vector<double> box = numbers(*bbox, fileName, place + ".bbox");
     if (box.size() != 4) fail(fileName, place + ".bbox", "not 4 numbers [x, y, width, height]");
     if (box[2] < 0 || box[3] < 0) fail(fileName, place + ".bbox", "a negative width or height");
@@ -102,13 +198,11 @@ struct CocoReader {
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
   }
 
-  // Reads annotation (at place) into the file's regions when it belongs to imageId.
-  void readAnnotation(const json& annotation, const std::string& place, std::int64_t imageId,
+  // Reads annotation (at place), one of the page's image, into the file's regions.
+  void readAnnotation(const object& annotation, const std::string& place,
                       const std::map<std::int64_t, std::string>& categories) {
-    if (!annotation.is_object()) fail(fileName, place, "not an object");
-    if (wholeMember(annotation, "image_id", fileName, place) != imageId) return;
-    const auto crowd = annotation.find("iscrowd");
-    if (crowd != annotation.end() && *crowd == 1) {
+    if (const std::optional<element> crowd = member(annotation, "iscrowd");
+        crowd && isNumber(*crowd) && numberValue(*crowd) == 1) {
       countUnread(file.unread, "iscrowd annotation");
       return;
     }
@@ -126,90 +220,181 @@ struct CocoReader {
       return;
     }
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
-    if (const auto id = annotation.find("id"); id != annotation.end() && !id->is_null())
-      region.id = id->is_string() ? id->get<std::string>() : id->dump();
+    if (const std::optional<element> id = member(annotation, "id"); id && !id->is_null())
+      region.id = id->is_string() ? std::string(textValue(*id)) : jsonText(*id);
     region.contour = outline(annotation, place);
-    if (const auto score = annotation.find("score"); score != annotation.end()) {
-      if (!score->is_number() || !std::isfinite(score->get<double>()))
+    if (const std::optional<element> score = member(annotation, "score")) {
+      if (!isNumber(*score) || !std::isfinite(numberValue(*score)))
         fail(fileName, place + ".score", "not a number");
-      region.score = score->get<double>();
+      region.score = numberValue(*score);
     }
     file.regions.push_back(std::move(region));
   }
 
-  // The image of images (the file's "images") that the options select.
-  const json& selectImage(const json& images) {
-    if (!images.is_array()) fail(fileName, "images", "not a list");
-    const std::string& wanted = options.cocoImage;
-    for (std::size_t i = 0; i < images.size(); ++i) {
-      const json& image = images[i];
-      const std::string place = indexed("images", i);
-      if (!image.is_object()) fail(fileName, place, "not an object");
-      const std::int64_t id = wholeMember(image, "id", fileName, place);
-      if (wanted.empty() && options.cocoGroundTruth) {
-        if (id == options.cocoGroundTruth->imageId) return image;
-        continue;
-      }
-      if (wanted.empty()) {
-        if (images.size() != 1)
-          throw std::runtime_error(fileName + ": " + std::to_string(images.size()) +
-                                   " images: name one with --coco-image (its file_name or id)");
-        return image;
-      }
-      const auto name = image.find("file_name");
-      const std::string fileNameText =
-          name != image.end() && name->is_string() ? name->get<std::string>() : "";
-      const std::size_t slash = fileNameText.find_last_of('/');
-      if (wanted == std::to_string(id) || wanted == fileNameText ||
-          (slash != std::string::npos && wanted == fileNameText.substr(slash + 1)))
-        return image;
-    }
-    if (!wanted.empty())
-      throw std::runtime_error(fileName + ": no image \"" + wanted + "\" (by file_name or id)");
-    if (options.cocoGroundTruth)
-      throw std::runtime_error(fileName + ": no image of id " +
-                               std::to_string(options.cocoGroundTruth->imageId) +
-                               ", the ground truth's");
-    throw std::runtime_error(fileName + ": no image in \"images\"");
-  }
-
-  void readDataset(const json& root) {
-    for (const char* key : {"images", "annotations", "categories"})
-      if (!root.contains(key))
-        throw std::runtime_error(fileName + ": JSON but no COCO file: no \"" + key +
-                                 "\" (a COCO file holds \"images\", \"annotations\" and "
-                                 "\"categories\", or is a list of detections)");
-    CocoPage page;
-    const json& categories = root["categories"];
-    if (!categories.is_array()) fail(fileName, "categories", "not a list");
-    for (std::size_t c = 0; c < categories.size(); ++c) {
-      const std::string place = indexed("categories", c);
-      if (!categories[c].is_object()) fail(fileName, place, "not an object");
-      const std::int64_t id = wholeMember(categories[c], "id", fileName, place);
-      const auto name = categories[c].find("name");
-      if (name == categories[c].end() || !name->is_string())
-        fail(fileName, place + ".name", "not a text");
-      page.categories[id] = name->get<std::string>();
-    }
-    const json& image = selectImage(root["images"]);
-    page.imageId = image["id"].get<std::int64_t>();
-    if (const auto name = image.find("file_name"); name != image.end() && name->is_string())
-      page.imageName = name->get<std::string>();
-    const auto width = image.find("width"), height = image.find("height");
-    if (width != image.end() && height != image.end() && width->is_number_integer() &&
-        height->is_number_integer())
-      file.imageSize = cv::Size(width->get<int>(), height->get<int>());
-    readAnnotations(root["annotations"], "annotations", page.imageId, page.categories);
-    file.coco = std::move(page);
-  }
-
-  void readAnnotations(const json& annotations, const std::string& list, std::int64_t imageId,
+  // The annotations of imageId in coco, read in file order; those of a list of detections
+  // are named "[3]", those of a dataset "annotations[3]".
+  void readAnnotations(const CocoFile& coco, std::int64_t imageId,
                        const std::map<std::int64_t, std::string>& categories) {
-    if (!annotations.is_array()) fail(fileName, list.empty() ? "the file" : list, "not a list");
-    for (std::size_t a = 0; a < annotations.size(); ++a)
-      readAnnotation(annotations[a], indexed(list, a), imageId, categories);
+    const auto begin = std::lower_bound(
+        coco.annotations.begin(), coco.annotations.end(), imageId,
+        [](const CocoFile::Annotation& a, std::int64_t id) { return a.imageId < id; });
+    const auto end = std::upper_bound(
+        begin, coco.annotations.end(), imageId,
+        [](std::int64_t id, const CocoFile::Annotation& a) { return id < a.imageId; });
+    const std::string list = coco.detections ? "" : "annotations";
+    for (auto it = begin; it != end; ++it)
+      readAnnotation(object(it->value), indexed(list, it->index), categories);
+  }
+
+  // The image of coco's images that the options select.
+  const CocoFile::Image& selectImage(const CocoFile& coco) {
+    const std::string& wanted = options.cocoImage;
+    if (options.cocoImageId || (wanted.empty() && options.cocoGroundTruth)) {
+      const std::int64_t id =
+          options.cocoImageId ? *options.cocoImageId : options.cocoGroundTruth->imageId;
+      for (const CocoFile::Image& image : coco.images)
+        if (image.id == id) return image;
+      if (options.cocoImageId)
+        throw std::runtime_error(fileName + ": no image of id " + std::to_string(id));
+      throw std::runtime_error(fileName + ": no image of id " + std::to_string(id) +
+                               ", the ground truth's");
+    }
+    if (wanted.empty()) {
+      if (coco.images.size() == 1) return coco.images[0];
+      if (coco.images.empty()) throw std::runtime_error(fileName + ": no image in \"images\"");
+      throw std::runtime_error(fileName + ": " + std::to_string(coco.images.size()) +
+                               " images: name one with --coco-image (its file_name or id)");
+    }
+    for (const CocoFile::Image& image : coco.images) {
+      const std::size_t slash = image.fileName.find_last_of('/');
+      if (wanted == std::to_string(image.id) || wanted == image.fileName ||
+          (slash != std::string::npos && wanted == image.fileName.substr(slash + 1)))
+        return image;
+    }
+    throw std::runtime_error(fileName + ": no image \"" + wanted + "\" (by file_name or id)");
   }
 };
+
+// A handler of the JSON library's reading that keeps nothing: only its message for a fault.
+struct SyntaxCheck : nlohmann::json_sax<nlohmann::json> {
+  std::string message;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    message = e.what();
+    return false;
+  }
+};
+
+// Why text is no JSON, with the line and column of the fault: simdjson tells only what went
+// wrong, so a failed parse is read again by nlohmann-json, which says where.
+std::string syntaxFault(const std::string& text, simdjson::error_code error) {
+  SyntaxCheck check;
+  try {
+    nlohmann::json::sax_parse(text, &check);
+  } catch (const std::exception& e) {
+    check.message = e.what();
+  }
+  if (check.message.empty()) return simdjson::error_message(error);
+  // Without the library's "[json.exception.parse_error.101] ".
+  const std::size_t end = check.message.find("] ");
+  return end == std::string::npos ? check.message : check.message.substr(end + 2);
+}
+
+// text with each integer outside the 64-bit range written as a decimal fraction ("1e30" is
+// the same number): simdjson refuses such integers, which JSON allows and other readers take
+// as the nearest double. Text in strings is left as it is.
+std::string withLargeIntegersAsFractions(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (inString) {
+      out += c;
+      if (c == '\\' && i + 1 < text.size())
+        out += text[++i];
+      else if (c == '"')
+        inString = false;
+      ++i;
+      continue;
+    }
+    if (c == '"') inString = true;
+    if (c != '-' && !(c >= '0' && c <= '9')) {
+      out += c;
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    bool whole = true;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
+                                 std::strchr(".eE+-", text[end]))) {
+      if (!std::isdigit(static_cast<unsigned char>(text[end]))) whole = false;
+      ++end;
+    }
+    const std::string token = text.substr(i, end - i);
+    out += token;
+    const bool negative = token[0] == '-';
+    const std::string digits = token.substr(negative ? 1 : 0);
+    const std::string limit = negative ? "9223372036854775808" : "18446744073709551615";
+    if (whole && !digits.empty() &&
+        (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit)))
+      out += ".0";
+    i = end;
+  }
+  return out;
+}
+
+// The images of a dataset's "images", each an object with a whole "id".
+void indexImages(CocoFile& coco, const element& images) {
+  if (!images.is_array()) fail(coco.fileName, "images", "not a list");
+  std::size_t i = 0;
+  for (const element value : array(images)) {
+    const std::string place = indexed("images", i);
+    if (!value.is_object()) fail(coco.fileName, place, "not an object");
+    const object image(value);
+    CocoFile::Image entry;
+    entry.index = i++;
+    entry.id = wholeMember(image, "id", coco.fileName, place);
+    if (const std::optional<element> name = member(image, "file_name"); name && name->is_string())
+      entry.fileName = textValue(*name);
+    const std::optional<element> width = member(image, "width"), height = member(image, "height");
+    if (width && height && isWholeNumber(*width) && isWholeNumber(*height))
+      entry.size =
+          cv::Size(static_cast<int>(wholeValue(*width)), static_cast<int>(wholeValue(*height)));
+    coco.images.push_back(std::move(entry));
+  }
+}
+
+// The annotations of list (named listName), each an object with a whole "image_id", by image.
+void indexAnnotations(CocoFile& coco, const element& list, const std::string& listName) {
+  if (!list.is_array()) fail(coco.fileName, listName.empty() ? "the file" : listName, "not a list");
+  std::size_t a = 0;
+  for (const element value : array(list)) {
+    const std::string place = indexed(listName, a);
+    if (!value.is_object()) fail(coco.fileName, place, "not an object");
+    coco.annotations.push_back(
+        {wholeMember(object(value), "image_id", coco.fileName, place), a++, value});
+  }
+  std::stable_sort(coco.annotations.begin(), coco.annotations.end(),
+                   [](const auto& x, const auto& y) { return x.imageId < y.imageId; });
+}
+
+void refuseLevel(const std::string& fileName, RegionLevel level) {
+  if (level != RegionLevel::kRegions)
+    throw std::runtime_error(fileName + ": a COCO file holds regions only; it is not read at " +
+                             "--level " + levelName(level));
+}
 
 }  // namespace
 
@@ -218,31 +403,76 @@ bool isJsonText(std::string_view text) {
   return first != std::string_view::npos && (text[first] == '{' || text[first] == '[');
 }
 
-RegionFile readCocoFile(const std::string& text, const std::string& fileName,
-                        const ReadOptions& options) {
-  if (options.level != RegionLevel::kRegions)
-    throw std::runtime_error(fileName + ": a COCO file holds regions only; it is not read at " +
-                             "--level " + levelName(options.level));
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::parse_error& e) {
-    // Without the library's "[json.exception.parse_error.101] ".
-    const std::string what = e.what();
-    const std::size_t end = what.find("] ");
-    throw std::runtime_error(
-        fileName + ": not JSON: " + (end == std::string::npos ? what : what.substr(end + 2)));
+std::shared_ptr<const CocoFile> parseCocoFile(const std::string& text,
+                                              const std::string& fileName) {
+  auto coco = std::make_shared<CocoFile>();
+  coco->fileName = fileName;
+  element root;
+  simdjson::error_code error = coco->parser.parse(text).get(root);
+  if (error == simdjson::NUMBER_ERROR)
+    error = coco->parser.parse(withLargeIntegersAsFractions(text)).get(root);
+  if (error) throw std::runtime_error(fileName + ": not JSON: " + syntaxFault(text, error));
+  if (root.is_object()) {
+    const object dataset(root);
+    std::optional<element> parts[3];
+    const char* const kParts[] = {"images", "annotations", "categories"};
+    for (int p = 0; p < 3; ++p)
+      if (!(parts[p] = member(dataset, kParts[p])))
+        throw std::runtime_error(fileName + ": JSON but no COCO file: no \"" + kParts[p] +
+                                 "\" (a COCO file holds \"images\", \"annotations\" and "
+                                 "\"categories\", or is a list of detections)");
+    const element& categories = *parts[2];
+    if (!categories.is_array()) fail(fileName, "categories", "not a list");
+    std::size_t c = 0;
+    for (const element category : array(categories)) {
+      const std::string place = indexed("categories", c++);
+      if (!category.is_object()) fail(fileName, place, "not an object");
+      const std::int64_t id = wholeMember(object(category), "id", fileName, place);
+      const std::optional<element> name = member(object(category), "name");
+      if (!name || !name->is_string()) fail(fileName, place + ".name", "not a text");
+      coco->categories[id] = std::string(textValue(*name));
+    }
+    indexImages(*coco, *parts[0]);
+    indexAnnotations(*coco, *parts[1], "annotations");
+  } else {
+    coco->detections = true;
+    indexAnnotations(*coco, root, "");
   }
+  return coco;
+}
+
+std::vector<CocoImage> cocoImages(const CocoFile& coco) {
+  std::vector<CocoImage> images;
+  images.reserve(coco.images.size());
+  for (const CocoFile::Image& image : coco.images)
+    images.push_back({image.id, image.index, image.fileName});
+  return images;
+}
+
+bool isCocoDetectionList(const CocoFile& coco) { return coco.detections; }
+
+const std::string& cocoFileName(const CocoFile& coco) { return coco.fileName; }
+
+RegionFile readCocoPage(const CocoFile& coco, const ReadOptions& options) {
+  const std::string& fileName = coco.fileName;
+  refuseLevel(fileName, options.level);
   CocoReader reader{fileName, options, {}, {}, {}};
   reader.file.format = "COCO";
-  if (root.is_object()) {
-    reader.readDataset(root);
+  if (!coco.detections) {
+    const CocoFile::Image& image = reader.selectImage(coco);
+    CocoPage page;
+    page.categories = coco.categories;
+    page.imageId = image.id;
+    page.imageName = image.fileName;
+    reader.file.imageSize = image.size;
+    reader.readAnnotations(coco, page.imageId, page.categories);
+    reader.file.coco = std::move(page);
   } else {
     if (!options.cocoGroundTruth)
       throw std::runtime_error(fileName +
                                ": a list of detections names its categories and images by id "
                                "only: give a COCO ground truth");
-    reader.readAnnotations(root, "", options.cocoGroundTruth->imageId,
+    reader.readAnnotations(coco, options.cocoGroundTruth->imageId,
                            options.cocoGroundTruth->categories);
     reader.file.coco = options.cocoGroundTruth;
   }
@@ -253,6 +483,13 @@ RegionFile readCocoFile(const std::string& text, const std::string& fileName,
         "(the first, " +
         reader.firstFraction + ", in " + reader.fractionPlace + ")");
   return std::move(reader.file);
+}
+
+RegionFile readCocoFile(const std::string& text, const std::string& fileName,
+                        const ReadOptions& options) {
+  // Before the text is parsed: a file of the right form is refused all the same.
+  refuseLevel(fileName, options.level);
+  return readCocoPage(*parseCocoFile(text, fileName), options);
 }
 
 }  // namespace segscore

@@ -139,6 +139,18 @@ TEST(ReadCocoFile, NamesTheFileAndTheJsonPlaceOfEveryFault) {
       {"{\"images\": [}", "", false,
        "gt.json: not JSON: parse error at line 1, column 13: syntax error while parsing value - "
        "unexpected '}'; expected '[', '{', or a literal"},
+      {"{\"images\": [],\n \"annotations\": [1 2]}", "", false,
+       "gt.json: not JSON: parse error at line 2, column 20: syntax error while parsing array - "
+       "unexpected number literal; expected ']'"},
+      // Well-formed, but deeper than simdjson reads (a COCO file is five levels deep).
+      {std::string(1100, '[') + std::string(1100, ']'), "", true,
+       "gt.json: not JSON: The JSON document was too deep (too many nested objects and arrays)"},
+      {head + R"({"image_id": 1.0, "category_id": 1}]})", "", false,
+       "gt.json: annotations[0].image_id: not a whole number"},
+      {head + R"({"image_id": 1, "category_id": 1, "bbox": [1, 2, 3e40, 4]}]})", "", false,
+       "gt.json: annotations[0].bbox: out of range"},
+      {head + R"({"image_id": 1, "category_id": 1, "bbox": [1, 2, 100000000000000000000000, 4]}]})",
+       "", false, "gt.json: annotations[0].bbox: out of range"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -152,6 +164,69 @@ TEST(ReadCocoFile, NamesTheFileAndTheJsonPlaceOfEveryFault) {
   lines.level = RegionLevel::kLines;
   EXPECT_EQ(messageOf<std::runtime_error>([&] { parseRegionFile(kGroundTruth, "gt.json", lines); }),
             "gt.json: a COCO file holds regions only; it is not read at --level lines");
+}
+
+// The numbers as JSON has them: whole numbers are those written without a fraction or an
+// exponent, up to 2^64 - 1 (above 2^63 - 1 wrapping, as a cast does); a longer integer is the
+// nearest double. Of two members of one name the last counts.
+TEST(ReadCocoFile, ReadsNumbersAndMembersAsJsonHasThem) {
+  const RegionFile file = read(R"({
+    "images": [{"id": 18446744073709551615, "file_name": "a.png", "width": 8, "height": 6.0}],
+    "categories": [{"id": 1, "name": "Text"}, {"id": 1, "name": "Title"}],
+    "annotations": [
+      {"id": 18446744073709551615, "image_id": -1, "category_id": 1, "bbox": [0, 0, 1, 1],
+       "score": 5},
+      {"id": 100000000000000000000000, "image_id": 18446744073709551615, "category_id": 1,
+       "bbox": [0, 0, 1, 1], "score": 0.25, "score": 100000000000000000000000},
+      {"id": 2.50, "image_id": -1, "category_id": 1, "bbox": [0, 0, 1, 1], "iscrowd": 1.0},
+      {"id": {"b": [1.0, true], "a": "x"}, "image_id": -1, "category_id": 1,
+       "bbox": [0, 0, 2, 2], "bbox": [1.5, 0.5, 2, 2], "iscrowd": true}]})",
+                               "a.png");
+  EXPECT_EQ(describe(file), (std::vector<std::string>{
+                                "Title 18446744073709551615 5 1: 0,0 0,0 0,0 0,0",
+                                "Title 9.999999999999999e+22 1e+23 1: 0,0 0,0 0,0 0,0",
+                                "Title {\"a\":\"x\",\"b\":[1.0,true]} 1 1: 2,1 3,1 3,2 2,2"}));
+  EXPECT_EQ(file.unread, (UnreadRegions{{"iscrowd annotation", 1}}));
+  // A size is read only when both are whole numbers.
+  EXPECT_FALSE(file.imageSize);
+  EXPECT_EQ(file.coco->imageId, -1);
+}
+
+// A file parsed once gives each image's regions as a read of its text does; a batch names
+// its page by id alone, though another image's file_name is that id.
+TEST(ReadCocoFile, ReadsEachImageOfAFileParsedOnce) {
+  const std::string text = R"({
+    "images": [{"id": 1, "file_name": "9"}, {"id": 9, "file_name": "b.png"}, {"id": 4}],
+    "categories": [{"id": 1, "name": "Text"}],
+    "annotations": [
+      {"id": 1, "image_id": 9, "category_id": 1, "bbox": [0, 0, 1, 1]},
+      {"id": 2, "image_id": 1, "category_id": 1, "bbox": [0, 0, 1, 1]},
+      {"id": 3, "image_id": 9, "category_id": 1, "bbox": [0, 0, 2, 2]},
+      {"id": 4, "image_id": 1, "category_id": 1, "bbox": [1, 2, 3]}]})";
+  const std::shared_ptr<const CocoFile> coco = parseCocoFile(text, "gt.json");
+  ASSERT_EQ(cocoImages(*coco).size(), 3u);
+  EXPECT_EQ(cocoImages(*coco)[1].fileName, "b.png");
+  EXPECT_EQ(cocoImages(*coco)[2].fileName, "");
+  EXPECT_FALSE(isCocoDetectionList(*coco));
+  ReadOptions options;
+  options.cocoImageId = 9;
+  const RegionFile nine = readCocoPage(*coco, options);
+  EXPECT_EQ(describe(nine), (std::vector<std::string>{"Text 1 1 1: 0,0 0,0 0,0 0,0",
+                                                      "Text 3 1 1: 0,0 1,0 1,1 0,1"}));
+  options.cocoImage = "9";  // by name or id: the first image that has it
+  options.cocoImageId.reset();
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { readCocoPage(*coco, options); }),
+            "gt.json: annotations[3].bbox: not 4 numbers [x, y, width, height]");
+  options.cocoImage.clear();
+  options.cocoImageId = 4;
+  EXPECT_TRUE(readCocoPage(*coco, options).regions.empty());
+  options.cocoImageId = 5;
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { readCocoPage(*coco, options); }),
+            "gt.json: no image of id 5");
+  // The same through readRegionFile, which then reads no file.
+  options.cocoImageId = 9;
+  options.cocoFile = coco;
+  EXPECT_EQ(describe(readRegionFile("/nonexistent/gt.json", options)), describe(nine));
 }
 
 }  // namespace segscore

@@ -123,6 +123,7 @@ std::string readRecordedImageName(const std::string& path) {
 }
 
 RegionFile readRegionFile(const std::string& path, const ReadOptions& options) {
+  if (options.cocoFile) return readCocoPage(*options.cocoFile, options);
   return parseRegionFile(readFileText(path), path, options);
 }
 

@@ -11,7 +11,9 @@
 #include "regionfiles/file_regions.h"
 #include "regionfiles/region_level.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +23,8 @@ namespace segscore {
 
 enum class RegionSide { kGroundTruth, kResult };
 
+class CocoFile;  // a COCO file parsed once (coco_file.h)
+
 struct ReadOptions {
   RegionSide side = RegionSide::kGroundTruth;
   ClassRules rules = defaultClassRules();
@@ -29,6 +33,11 @@ struct ReadOptions {
   // A COCO file's page: the image named by its "file_name" or "id" (--coco-image); empty: the
   // ground truth's one image, or the image of cocoGroundTruth.
   std::string cocoImage;
+  // A COCO file's page by its "id" alone (a batch's page of one image); before cocoImage.
+  std::optional<std::int64_t> cocoImageId;
+  // The file already parsed (a batch parses its COCO files once for all their images): read
+  // from it, not from the path's file, which it was parsed from.
+  std::shared_ptr<const CocoFile> cocoFile;
   // The COCO ground truth's page, when the ground truth was read from COCO: the result's
   // annotations of its image are read, their categories named by its categories.
   std::optional<CocoPage> cocoGroundTruth;
@@ -41,6 +50,7 @@ struct ReadOptions {
 // message naming path and the place for a file that cannot be read or parsed and for any
 // fault of its format's reader; a contour label file's regions must each have exactly one
 // "label" ('result.xml: 3 regions but 2 "label" elements; every region needs exactly one').
+// With options.cocoFile, the page is read from that parsed file and path is not read.
 RegionFile readRegionFile(const std::string& path, const ReadOptions& options);
 
 // The name of the page image that the region file at path records, as it stands: PAGE's
