@@ -1,6 +1,7 @@
 // Reading a region file of n regions in each format, to show that reading grows linearly
 // with the file (about ten times the time for ten times the regions). Not a test: run it by
 // hand (see README.md).
+#include "regionfiles/coco_file.h"
 #include "regionfiles/label_file.h"
 #include "regionfiles/region_file.h"
 #ifdef SEGSCORE_BENCH_REFERENCE
@@ -221,7 +222,26 @@ void BM_ReadCocoGroundTruth(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 
+// Every image of a COCO ground truth of n images, as a batch reads them: the file parsed
+// once, then each image's regions read from it.
+void BM_ReadEveryCocoImage(benchmark::State& state) {
+  const int images = static_cast<int>(state.range(0));
+  const std::string text = cocoText(images);
+  std::size_t regions = 0;
+  for (auto _ : state) {
+    const std::shared_ptr<const CocoFile> coco = parseCocoFile(text, "gt.json");
+    regions = 0;
+    ReadOptions options;
+    for (int i = 0; i < images; ++i) {
+      options.cocoImageId = i;
+      regions += readCocoPage(*coco, options).regions.size();
+    }
+  }
+  if (regions != static_cast<std::size_t>(images) * 11) state.SkipWithError("wrong count");
+}
+
 BENCHMARK(BM_ReadCocoGroundTruth)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadEveryCocoImage)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPagePrefixed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAlto)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -115,11 +115,22 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
 }  // namespace
 
 int runBatch(const BatchOptions& options) {
-  const bool fromFolders =
-      !options.images.empty() || !options.groundTruth.empty() || !options.results.empty();
+  const bool fromCoco = !options.cocoGroundTruth.empty() || !options.cocoResults.empty();
+  const bool fromFolders = (!options.images.empty() && !fromCoco) || !options.groundTruth.empty() ||
+                           !options.results.empty();
   const bool fromMets = !options.mets.empty() || !options.gtGroup.empty() ||
                         !options.resultGroup.empty() || !options.imageGroup.empty();
-  if (fromMets) {
+  if (fromCoco) {
+    if (fromFolders || fromMets || !options.list.empty())
+      throw UsageError(
+          "batch takes a list, folders, --mets or --coco-gt, not more than one of them");
+    if (options.cocoGroundTruth.empty() || options.cocoResults.empty() || options.images.empty())
+      throw UsageError("batch from COCO files needs --coco-gt, --coco-results and --images");
+    if (options.convertedBesideGroundTruth)
+      throw UsageError(
+          "--converted-beside-gt: the pages of --coco-gt share its file; their converted "
+          "ground truths go into OUT/converted or --converted-dir");
+  } else if (fromMets) {
     if (fromFolders || !options.list.empty())
       throw UsageError("batch takes a list, folders or --mets, not more than one of them");
     if (options.mets.empty() || options.gtGroup.empty() || options.resultGroup.empty())
@@ -137,14 +148,21 @@ int runBatch(const BatchOptions& options) {
   const EvaluationOptions reading = makeEvaluationOptions(options.reading);
   const Shard shard =
       options.shard.empty() ? Shard{} : asUsageError([&] { return parseShard(options.shard); });
+  // A COCO dataset's two files are parsed once, here, and read by every page.
+  CocoDataset coco;
   std::vector<PageEntry> pages = asUsageError([&] {
+    if (fromCoco) {
+      coco = readCocoDataset(options.cocoGroundTruth, options.cocoResults, options.images);
+      return std::move(coco.pages);
+    }
     return fromMets      ? readMetsPageList(options.mets, options.gtGroup, options.resultGroup,
                                             options.imageGroup)
            : fromFolders ? matchPageFolders(options.images, options.groundTruth, options.results)
                          : readPageList(options.list);
   });
   if (pages.empty())
-    throw UsageError((fromMets ? options.mets
+    throw UsageError((fromCoco   ? options.cocoGroundTruth
+                      : fromMets ? options.mets
                       : fromFolders
                           ? (options.images.empty() ? options.groundTruth : options.images)
                           : options.list) +
@@ -161,6 +179,8 @@ int runBatch(const BatchOptions& options) {
   if (options.maxPixels > 0) setMaxPagePixels(options.maxPixels);
   settings.memoryBudget = asUsageError([&] { return memoryBudgetFrom(options.memory); });
   settings.reading = reading;
+  settings.reading.cocoGroundTruthFile = coco.groundTruth;
+  settings.reading.cocoResultFile = coco.results;
   settings.overlays = options.overlays;
   settings.html = options.html;
   settings.overlayWidth = options.overlayWidth;

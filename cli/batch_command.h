@@ -1,4 +1,5 @@
-// segscore batch: the pages of a list or of three folders evaluated on several workers,
+// segscore batch: the pages of a list, of three folders, of an OCR-D workspace or of a COCO
+// ground truth evaluated on several workers,
 // with their reports and the dataset's summaries.
 #pragma once
 
@@ -14,6 +15,7 @@ struct BatchOptions {
   std::string list;                                    // a list file, or
   std::string images, groundTruth, results;            // folders matched by stem (images optional)
   std::string mets, gtGroup, resultGroup, imageGroup;  // or an OCR-D workspace
+  std::string cocoGroundTruth, cocoResults;            // or COCO files, with images
   std::string out;
   std::string convertedDir;  // empty: <out>/converted
   bool convertedBesideGroundTruth = false;
@@ -30,15 +32,15 @@ struct BatchOptions {
   int overlayWidth = 2000;  // the overlays' pages at most this wide
 };
 
-// Evaluates the pages of the list or folders (one shard of them with --shard), writes their
-// reports and the summaries, prints one line on standard output and lists the failed pages
-// on standard error. Each finished page's row goes to the journal (dataset/batch_journal.h)
-// as it is done; with resume, the pages the journal holds that need no new evaluation are
-// taken from it. SIGINT or SIGTERM stops the run taking pages: the pages in flight finish,
-// the summaries of the pages done are written marked incomplete. What cannot be saved (a
-// full disk) is told on standard error, a line each: the failed pages, the journal, the HTML
-// report, the summaries. Returns 1 when a page failed or a file could not be saved, 128 +
-// the signal when one stopped the run, 0 otherwise.
+// Evaluates the pages of the list, folders, workspace or COCO files (one shard of them with
+// --shard), writes their reports and the summaries, prints one line on standard output and lists
+// the failed pages on standard error. Each finished page's row goes to the journal
+// (dataset/batch_journal.h) as it is done; with resume, the pages the journal holds that need no
+// new evaluation are taken from it. SIGINT or SIGTERM stops the run taking pages: the pages in
+// flight finish, the summaries of the pages done are written marked incomplete. What cannot be
+// saved (a full disk) is told on standard error, a line each: the failed pages, the journal, the
+// HTML report, the summaries. Returns 1 when a page failed or a file could not be saved, 128 + the
+// signal when one stopped the run, 0 otherwise.
 int runBatch(const BatchOptions& options);
 
 }  // namespace segscore

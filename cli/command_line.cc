@@ -169,7 +169,7 @@ int runCommandLine(int argc, char** argv) {
                            "(relative to the list's folder)");
   batchCommand->add_option("--images", batch.images,
                            "Folder of page images (match by stem; without it, each ground "
-                           "truth's imageFilename)");
+                           "truth's imageFilename; with --coco-gt, the images' file_name in it)");
   batchCommand->add_option("--gt", batch.groundTruth, "Folder of ground truths (match by stem)");
   batchCommand->add_option("--results", batch.results, "Folder of results (match by stem)");
   batchCommand->add_option("--mets", batch.mets,
@@ -180,6 +180,10 @@ int runCommandLine(int argc, char** argv) {
   batchCommand->add_option("--image-group", batch.imageGroup,
                            "The workspace's image file group (default: each ground truth's "
                            "imageFilename)");
+  batchCommand->add_option("--coco-gt", batch.cocoGroundTruth,
+                           "A COCO ground truth: a page per image, read from --images");
+  batchCommand->add_option("--coco-results", batch.cocoResults,
+                           "The COCO results of --coco-gt: a list of detections, or its form");
   batchCommand->add_option("--out", batch.out, "Folder for the reports and summaries")->required();
   batchCommand
       ->add_option("--jobs", batch.jobs,

@@ -40,6 +40,7 @@ std::vector<PageRow> finishedRows(std::vector<PageRow> rows, const std::vector<c
 }  // namespace
 
 std::string pageFileStem(const PageEntry& page, int listPages) {
+  if (!page.fileStem.empty()) return positionPrefix(page.position, listPages) + page.fileStem;
   const std::string& named = !page.image.empty()         ? page.image
                              : !page.groundTruth.empty() ? page.groundTruth
                                                          : page.result;
@@ -155,8 +156,15 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
       runPageStep(row, budget, need, [&] {
         const std::string overlayPath = (out / (stem + ".png")).string();
         EvaluationSides sides;
+        // A page of a COCO dataset reads the image of its id from the files parsed once.
+        EvaluationOptions cocoReading;
+        if (page.cocoImageId) {
+          cocoReading = settings.reading;
+          cocoReading.cocoImageId = page.cocoImageId;
+        }
         const PageEvaluation evaluation =
-            evaluatePage(paths[i], settings.reading, pictures ? &sides : nullptr);
+            evaluatePage(paths[i], page.cocoImageId ? cocoReading : settings.reading,
+                         pictures ? &sides : nullptr);
         recordEvaluation(row, evaluation);
         row.report = fs::path(paths[i].reportPath).filename().string();
         if (!pictures) return;

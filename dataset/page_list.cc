@@ -3,6 +3,7 @@
 #include "dataset/worker_pool.h"
 #include "evaluation/error_text.h"
 #include "fileio/file_text.h"
+#include "regionfiles/coco_file.h"
 #include "regionfiles/mets_reader.h"
 #include "regionfiles/region_file.h"
 #include "regions/number_text.h"
@@ -206,6 +207,51 @@ std::vector<PageEntry> readMetsPageList(const std::string& metsPath, const std::
     pages.push_back(page);
   }
   return pages;
+}
+
+namespace {
+
+// The stem of file_name's last component, for file names: control characters made '_'.
+std::string safeStem(const std::string& fileName) {
+  std::string stem = fs::path(fileName).filename().stem().string();
+  for (char& c : stem)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+  return stem;
+}
+
+}  // namespace
+
+CocoDataset readCocoDataset(const std::string& gtPath, const std::string& resultsPath,
+                            const std::string& imageDir) {
+  CocoDataset dataset;
+  dataset.groundTruth = parseCocoFile(readFileText(gtPath), gtPath);
+  if (isCocoDetectionList(*dataset.groundTruth))
+    throw std::runtime_error(gtPath +
+                             ": a list of detections, not a COCO ground truth (a file of "
+                             "\"images\", \"annotations\" and \"categories\")");
+  dataset.results = parseCocoFile(readFileText(resultsPath), resultsPath);
+  std::map<std::int64_t, std::size_t> seen;  // image id -> its index in "images"
+  for (const CocoImage& image : cocoImages(*dataset.groundTruth)) {
+    const std::string place = gtPath + ": images[" + std::to_string(image.index) + "]";
+    if (const auto [it, fresh] = seen.emplace(image.id, image.index); !fresh)
+      throw std::runtime_error(place + ": id " + std::to_string(image.id) + " again (images[" +
+                               std::to_string(it->second) + "] has it)");
+    PageEntry page;
+    page.position = static_cast<int>(dataset.pages.size()) + 1;
+    page.cocoImageId = image.id;
+    page.groundTruth = page.groundTruthPath = gtPath;
+    page.result = page.resultPath = resultsPath;
+    if (image.fileName.empty())
+      page.problem = place + ": no file_name";
+    else if (image.fileName.find('\0') != std::string::npos)
+      page.problem = place + ": the file_name holds a NUL byte, which no file name can";
+    else
+      page.image = page.imagePath = (fs::path(imageDir) / image.fileName).string();
+    page.fileStem = safeStem(image.fileName);
+    if (page.fileStem.empty()) page.fileStem = "image" + std::to_string(image.id);
+    dataset.pages.push_back(std::move(page));
+  }
+  return dataset;
 }
 
 void resolveRecordedImages(std::vector<PageEntry>& pages, int jobs) {

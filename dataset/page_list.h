@@ -15,6 +15,9 @@
 // say) are ignored.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,11 @@ struct PageEntry {
   // With no image: the page's image is the one the ground truth names, relative to this
   // folder (empty: the ground truth's folder).
   std::string imageBaseDir;
+  // A page of a COCO ground truth: its image's "id", which both COCO files are read for.
+  std::optional<std::int64_t> cocoImageId;
+  // What the page's files in the output folder are named after, following its position;
+  // empty: the stem of its image (or ground truth or result).
+  std::string fileStem;
 };
 
 // The pages of list text read from a list at listPath (which only gives the folder that
@@ -59,6 +67,27 @@ std::vector<PageEntry> matchPageFolders(const std::string& imageDir, const std::
 std::vector<PageEntry> readMetsPageList(const std::string& metsPath, const std::string& gtGroup,
                                         const std::string& resultGroup,
                                         const std::string& imageGroup);
+
+class CocoFile;
+
+// The pages of a COCO dataset: one per image of the ground truth, and both files parsed once
+// for all of them.
+struct CocoDataset {
+  std::vector<PageEntry> pages;
+  std::shared_ptr<const CocoFile> groundTruth, results;
+};
+
+// The pages of the COCO ground truth at gtPath (a file of "images", "annotations" and
+// "categories"), one per image in the order of its "images", each with the results at
+// resultsPath (a list of detections or the ground truth's form) and the image
+// imageDir/<file_name> (file_name may hold folders). The names for the summaries are the
+// paths; each page's files in the output folder are named after its file_name's stem, its
+// characters below 0x20 and 0x7f made '_' (the position before it tells pages of one stem
+// apart). An image without a file_name, or with a NUL byte in it, is a page with a problem.
+// Throws std::runtime_error naming the file when either cannot be read or parsed
+// (coco_file.h), when the ground truth is a list of detections, and for two images of one id.
+CocoDataset readCocoDataset(const std::string& gtPath, const std::string& resultsPath,
+                            const std::string& imageDir);
 
 // For each page without an image and without a problem, the image its ground truth names
 // (regionfiles/region_file.h's readRecordedImageName: PAGE's imageFilename), relative to the

@@ -107,6 +107,9 @@ ReadOptions readOptions(RegionSide side, const EvaluationPaths& paths,
   read.rules = options.rules;
   read.level = options.level;
   read.cocoImage = options.cocoImage;
+  read.cocoImageId = options.cocoImageId;
+  read.cocoFile =
+      side == RegionSide::kGroundTruth ? options.cocoGroundTruthFile : options.cocoResultFile;
   read.dotsPerInch = [&paths, &options]() -> double {
     if (options.dotsPerInch > 0) return options.dotsPerInch;
     return recordedDotsPerInch(paths.imagePath);
@@ -180,6 +183,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
   if (gtPage.coco) {
     resultOptions.cocoGroundTruth = gtPage.coco;
     resultOptions.cocoImage.clear();
+    resultOptions.cocoImageId.reset();
   }
   RegionFile result = readRegionFile(paths.resultPath, resultOptions);
   std::vector<std::string> warnings = std::move(pageImage.warnings);

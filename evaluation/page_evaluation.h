@@ -15,6 +15,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,7 +50,12 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
 struct EvaluationOptions {
   ClassRules rules = defaultClassRules();     // the kinds of region each side reads
   RegionLevel level = RegionLevel::kRegions;  // what both sides' regions are: blocks, lines, words
-  std::string cocoImage;   // the image of a COCO file (--coco-image); empty: its only image
+  std::string cocoImage;  // the image of a COCO file (--coco-image); empty: its only image
+  // A COCO file's image by its "id" alone (a batch's page of a COCO dataset), before cocoImage.
+  std::optional<std::int64_t> cocoImageId;
+  // The COCO files of the ground truth and of the result, parsed once for all the pages of a
+  // batch (regionfiles/coco_file.h): each is read instead of the file at its path.
+  std::shared_ptr<const CocoFile> cocoGroundTruthFile, cocoResultFile;
   double dotsPerInch = 0;  // the page's resolution for ALTO in mm10 or inch1200; 0: unknown
   // A warning that the figures cannot mean anything (meaningfulnessWarnings) fails the
   // evaluation before anything is written.

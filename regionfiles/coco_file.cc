@@ -11,6 +11,7 @@
 #include <optional>
 #include <simdjson.h>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace segscore {
 
@@ -38,8 +39,9 @@ class CocoFile {
   simdjson::dom::parser parser;
   bool detections = false;  // a list of detections, not a dataset
   std::vector<Image> images;
-  std::map<std::int64_t, std::string> categories;  // id -> name
-  std::vector<Annotation> annotations;             // by image id, then in file order
+  std::unordered_map<std::int64_t, std::size_t> imageById;  // the first image of each id
+  std::map<std::int64_t, std::string> categories;           // id -> name
+  std::vector<Annotation> annotations;                      // by image id, then in file order
 };
 
 namespace {
@@ -252,8 +254,8 @@ struct CocoReader {
     if (options.cocoImageId || (wanted.empty() && options.cocoGroundTruth)) {
       const std::int64_t id =
           options.cocoImageId ? *options.cocoImageId : options.cocoGroundTruth->imageId;
-      for (const CocoFile::Image& image : coco.images)
-        if (image.id == id) return image;
+      if (const auto it = coco.imageById.find(id); it != coco.imageById.end())
+        return coco.images[it->second];
       if (options.cocoImageId)
         throw std::runtime_error(fileName + ": no image of id " + std::to_string(id));
       throw std::runtime_error(fileName + ": no image of id " + std::to_string(id) +
@@ -372,6 +374,7 @@ void indexImages(CocoFile& coco, const element& images) {
     if (width && height && isWholeNumber(*width) && isWholeNumber(*height))
       entry.size =
           cv::Size(static_cast<int>(wholeValue(*width)), static_cast<int>(wholeValue(*height)));
+    coco.imageById.emplace(entry.id, coco.images.size());
     coco.images.push_back(std::move(entry));
   }
 }

@@ -1,0 +1,221 @@
+// segscore batch over a COCO ground truth and its results through the real binary: a page per
+// image in the ground truth's order, each as `score --coco-image` scores it, average precision
+// pooled over the pages, resume and shards as for a list, and the refusals.
+#include "cli/test_support.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace segscore {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Three images, the first of a text block and a picture, the second (in a sub-folder) of a
+// text block and a crowd annotation, the third of a text block that nothing detects.
+const char kGroundTruth[] = R"({"images": [
+  {"id": 3, "file_name": "a.png", "width": 60, "height": 40},
+  {"id": 1, "file_name": "sub/b.png", "width": 50, "height": 50},
+  {"id": 2, "file_name": "c.png", "width": 40, "height": 30}],
+ "categories": [{"id": 1, "name": "Text"}, {"id": 2, "name": "Picture"}],
+ "annotations": [
+  {"id": 1, "image_id": 3, "category_id": 1, "bbox": [5, 5, 25, 10]},
+  {"id": 2, "image_id": 3, "category_id": 2, "bbox": [8, 20, 12, 8]},
+  {"id": 3, "image_id": 1, "category_id": 1, "bbox": [5, 5, 25, 10]},
+  {"id": 4, "image_id": 1, "category_id": 1, "bbox": [8, 20, 12, 8], "iscrowd": 1},
+  {"id": 5, "image_id": 2, "category_id": 1, "bbox": [5, 5, 25, 10]}]})";
+
+// The first image's text found exactly and its picture taken for text; four fifths of the
+// second's text block.
+const char kDetections[] = R"([
+  {"image_id": 3, "category_id": 1, "bbox": [5, 5, 25, 10], "score": 0.9},
+  {"image_id": 3, "category_id": 1, "bbox": [8, 20, 12, 8], "score": 0.5},
+  {"image_id": 1, "category_id": 1, "bbox": [5, 5, 20, 10], "score": 0.8}])";
+
+class CocoBatchTest : public FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    fs::create_directories(dir + "/imgs/sub");
+    // The ink of each page: a block of 25 x 10 and one of 12 x 8 pixels.
+    for (const auto& [name, size] : {std::pair<const char*, cv::Size>{"a.png", {60, 40}},
+                                     {"sub/b.png", {50, 50}},
+                                     {"c.png", {40, 30}}}) {
+      cv::Mat page(size, CV_8UC3, cv::Scalar(255, 255, 255));
+      page(cv::Rect(5, 5, 25, 10)).setTo(cv::Scalar(0, 0, 0));
+      page(cv::Rect(8, 20, 12, 8)).setTo(cv::Scalar(0, 0, 0));
+      cv::imwrite(dir + "/imgs/" + name, page);
+    }
+    write("gt.json", kGroundTruth);
+    write("pred.json", kDetections);
+  }
+  RunResult run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"batch", "--coco-gt", "gt.json", "--coco-results", "pred.json",
+                               "--images", "imgs"});
+    return runSegscore(args, "", dir);
+  }
+  ino_t inode(const std::string& name) {
+    struct stat info;
+    return ::stat(pathOf(name).c_str(), &info) == 0 ? info.st_ino : 0;
+  }
+};
+
+// The figure lines of a report, without the names of its files (imageName, gtXMLName, ...).
+std::string figureLines(const std::string& report) {
+  std::string figures;
+  const std::regex entry("    <(\\w+)>([^<]*)</\\1>");
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);)
+    if (std::smatch m;
+        std::regex_match(line, m, entry) && m[1].str().find("Name") == std::string::npos)
+      figures += line + "\n";
+  return figures;
+}
+
+}  // namespace
+
+TEST_F(CocoBatchTest, EveryImageIsAPageOfItsOwnAsScoreScoresIt) {
+  const RunResult batch = run({"--out", "out", "--html", "--jobs", "2"});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  EXPECT_NE(batch.out.find("3 of 3 pages evaluated; summaries in out/summary.csv and "
+                           "out/summary.json\nnot read     in the ground truth of 1 page: 1 "
+                           "iscrowd annotation (crowd annotations (iscrowd 1), which COCO's "
+                           "evaluation does not count either; no option reads them)\n"),
+            std::string::npos)
+      << batch.out;
+  EXPECT_EQ(batch.err, "segscore: warning: pred.json: no result region is read\n");
+  // The ground truth's order; the files named after the file_name's stem.
+  std::istringstream csv(readFile(pathOf("out/summary.csv")));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(csv, line);)
+    rows.push_back(line.substr(0, line.find(",", line.find(".xml"))));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1], "1,imgs/a.png,gt.json,pred.json,0001-a.xml");
+  EXPECT_EQ(rows[2], "2,imgs/sub/b.png,gt.json,pred.json,0002-b.xml");
+  EXPECT_EQ(rows[3], "3,imgs/c.png,gt.json,pred.json,0003-c.xml");
+  for (const char* file : {"out/0002-b.png", "out/0002-b.html", "out/report.html",
+                           "out/converted/0003-gt.json_converted"})
+    EXPECT_TRUE(fileExists(pathOf(file))) << file;
+
+  // Each page's figures are those of the one image scored alone.
+  const struct {
+    const char* image;
+    const char* id;
+    const char* report;
+  } pages[] = {{"imgs/a.png", "3", "out/0001-a.xml"},
+               {"imgs/sub/b.png", "1", "out/0002-b.xml"},
+               {"imgs/c.png", "2", "out/0003-c.xml"}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.id);
+    const RunResult one =
+        runSegscore({"score", "--image", page.image, "--gt", "gt.json", "--result", "pred.json",
+                     "--coco-image", page.id, "--report", "one.xml"},
+                    "", dir);
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(figureLines(readFile(pathOf(page.report))), figureLines(readFile(pathOf("one.xml"))));
+    ASSERT_NE(figureLines(readFile(pathOf("one.xml"))), "");
+  }
+
+  // AP pooled over the pages: of the three text blocks, the first detection (0.9) finds one at
+  // every threshold, the second (0.8, IoU 200/250 on the ink) another at the seven up to 0.80,
+  // the third (0.5) none: precision 1 up to recall 2/3 (67 of the 101 points) or 1/3 (34);
+  // the picture is not found. mAP = (7 * 67 + 3 * 34) / 10 / 101 / 2.
+  const nlohmann::json summary = nlohmann::json::parse(readFile(pathOf("out/summary.json")));
+  EXPECT_NEAR(summary["averagePrecision"]["mAP"].get<double>(), 571.0 / 2020, 1e-12)
+      << summary["averagePrecision"].dump();
+
+  // Resumed, no page is evaluated again; the results changed, every page is.
+  const ino_t before = inode("out/0002-b.xml");
+  ASSERT_EQ(run({"--out", "out", "--html", "--resume"}).status, 0);
+  EXPECT_EQ(inode("out/0002-b.xml"), before);
+  fs::last_write_time(pathOf("pred.json"),
+                      fs::last_write_time(pathOf("pred.json")) + std::chrono::seconds(5));
+  ASSERT_EQ(run({"--out", "out", "--html", "--resume"}).status, 0);
+  EXPECT_NE(inode("out/0002-b.xml"), before);
+
+  // Two shards merged give the summaries of one run.
+  for (const char* shard : {"1/2", "2/2"})
+    ASSERT_EQ(run({"--out", "shards", "--shard", shard}).status, 0) << shard;
+  ASSERT_EQ(runSegscore({"merge", "shards/summary.shard-1-of-2.json",
+                         "shards/summary.shard-2-of-2.json", "--out", "shards"},
+                        "", dir)
+                .status,
+            0);
+  ASSERT_EQ(run({"--out", "whole"}).status, 0);
+  EXPECT_EQ(readFile(pathOf("shards/summary.csv")), readFile(pathOf("whole/summary.csv")));
+}
+
+TEST_F(CocoBatchTest, RefusesOptionsThatDoNotGoTogetherAndFilesItCannotRead) {
+  write("list.tsv", "imgs/a.png\tgt.json\tpred.json\n");
+  write("twice.json", R"({"images": [{"id": 3, "file_name": "a.png"}, {"id": 3}],
+                         "categories": [], "annotations": []})");
+  write("summary.json", kGroundTruth);
+  const std::string both =
+      "batch takes a list, folders, --mets or --coco-gt, not more than one "
+      "of them";
+  const std::string three = "batch from COCO files needs --coco-gt, --coco-results and --images";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--coco-gt", "gt.json", "--images", "imgs"}, three},
+      {{"--coco-results", "pred.json", "--images", "imgs"}, three},
+      {{"--coco-gt", "gt.json", "--coco-results", "pred.json"}, three},
+      {{"list.tsv", "--coco-gt", "gt.json", "--coco-results", "pred.json", "--images", "imgs"},
+       both},
+      {{"--coco-gt", "gt.json", "--coco-results", "pred.json", "--images", "imgs", "--gt", "imgs"},
+       both},
+      {{"--coco-gt", "gt.json", "--coco-results", "pred.json", "--images", "imgs", "--mets",
+        "mets.xml"},
+       both},
+      {{"--coco-gt", "gt.json", "--coco-results", "pred.json", "--images", "imgs",
+        "--converted-beside-gt"},
+       "--converted-beside-gt: the pages of --coco-gt share its file; their converted ground "
+       "truths go into OUT/converted or --converted-dir"},
+      {{"--coco-gt", "pred.json", "--coco-results", "pred.json", "--images", "imgs"},
+       "pred.json: a list of detections, not a COCO ground truth (a file of \"images\", "
+       "\"annotations\" and \"categories\")"},
+      {{"--coco-gt", "twice.json", "--coco-results", "pred.json", "--images", "imgs"},
+       "twice.json: images[1]: id 3 again (images[0] has it)"},
+      {{"--coco-gt", "gt.json", "--coco-results", "list.tsv", "--images", "imgs"},
+       "list.tsv: not JSON: parse error at line 1, column 1: syntax error while parsing value - "
+       "invalid literal; last read: 'i'"},
+      // No output over an input: the summary would replace the ground truth.
+      {{"--coco-gt", "summary.json", "--coco-results", "pred.json", "--images", "imgs", "--out",
+        "."},
+       "./summary.json: the JSON summary would overwrite the ground truth of page 1"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "batch");
+    if (std::find(args.begin(), args.end(), "--out") == args.end())
+      args.insert(args.end(), {"--out", "out"});
+    SCOPED_TRACE(c.error);
+    const RunResult result = runSegscore(args, "", dir);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "segscore: error: " + c.error + "\n");
+    EXPECT_FALSE(fileExists(pathOf("out/summary.csv")));
+  }
+  EXPECT_EQ(readFile(pathOf("summary.json")), kGroundTruth);
+
+  // An image without a file_name is a page that fails; the others are evaluated.
+  write("nameless.json", R"({"images": [{"id": 3, "file_name": "a.png"}, {"id": 4}],
+                            "categories": [{"id": 1, "name": "Text"}], "annotations": []})");
+  const RunResult nameless = runSegscore({"batch", "--coco-gt", "nameless.json", "--coco-results",
+                                          "pred.json", "--images", "imgs", "--out", "out"},
+                                         "", dir);
+  EXPECT_EQ(nameless.status, 1);
+  EXPECT_NE(nameless.err.find("nameless.json: images[1]: no file_name"), std::string::npos)
+      << nameless.err;
+  EXPECT_TRUE(fileExists(pathOf("out/0001-a.xml")));
+}
+
+}  // namespace segscore
