@@ -8,6 +8,7 @@
 #include "cli/usage_error.h"
 #include "evaluation/error_text.h"
 #include "images/page_image.h"
+#include "regionfiles/xml_file.h"
 #include "regions/number_text.h"
 
 #include <CLI/CLI.hpp>
@@ -128,11 +129,10 @@ int runCommandLine(int argc, char** argv) {
       "score", "Evaluate one page: the dialogue's evaluation, with a short summary on stdout.");
   scoreCommand->add_option("--image", score.image, "The page image")->required();
   scoreCommand
-      ->add_option("--gt", score.groundTruth, "The ground truth: PAGE, ALTO, hOCR or Tesseract TSV")
+      ->add_option("--gt", score.groundTruth,
+                   std::string("The ground truth: ") + kGroundTruthFileKinds)
       ->required();
-  scoreCommand
-      ->add_option("--result", score.result,
-                   "The result: PAGE, ALTO, hOCR, Tesseract TSV or a contour label file")
+  scoreCommand->add_option("--result", score.result, std::string("The result: ") + kRegionFileKinds)
       ->required();
   scoreCommand->add_option(
       "--report", score.report,

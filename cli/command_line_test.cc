@@ -146,8 +146,8 @@ TEST(CommandLineMessages, ArgumentsThatDoNotParseAreNamedInTheToolsWords) {
        "segscore: error: \"--jobs\", \"3\" given without a command; the commands are score, "
        "batch and merge (see segscore --help)\n"},
       {{"score", "--image", "p.png", "--gt", "g.xml"},
-       "segscore: error: score needs --result, the result: PAGE, ALTO, hOCR, Tesseract TSV or a "
-       "contour label file (see segscore score --help)\n"},
+       "segscore: error: score needs --result, the result: PAGE, ALTO, hOCR, Tesseract TSV, COCO "
+       "JSON or a contour label file (see segscore score --help)\n"},
       {{"score", "--image"},
        "segscore: error: --image needs a value (see segscore score --help)\n"},
       {{"score", "--image", "p.png", "--gt", "g.xml", "--result", "r.xml", "--frob", "x"},

@@ -16,6 +16,7 @@
 #include "python/python_values.h"
 #include "regionfiles/region_file.h"
 #include "regionfiles/unread_reasons.h"
+#include "regionfiles/xml_file.h"
 
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
@@ -102,9 +103,8 @@ py::tuple readPage(py::handle path, const std::string& rules, double dpi,
                    const std::string& levelName, const std::string& cocoImage) {
   if (!isPath(path))
     throw std::invalid_argument(
-        "read_page: path: expected a path (str, bytes or os.PathLike) to a PAGE, ALTO, hOCR or "
-        "contour label file, got " +
-        describeValue(path));
+        std::string("read_page: path: expected a path (str, bytes or os.PathLike) to a ") +
+        kRegionFileKinds + ", got " + describeValue(path));
   const RegionLevel level = levelFrom(levelName);
   // As a result is read: the format is recognised from the content.
   ReadOptions options;

@@ -96,8 +96,8 @@ TEST(ParseGroundTruthRegions, NamesTheFileAndRegionOfEveryFault) {
     std::string message;
   } cases[] = {
       {"", kRuntime,
-       "gt/page.xml: an empty file, not XML: give PAGE, ALTO, hOCR, Tesseract TSV or a contour "
-       "label file"},
+       "gt/page.xml: an empty file, not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or "
+       "a contour label file"},
       {"<PcGts><Page></PcGts>", kRuntime,
        "gt/page.xml: row 1, column 14: an end tag that does not match the open element"},
       {"<!-- only a comment -->", kRuntime, "gt/page.xml: no root element"},

@@ -223,7 +223,7 @@ TEST(ReadAtALevel, ATsvFileIsRecognisedFromItsHeaderAndItsFaultsNameTheLine) {
        "f.xml: line 3: a second page (page_num 2): give one page a file"},
       // Not TSV at all: the XML reader's own message, which names the formats.
       {"level 2 blocks\n",
-       "f.xml: not XML: give PAGE, ALTO, hOCR, Tesseract TSV or a contour label file"},
+       "f.xml: not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -22,9 +22,12 @@ namespace segscore {
 // deep; the readers walk the elements recursively.
 inline constexpr int kMaxXmlNesting = 1000;
 
-// What a reader tells the user to give instead of a text that is not XML.
+// The formats a result is read in, as the messages and help texts name them: what a reader
+// tells the user to give instead of a text that is not XML.
 inline constexpr const char* kRegionFileKinds =
-    "PAGE, ALTO, hOCR, Tesseract TSV or a contour label file";
+    "PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file";
+// The formats a ground truth is read in, named so.
+inline constexpr const char* kGroundTruthFileKinds = "PAGE, ALTO, hOCR, Tesseract TSV or COCO JSON";
 
 class XmlDocument;
 
@@ -82,7 +85,7 @@ class XmlDocument {
   // Parses text, which ends at its first NUL byte; CR LF and a lone CR read as LF. Throws
   // std::runtime_error with the fault, "row R, column C: <what is wrong>" where it has a
   // place, and for a text that is not XML "<what it is>, not XML: give <expected>" ('a PNG
-  // image, not XML: give PAGE, ALTO, hOCR, Tesseract TSV or a contour label file'). A text without
+  // image, not XML: give PAGE, ALTO, hOCR, ...'). A text without
   // a root element (only a declaration or comments) is not refused here.
   void parse(const std::string& text, const std::string& expected);
 

@@ -115,17 +115,17 @@ TEST(ParseXmlText, NamesTheFaultAndItsPlace) {
 TEST(ParseXmlText, SaysWhatATextThatIsNotXmlIsAndWhatToGive) {
   using namespace std::string_literals;
   const std::string give =
-      ", not XML: give PAGE, ALTO, hOCR, Tesseract TSV or a contour label file";
+      ", not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file";
   const struct {
     std::string text, message;
   } cases[] = {
       {"", "an empty file" + give},
       {" \n\t ", "only white space" + give},
       {"segmentation of page 1",
-       "not XML: give PAGE, ALTO, hOCR, Tesseract TSV or a contour label file"},
+       "not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file"},
       // Only after a byte-order mark is the text read as UTF-8, whose non-characters U+FFFE
       // and U+FFFF are skipped as blanks.
-      {"\xEF\xBF\xBE<r/>", "not XML: give PAGE, ALTO, hOCR, Tesseract TSV or a contour label file"},
+      {"\xEF\xBF\xBE<r/>", "not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file"},
       {"\xFF\xFE<\0P\0>\0"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
       {"\xFE\xFF\0<\0P"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
       {"<\0P\0"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
@@ -306,7 +306,7 @@ TEST_F(XmlFileTest, LoadingNamesTheFile) {
   EXPECT_EQ(
       messageOf<std::runtime_error>([&] { loadXmlFile(empty, doc); }),
       empty +
-          ": an empty file, not XML: give PAGE, ALTO, hOCR, Tesseract TSV or a contour label file");
+          ": an empty file, not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(empty, doc, "a METS file"); }),
             empty + ": an empty file, not XML: give a METS file");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(deep, doc); }),

@@ -13,11 +13,11 @@ the bit::
 - read_page(path, classes=None, dpi=None): the regions of a file, to mix files and predictions.
 
 An image is a path to any image file OpenCV reads or a NumPy uint8 array, H x W x 3 in BGR
-order (as OpenCV gives it) or H x W grey. The ground truth is a path to a PAGE, ALTO or hOCR
-file; the result a path to a PAGE, ALTO, hOCR or contour label file (each format recognised
-from the content); either is also a list of (polygon, label) pairs: polygon an N x 2 integer
-array or a list of (x, y) (x = column, y = row), label 1 for text, 0 for non-text (any
-other label is in neither class). Bad input raises ValueError, a file that cannot be read
+order (as OpenCV gives it) or H x W grey. The ground truth is a path to a PAGE, ALTO, hOCR,
+Tesseract TSV or COCO JSON file; the result a path to a PAGE, ALTO, hOCR, Tesseract TSV, COCO
+JSON or a contour label file (each format recognised from the content); either is also a
+list of (polygon, label) pairs: polygon an N x 2 integer array or a list of (x, y) (x =
+column, y = row), label 1 for text, 0 for non-text (any other label is in neither class). Bad input raises ValueError, a file that cannot be read
 OSError, with the command line's one-line message; a bad argument's message names the
 argument and says what it may be.
 """
@@ -324,16 +324,17 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
       that value exactly). Dark is ink (Otsu's threshold on the grey page). The array's
       buffer is used in place when each row is contiguous (any C-contiguous array or a
       slice of rows or columns of one); otherwise it is copied once.
-    ground_truth: a path (str, bytes or os.PathLike) to a PAGE, ALTO or hOCR file, its
-      format recognised from the content and read as the command line reads a ground truth
-      with the default classes (PAGE: every TextRegion and ImageRegion directly under Page;
+    ground_truth: a path (str, bytes or os.PathLike) to a PAGE, ALTO, hOCR, Tesseract TSV or
+      COCO JSON file, its format recognised from the content and read as the command line
+      reads a ground truth with the default classes (PAGE: every TextRegion and ImageRegion directly under Page;
       ALTO: TextBlock, Illustration, GraphicalElement; hOCR: ocr_carea, ocr_photo, ...); or
       a list of (polygon, label) pairs: polygon an N x 2 integer array or a list of (x, y)
       (x = column, y = row, pixels, origin at the top left), label TEXT (1) or NON_TEXT (0);
       a region of any other label is in neither class. Regions from read_page keep their
       ids.
-    result: a path to a PAGE, ALTO, hOCR or contour label file (recognised from the
-      content, as the command line reads a result), or a list of pairs as for ground_truth.
+    result: a path to a PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file
+      (recognised from the content, as the command line reads a result), or a list of pairs
+      as for ground_truth.
 
     match_threshold: region matching's link threshold, as --match-threshold (0 < T <= 1).
     dpi: the page's resolution in dots per inch, for ALTO files measured in mm10 or
@@ -357,7 +358,8 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
     ValueError for any other bad input, with the command line's one-line message, e.g.
     "page.xml: TextRegion 3 (id "r7"): "points": empty number at character 13 of ...".
     A bad argument's message names it and says what it may be: "ground_truth: expected a
-    path to a PAGE, ALTO or hOCR file or a list of (polygon, label) pairs, got a uint8
+    path to a PAGE, ALTO, hOCR, Tesseract TSV or COCO JSON file or a list of (polygon, label)
+    pairs, got a uint8
     array of shape (800, 600, 3) (the page's image? it is the first argument, image)".
     """
     return Result(
@@ -454,8 +456,9 @@ def read_page(path, classes=None, dpi=None, level="regions", coco_image=None):
     """The regions of a region file as Region objects, in file order: (polygon, label)
     pairs with element, id and position, ready to pass to score as either side.
 
-    path: a path (str, bytes or os.PathLike) to a PAGE, ALTO or hOCR file (recognised from
-      its content, as the command line recognises it) or a contour label file.
+    path: a path (str, bytes or os.PathLike) to a PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON
+      or a contour label file (recognised from its content, as the command line recognises
+      it).
     classes: None for every region the default rules read; a string of class rules as
       the command line's --classes takes them ("page-all,TableRegion=out,nested",
       docs/formats.md); or the labels to keep, any iterable of ints, e.g. {segscore.TEXT}.

@@ -78,8 +78,8 @@ def test_an_unreadable_file_for_read_page(tmp_path):
 
 SQUARE = [(0, 0), (5, 0), (5, 5), (0, 5)]
 IMAGE_IS = "expected a path to an image file or a NumPy uint8 array (H x W x 3 BGR or H x W grey)"
-GROUND_TRUTH_IS = "expected a path to a PAGE, ALTO or hOCR file or a list of (polygon, label) pairs"
-RESULT_IS = "expected a path to a PAGE, ALTO, hOCR or contour label file or a list of (polygon, label) pairs"
+GROUND_TRUTH_IS = "expected a path to a PAGE, ALTO, hOCR, Tesseract TSV or COCO JSON file or a list of (polygon, label) pairs"
+RESULT_IS = "expected a path to a PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file or a list of (polygon, label) pairs"
 PAGE = np.full((20, 30, 3), 255, np.uint8)
 
 # (image, ground truth, result, message) for inputs that only Python can give.
@@ -122,7 +122,7 @@ def test_bad_values_in_memory(image, gt, result, message):
 # (call, exception, message) for the other functions' arguments.
 ARGUMENT_CASES = [
     (lambda: segscore.read_page(5), ValueError,
-     "read_page: path: expected a path (str, bytes or os.PathLike) to a PAGE, ALTO, hOCR or contour label file, got int"),
+     "read_page: path: expected a path (str, bytes or os.PathLike) to a PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file, got int"),
     (lambda: segscore.read_page("page.xml", classes=5), TypeError,
      "read_page: classes: expected None, class rules as --classes takes them ('page-all,nested') or the labels to keep ({segscore.TEXT}), got int"),
     (lambda: segscore.read_page("page.xml", classes="Graphic=text"), ValueError,

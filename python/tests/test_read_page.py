@@ -52,9 +52,9 @@ def test_help_and_stubs_cover_the_api():
         doc = inspect.getdoc(getattr(segscore, name))
         assert doc and "ValueError" in doc and "Returns" in doc
     # every format each side may be, as the command line reads it
-    doc = inspect.getdoc(segscore.score)
-    assert "ground_truth: a path (str, bytes or os.PathLike) to a PAGE, ALTO or hOCR file" in doc
-    assert "result: a path to a PAGE, ALTO, hOCR or contour label file" in doc
+    doc = " ".join(inspect.getdoc(segscore.score).split())
+    assert "ground_truth: a path (str, bytes or os.PathLike) to a PAGE, ALTO, hOCR, Tesseract TSV or COCO JSON file" in doc
+    assert "result: a path to a PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file" in doc
     stubs = (ROOT / "python" / "segscore" / "__init__.pyi").read_text()
     for name in segscore.__all__:
         assert f"def {name}(" in stubs or f"class {name}" in stubs or f"{name}:" in stubs, name
