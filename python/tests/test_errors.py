@@ -76,6 +76,17 @@ def test_an_unreadable_file_for_read_page(tmp_path):
     )
 
 
+def test_read_page_of_no_format_it_reads_names_those_it_reads(tmp_path):
+    # The command line's message: its formats named from the same place as its --result help.
+    (tmp_path / "page.bin").write_bytes(b"\x89PNG\r\n\x1a\n" + bytes(16))
+    with pytest.raises(ValueError) as raised:
+        segscore.read_page(tmp_path / "page.bin")
+    assert str(raised.value) == (
+        f"{tmp_path}/page.bin: a PNG image, not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON"
+        " or a contour label file"
+    )
+
+
 SQUARE = [(0, 0), (5, 0), (5, 5), (0, 5)]
 IMAGE_IS = "expected a path to an image file or a NumPy uint8 array (H x W x 3 BGR or H x W grey)"
 GROUND_TRUTH_IS = "expected a path to a PAGE, ALTO, hOCR, Tesseract TSV or COCO JSON file or a list of (polygon, label) pairs"
