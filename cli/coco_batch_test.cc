@@ -91,7 +91,7 @@ TEST_F(CocoBatchTest, EveryImageIsAPageOfItsOwnAsScoreScoresIt) {
                            "evaluation does not count either; no option reads them)\n"),
             std::string::npos)
       << batch.out;
-  EXPECT_EQ(batch.err, "segscore: warning: pred.json: no result region is read\n");
+  EXPECT_EQ(batch.err, "segscore: warning: pred.json: image 2: no result region is read\n");
   // The ground truth's order; the files named after the file_name's stem.
   std::istringstream csv(readFile(pathOf("out/summary.csv")));
   std::vector<std::string> rows;

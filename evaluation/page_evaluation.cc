@@ -123,12 +123,16 @@ std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv
                                                 const RegionFile& groundTruth,
                                                 const RegionFile& result) {
   std::vector<std::string> warnings;
+  // A COCO file holds many images, which a batch's pages share: its warnings name the page's.
+  const auto imageOf = [](const RegionFile& file) {
+    return file.coco ? ": image " + std::to_string(file.coco->imageId) : std::string();
+  };
   if (groundTruth.format == "PAGE" && groundTruth.pages == 0)
     warnings.push_back(paths.groundTruthPath +
                        ": no Page element, so no ground-truth region is read (is it a PAGE "
                        "file?); the figures mean nothing");
   else if (groundTruth.regions.empty())
-    warnings.push_back(paths.groundTruthPath +
+    warnings.push_back(paths.groundTruthPath + imageOf(groundTruth) +
                        ": no ground-truth region is read; the figures mean nothing");
   if (groundTruth.imageSize && *groundTruth.imageSize != imageSize)
     warnings.push_back(paths.imagePath + ": " + std::to_string(imageSize.width) + " x " +
@@ -136,7 +140,8 @@ std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv
                        std::to_string(groundTruth.imageSize->width) + " x " +
                        std::to_string(groundTruth.imageSize->height) +
                        " (imageWidth x imageHeight): is it the page's image?");
-  if (result.regions.empty()) warnings.push_back(paths.resultPath + ": no result region is read");
+  if (result.regions.empty())
+    warnings.push_back(paths.resultPath + imageOf(result) + ": no result region is read");
   return warnings;
 }
 

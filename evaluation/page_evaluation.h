@@ -106,7 +106,8 @@ std::vector<RunFile> evaluationOutputs(const EvaluationPaths& paths);
 
 // Warnings for an evaluation whose figures cannot mean anything: a ground truth or a result
 // from which no region is read (a PAGE ground truth without a Page), and an image whose size
-// differs from the one the ground truth declares. "<file>: ...", one line each.
+// differs from the one the ground truth declares. "<file>: ...", one line each; a COCO file's
+// name the page's image by its id ("pred.json: image 7: no result region is read").
 std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv::Size imageSize,
                                                 const RegionFile& groundTruth,
                                                 const RegionFile& result);
