@@ -59,7 +59,7 @@ std::vector<Shape> randomShapes(unsigned seed) {
 std::string num(int value) { return std::to_string(value); }
 
 // The points text "x,y x,y ...", or with separator between x and y.
-std::string pointsText(const Contour& contour, const std::string& separator = ",") {
+std::string joinedPoints(const Contour& contour, const std::string& separator = ",") {
   std::string text;
   for (const cv::Point& p : contour)
     text += (text.empty() ? "" : " ") + num(p.x) + separator + num(p.y);
@@ -95,7 +95,7 @@ std::string pageText(const std::vector<Shape>& shapes, const PageForm& form) {
         text += "<" + p + "Point x=\"" + num(q.x) + "\" y=\"" + num(q.y) + "\"/>";
       text += "</" + p + "Coords>";
     } else {
-      text += "<" + p + "Coords points=\"" + pointsText(s.contour) + "\"/>";
+      text += "<" + p + "Coords points=\"" + joinedPoints(s.contour) + "\"/>";
     }
     text += "</" + element + ">\n";
   }
@@ -123,8 +123,8 @@ std::string altoText(const std::vector<Shape>& shapes, AltoForm form) {
             "\" HEIGHT=\"" + num(r.height) + "\"";
     std::string block = "<" + element + " ID=\"b" + num(++id) + "\"" + box + ">";
     if (!s.rectangle || form == AltoForm::kPolygons)
-      block +=
-          "<Shape><Polygon POINTS=\"" + pointsText(s.contour, id % 2 ? "," : " ") + "\"/></Shape>";
+      block += "<Shape><Polygon POINTS=\"" + joinedPoints(s.contour, id % 2 ? "," : " ") +
+               "\"/></Shape>";
     if (s.label == kTextLabel) block += "<TextLine" + box + "><String CONTENT=\"x\"/></TextLine>";
     block += "</" + element + ">";
     // Tesseract puts every text block into a ComposedBlock.
@@ -147,7 +147,7 @@ std::string hocrText(const std::vector<Shape>& shapes) {
     const std::string bbox =
         "bbox " + num(r.x) + " " + num(r.y) + " " + num(r.x + r.width) + " " + num(r.y + r.height);
     const std::string title =
-        s.rectangle ? bbox : "poly " + pointsText(s.contour, " ") + "; " + bbox;
+        s.rectangle ? bbox : "poly " + joinedPoints(s.contour, " ") + "; " + bbox;
     if (s.label == kTextLabel)
       text += "<div class='ocr_carea' id='block_" + num(++id) + "' title=\"" + title +
               "\"><p class='ocr_par' title=\"" + bbox + "\"><span class='ocr_line' title=\"" +

@@ -65,6 +65,50 @@ ContourList regionsFor(std::mt19937& rng, cv::Size size, const ContourList& othe
   return regions;
 }
 
+// Regions of several parts for one list: polygons of randomRegions joined into one region (they
+// may overlap or lie off the page), and masks, runs of columns each painting one run of rows,
+// as the rectangles of their pixels; some copied from another list, now and then a region of
+// one polygon among them.
+ContourList partedRegionsFor(std::mt19937& rng, cv::Size size, const ContourList& other) {
+  ContourList regions;
+  for (int n = randomInt(rng, 0, 5); n > 0; --n) {
+    switch (randomInt(rng, 0, 3)) {
+      case 0: {  // several polygons
+        const ContourList polygons = randomRegions(rng, size, randomInt(rng, 2, 4));
+        Contour region = polygons.front();
+        region.moreParts.assign(polygons.begin() + 1, polygons.end());
+        regions.push_back(std::move(region));
+        break;
+      }
+      case 1: {  // a mask: disjoint rectangles, side by side or a column apart
+        Contour region;
+        region.mask = true;
+        int x = randomInt(rng, 0, size.width - 1);
+        for (int k = randomInt(rng, 1, 6); k > 0 && x < size.width; --k) {
+          const int x1 = std::min(size.width - 1, x + randomInt(rng, 0, 3));
+          const int y0 = randomInt(rng, 0, size.height - 1);
+          const int y1 = std::min(size.height - 1, y0 + randomInt(rng, 0, 6));
+          const Polygon rectangle{{x, y0}, {x1, y0}, {x1, y1}, {x, y1}};
+          if (region.empty())
+            static_cast<Polygon&>(region) = rectangle;
+          else
+            region.moreParts.push_back(rectangle);
+          x = x1 + randomInt(rng, 1, 2);
+        }
+        regions.push_back(std::move(region));
+        break;
+      }
+      case 2:
+        if (!other.empty())
+          regions.push_back(other[randomInt(rng, 0, static_cast<int>(other.size()) - 1)]);
+        break;
+      default:
+        regions.push_back(randomRegions(rng, size, 1).front());
+    }
+  }
+  return regions;
+}
+
 // Regions piled up for one list: copies of one region stacked, rectangles nested one inside
 // the next, and tiny regions side by side, some copied from another list; now and then a
 // region of randomRegions among them.
@@ -255,11 +299,7 @@ void expectMatchingMeasuresOfRegionsPaintedAlone(const SweptSide& gt, const Swep
     // Painted areas: each region painted alone on the whole page.
     const auto masksOf = [&](const ContourList& regions) {
       std::vector<cv::Mat> masks;
-      for (std::size_t i = 0; i < regions.size(); ++i) {
-        masks.push_back(cv::Mat::zeros(size, CV_8UC1));
-        if (!regions[i].empty())
-          cv::drawContours(masks.back(), regions, static_cast<int>(i), 255, cv::FILLED, cv::LINE_8);
-      }
+      for (const Contour& region : regions) masks.push_back(drawRegionPixels(region, size));
       return masks;
     };
     const std::vector<cv::Mat> gtMasks = masksOf(gtAll), resultMasks = masksOf(resultAll);
@@ -338,6 +378,33 @@ TEST(ComparePage, MatchingMeasuresStackedNestedAndTinyRegionsPaintedAlone) {
         piledRegionsFor(rng, size, gt.text), piledRegionsFor(rng, size, gt.nonText), {}, {}};
     result.oversizedText = piledRegionsFor(rng, size, gt.oversizedText);
     result.oversizedNonText = piledRegionsFor(rng, size, gt.text);
+    ASSERT_NO_FATAL_FAILURE(
+        expectMatchingMeasuresOfRegionsPaintedAlone(gt, result, page, budgets[trial % 3]));
+  }
+}
+
+// The same of regions of several parts, each painted as the union of its parts: a region's
+// pixels, painted alone, are those cv::drawContours paints of its parts.
+TEST(ComparePage, MatchingMeasuresRegionsOfSeveralPartsPaintedAsTheirUnion) {
+  std::mt19937 rng(47);
+  const std::int64_t budgets[] = {1, 7, kBandRowBudget};
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    const cv::Size size = randomPageSize(rng);
+    const InkPage page = makeInkPage(randomPage(rng, size));
+    SweptSide gt{partedRegionsFor(rng, size, {}), {}, {}, {}};
+    gt.nonText = partedRegionsFor(rng, size, gt.text);
+    gt.oversizedText = partedRegionsFor(rng, size, gt.nonText);
+    SweptSide result{
+        partedRegionsFor(rng, size, gt.text), partedRegionsFor(rng, size, gt.nonText), {}, {}};
+    result.oversizedNonText = partedRegionsFor(rng, size, gt.oversizedText);
+    for (const ContourList* list : {&gt.text, &gt.nonText, &result.text, &result.nonText})
+      for (const Contour& region : *list) {
+        const RegionBox box = paintRegionBox(region, size);
+        const cv::Mat drawn = drawRegionPixels(region, size);
+        ASSERT_EQ(cv::countNonZero(drawn), box.box.empty() ? 0 : cv::countNonZero(box.mask));
+        if (!box.box.empty()) ASSERT_EQ(cv::countNonZero(drawn(box.box) != box.mask), 0);
+      }
     ASSERT_NO_FATAL_FAILURE(
         expectMatchingMeasuresOfRegionsPaintedAlone(gt, result, page, budgets[trial % 3]));
   }

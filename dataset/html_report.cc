@@ -4,6 +4,7 @@
 #include "evaluation/average_precision.h"
 #include "evaluation/match_figures.h"
 #include "evaluation/region_accounts.h"
+#include "measures/region_box.h"
 #include "outputs/ap_json.h"
 #include "outputs/page_json.h"
 #include "regionfiles/class_rules.h"
@@ -306,13 +307,28 @@ bool missed(const RegionAccount& a) {
   return a.status == RegionStatus::kScored && a.overlaps.empty();
 }
 
-std::string polygon(const Contour& contour, const char* side, std::size_t index,
+// A region's outline as one element, which the page's script finds by its data-i: a polygon,
+// or for a region of several outlines (drawnOutlines) a path of one closed line each, its
+// holes left unfilled.
+std::string polygon(const Contour& contour, cv::Size pageSize, const char* side, std::size_t index,
                     const std::optional<MatchStatus>& status) {
+  const std::string attributes = "class=\"region " + statusClass(status) + "\" data-side=\"" +
+                                 std::string(side) + "\" data-i=\"" + std::to_string(index) + "\"";
   std::ostringstream points;
-  for (std::size_t i = 0; i < contour.size(); ++i)
-    points << (i ? " " : "") << contour[i].x + 0.5 << ',' << contour[i].y + 0.5;
-  return "<polygon class=\"region " + statusClass(status) + "\" data-side=\"" + std::string(side) +
-         "\" data-i=\"" + std::to_string(index) + "\" points=\"" + points.str() + "\"/>";
+  if (!contour.hasMoreParts() && !contour.mask) {
+    for (std::size_t i = 0; i < contour.size(); ++i)
+      points << (i ? " " : "") << contour[i].x + 0.5 << ',' << contour[i].y + 0.5;
+    return "<polygon " + attributes + " points=\"" + points.str() + "\"/>";
+  }
+  for (const Polygon& outline : drawnOutlines(contour, pageSize)) {
+    for (std::size_t i = 0; i < outline.size(); ++i)
+      points << (i                    ? " L"
+                 : points.tellp() > 0 ? " M"
+                                      : "M")
+             << outline[i].x + 0.5 << ',' << outline[i].y + 0.5;
+    points << " Z";
+  }
+  return "<path " + attributes + " fill-rule=\"evenodd\" d=\"" + points.str() + "\"/>";
 }
 
 std::string navigation(const PageReportInput& page) {
@@ -498,13 +514,13 @@ std::string picture(const PageReportInput& page) {
   for (std::size_t i = 0; i < page.sides->resultContours.size(); ++i)
     if (!page.sides->resultContours[i].empty())
       html += polygon(
-          page.sides->resultContours[i], "result", i,
+          page.sides->resultContours[i], page.sides->ink.size(), "result", i,
           i < page.evaluation->result.size() ? page.evaluation->result[i].match : std::nullopt);
   html += "</g><g class=\"layer active\" data-side=\"gt\">";
   for (std::size_t i = 0; i < page.sides->groundTruthContours.size(); ++i)
     if (!page.sides->groundTruthContours[i].empty())
       html +=
-          polygon(page.sides->groundTruthContours[i], "gt", i,
+          polygon(page.sides->groundTruthContours[i], page.sides->ink.size(), "gt", i,
                   i < page.evaluation->groundTruth.size() ? page.evaluation->groundTruth[i].match
                                                           : std::nullopt);
   return html + "</g></svg></div>\n";

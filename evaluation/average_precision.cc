@@ -63,12 +63,19 @@ void poolDetections(Detections& pooled, const Detections& page) {
 }
 
 std::vector<int> outlineRanks(const std::vector<const Contour*>& outlines) {
-  const auto less = [&](int a, int b) {
-    return std::lexicographical_compare(outlines[a]->begin(), outlines[a]->end(),
-                                        outlines[b]->begin(), outlines[b]->end(),
+  const auto pointsLess = [](const Polygon& a, const Polygon& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](const cv::Point& p, const cv::Point& q) {
                                           return std::tie(p.x, p.y) < std::tie(q.x, q.y);
                                         });
+  };
+  // A region of several parts: its points, then its further parts in turn.
+  const auto less = [&](int a, int b) {
+    const Contour &x = *outlines[a], &y = *outlines[b];
+    if (pointsLess(x, y)) return true;
+    if (pointsLess(y, x)) return false;
+    return std::lexicographical_compare(x.moreParts.begin(), x.moreParts.end(), y.moreParts.begin(),
+                                        y.moreParts.end(), pointsLess);
   };
   // Each outline keyed by its first point, (x, y) made unsigned and packed so that the keys'
   // order is the points': most outlines differ there, and only equal keys read the outlines.

@@ -73,7 +73,8 @@ struct APPair {
   std::int64_t shared = 0;
 };
 
-// Per outline, its place among the distinct outlines in lexicographic order of their points:
+// Per outline, its place among the distinct outlines in lexicographic order of their points
+// (then of their further parts'):
 // equal outlines have equal ranks, and no rank depends on the order of the list.
 // REQUIRES: no null outline.
 std::vector<int> outlineRanks(const std::vector<const Contour*>& outlines);

@@ -198,7 +198,12 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
     warnings.push_back(std::move(warning));
   if (options.strict && !warnings.empty())
     throw std::runtime_error(warnings.front() + " (an error with --strict)");
-  if (!inMemory) writeLabelFile(gtPage.regions, converted);
+  if (!inMemory) {
+    writeLabelFile(gtPage.regions, converted);
+    // After --strict's test: the figures are whole, only the converted file splits a region.
+    std::string parted = partedRegionsWarning(gtPage.regions, converted);
+    if (!parted.empty()) warnings.push_back(std::move(parted));
+  }
 
   PageEvaluation evaluation;
   try {

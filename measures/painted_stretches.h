@@ -63,6 +63,11 @@ class StretchWalk {
 // right.
 void mergeRuns(std::vector<cv::Vec2i>& runs);
 
+// The union of parts, each painted in the same window: a row's runs are the merged runs of the
+// parts that paint it. The work is, per row where some part's runs change, the parts painting
+// there.
+PaintedStretches unitePainted(const std::vector<PaintedStretches>& parts);
+
 // The columns of a (disjoint, left to right) outside b (likewise), appended to out.
 void subtractRuns(RunSpan a, RunSpan b, std::vector<cv::Vec2i>& out);
 

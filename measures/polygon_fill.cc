@@ -43,7 +43,7 @@ bool drawStraightSide(cv::Point a, cv::Point b, cv::Rect window, cv::Mat& mask) 
   return true;
 }
 
-void drawSides(const Contour& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
+void drawSides(const Polygon& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
   cv::Point previous = polygon.back();
   for (const cv::Point& p : polygon) {
     if (drawStraightSide(previous, p, window, mask)) {
@@ -61,7 +61,7 @@ void drawSides(const Contour& polygon, cv::Size pageSize, cv::Rect window, cv::M
   }
 }
 
-std::vector<Edge> collectEdges(const Contour& polygon) {
+std::vector<Edge> collectEdges(const Polygon& polygon) {
   std::vector<Edge> edges;
   edges.reserve(polygon.size());
   cv::Point previous = polygon.back();
@@ -168,7 +168,7 @@ struct Piece {
 // slanted one as a piece a row (an 8-connected line's pixels in a row are side by side). A
 // piece of one row that touches the one before in the same row joins it: an outline of many
 // short sides (a traced contour) gives a few pieces a row, not one a side.
-std::vector<Piece> sidePieces(const Contour& polygon, cv::Size pageSize, cv::Rect window) {
+std::vector<Piece> sidePieces(const Polygon& polygon, cv::Size pageSize, cv::Rect window) {
   std::vector<Piece> pieces;
   const int right = window.x + window.width - 1, bottom = window.y + window.height - 1;
   const auto add = [&pieces](const Piece& piece) {
@@ -205,7 +205,7 @@ std::vector<Piece> sidePieces(const Contour& polygon, cv::Size pageSize, cv::Rec
 
 }  // namespace
 
-PaintedStretches paintPolygonStretches(const Contour& polygon, cv::Size pageSize, cv::Rect window) {
+PaintedStretches paintPolygonStretches(const Polygon& polygon, cv::Size pageSize, cv::Rect window) {
   PaintedStretches out;
   const int windowEnd = window.y + window.height;
   const int left = window.x, right = window.x + window.width - 1;
@@ -335,9 +335,25 @@ PaintedStretches paintPolygonStretches(const Contour& polygon, cv::Size pageSize
   return out;
 }
 
-void fillPolygonWindow(const Contour& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
+void fillPolygonWindow(const Polygon& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
   drawSides(polygon, pageSize, window, mask);
   fillEdges(collectEdges(polygon), pageSize, window, mask);
+}
+
+void fillRegionWindow(const Contour& region, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
+  fillPolygonWindow(region, pageSize, window, mask);
+  for (const Polygon& part : region.moreParts)
+    if (!part.empty()) fillPolygonWindow(part, pageSize, window, mask);
+}
+
+PaintedStretches paintRegionStretches(const Contour& region, cv::Size pageSize, cv::Rect window) {
+  if (!region.hasMoreParts()) return paintPolygonStretches(region, pageSize, window);
+  std::vector<PaintedStretches> parts;
+  parts.reserve(region.moreParts.size() + 1);
+  parts.push_back(paintPolygonStretches(region, pageSize, window));
+  for (const Polygon& part : region.moreParts)
+    if (!part.empty()) parts.push_back(paintPolygonStretches(part, pageSize, window));
+  return unitePainted(parts);
 }
 
 }  // namespace segscore

@@ -1,6 +1,7 @@
 // A filled polygon painted exactly as cv::drawContours paints one contour with cv::FILLED and
 // cv::LINE_8 on a page, but only for a window of the page and at a cost that does not depend
-// on how far off the page its vertices lie.
+// on how far off the page its vertices lie; a region of several parts painted as the union of
+// its parts, each painted so.
 #pragma once
 
 #include "measures/painted_stretches.h"
@@ -16,12 +17,21 @@ namespace segscore {
 // clipped to the page, and the window's rows times the sides crossing them.
 // REQUIRES: polygon has at least one point; window lies inside the page; mask is CV_8UC1 of
 // window's size.
-void fillPolygonWindow(const Contour& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask);
+void fillPolygonWindow(const Polygon& polygon, cv::Size pageSize, cv::Rect window, cv::Mat& mask);
 
 // The pixels fillPolygonWindow paints in window, as stretches of rows (page coordinates), no
 // mask made. Rows where no slanted side is drawn or filled, nor any side starts or ends, hold
 // the runs of the row above and are taken at once: a rectangle costs its sides, whatever its
 // height. REQUIRES: as fillPolygonWindow's.
-PaintedStretches paintPolygonStretches(const Contour& polygon, cv::Size pageSize, cv::Rect window);
+PaintedStretches paintPolygonStretches(const Polygon& polygon, cv::Size pageSize, cv::Rect window);
+
+// fillPolygonWindow of every part of region (its points and each of its moreParts): their
+// union; a further part without points paints nothing. REQUIRES: as fillPolygonWindow's.
+void fillRegionWindow(const Contour& region, cv::Size pageSize, cv::Rect window, cv::Mat& mask);
+
+// The pixels fillRegionWindow paints in window, as stretches of rows: paintPolygonStretches of
+// a region of one part, else the union of its parts' (unitePainted). REQUIRES: as
+// fillRegionWindow's.
+PaintedStretches paintRegionStretches(const Contour& region, cv::Size pageSize, cv::Rect window);
 
 }  // namespace segscore

@@ -104,7 +104,7 @@ std::string describe(const Contour& c) {
 
 cv::Mat referenceFill(const Contour& polygon, cv::Size size) {
   cv::Mat page = cv::Mat::zeros(size, CV_8UC1);
-  cv::drawContours(page, ContourList{polygon}, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8);
+  cv::drawContours(page, std::vector<Polygon>{polygon}, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8);
   return page;
 }
 

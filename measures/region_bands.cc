@@ -41,19 +41,33 @@ BandRegion paintInBand(const Contour& region, const Placed& placed, cv::Size pag
   BandRegion part;
   part.index = placed.index;
   part.box = placed.box;
-  part.painted = paintPolygonStretches(region, pageSize,
-                                       placed.box & cv::Rect(0, top, pageSize.width, bottom - top));
+  part.painted = paintRegionStretches(region, pageSize,
+                                      placed.box & cv::Rect(0, top, pageSize.width, bottom - top));
   return part;
 }
 
-// True when every side of region runs along a row or a column.
-bool rectilinear(const Contour& region) {
-  cv::Point previous = region.back();
-  for (const cv::Point& p : region) {
+// True when every side of polygon runs along a row or a column.
+bool rectilinear(const Polygon& polygon) {
+  cv::Point previous = polygon.back();
+  for (const cv::Point& p : polygon) {
     if (p.x != previous.x && p.y != previous.y) return false;
     previous = p;
   }
   return true;
+}
+
+// The rows of its box that region counts in a band's budget: a region whose parts' sides all
+// run along rows or columns paints a stretch between vertices, so it counts its vertices when
+// they are fewer.
+int budgetRows(const Contour& region, const cv::Rect& box) {
+  std::size_t vertices = region.size();
+  bool along = rectilinear(region);
+  for (const Polygon& part : region.moreParts) {
+    along = along && (part.empty() || rectilinear(part));
+    vertices += part.size();
+  }
+  if (!along) return box.height;
+  return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(box.height), vertices));
 }
 
 }  // namespace
@@ -69,9 +83,7 @@ void forEachPaintedBand(const std::vector<const ContourList*>& lists, const InkP
       if (box.empty()) continue;
       placed.push_back({static_cast<int>(l), static_cast<int>(i), box});
       cv::Rect load = box;
-      if (rectilinear((*lists[l])[i]))
-        load.height = static_cast<int>(
-            std::min<std::size_t>(static_cast<std::size_t>(box.height), (*lists[l])[i].size()));
+      load.height = budgetRows((*lists[l])[i], box);
       boxes.push_back(load);
     }
   }

@@ -2,6 +2,8 @@
 
 #include "measures/polygon_fill.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -23,12 +25,16 @@ cv::Rect clippedBoundingBox(const Contour& region, cv::Size pageSize) {
   if (region.empty()) return cv::Rect();
   // 64 bits: the width of a box spanning huge coordinates does not fit an int.
   std::int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
-  for (const cv::Point& p : region) {
-    minX = std::min<std::int64_t>(minX, p.x);
-    maxX = std::max<std::int64_t>(maxX, p.x);
-    minY = std::min<std::int64_t>(minY, p.y);
-    maxY = std::max<std::int64_t>(maxY, p.y);
-  }
+  const auto take = [&](const Polygon& part) {
+    for (const cv::Point& p : part) {
+      minX = std::min<std::int64_t>(minX, p.x);
+      maxX = std::max<std::int64_t>(maxX, p.x);
+      minY = std::min<std::int64_t>(minY, p.y);
+      maxY = std::max<std::int64_t>(maxY, p.y);
+    }
+  };
+  take(region);
+  for (const Polygon& part : region.moreParts) take(part);
   const std::int64_t left = std::max<std::int64_t>(minX, 0);
   const std::int64_t right = std::min<std::int64_t>(maxX, pageSize.width - 1);
   const std::int64_t top = std::max<std::int64_t>(minY, 0);
@@ -43,9 +49,23 @@ RegionBox paintRegionBox(const Contour& region, cv::Size pageSize) {
   painted.box = clippedBoundingBox(region, pageSize);
   if (painted.box.empty()) return painted;
   painted.mask = cv::Mat::zeros(painted.box.size(), CV_8UC1);
-  // The drawing call paints nothing outside the polygon's bounding box, so the box holds all.
-  fillPolygonWindow(region, pageSize, painted.box, painted.mask);
+  // The drawing call paints nothing outside a polygon's bounding box, so the box holds all.
+  fillRegionWindow(region, pageSize, painted.box, painted.mask);
   return painted;
+}
+
+std::vector<Polygon> drawnOutlines(const Contour& region, cv::Size pageSize) {
+  if (region.empty()) return {};
+  if (!region.mask) {
+    std::vector<Polygon> outlines{region};
+    outlines.insert(outlines.end(), region.moreParts.begin(), region.moreParts.end());
+    return outlines;
+  }
+  RegionBox painted = paintRegionBox(region, pageSize);
+  std::vector<Polygon> borders;
+  if (painted.box.empty()) return borders;
+  cv::findContours(painted.mask, borders, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE, painted.box.tl());
+  return borders;
 }
 
 RegionBox paintRegionBox(const ContourList& regions, int index, cv::Size pageSize) {

@@ -16,14 +16,20 @@ struct RegionBox {
   cv::Mat mask;  // CV_8UC1 of box's size: 255 where drawRegionMask paints MaskColour, else 0
 };
 
-// The bounding box of region's points, clipped to a page of pageSize; empty for a region
-// with no points or one whose box misses the page. Safe for any int coordinates.
+// The bounding box of region's points (those of all its parts), clipped to a page of
+// pageSize; empty for a region with no points or one whose box misses the page. Safe for any
+// int coordinates.
 cv::Rect clippedBoundingBox(const Contour& region, cv::Size pageSize);
 
 // region painted as drawRegionMask paints it on a page of pageSize, held in its clipped
 // bounding box. A region with no points gives an empty box and no mask. The time is that of
-// the region's part inside the page (fillPolygonWindow), whatever its coordinates.
+// the region's part inside the page (fillRegionWindow), whatever its coordinates.
 RegionBox paintRegionBox(const Contour& region, cv::Size pageSize);
+// The outlines a picture of the page draws of region: its polygon, and each of its moreParts;
+// for a mask, the borders of its pixels (each outer border and hole, as cv::findContours gives
+// them) rather than its rectangles. Empty for a region with no points.
+std::vector<Polygon> drawnOutlines(const Contour& region, cv::Size pageSize);
+
 // paintRegionBox of regions[index]. REQUIRES: 0 <= index < regions.size().
 RegionBox paintRegionBox(const ContourList& regions, int index, cv::Size pageSize);
 

@@ -98,4 +98,22 @@ TEST(ClippedBoundingBox, ClipsAnyCoordinatesToThePage) {
 
 }  // namespace
 
+// A region of several parts: its box holds every part; a picture draws each polygon, and of
+// a mask the borders of its pixels, not its rectangles.
+TEST(DrawnOutlines, EveryPolygonAndTheBordersOfAMask) {
+  const cv::Size page(20, 20);
+  Contour polygons(Polygon{{1, 1}, {3, 1}, {3, 3}});
+  polygons.moreParts.push_back({{10, 12}, {14, 12}, {12, 30}});
+  EXPECT_EQ(clippedBoundingBox(polygons, page), cv::Rect(1, 1, 14, 19));
+  EXPECT_EQ(drawnOutlines(polygons, page),
+            (std::vector<Polygon>{polygons, polygons.moreParts.front()}));
+  // Two rectangles side by side, columns 2-4 rows 5-6 and column 5 rows 5-8: one border.
+  Contour mask(Polygon{{2, 5}, {4, 5}, {4, 6}, {2, 6}});
+  mask.mask = true;
+  mask.moreParts.push_back({{5, 5}, {5, 5}, {5, 8}, {5, 8}});
+  EXPECT_EQ(drawnOutlines(mask, page),
+            (std::vector<Polygon>{{{2, 5}, {2, 6}, {4, 6}, {5, 7}, {5, 8}, {5, 5}}}));
+  EXPECT_TRUE(drawnOutlines(Contour(), page).empty());
+}
+
 }  // namespace segscore

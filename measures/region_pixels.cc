@@ -28,11 +28,24 @@ ContourList selectNonTextRegions(const ContourList& contours, const LabelList& l
   return selectByLabel(contours, labels, kNonTextLabel);
 }
 
+double regionArea(const Contour& region) {
+  if (!region.hasMoreParts() && !region.mask) return cv::contourArea(region, false);
+  const auto area = [&region](const Polygon& part) {
+    if (!region.mask) return cv::contourArea(part, false);
+    // A rectangle's corners: its pixels are those of the corners' columns and rows too.
+    const cv::Rect box = cv::boundingRect(part);
+    return static_cast<double>(box.width) * static_cast<double>(box.height);
+  };
+  double sum = area(region);
+  for (const Polygon& part : region.moreParts) sum += area(part);
+  return sum;
+}
+
 bool isOversized(const Contour& region, cv::Size pageSize) {
   // The page's pixel count in double: rows times cols can exceed an int.
   const double areaLimit = static_cast<double>(pageSize.height) *
                            static_cast<double>(pageSize.width) * MaxRegionAreaFraction;
-  return cv::contourArea(region, false) > areaLimit;
+  return regionArea(region) > areaLimit;
 }
 
 RegionPixels collectRegionPixels(ContourList& regions, const InkPage& page,

@@ -19,8 +19,12 @@ using CountList = std::vector<int>;
 // A region whose polygon area exceeds this share of the page's pixel count is not measured.
 inline constexpr double MaxRegionAreaFraction = 0.75;
 
-// True when region's polygon area (cv::contourArea) is above MaxRegionAreaFraction of a page
-// of pageSize, so that it is not measured.
+// The area a region is pruned by: its polygon's (cv::contourArea); for a region of several
+// polygons the sum of theirs, for a mask its pixel count.
+double regionArea(const Contour& region);
+
+// True when region's area (regionArea) is above MaxRegionAreaFraction of a page of pageSize,
+// so that it is not measured.
 bool isOversized(const Contour& region, cv::Size pageSize);
 
 // The contours whose label is 1 (text), in order. REQUIRES: labels.size() >= contours.size().
@@ -31,12 +35,12 @@ ContourList selectNonTextRegions(const ContourList& contours, const LabelList& l
 // What became of a region on the way to the measures.
 enum class RegionStatus {
   kScored,      // measured: its ink is in the pixel lists
-  kOversized,   // pruned: polygon area above MaxRegionAreaFraction of the page
+  kOversized,   // pruned: area (regionArea) above MaxRegionAreaFraction of the page
   kNoInk,       // pruned: no ink pixel inside (an outline without points included)
   kUnlabelled,  // in neither class: a label other than 0 and 1 (never set by the pruning)
 };
 
-// Removes from regions, in place, every region whose polygon area (cv::contourArea) is
+// Removes from regions, in place, every region whose area (regionArea) is
 // above MaxRegionAreaFraction of the page or that holds no ink (an empty outline holds
 // none), and returns the ink pixels of the survivors, parallel to the pruned list. When
 // survivors is given it receives the positions, in the list as passed, of the regions kept;

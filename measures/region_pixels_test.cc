@@ -106,6 +106,33 @@ TEST(CollectRegionPixels, PrunesOversizedInklessAndEmptyRegions) {
   }
 }
 
+// The area a region is pruned by: a polygon's, the sum of several polygons' (overlapping or
+// not), a mask's pixel count (its rectangles' corners are pixels of it).
+TEST(RegionArea, PolygonsSumTheirAreasMasksCountTheirPixels) {
+  const Polygon square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};  // 100; paints 11 x 11 pixels
+  Contour twoSquares(square);
+  twoSquares.moreParts.push_back(square);
+  Contour mask(Polygon{{0, 0}, {3, 0}, {3, 1}, {0, 1}});  // 4 x 2 pixels
+  mask.mask = true;
+  Contour twoRectangles = mask;
+  twoRectangles.moreParts.push_back({{5, 0}, {5, 0}, {5, 9}, {5, 9}});  // one column of 10
+  const struct {
+    const char* name;
+    Contour region;
+    double area;
+  } cases[] = {{"polygon", Contour(square), 100},
+               {"two polygons", twoSquares, 200},
+               {"a mask of one rectangle", mask, 8},
+               {"a mask of two", twoRectangles, 18}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(regionArea(c.region), c.area);
+  }
+  // Above three quarters of a page of 18 pixels: 18 is, 8 is not.
+  EXPECT_TRUE(isOversized(twoRectangles, cv::Size(6, 3)));
+  EXPECT_FALSE(isOversized(mask, cv::Size(6, 3)));
+}
+
 TEST(SelectRegions, SplitsByLabelKeepingOrder) {
   const ContourList contours = {{{0, 0}}, {{1, 1}}, {{2, 2}}, {{3, 3}}, {{4, 4}}, {{5, 5}}};
   const LabelList labels = {1, 0, 2, -1, 1, 0, 1};  // one label more than contours

@@ -184,10 +184,29 @@ bool holdsMaskColour(const cv::Vec3b& sample) {
 
 }  // namespace
 
+namespace {
+
+// Each part of region drawn alone with colour: the region is their union.
+void drawParts(cv::Mat& mask, const Contour& region, const cv::Scalar& colour) {
+  std::vector<Polygon> parts{region};
+  parts.insert(parts.end(), region.moreParts.begin(), region.moreParts.end());
+  for (std::size_t p = 0; p < parts.size(); ++p)
+    if (!parts[p].empty())
+      cv::drawContours(mask, parts, static_cast<int>(p), colour, cv::FILLED, cv::LINE_8,
+                       cv::noArray(), INT_MAX, cv::Point(0, 0));
+}
+
+}  // namespace
+
 RegionMask drawRegionMask(ContourList regions, int index, cv::Mat page) {
   RegionMask mask = cv::Mat::zeros(cv::Size(page.cols, page.rows), CV_8UC3);
-  cv::drawContours(mask, regions, index, MaskColour, cv::FILLED, cv::LINE_8, cv::noArray(), INT_MAX,
-                   cv::Point(0, 0));
+  drawParts(mask, regions[index], MaskColour);
+  return mask;
+}
+
+cv::Mat drawRegionPixels(const Contour& region, cv::Size size) {
+  cv::Mat mask = cv::Mat::zeros(size, CV_8UC1);
+  if (!region.empty()) drawParts(mask, region, cv::Scalar(255));
   return mask;
 }
 

@@ -39,9 +39,13 @@ int randomInt(std::mt19937& rng, int low, int high);
 // The single-mask operations: the plain definitions the fast measures are held against.
 
 // The mask of region index of regions, the page's size: the polygon filled, boundary
-// included, as cv::drawContours paints it (LINE_8), clipped to the page.
+// included, as cv::drawContours paints it (LINE_8), clipped to the page; a region of several
+// parts, each part so painted.
 // REQUIRES: 0 <= index < regions.size(); regions[index] has at least one point.
 RegionMask drawRegionMask(ContourList regions, int index, cv::Mat page);
+
+// region painted as drawRegionMask paints it: CV_8UC1 of size, 255 where painted, else 0.
+cv::Mat drawRegionPixels(const Contour& region, cv::Size size);
 
 // The ink pixels of page that mask covers, in scan order.
 PixelList maskForegroundPixels(RegionMask mask, cv::Mat page);

@@ -3,6 +3,7 @@
 #include "comparison/pixel_tallies.h"
 #include "fileio/file_text.h"
 #include "images/picture_files.h"
+#include "measures/region_box.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -90,14 +91,14 @@ void drawDashed(cv::Mat& picture, const std::vector<cv::Point2d>& points, const 
   }
 }
 
-std::vector<cv::Point2d> scaled(const Contour& contour, double scale) {
+std::vector<cv::Point2d> scaled(const Polygon& contour, double scale) {
   std::vector<cv::Point2d> points;
   points.reserve(contour.size());
   for (const cv::Point& p : contour) points.emplace_back((p.x + 0.5) * scale, (p.y + 0.5) * scale);
   return points;
 }
 
-void drawOutline(cv::Mat& picture, const Contour& contour, double scale, bool dashed,
+void drawOutline(cv::Mat& picture, const Polygon& contour, double scale, bool dashed,
                  const cv::Scalar& colour, int thickness) {
   if (contour.empty()) return;
   const std::vector<cv::Point2d> points = scaled(contour, scale);
@@ -156,8 +157,14 @@ void drawOutlines(cv::Mat& picture, const EvaluationSides& sides, const PageEval
         const StatusOutline o = outlineOf(status);
         const int regionPass = o.thick ? 2 : (!status || *status == MatchStatus::kMatched ? 0 : 1);
         if (regionPass != pass) continue;
-        drawOutline(picture, contours[i], scale, side == 1, o.colour,
-                    o.thick ? 2 * thickness : thickness);
+        if (!contours[i].hasMoreParts() && !contours[i].mask) {
+          drawOutline(picture, contours[i], scale, side == 1, o.colour,
+                      o.thick ? 2 * thickness : thickness);
+          continue;
+        }
+        for (const Polygon& outline : drawnOutlines(contours[i], sides.ink.size()))
+          drawOutline(picture, outline, scale, side == 1, o.colour,
+                      o.thick ? 2 * thickness : thickness);
       }
     }
   }

@@ -125,6 +125,13 @@ py::tuple readPage(py::handle path, const std::string& rules, double dpi,
     py::gil_scoped_release released;
     file = readRegionFile(bytes, options);
   }
+  // A Region is one polygon: a region of several parts would lose all but its first.
+  for (std::size_t i = 0; i < file.regions.size(); ++i)
+    if (file.regions[i].contour.hasMoreParts() || file.regions[i].contour.mask)
+      throw std::invalid_argument(bytes + ": " +
+                                  describeRegion(file.regions[i], static_cast<int>(i) + 1) +
+                                  ": a region of several parts (or a mask), which a Region "
+                                  "cannot hold; give score the file's path");
   py::dict unread;
   for (const auto& [what, count] : file.unread) unread[fileText(what)] = count;
   return py::make_tuple(

@@ -154,6 +154,30 @@ struct CocoReader {
   RegionFile file;
   std::string firstFraction, fractionPlace;
 
+  // The polygon [x1, y1, x2, y2, ...] at place (of the segmentation at where), its coordinates
+  // rounded half away from zero.
+  Polygon polygonOf(const element& list, const std::string& where, const std::string& place) {
+    const std::vector<double> values = numbers(list, fileName, place);
+    if (values.size() % 2 != 0 || values.empty())
+      fail(fileName, place, "not pairs of numbers (" + std::to_string(values.size()) + " values)");
+    if (values.size() < 6)
+      fail(fileName, place,
+           std::to_string(values.size() / 2) + " point" + (values.size() == 2 ? "" : "s") +
+               "; a polygon needs at least 3");
+    Polygon polygon;
+    polygon.reserve(values.size() / 2);
+    for (std::size_t k = 0; k < values.size(); k += 2) {
+      for (std::size_t j = k; j < k + 2; ++j)
+        if (firstFraction.empty() && values[j] != std::floor(values[j])) {
+          firstFraction = jsonText(array(list).at(j).value_unsafe());
+          fractionPlace = where;
+        }
+      polygon.emplace_back(pixel(values[k], fileName, where),
+                           pixel(values[k + 1], fileName, where));
+    }
+    return polygon;
+  }
+
   // The outline of annotation (at place).
   Contour outline(const object& annotation, const std::string& place) {
     const std::optional<element> segmentation = member(annotation, "segmentation");
@@ -166,25 +190,16 @@ struct CocoReader {
              "bbox");
       if (!segmentation->is_array() || !array(*segmentation).at(0).value_unsafe().is_array())
         fail(fileName, where, "not a list of polygons");
-      const std::size_t polygons = array(*segmentation).size();
-      if (polygons != 1)
-        fail(fileName, where,
-             std::to_string(polygons) + " polygons; segscore reads an annotation of one polygon");
-      const element polygon = array(*segmentation).at(0).value_unsafe();
-      const std::vector<double> values = numbers(polygon, fileName, where + "[0]");
-      if (values.size() % 2 != 0 || values.empty())
-        fail(fileName, where + "[0]",
-             "not pairs of numbers (" + std::to_string(values.size()) + " values)");
+      // Several polygons are one region, their union.
       Contour contour;
-      contour.reserve(values.size() / 2);
-      for (std::size_t k = 0; k < values.size(); k += 2) {
-        for (std::size_t j = k; j < k + 2; ++j)
-          if (firstFraction.empty() && values[j] != std::floor(values[j])) {
-            firstFraction = jsonText(array(polygon).at(j).value_unsafe());
-            fractionPlace = where;
-          }
-        contour.emplace_back(pixel(values[k], fileName, where),
-                             pixel(values[k + 1], fileName, where));
+      std::size_t k = 0;
+      for (const element list : array(*segmentation)) {
+        Polygon polygon = polygonOf(list, where, indexed(where, k));
+        if (k == 0)
+          contour = std::move(polygon);
+        else
+          contour.moreParts.push_back(std::move(polygon));
+        ++k;
       }
       return contour;
     }

@@ -10,13 +10,17 @@ namespace segscore {
 
 namespace {
 
-// Each region read as "kind id score label: x,y x,y ...".
+// Each region read as "kind id score label: x,y x,y ...", a further part after " |".
 std::vector<std::string> describe(const RegionFile& file) {
   std::vector<std::string> lines;
   for (const Region& r : file.regions) {
     std::ostringstream line;
     line << regionKind(r) << " " << r.id << " " << r.score << " " << r.label << ":";
     for (const cv::Point& p : r.contour) line << " " << p.x << "," << p.y;
+    for (const Polygon& part : r.contour.moreParts) {
+      line << " |";
+      for (const cv::Point& p : part) line << " " << p.x << "," << p.y;
+    }
     lines.push_back(line.str());
   }
   return lines;
@@ -80,10 +84,16 @@ TEST(ReadCocoFile, ReadsTheAnnotationsOfOneImage) {
   const RegionFile result = read(R"([
     {"image_id": 9, "category_id": 2, "bbox": [1, 1, 2, 2], "score": 0.25},
     {"image_id": 7, "category_id": 2, "bbox": [1, 1, 2, 2], "score": 0.5},
-    {"image_id": 7, "category_id": 1, "segmentation": [[0, 0, 4, 0, 4, 4]]}])",
+    {"image_id": 7, "category_id": 1, "segmentation": [[0, 0, 4, 0, 4, 4]]},
+    {"image_id": 7, "category_id": 1, "segmentation": [[0, 0, 4, 0, 4, 4], [9, 9, 7, 9, 7.5, 7]]}])",
                                  "", gt.coco);
-  EXPECT_EQ(describe(result), (std::vector<std::string>{"Picture  0.5 1: 1,1 2,1 2,2 1,2",
-                                                        "Text  1 1: 0,0 4,0 4,4"}));
+  // Several polygons are one region of several parts.
+  EXPECT_EQ(describe(result),
+            (std::vector<std::string>{"Picture  0.5 1: 1,1 2,1 2,2 1,2", "Text  1 1: 0,0 4,0 4,4",
+                                      "Text  1 1: 0,0 4,0 4,4 | 9,9 7,9 8,7"}));
+  EXPECT_EQ(result.warnings, std::vector<std::string>{
+                                 "gt.json: polygon coordinates with a decimal fraction are rounded "
+                                 "half away from zero (the first, 7.5, in [3].segmentation)"});
   // A result in the ground truth's form takes the ground truth's image by id.
   EXPECT_EQ(describe(read(kGroundTruth, "", CocoPage{9, "b.png", {}})),
             std::vector<std::string>{"Text 2 1 1: 0,0 4,0 4,4 0,4"});
@@ -119,10 +129,12 @@ TEST(ReadCocoFile, NamesTheFileAndTheJsonPlaceOfEveryFault) {
        "gt.json: annotations[0].segmentation: a mask (RLE), which segscore does not read; give "
        "the annotation's polygon or its bbox"},
       {head +
-           R"({"image_id": 1, "category_id": 1, "segmentation": [[1, 2, 3, 4], [5, 6, 7, 8]]}]})",
-       "", false,
-       "gt.json: annotations[0].segmentation: 2 polygons; segscore reads an annotation of one "
-       "polygon"},
+           R"({"image_id": 1, "category_id": 1, "segmentation": [[1, 2, 3, 4, 5, 6], [5, 6, 7, 8]]}]})",
+       "", false, "gt.json: annotations[0].segmentation[1]: 2 points; a polygon needs at least 3"},
+      {head + R"({"image_id": 1, "category_id": 1, "segmentation": [[1, 2]]}]})", "", false,
+       "gt.json: annotations[0].segmentation[0]: 1 point; a polygon needs at least 3"},
+      {head + R"({"image_id": 1, "category_id": 1, "segmentation": [[1, 2, 3, 4, 5, 6], 7]}]})", "",
+       false, "gt.json: annotations[0].segmentation[1]: not a list of numbers"},
       {head + R"({"image_id": 1, "category_id": 1, "segmentation": [[1, 2, 3]]}]})", "", false,
        "gt.json: annotations[0].segmentation[0]: not pairs of numbers (3 values)"},
       {head + "]}", "x.png", false, "gt.json: no image \"x.png\" (by file_name or id)"},

@@ -141,7 +141,7 @@ namespace {
 // children: the points as x0, y0, x1, y1, ... and then the label.
 // flush is called between points, where out may be handed on.
 template <class Flush>
-void appendContourText(std::string& out, const Contour& contour, int label, const Flush& flush) {
+void appendContourText(std::string& out, const Polygon& contour, int label, const Flush& flush) {
   out += "    <contour>\n";
   // The numbers as printf's "%d" writes them (formatInt), without a string each.
   char index[16], value[16];
@@ -185,7 +185,8 @@ void appendContourToLabelFile(Contour contour, int label, std::string path) {
 namespace {
 
 // Hands the file's bytes for n regions to sink in pieces of some 64 KB, the outline and label
-// of region i given by regionAt(i): a large outline is never held whole as text.
+// of region i given by regionAt(i): a large outline is never held whole as text. A region of
+// several parts is written as a contour per part, each with the region's label.
 template <class RegionAt>
 void writeLabelText(std::size_t n, const RegionAt& regionAt, const ContentSink& sink) {
   if (n == 0) return sink("<Contours />\n");
@@ -201,6 +202,11 @@ void writeLabelText(std::size_t n, const RegionAt& regionAt, const ContentSink& 
     appendContourText(piece, *contour, label, flush);
     piece += '\n';
     flush();
+    for (const Polygon& part : contour->moreParts) {
+      appendContourText(piece, part, label, flush);
+      piece += '\n';
+      flush();
+    }
   }
   piece += "</Contours>\n";
   sink(piece);
@@ -230,6 +236,19 @@ void writeLabelFile(const std::vector<Region>& regions, const std::string& path)
         regions.size(),
         [&](std::size_t i) { return std::make_pair(&regions[i].contour, regions[i].label); }, sink);
   });
+}
+
+std::string partedRegionsWarning(const std::vector<Region>& regions, const std::string& path) {
+  std::size_t parted = 0, parts = 0;
+  for (const Region& region : regions)
+    if (region.contour.hasMoreParts()) {
+      ++parted;
+      parts += region.contour.moreParts.size() + 1;
+    }
+  if (parted == 0) return "";
+  return path + ": " + std::to_string(parted) + " ground-truth region" + (parted == 1 ? "" : "s") +
+         " of several parts " + (parted == 1 ? "is" : "are") + " written as a contour per part (" +
+         std::to_string(parts) + " contours); the figures score each region whole";
 }
 
 ContourList parseLabelFileContours(const std::string& text, const std::string& fileName) {

@@ -38,13 +38,21 @@ void appendContourToLabelFile(Contour contour, int label, std::string path);
 std::string labelFileText(const ContourList& contours, const LabelList& labels);
 
 // Writes a new file at path holding the regions in order, byte for byte what appending them
-// one by one to a missing file gives; with no regions the root "Contours" is empty.
+// one by one to a missing file gives; with no regions the root "Contours" is empty. The file
+// holds one outline a region: a region of several parts (Contour::moreParts) is written as a
+// contour per part, in order, each with the region's label (partedRegionsWarning says so).
 // Takes time linear in the number of points. REQUIRES: labels.size() == contours.size().
 // Throws std::runtime_error naming path when the file cannot be saved.
 void writeLabelFile(const ContourList& contours, const LabelList& labels, const std::string& path);
 
 // writeLabelFile for the outlines and labels of regions.
 void writeLabelFile(const std::vector<Region>& regions, const std::string& path);
+
+// The warning for a converted file at path that holds the parts of regions of several parts
+// as contours of their own, or empty when no region has several:
+// '<path>: 2 ground-truth regions of several parts are written as a contour per part (7
+// contours); the figures score each region whole'.
+std::string partedRegionsWarning(const std::vector<Region>& regions, const std::string& path);
 
 // One outline per child element of the root, in document order. Throws std::runtime_error
 // naming path for an unreadable or malformed file or one without a root element, and

@@ -43,7 +43,8 @@ int readNumber(const TiXmlElement& element, int elementNumber, int regionNumber,
                         std::to_string(elementNumber) + " (" + element.ValueStr() + ")";
   const char* text = element.GetText();
   if (!text) throw std::runtime_error(context + ": no text");
-  return readLabelNumber(text, [&] { return context; }, trailing);
+  return readLabelNumber(
+      text, [&] { return context; }, trailing);
 }
 
 // The outlines of every region of a parsed file, in order.
@@ -114,7 +115,7 @@ std::string labelFileText(const ContourList& contours, const LabelList& labels) 
 }
 
 void writeLabelFile(const ContourList& contours, const LabelList& labels, const std::string& path) {
-  writeFileAtomically(path, labelFileText(contours, labels));
+  writeFileAtomically(path, tinyxml_reference::labelFileText(contours, labels));
 }
 
 ContourList parseLabelFileContours(const std::string& text, const std::string& fileName) {
