@@ -1,5 +1,7 @@
 #include "regionfiles/coco_file.h"
 
+#include "regionfiles/coco_rle.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -153,6 +155,7 @@ struct CocoReader {
   const ReadOptions& options;
   RegionFile file;
   std::string firstFraction, fractionPlace;
+  std::optional<cv::Size> imageSize;  // the image's "width" and "height", when it gives both
 
   // The polygon [x1, y1, x2, y2, ...] at place (of the segmentation at where), its coordinates
   // rounded half away from zero.
@@ -178,16 +181,51 @@ struct CocoReader {
     return polygon;
   }
 
+  // The rectangles of the mask (RLE) at where: {"size": [h, w], "counts": [...] or "..."}.
+  Contour mask(const element& rle, const std::string& where) {
+    const std::optional<element> size = member(object(rle), "size");
+    if (!size) fail(fileName, where, "no \"size\"");
+    const auto positiveWhole = [](const element& n) {
+      return isWholeNumber(n) && wholeValue(n) > 0 && wholeValue(n) <= 2147483647;
+    };
+    if (!size->is_array() || array(*size).size() != 2 ||
+        !positiveWhole(array(*size).at(0).value_unsafe()) ||
+        !positiveWhole(array(*size).at(1).value_unsafe()))
+      fail(fileName, where + ".size", "not two positive whole numbers [height, width]");
+    const int h = static_cast<int>(wholeValue(array(*size).at(0).value_unsafe()));
+    const int w = static_cast<int>(wholeValue(array(*size).at(1).value_unsafe()));
+    if (imageSize && (h != imageSize->height || w != imageSize->width))
+      fail(fileName, where + ".size",
+           "[" + std::to_string(h) + ", " + std::to_string(w) + "] is not the image's [height, " +
+               "width], [" + std::to_string(imageSize->height) + ", " +
+               std::to_string(imageSize->width) + "]");
+    const std::optional<element> counts = member(object(rle), "counts");
+    if (!counts) fail(fileName, where, "no \"counts\"");
+    try {
+      if (counts->is_string())
+        return maskOutline(decodeCompressedCounts(std::string(textValue(*counts))), h, w);
+      if (!counts->is_array())
+        fail(fileName, where + ".counts", "neither a list of run lengths nor a compressed string");
+      std::vector<std::uint32_t> runs;
+      runs.reserve(array(*counts).size());
+      for (const element n : array(*counts)) {
+        if (!isWholeNumber(n) || wholeValue(n) < 0 || wholeValue(n) > 4294967295)
+          fail(fileName, where + ".counts", "not a list of run lengths (whole numbers from 0)");
+        runs.push_back(static_cast<std::uint32_t>(wholeValue(n)));
+      }
+      return maskOutline(runs, h, w);
+    } catch (const std::invalid_argument& e) {
+      fail(fileName, where + ".counts", e.what());
+    }
+  }
+
   // The outline of annotation (at place).
   Contour outline(const object& annotation, const std::string& place) {
     const std::optional<element> segmentation = member(annotation, "segmentation");
     if (segmentation && !segmentation->is_null() &&
         !(segmentation->is_array() && array(*segmentation).size() == 0)) {
       const std::string where = place + ".segmentation";
-      if (segmentation->is_object())
-        fail(fileName, where,
-             "a mask (RLE), which segscore does not read; give the annotation's polygon or its "
-             "bbox");
+      if (segmentation->is_object()) return mask(*segmentation, where);
       if (!segmentation->is_array() || !array(*segmentation).at(0).value_unsafe().is_array())
         fail(fileName, where, "not a list of polygons");
       // Several polygons are one region, their union.
@@ -474,7 +512,7 @@ const std::string& cocoFileName(const CocoFile& coco) { return coco.fileName; }
 RegionFile readCocoPage(const CocoFile& coco, const ReadOptions& options) {
   const std::string& fileName = coco.fileName;
   refuseLevel(fileName, options.level);
-  CocoReader reader{fileName, options, {}, {}, {}};
+  CocoReader reader{fileName, options, {}, {}, {}, {}};
   reader.file.format = "COCO";
   if (!coco.detections) {
     const CocoFile::Image& image = reader.selectImage(coco);
@@ -482,7 +520,7 @@ RegionFile readCocoPage(const CocoFile& coco, const ReadOptions& options) {
     page.categories = coco.categories;
     page.imageId = image.id;
     page.imageName = image.fileName;
-    reader.file.imageSize = image.size;
+    page.imageSize = reader.imageSize = reader.file.imageSize = image.size;
     reader.readAnnotations(coco, page.imageId, page.categories);
     reader.file.coco = std::move(page);
   } else {
@@ -490,6 +528,7 @@ RegionFile readCocoPage(const CocoFile& coco, const ReadOptions& options) {
       throw std::runtime_error(fileName +
                                ": a list of detections names its categories and images by id "
                                "only: give a COCO ground truth");
+    reader.imageSize = options.cocoGroundTruth->imageSize;
     reader.readAnnotations(coco, options.cocoGroundTruth->imageId,
                            options.cocoGroundTruth->categories);
     reader.file.coco = options.cocoGroundTruth;

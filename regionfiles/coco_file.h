@@ -23,15 +23,19 @@ bool isJsonText(std::string_view text);
 // options.cocoImageId; else the one whose "file_name" (or its last path component) or "id" is
 // options.cocoImage; without one, that of options.cocoGroundTruth; without either, the file's
 // only image. A category's class is its rule's, text when the rules have none for it. The
-// outline: the annotation's "segmentation" when it holds one polygon ([[x1, y1, x2, y2, ...]],
-// each coordinate rounded half away from zero, with one warning for the file), else its
+// outline: the annotation's "segmentation" when it holds polygons ([[x1, y1, x2, y2, ...],
+// ...], each of 3 points or more, each coordinate rounded half away from zero, with one
+// warning for the file; several are one region of several parts, their union) or a mask (RLE:
+// {"size": [h, w], "counts": the run lengths or COCO's compressed string}, its pixels as the
+// rectangles of coco_rle.h; its size must be the image's where the image gives one), else its
 // "bbox" [x, y, w, h], the pixels of columns round(x) to round(x + w) - 1 and rows round(y) to
 // round(y + h) - 1. Its score is "score" (1 without one), its id "id". Annotations with
 // "iscrowd" 1 are passed over (counted in unread as "iscrowd annotation"). Throws
 // std::runtime_error naming fileName and the JSON place for anything else: 'gt.json:
-// annotations[12].bbox: not 4 numbers', text that is no JSON (with its line and column), a
-// segmentation of several polygons or a mask (RLE), an image not found, a level other than
-// regions, a list of detections without a COCO ground truth to name its categories.
+// annotations[12].bbox: not 4 numbers', 'gt.json: annotations[3].segmentation.counts: the
+// counts sum to 10, not h x w = 12', text that is no JSON (with its line and column), an
+// image not found, a level other than regions, a list of detections without a COCO ground
+// truth to name its categories.
 // REQUIRES: isJsonText(text).
 RegionFile readCocoFile(const std::string& text, const std::string& fileName,
                         const ReadOptions& options);

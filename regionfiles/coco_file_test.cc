@@ -10,12 +10,13 @@ namespace segscore {
 
 namespace {
 
-// Each region read as "kind id score label: x,y x,y ...", a further part after " |".
+// Each region read as "kind id score label[ mask]: x,y x,y ...", a further part after " |".
 std::vector<std::string> describe(const RegionFile& file) {
   std::vector<std::string> lines;
   for (const Region& r : file.regions) {
     std::ostringstream line;
-    line << regionKind(r) << " " << r.id << " " << r.score << " " << r.label << ":";
+    line << regionKind(r) << " " << r.id << " " << r.score << " " << r.label
+         << (r.contour.mask ? " mask" : "") << ":";
     for (const cv::Point& p : r.contour) line << " " << p.x << "," << p.y;
     for (const Polygon& part : r.contour.moreParts) {
       line << " |";
@@ -36,7 +37,9 @@ const std::string kGroundTruth = R"({
     {"id": 2, "image_id": 9, "category_id": 1, "bbox": [0, 0, 5, 5]},
     {"id": 3, "image_id": 7, "category_id": 2, "bbox": [0, 0, 1, 1],
      "segmentation": [[-1.5, 2.5, 40, 2, 40.5, 30]]},
-    {"id": 4, "image_id": 7, "category_id": 1, "bbox": [0, 0, 9, 9], "iscrowd": 1}]})";
+    {"id": 4, "image_id": 7, "category_id": 1, "bbox": [0, 0, 9, 9], "iscrowd": 1},
+    {"id": 5, "image_id": 7, "category_id": 1, "segmentation": {"size": [80, 100],
+     "counts": [81, 2, 7917]}}]})";
 
 RegionFile read(const std::string& text, const std::string& image,
                 const std::optional<CocoPage>& groundTruth = std::nullopt,
@@ -56,8 +59,10 @@ TEST(ReadCocoFile, ReadsTheAnnotationsOfOneImage) {
   EXPECT_EQ(gt.format, "COCO");
   // Boxes cover round(x) .. round(x + w) - 1; a polygon is rounded half away from zero; a
   // category without a rule is text; a crowd annotation is passed over.
+  // A mask: rows 1 and 2 of column 1 (pixels 81 and 82 in column-major order).
   EXPECT_EQ(describe(gt), (std::vector<std::string>{"Text 1 1 1: 11,20 40,20 40,30 11,30",
-                                                    "Picture 3 1 1: -2,3 40,2 41,30"}));
+                                                    "Picture 3 1 1: -2,3 40,2 41,30",
+                                                    "Text 5 1 1 mask: 1,1 1,1 1,2 1,2"}));
   EXPECT_EQ(gt.unread, (UnreadRegions{{"iscrowd annotation", 1}}));
   EXPECT_EQ(gt.warnings, std::vector<std::string>{
                              "gt.json: polygon coordinates with a decimal fraction are rounded "
@@ -85,12 +90,14 @@ TEST(ReadCocoFile, ReadsTheAnnotationsOfOneImage) {
     {"image_id": 9, "category_id": 2, "bbox": [1, 1, 2, 2], "score": 0.25},
     {"image_id": 7, "category_id": 2, "bbox": [1, 1, 2, 2], "score": 0.5},
     {"image_id": 7, "category_id": 1, "segmentation": [[0, 0, 4, 0, 4, 4]]},
-    {"image_id": 7, "category_id": 1, "segmentation": [[0, 0, 4, 0, 4, 4], [9, 9, 7, 9, 7.5, 7]]}])",
+    {"image_id": 7, "category_id": 1, "segmentation": [[0, 0, 4, 0, 4, 4], [9, 9, 7, 9, 7.5, 7]]},
+    {"image_id": 7, "category_id": 1, "segmentation": {"size": [80, 100], "counts": "a22]g7"}}])",
                                  "", gt.coco);
   // Several polygons are one region of several parts.
   EXPECT_EQ(describe(result),
             (std::vector<std::string>{"Picture  0.5 1: 1,1 2,1 2,2 1,2", "Text  1 1: 0,0 4,0 4,4",
-                                      "Text  1 1: 0,0 4,0 4,4 | 9,9 7,9 8,7"}));
+                                      "Text  1 1: 0,0 4,0 4,4 | 9,9 7,9 8,7",
+                                      "Text  1 1 mask: 1,1 1,1 1,2 1,2"}));
   EXPECT_EQ(result.warnings, std::vector<std::string>{
                                  "gt.json: polygon coordinates with a decimal fraction are rounded "
                                  "half away from zero (the first, 7.5, in [3].segmentation)"});
@@ -125,9 +132,33 @@ TEST(ReadCocoFile, NamesTheFileAndTheJsonPlaceOfEveryFault) {
        "gt.json: annotations[0]: neither \"segmentation\" nor \"bbox\""},
       {head +
            R"({"image_id": 1, "category_id": 1, "segmentation": {"size": [2, 2], "counts": "a"}}]})",
+       "", false, "gt.json: annotations[0].segmentation.counts: it ends inside a run"},
+      {head +
+           R"({"image_id": 1, "category_id": 1, "segmentation": {"size": [2, 2], "counts": [1, 2]}}]})",
        "", false,
-       "gt.json: annotations[0].segmentation: a mask (RLE), which segscore does not read; give "
-       "the annotation's polygon or its bbox"},
+       "gt.json: annotations[0].segmentation.counts: the counts sum to 3, not h x w = 4"},
+      {head +
+           R"({"image_id": 1, "category_id": 1, "segmentation": {"size": [0, 2], "counts": []}}]})",
+       "", false,
+       "gt.json: annotations[0].segmentation.size: not two positive whole numbers [height, width]"},
+      {head +
+           R"({"image_id": 1, "category_id": 1, "segmentation": {"size": [1, 1], "counts": 5}}]})",
+       "", false,
+       "gt.json: annotations[0].segmentation.counts: neither a list of run lengths nor a "
+       "compressed string"},
+      {head +
+           R"({"image_id": 1, "category_id": 1, "segmentation": {"size": [1, 1], "counts": [-1, 2]}}]})",
+       "", false,
+       "gt.json: annotations[0].segmentation.counts: not a list of run lengths (whole numbers "
+       "from 0)"},
+      {head + R"({"image_id": 1, "category_id": 1, "segmentation": {"size": [1, 1]}}]})", "", false,
+       "gt.json: annotations[0].segmentation: no \"counts\""},
+      {R"({"images": [{"id": 1, "width": 3, "height": 2}], "categories": [{"id": 1, "name": "T"}],
+          "annotations": [{"image_id": 1, "category_id": 1,
+                           "segmentation": {"size": [3, 2], "counts": [6]}}]})",
+       "", false,
+       "gt.json: annotations[0].segmentation.size: [3, 2] is not the image's [height, width], "
+       "[2, 3]"},
       {head +
            R"({"image_id": 1, "category_id": 1, "segmentation": [[1, 2, 3, 4, 5, 6], [5, 6, 7, 8]]}]})",
        "", false, "gt.json: annotations[0].segmentation[1]: 2 points; a polygon needs at least 3"},

@@ -41,6 +41,7 @@ struct CocoPage {
   std::int64_t imageId = 0;
   std::string imageName;                           // its "file_name"
   std::map<std::int64_t, std::string> categories;  // id -> name
+  std::optional<cv::Size> imageSize = std::nullopt;  // its "width" and "height", when given
 };
 
 // What one read of a region file gives.
