@@ -139,4 +139,67 @@ TEST_F(LevelsTest, ScoreReadsOneImageOfACocoGroundTruthAndItsDetections) {
             "id)\n");
 }
 
+// A region of two polygons and a mask are scored as the same pixels given as one outline
+// each: their union, the mask's pixels exactly, in every figure, on ink and on outlines. The
+// converted ground truth holds each part as a contour, and says so.
+TEST_F(LevelsTest, RegionsOfSeveralPartsScoreAsTheSamePixelsInOneOutline) {
+  // The box [5, 5, 36, 26] as two polygons, its top and bottom halves; an L of the box
+  // [95, 95, 26, 26] (its columns 95 to 107, and rows 95 to 107 of the others) as a polygon
+  // and as a mask of the 200 x 300 page, column by column.
+  std::string counts = std::to_string(95 * 300 + 95);
+  long counted = 95 * 300 + 95;
+  for (int x = 95; x <= 120; ++x) {
+    const int ones = x <= 107 ? 26 : 13;
+    const long zeros = x < 120 ? 300 - ones : 300L * 200 - counted - ones;
+    counts += ", " + std::to_string(ones) + ", " + std::to_string(zeros);
+    counted += ones + zeros;
+  }
+  const std::string head =
+      R"({"images": [{"id": 3, "file_name": "page.png", "width": 200, "height": 300}],
+          "categories": [{"id": 1, "name": "Text"}, {"id": 2, "name": "Picture"}],
+          "annotations": [)";
+  const std::string text = R"({"id": 10, "image_id": 3, "category_id": 1, )";
+  const std::string picture = R"({"id": 11, "image_id": 3, "category_id": 2, )";
+  const std::string box = R"("bbox": [5, 5, 36, 26]})";
+  const std::string halves = R"("segmentation": [[5, 5, 40, 5, 40, 17, 5, 17],
+                                                  [5, 18, 40, 18, 40, 30, 5, 30]]})";
+  const std::string square =
+      R"("segmentation": [[95, 95, 120, 95, 120, 107, 107, 107, 107, 120, 95, 120]]})";
+  const std::string mask = R"("segmentation": {"size": [300, 200], "counts": [)" + counts + "]}}";
+  write("gt-boxes.json", head + text + box + ", " + picture + square + "]}");
+  write("gt-parts.json", head + text + halves + ", " + picture + mask + "]}");
+  write("pred-boxes.json", "[" + text + box + ", " + picture + square + "]");
+  write("pred-parts.json", "[" + text + halves + ", " + picture + mask + "]");
+  for (const char* area : {"ink", "outline"}) {
+    SCOPED_TRACE(area);
+    const auto score = [&](const std::string& gt, const std::string& result) {
+      const RunResult r = run({"score", "--image", "page.png", "--gt", gt, "--result", result,
+                               "--classes", "doclaynet", "--area", area, "--json", "-"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      ordered_json page = ordered_json::parse(r.out);
+      // The files' names and formats aside, every figure and account.
+      for (const char* key : {"image", "groundTruth", "result", "convertedGroundTruth"})
+        page.erase(key);
+      return page;
+    };
+    const ordered_json boxes = score("gt-boxes.json", "pred-boxes.json");
+    EXPECT_EQ(boxes["figures"]["TPG"], 200);
+    EXPECT_EQ(boxes["regionMatching"]["recall"], 1);
+    EXPECT_EQ(score("gt-parts.json", "pred-boxes.json").dump(1), boxes.dump(1));
+    EXPECT_EQ(score("gt-boxes.json", "pred-parts.json").dump(1), boxes.dump(1));
+  }
+
+  const RunResult converted = run({"score", "--image", "page.png", "--gt", "gt-parts.json",
+                                   "--result", "pred-boxes.json", "--converted-dir", "conv"});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(converted.err,
+            "segscore: warning: conv/gt-parts.json_converted: 2 ground-truth regions of several "
+            "parts are written as a contour per part (4 contours); the figures score each region "
+            "whole\n");
+  const std::string file = readFile(pathOf("conv/gt-parts.json_converted"));
+  int contours = 0;
+  for (std::size_t at = 0; (at = file.find("<contour>", at)) != std::string::npos; ++at) ++contours;
+  EXPECT_EQ(contours, 4);
+}
+
 }  // namespace segscore
