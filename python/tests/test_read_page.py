@@ -139,3 +139,22 @@ def test_coco_files_one_image_at_a_time(sample, tmp_path):
     pred.write_text('[{"image_id": 4, "category_id": 1, "bbox": [0, 0, 5, 5], "score": 0.5}]')
     result = segscore.score(sample / "page.png", gt, pred, coco_image="b.png")
     assert [(r["element"], r["id"]) for r in result.result_regions] == [("Text", None)]
+
+
+def test_a_region_of_several_parts_is_refused_but_scored_by_path(sample, tmp_path):
+    gt = tmp_path / "gt.json"
+    gt.write_text(
+        '{"images": [{"id": 3, "file_name": "page.png"}],'
+        ' "categories": [{"id": 1, "name": "Text"}],'
+        ' "annotations": [{"id": 12, "image_id": 3, "category_id": 1, "segmentation":'
+        ' [[60, 40, 740, 40, 740, 70, 60, 70], [60, 71, 740, 71, 740, 100, 60, 100]]}]}'
+    )
+    message = (
+        f"{gt}: Text 1 (id \"12\"): a region of several parts (or a mask), which a Region cannot"
+        " hold; give score the file's path"
+    )
+    with pytest.raises(ValueError) as refused:
+        segscore.read_page(gt)
+    assert str(refused.value) == message
+    result = segscore.score(sample / "page.png", gt, gt)
+    assert [r["match"] for r in result.result_regions] == ["matched"]
