@@ -200,6 +200,20 @@ TEST_F(LevelsTest, RegionsOfSeveralPartsScoreAsTheSamePixelsInOneOutline) {
   int contours = 0;
   for (std::size_t at = 0; (at = file.find("<contour>", at)) != std::string::npos; ++at) ++contours;
   EXPECT_EQ(contours, 4);
+
+  // The HTML report outlines each polygon of a region in one shape, and a mask by its border.
+  write("list.tsv", "page.png\tgt-parts.json\tpred-parts.json\n");
+  const RunResult batch = run({"batch", "list.tsv", "--out", "out", "--html", "--overlays"});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  const std::string html = readFile(pathOf("out/0001-page.html"));
+  EXPECT_NE(html.find("<path class=\"region match-matched\" data-side=\"gt\" data-i=\"0\" "
+                      "fill-rule=\"evenodd\" d=\"M5.5,5.5 L40.5,5.5 L40.5,17.5 L5.5,17.5 Z "
+                      "M5.5,18.5 L40.5,18.5 L40.5,30.5 L5.5,30.5 Z\"/>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("data-side=\"result\" data-i=\"1\" fill-rule=\"evenodd\" d=\"M95.5,95.5 "),
+            std::string::npos);
+  EXPECT_TRUE(fileExists(pathOf("out/0001-page.png")));
 }
 
 }  // namespace segscore
