@@ -175,11 +175,13 @@ void appendContourToLabelFile(Contour contour, int label, std::string path) {
   appendContourText(contourText, contour, label, [] {});
   if (!loadXmlFileIfPresent(path, doc, "a contour label file")) {
     writeFileAtomically(path, "<Contours>\n" + contourText + "\n</Contours>\n");
-    return;
+  } else {
+    std::string text = printXmlDocument(doc, contourText);
+    if (!doc.root()) text += "<Contours>\n" + contourText + "\n</Contours>\n";
+    writeFileAtomically(path, text);
   }
-  std::string text = printXmlDocument(doc, contourText);
-  if (!doc.root()) text += "<Contours>\n" + contourText + "\n</Contours>\n";
-  writeFileAtomically(path, text);
+  // A contour per part, as writeLabelFile writes them.
+  for (Polygon& part : contour.moreParts) appendContourToLabelFile(std::move(part), label, path);
 }
 
 namespace {

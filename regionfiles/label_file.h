@@ -30,7 +30,8 @@ namespace segscore {
 // "Contours" root when it does not exist; an existing root of another name is used as it
 // is) and saves the file, keeping everything it held before. Throws std::runtime_error
 // naming path when an existing file cannot be read or is malformed, or the file cannot be
-// saved; the file then keeps its earlier content.
+// saved; the file then keeps its earlier content. A region of several parts adds a contour per
+// part, as writeLabelFile writes it.
 void appendContourToLabelFile(Contour contour, int label, std::string path);
 
 // The bytes of a new file holding the regions in order, as writeLabelFile saves them.

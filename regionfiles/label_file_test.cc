@@ -53,6 +53,31 @@ TEST_F(LabelFileTest, WritingAllRegionsAtOnceEqualsAppendingThemOneByOne) {
   EXPECT_EQ(readLabelFileLabels(written), labels);
 }
 
+// A region of several parts is a contour per part, each with its label, whether written at once
+// or appended; the warning counts the regions and the contours.
+TEST_F(LabelFileTest, ARegionOfSeveralPartsIsAContourPerPart) {
+  Contour parted(Polygon{{1, 1}, {5, 1}, {5, 5}});
+  parted.moreParts = {{{7, 7}, {9, 7}, {9, 9}}, {{0, 9}, {2, 9}, {2, 11}}};
+  const ContourList contours = {{{3, 4}, {10, 4}}, parted};
+  const LabelList labels = {1, 0};
+  std::string appended = pathOf("appended.xml");
+  for (std::size_t i = 0; i < contours.size(); ++i)
+    appendContourToLabelFile(contours[i], labels[i], appended);
+  std::string written = pathOf("written.xml");
+  writeLabelFile(contours, labels, written);
+  EXPECT_EQ(readFile(written), readFile(appended));
+  EXPECT_EQ(readFile(written), labelFileText(contours, labels));
+  EXPECT_EQ(readLabelFileContours(written),
+            (ContourList{contours[0], Contour(Polygon(parted)), parted.moreParts[0],
+                         parted.moreParts[1]}));
+  EXPECT_EQ(readLabelFileLabels(written), (LabelList{1, 0, 0, 0}));
+  const std::vector<Region> regions = regionsOf(contours, labels);
+  EXPECT_EQ(partedRegionsWarning(regions, "gt.json_converted"),
+            "gt.json_converted: 1 ground-truth region of several parts is written as a contour "
+            "per part (3 contours); the figures score each region whole");
+  EXPECT_EQ(partedRegionsWarning({regions[0]}, "gt.json_converted"), "");
+}
+
 TEST_F(LabelFileTest, NoRegionsGiveAnEmptyRoot) {
   std::string path = pathOf("empty.xml");
   writeLabelFile({}, {}, path);
