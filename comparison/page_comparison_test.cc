@@ -403,7 +403,9 @@ TEST(ComparePage, MatchingMeasuresRegionsOfSeveralPartsPaintedAsTheirUnion) {
         const RegionBox box = paintRegionBox(region, size);
         const cv::Mat drawn = drawRegionPixels(region, size);
         ASSERT_EQ(cv::countNonZero(drawn), box.box.empty() ? 0 : cv::countNonZero(box.mask));
-        if (!box.box.empty()) ASSERT_EQ(cv::countNonZero(drawn(box.box) != box.mask), 0);
+        if (!box.box.empty()) {
+          ASSERT_EQ(cv::countNonZero(drawn(box.box) != box.mask), 0);
+        }
       }
     ASSERT_NO_FATAL_FAILURE(
         expectMatchingMeasuresOfRegionsPaintedAlone(gt, result, page, budgets[trial % 3]));

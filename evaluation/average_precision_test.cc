@@ -303,6 +303,20 @@ TEST(AveragePrecision, OutlineRanksAsDefined) {
   }
 }
 
+// Regions of several parts with equal first polygons are ranked by their further parts: a
+// region alone before one with more, equal parts equal ranks.
+TEST(AveragePrecision, OutlineRanksOfRegionsOfSeveralParts) {
+  const Polygon first{{0, 0}, {4, 0}, {4, 4}}, a{{1, 1}, {2, 2}, {1, 2}}, b{{3, 1}, {4, 2}, {3, 2}};
+  ContourList outlines(5, Contour(first));
+  outlines[1].moreParts = {b};
+  outlines[2].moreParts = {a};
+  outlines[3].moreParts = {a, b};
+  outlines[4].moreParts = {b};
+  std::vector<const Contour*> pointers;
+  for (const Contour& c : outlines) pointers.push_back(&c);
+  EXPECT_EQ(outlineRanks(pointers), (std::vector<int>{0, 3, 1, 2, 3}));
+}
+
 // pageDetections by its definition, threshold by threshold: per kind and group of equal score,
 // every pair of the group that reaches the threshold, in decreasing IoU, then by the regions'
 // ranks and places, taken when both regions are still free.
