@@ -169,8 +169,9 @@ int hexValue(char c) {
 // Decodes the reference at raw[i] (an '&') into out as the first version did; returns where
 // the text goes on, or npos for a numeric reference that is broken (which it refused).
 std::size_t decodeReference(std::string_view raw, std::size_t i, bool utf8, std::string& out) {
-  if (i + 2 < raw.size() && raw[i + 1] == '#') {
-    const bool hex = raw[i + 2] == 'x';
+  // "&#" with nothing after it is broken too, as the first version refused it.
+  if (i + 1 < raw.size() && raw[i + 1] == '#') {
+    const bool hex = i + 2 < raw.size() && raw[i + 2] == 'x';
     const std::size_t digits = i + (hex ? 3 : 2);
     const std::size_t end = raw.find(';', digits);
     if (end == std::string_view::npos || (hex && digits >= raw.size())) return std::string::npos;
