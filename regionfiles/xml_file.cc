@@ -964,7 +964,9 @@ std::string printXmlDocument(const XmlDocument& doc, const std::string& appendUn
   Printer printer(doc, out);
   const pugi::xml_node root = doc.root().node();
   for (pugi::xml_node n = doc.top().first_child(); n && !doc.endsBefore(n); n = n.next_sibling()) {
-    if (doc.isBlankText(n)) continue;
+    // Top-level text before the document's end was blank when it was read (as the encoding
+    // stood there: a declaration after the root may have made U+FFFE blank), so none prints.
+    if (n.type() == pugi::node_pcdata) continue;
     printer.node(n, 0, n == root ? appendUnderRoot : std::string());
     out += '\n';
   }
