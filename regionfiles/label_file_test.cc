@@ -18,7 +18,20 @@ std::string labelFile(const std::string& regions) { return "<Contours>" + region
 }  // namespace
 
 // The tests of this file, each with a folder of its own.
-using LabelFileTest = FileTest;
+class LabelFileTest : public FileTest {
+ protected:
+  // Writes the regions whole and, into another file, one by one; expects the two texts equal
+  // and returns the path of the one written whole.
+  std::string writtenBothWays(const ContourList& contours, const LabelList& labels) {
+    const std::string appended = pathOf("appended.xml");
+    for (std::size_t i = 0; i < contours.size(); ++i)
+      appendContourToLabelFile(contours[i], labels[i], appended);
+    const std::string written = pathOf("written.xml");
+    writeLabelFile(contours, labels, written);
+    EXPECT_EQ(readFile(written), readFile(appended));
+    return written;
+  }
+};
 
 TEST_F(LabelFileTest, AppendingToAMissingFileGivesTheNineLineFile) {
   std::string path = pathOf("page.xml_converted");
@@ -40,13 +53,7 @@ TEST_F(LabelFileTest, WritingAllRegionsAtOnceEqualsAppendingThemOneByOne) {
   for (int i = 0; i < 12; ++i) twelve.emplace_back(i * 10, 100 - i);
   const ContourList contours = {{{3, 4}, {10, 4}}, {}, {{-5, -2147483647 - 1}}, twelve};
   const LabelList labels = {1, 0, 7, -1};
-  std::string appended = pathOf("appended.xml");
-  for (std::size_t i = 0; i < contours.size(); ++i)
-    appendContourToLabelFile(contours[i], labels[i], appended);
-  std::string written = pathOf("written.xml");
-  writeLabelFile(contours, labels, written);
-
-  EXPECT_EQ(readFile(written), readFile(appended));
+  const std::string written = writtenBothWays(contours, labels);
   EXPECT_NE(readFile(written).find("<contour>\n        <label>0</label>\n    </contour>"),
             std::string::npos);
   EXPECT_EQ(readLabelFileContours(written), contours);
@@ -60,12 +67,7 @@ TEST_F(LabelFileTest, ARegionOfSeveralPartsIsAContourPerPart) {
   parted.moreParts = {{{7, 7}, {9, 7}, {9, 9}}, {{0, 9}, {2, 9}, {2, 11}}};
   const ContourList contours = {{{3, 4}, {10, 4}}, parted};
   const LabelList labels = {1, 0};
-  std::string appended = pathOf("appended.xml");
-  for (std::size_t i = 0; i < contours.size(); ++i)
-    appendContourToLabelFile(contours[i], labels[i], appended);
-  std::string written = pathOf("written.xml");
-  writeLabelFile(contours, labels, written);
-  EXPECT_EQ(readFile(written), readFile(appended));
+  const std::string written = writtenBothWays(contours, labels);
   EXPECT_EQ(readFile(written), labelFileText(contours, labels));
   EXPECT_EQ(readLabelFileContours(written),
             (ContourList{contours[0], Contour(Polygon(parted)), parted.moreParts[0],
