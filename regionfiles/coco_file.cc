@@ -393,7 +393,7 @@ std::string withLargeIntegersAsFractions(const std::string& text) {
     std::size_t end = i + 1;
     bool whole = true;
     while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
-                                 std::strchr(".eE+-", text[end]))) {
+                                 (text[end] != '\0' && std::strchr(".eE+-", text[end])))) {
       if (!std::isdigit(static_cast<unsigned char>(text[end]))) whole = false;
       ++end;
     }
