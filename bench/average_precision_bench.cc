@@ -5,6 +5,7 @@
 // the whole page sorted at once) or with distinct scores. Ends with the ratios.
 //
 // Run: build/bench/segscore_average_precision_bench
+#include "evaluation/average_precision.h"
 #include "evaluation/page_average_precision.h"
 #include "evaluation/page_evaluation.h"
 #include "measures/page_ink.h"
@@ -80,6 +81,32 @@ void cases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Evaluation)->Apply(cases);
 BENCHMARK(BM_AveragePrecision)->Apply(cases);
+
+// The matching of n stacked page-sized regions a side (a detector's output without non-maximum
+// suppression): every one of the n^2 pairs may match, in one group. range(1): 0 every pair of
+// one IoU (identical outlines), 1 IoUs and ranks that differ from pair to pair.
+void BM_StackedDetections(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool varied = state.range(1) != 0;
+  std::vector<APRegion> groundTruth(n), result(n);
+  std::vector<APPair> pairs;
+  pairs.reserve(static_cast<std::size_t>(n) * n);
+  for (int i = 0; i < n; ++i) {
+    groundTruth[i] = {"text", 1, 6'000'000 + (varied ? (i * 7919) % 5000 : 0), varied ? i % 17 : 0};
+    result[i] = {"text", 1, 6'000'000 + (varied ? (i * 104729) % 5000 : 0), varied ? i % 13 : 0};
+  }
+  for (int r = 0; r < n; ++r)
+    for (int g = 0; g < n; ++g)
+      pairs.push_back({g, r, 5'900'000 + (varied ? (g * 31 + r * 17) % 4000 : 0)});
+  for (auto _ : state) benchmark::DoNotOptimize(pageDetections(groundTruth, result, pairs));
+}
+BENCHMARK(BM_StackedDetections)
+    ->ArgNames({"n", "varied"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Prints the runs as usual and keeps each benchmark's median, by its name and arguments.
 class Medians : public benchmark::ConsoleReporter {

@@ -1,6 +1,7 @@
 #include "evaluation/average_precision.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <tuple>
@@ -110,27 +111,86 @@ std::vector<int> outlineRanks(const std::vector<const Contour*>& outlines) {
 
 namespace {
 
-// A pair that may match: its IoU is shared / united, compared exactly across pairs; reached has
-// bit t set when the IoU is at least threshold t (as a double, as pycocotools compares it).
+// A pair that may match, as three keys whose order is the order in which a group's pairs are
+// taken: decreasing IoU, then the ground-truth region's rank, the result region's, and their
+// places in the lists.
 struct Candidate {
-  int groundTruth = 0, result = 0;
-  int groundTruthRank = 0, resultRank = 0;
-  std::int64_t shared = 0, united = 0;
-  std::uint16_t reached = 0;
+  std::uint64_t iouKey = 0;  // iouKeyOf(shared, united)
+  std::uint64_t ranks = 0;   // ground-truth rank << 32 | result rank
+  std::uint64_t places = 0;  // ground-truth index << 32 | result index
+
+  int groundTruth() const { return static_cast<int>(places >> 32); }
+  int result() const { return static_cast<int>(places & 0xffffffffu); }
 };
 
-// a's IoU above b's, exactly: areas are pixel counts far below 2^31, so the products fit.
-bool higherIoU(const Candidate& a, const Candidate& b) {
-  return a.shared * b.united > b.shared * a.united;
+// A key that orders the IoUs shared / united of pairs decreasingly: the complement of
+// floor(2^64 * shared / united). IoUs that differ do so by at least 1 / (united * united'),
+// so their keys differ while the united areas are below 2^32 pixels (pages of up to 2^31);
+// equal IoUs have one key. REQUIRES: 0 < shared <= united.
+std::uint64_t iouKeyOf(std::int64_t shared, std::int64_t united) {
+  if (shared >= united) return 0;
+  using Wide = unsigned __int128;
+  return ~static_cast<std::uint64_t>((static_cast<Wide>(shared) << 64) / static_cast<Wide>(united));
 }
 
-// The order in which a group's pairs are taken: decreasing IoU, then the ground-truth region's
-// rank, the result region's, and their places in the lists.
+std::uint64_t packed(int high, int low) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32 |
+         static_cast<std::uint32_t>(low);
+}
+
 bool takenBefore(const Candidate& a, const Candidate& b) {
-  if (higherIoU(a, b)) return true;
-  if (higherIoU(b, a)) return false;
-  return std::tie(a.groundTruthRank, a.resultRank, a.groundTruth, a.result) <
-         std::tie(b.groundTruthRank, b.resultRank, b.groundTruth, b.result);
+  return std::tie(a.iouKey, a.ranks, a.places) < std::tie(b.iouKey, b.ranks, b.places);
+}
+
+// The candidate's key byte k, the least significant first (0-7 of places, 8-15 of ranks,
+// 16-23 of iouKey).
+unsigned keyByte(const Candidate& c, int k) {
+  const std::uint64_t word = k < 8 ? c.places : k < 16 ? c.ranks : c.iouKey;
+  return static_cast<unsigned>(word >> (8 * (k % 8))) & 0xffu;
+}
+
+// Sorts [begin, stop) by takenBefore. Where the keys differ in few of their bytes (a group
+// of stacked regions, whose pairs share one IoU and one rank: a million pairs at a time), by
+// a radix sort over those bytes alone; otherwise by comparisons.
+void sortTaken(Candidate* begin, Candidate* stop, std::vector<Candidate>& spare) {
+  constexpr int kKeyBytes = 24;
+  // Beyond this many bytes that differ, a radix pass each costs more than the comparisons.
+  constexpr std::size_t kMostRadixPasses = 6;
+  const std::size_t n = static_cast<std::size_t>(stop - begin);
+  if (n < 4096) {
+    // Through a lambda, so that the comparison is inlined into the sort.
+    std::sort(begin, stop,
+              [](const Candidate& a, const Candidate& b) { return takenBefore(a, b); });
+    return;
+  }
+  // The bytes in which some key differs from the first.
+  std::uint64_t differ[3] = {0, 0, 0};
+  for (const Candidate* c = begin + 1; c != stop; ++c) {
+    differ[0] |= c->places ^ begin->places;
+    differ[1] |= c->ranks ^ begin->ranks;
+    differ[2] |= c->iouKey ^ begin->iouKey;
+  }
+  std::vector<int> passes;
+  for (int k = 0; k < kKeyBytes; ++k)
+    if ((differ[k / 8] >> (8 * (k % 8))) & 0xffu) passes.push_back(k);
+  if (passes.size() > kMostRadixPasses) {
+    std::sort(begin, stop,
+              [](const Candidate& a, const Candidate& b) { return takenBefore(a, b); });
+    return;
+  }
+  std::vector<std::array<std::size_t, 256>> counts(passes.size());
+  for (const Candidate* c = begin; c != stop; ++c)
+    for (std::size_t p = 0; p < passes.size(); ++p) ++counts[p][keyByte(*c, passes[p])];
+  spare.resize(n);
+  Candidate* from = begin;
+  Candidate* to = spare.data();
+  for (std::size_t p = 0; p < passes.size(); ++p) {
+    std::array<std::size_t, 256> at{};
+    for (unsigned v = 1; v < 256; ++v) at[v] = at[v - 1] + counts[p][v - 1];
+    for (std::size_t i = 0; i < n; ++i) to[at[keyByte(from[i], passes[p])]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != begin) std::copy(from, from + n, begin);
 }
 
 // The thresholds, computed once.
@@ -186,25 +246,38 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
   for (std::size_t r = 0; r < result.size(); ++r) first[r + 1] += first[r];
   std::vector<std::size_t> next(first.begin(), first.end() - 1);
   std::vector<Candidate> candidates(first.back());
+  // A pair reaches threshold t as its IoU's double compares (as pycocotools compares it), which
+  // grows with the exact IoU: the pairs that reach t are those whose keys are at most the
+  // greatest key of one that does, reachedUpTo[t] (none when reaches[t] is false).
+  std::array<std::uint64_t, kIoUThresholdCount> reachedUpTo{};
+  std::array<bool, kIoUThresholdCount> reaches{};
   for (std::size_t k = 0; k < pairs.size(); ++k) {
     if (!mayMatchPair[k]) continue;
     const APPair& p = pairs[k];
     const APRegion& g = groundTruth[p.groundTruth];
     const APRegion& r = result[p.result];
-    candidates[next[p.result]++] = {p.groundTruth,
-                                    p.result,
-                                    g.rank,
-                                    r.rank,
-                                    p.shared,
-                                    g.area + r.area - p.shared,
-                                    thresholdsReached(iouOf(p.shared, g.area, r.area))};
+    const Candidate c{iouKeyOf(p.shared, g.area + r.area - p.shared), packed(g.rank, r.rank),
+                      packed(p.groundTruth, p.result)};
+    const std::uint16_t bits = thresholdsReached(iouOf(p.shared, g.area, r.area));
+    for (int t = 0; t < kIoUThresholdCount; ++t)
+      if (bits >> t & 1) {
+        reachedUpTo[t] = reaches[t] ? std::max(reachedUpTo[t], c.iouKey) : c.iouKey;
+        reaches[t] = true;
+      }
+    candidates[next[p.result]++] = c;
   }
+  const auto reachedBy = [&](std::uint64_t iouKey) {
+    std::uint16_t bits = 0;
+    for (int t = 0; t < kIoUThresholdCount; ++t)
+      if (reaches[t] && iouKey <= reachedUpTo[t]) bits |= static_cast<std::uint16_t>(1u << t);
+    return bits;
+  };
   std::map<std::string, std::vector<int>> byKind;
   for (std::size_t i = 0; i < result.size(); ++i)
     if (result[i].area > 0) byKind[result[i].kind].push_back(static_cast<int>(i));
   // Bit t of a region: matched at threshold t.
   std::vector<std::uint16_t> gtMatched(groundTruth.size(), 0), resultMatched(result.size(), 0);
-  std::vector<Candidate> group;
+  std::vector<Candidate> group, spare;
   for (auto& [kind, regions] : byKind) {
     // Ties of score stay in file order here; a group is matched as a whole below.
     std::stable_sort(regions.begin(), regions.end(),
@@ -229,20 +302,22 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
         begin = group.data();
         stop = group.data() + group.size();
       }
-      // Through a lambda, so that the comparison is inlined into the sort.
-      std::sort(begin, stop,
-                [](const Candidate& a, const Candidate& b) { return takenBefore(a, b); });
+      sortTaken(begin, stop, spare);
       ScoreGroup sg;
       sg.score = result[regions[i]].score;
       sg.results = static_cast<std::int64_t>(end - i);
       // Each threshold matches the pairs that reach it in this order, independently of the
       // others: one pass does all ten.
+      // A run of one IoU shares its thresholds, found once.
+      std::uint16_t reached = 0;
       for (const Candidate* c = begin; c != stop; ++c) {
-        const auto free = static_cast<std::uint16_t>(c->reached & ~gtMatched[c->groundTruth] &
-                                                     ~resultMatched[c->result]);
+        if (c == begin || c->iouKey != c[-1].iouKey) reached = reachedBy(c->iouKey);
+        const int gt = c->groundTruth(), res = c->result();
+        const auto free =
+            static_cast<std::uint16_t>(reached & ~gtMatched[gt] & ~resultMatched[res]);
         if (free == 0) continue;
-        gtMatched[c->groundTruth] |= free;
-        resultMatched[c->result] |= free;
+        gtMatched[gt] |= free;
+        resultMatched[res] |= free;
         for (int t = 0; t < kIoUThresholdCount; ++t) sg.matched[t] += (free >> t) & 1;
       }
       detections.groups.push_back(sg);

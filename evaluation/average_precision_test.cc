@@ -407,6 +407,39 @@ TEST(AveragePrecision, DetectionsAsDefined) {
   }
 }
 
+// Groups of thousands of pairs, as stacked regions give, against the definition: pairs of one
+// IoU, ordered by the regions' ranks and places alone (their keys differ in a few bytes), or
+// of IoUs near 1 on areas near 2^30 that differ by less than a double can tell apart. A pair in
+// eight is present, so that the order decides which regions are matched.
+TEST(AveragePrecision, LargeGroupsAsDefined) {
+  std::mt19937 random(7);
+  for (int page = 0; page < 8; ++page) {
+    const bool nearlyEqual = page % 2 == 1;
+    const int n = 200 + page;
+    const auto regions = [&](int rankValues) {
+      std::vector<APRegion> out;
+      for (int i = 0; i < n; ++i) {
+        const std::int64_t area =
+            nearlyEqual ? (1 << 30) + static_cast<std::int64_t>(random() % 8) : 5000;
+        out.push_back({"a", 1, area, static_cast<int>(random() % rankValues)});
+      }
+      return out;
+    };
+    const std::vector<APRegion> gt = regions(1 + page % 3), result = regions(2);
+    std::vector<APPair> pairs;
+    for (int r = 0; r < n; ++r)
+      for (int g = 0; g < n; ++g) {
+        if (random() % 8) continue;
+        const std::int64_t most = std::min(gt[g].area, result[r].area);
+        pairs.push_back(
+            {g, r, nearlyEqual ? most - static_cast<std::int64_t>(random() % 4) : 4000});
+      }
+    std::shuffle(pairs.begin(), pairs.end(), random);
+    EXPECT_TRUE(same(plainDetections(gt, result, pairs), pageDetections(gt, result, pairs)))
+        << "page " << page;
+  }
+}
+
 }  // namespace
 
 }  // namespace segscore
