@@ -155,15 +155,17 @@ class PageWalk {
     }
   }
 
-  // Reads the children of element (named name) and, recursively, their descendants;
-  // underPage: element is a Page child of the root, or (with nested regions read) below one.
-  void visit(const XmlElement& element, std::string_view name, bool isPage, bool underPage) {
+  // Reads the children of element and, recursively, their descendants; isPage: element is a
+  // Page child of the root; underPage: it is, or (with nested regions read) lies below one.
+  void visit(const XmlElement& element, bool isPage, bool underPage) {
     for (XmlElement child = element.firstChildElement(); child;
          child = child.nextSiblingElement()) {
-      const std::string_view childName = pageName(child);
-      if (endsWith(childName, "Region")) visitRegion(child, childName, name, isPage, underPage);
+      // A name ends in "Region" as it stands exactly when it does as the vocabulary reads it
+      // (after its prefix), so that only regions' names are looked up in the namespaces.
+      if (endsWith(child.name(), "Region"))
+        visitRegion(child, pageName(child), element, isPage, underPage);
       // The file's nesting is bounded when it is loaded, so the recursion is too.
-      visit(child, childName, false, underPage && rules_.nested);
+      visit(child, false, underPage && rules_.nested);
     }
   }
 
@@ -203,7 +205,7 @@ class PageWalk {
   }
 
   void visitRegion(const XmlElement& element, std::string_view elementName,
-                   std::string_view parentName, bool parentIsPage, bool underPage) {
+                   const XmlElement& parent, bool parentIsPage, bool underPage) {
     const std::string name(elementName);
     readRegionAttributes(element, attributes_);
     std::string subtype = subtypeOf(attributes_);
@@ -219,7 +221,7 @@ class PageWalk {
     }
     std::string what = name;
     if (regionClass != RegionClass::kLeftOut)
-      what += " inside " + std::string(parentName);
+      what += " inside " + std::string(pageName(parent));
     else if (!subtype.empty() && rules_.kinds.count(name + ":" + subtype))
       what += ":" + subtype;
     countUnread(page_.unread, what);
@@ -252,7 +254,7 @@ RegionFile readPageRegions(const XmlElement& root, const std::string& fileName,
     const std::string_view name = pageName(child);
     if (name == "Page") walk.notePage(child);
     if (level == RegionLevel::kRegions)
-      walk.visit(child, name, name == "Page", name == "Page" && rules.nested);
+      walk.visit(child, name == "Page", name == "Page" && rules.nested);
     else if (name == "Page")
       walk.visitLevel(child, level == RegionLevel::kLines ? "TextLine" : "Word");
   }
