@@ -55,8 +55,7 @@ class HocrWalk {
         visit(child, inside);
         continue;
       }
-      const RegionClass regionClass =
-          kind == stepIn_.first ? stepIn_.second : classOf(rules_, kind, "");
+      const RegionClass regionClass = kind == stepIn_.first ? stepIn_.second : classOfKind(kind);
       if (regionClass != RegionClass::kLeftOut && (inside.empty() || rules_.nested)) {
         readRegion(child, kind, regionClass);
         // Its contents are read with nested regions and counted without.
@@ -98,6 +97,16 @@ class HocrWalk {
   }
 
  private:
+  // classOf(rules_, kind, ""), the first kinds met kept: a file's elements have a handful of
+  // classes, and a lookup in the rules compares names.
+  RegionClass classOfKind(const std::string& kind) {
+    for (const auto& [known, regionClass] : classes_)
+      if (known == kind) return regionClass;
+    const RegionClass regionClass = classOf(rules_, kind, "");
+    if (classes_.size() < 16) classes_.emplace_back(kind, regionClass);
+    return regionClass;
+  }
+
   // Paragraphs and lines are parts of the text areas, not regions passed over, unless a
   // rule names them; the page itself is no region.
   bool countsWhenLeftOut(const std::string& kind) const {
@@ -144,6 +153,7 @@ class HocrWalk {
 
   const std::string& fileName_;
   const ClassRules& rules_;
+  std::vector<std::pair<std::string, RegionClass>> classes_;  // classOfKind's
   std::pair<std::string, RegionClass> stepIn_{"", RegionClass::kLeftOut};
   RegionFile page_;
   // Room reused from region to region: a file holds many.
