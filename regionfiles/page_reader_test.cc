@@ -292,6 +292,29 @@ TEST(ParseGroundTruthPage, ReadsPrefixedNamesBoundToAPageNamespace) {
   EXPECT_TRUE(unbound.regions.empty());
 }
 
+// A prefix bound again below the root, far into a large file: the elements in its scope are
+// read in that namespace wherever its declaration lies, across the blocks the text is first
+// looked at in too (of 8 KB).
+TEST(ParseGroundTruthPage, PrefixBoundAgainFarIntoTheFile) {
+  const std::string v2019 = "http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15";
+  const std::string region = "<pc:TextRegion><pc:Coords points=\"1,2\"/></pc:TextRegion>";
+  for (const std::size_t at : {8180u, 8187u, 8188u, 8190u, 8191u, 8192u, 8193u, 16384u}) {
+    SCOPED_TRACE(at);
+    std::string text = "<pc:PcGts xmlns:pc=\"" + v2019 + "\"><pc:Page>" + region;
+    const std::string padding = "<pc:Padding a=\"\"/>";
+    const std::string rebound = "<pc:TextRegion ";
+    text += "<pc:Padding a=\"" +
+            std::string(at - text.size() - padding.size() - rebound.size(), 'x') + "\"/>";
+    text += rebound;
+    ASSERT_EQ(text.size(), at);
+    text += "xmlns:pc=\"http://example.org/other\"><pc:Coords points=\"5,6\"/></pc:TextRegion>" +
+            region + "</pc:Page></pc:PcGts>";
+    const RegionFile page = parsePageFile(text, "gt.xml");
+    EXPECT_EQ(page.regions.size(), 2u);
+    EXPECT_EQ(page.unread, (std::vector<std::pair<std::string, int>>{{"pc:TextRegion", 1}}));
+  }
+}
+
 TEST(ParseGroundTruthPage, WarnsOnceOfRoundedCoordinates) {
   EXPECT_TRUE(parsePageFile(pageFile(textRegion("a", "1,2")), "gt.xml").warnings.empty());
   const RegionFile page =

@@ -19,6 +19,9 @@ struct TextFacts {
   bool lineEndsChanged = false;               // a CR before the first NUL byte
   bool references = false;                    // an '&' before the first NUL byte
   std::size_t firstBang = std::string::npos;  // the first '!', past a NUL byte too
+  // Where the last "xmlns" before the first NUL byte begins (npos if none); found while no
+  // CR is met, as the line ends' change moves the text; when it is, the text's end.
+  std::size_t lastXmlns = std::string::npos;
 };
 
 // What the first version did to a file's bytes before parsing: it stopped at the first NUL
@@ -47,6 +50,20 @@ std::string normaliseLineEnds(const std::string& text, TextFacts& facts) {
     }
     facts.references = facts.references || std::memchr(block, '&', kept) != nullptr;
     facts.lineEndsChanged = facts.lineEndsChanged || std::memchr(block, '\r', kept) != nullptr;
+    if (facts.lineEndsChanged) {
+      facts.lastXmlns = end < size ? end : size;
+    } else if (kept > 0) {
+      // Those that begin in the block, though they end in the next; none holds a NUL byte.
+      const std::size_t reach = std::min(size - at, kept + 4);
+      for (const char* from = block;;) {
+        const void* found =
+            memmem(from, reach - static_cast<std::size_t>(from - block), "xmlns", 5);
+        if (!found) break;
+        from = static_cast<const char*>(found);
+        facts.lastXmlns = at + static_cast<std::size_t>(from - block);
+        ++from;
+      }
+    }
     copy.append(block, kept);
   }
   if (!facts.lineEndsChanged) return copy;
@@ -608,7 +625,7 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
     throw std::runtime_error(placeOf(written_, offset) + what);
   }
   int deepest = 0;
-  const std::string fault = check(deepest, references);
+  const std::string fault = check(deepest, references, facts.lastXmlns);
   if (deepest > kMaxXmlNesting) throw std::runtime_error(tooDeep);
   if (!fault.empty()) throw std::runtime_error(fault);
 }
@@ -617,10 +634,14 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
 // refused is still refused: two attributes of one name, a broken numeric character
 // reference, an element name that starts with ':'. One walk over the nodes, which also
 // measures the nesting and notes whether any element but the root declares a namespace.
-std::string XmlDocument::check(int& deepest, bool references) {
+std::string XmlDocument::check(int& deepest, bool references, std::size_t lastXmlns) {
   std::string scratch, fault;
   const pugi::xml_node root = this->root().node();
   declarationsOnRootOnly_ = true;
+  // An attribute follows its element's name in the text, parsed in place: an element named
+  // after the last "xmlns" declares no namespace, and its attributes need not be looked at.
+  const char* const declarationsEnd =
+      lastXmlns == std::string::npos ? text_.data() : text_.data() + lastXmlns;
   forEachNode([&](pugi::xml_node node, int depth) {
     const pugi::xml_node_type type = node.type();
     if (type != pugi::node_element) {
@@ -637,7 +658,8 @@ std::string XmlDocument::check(int& deepest, bool references) {
       fault = faultOf(node, references, scratch);
       if (!fault.empty()) return;
     }
-    if (declarationsOnRootOnly_ && nodePointer(node) != nodePointer(root))
+    if (declarationsOnRootOnly_ && std::less<const char*>()(node.name(), declarationsEnd) &&
+        nodePointer(node) != nodePointer(root))
       for (pugi::xml_attribute a = first; a; a = a.next_attribute())
         if (const char* name = a.name(); name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0)
           declarationsOnRootOnly_ = false;
