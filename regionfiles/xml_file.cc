@@ -24,6 +24,14 @@ struct TextFacts {
   std::size_t lastXmlns = std::string::npos;
 };
 
+// Whether "xm" occurs in the n bytes at p: a loop without branches, which the compiler
+// vectorises, so that the search for "xmlns" reads only the few blocks that may hold it.
+bool mayHoldXmlns(const char* p, std::size_t n) {
+  unsigned char any = 0;
+  for (std::size_t i = 0; i + 1 < n; ++i) any |= (p[i] == 'x') & (p[i + 1] == 'm');
+  return any != 0;
+}
+
 // What the first version did to a file's bytes before parsing: it stopped at the first NUL
 // byte and turned CR LF and a lone CR into LF. The bytes are looked at and copied in one
 // pass of blocks that stay in the cache, as a large file would be read again for each look.
@@ -52,9 +60,9 @@ std::string normaliseLineEnds(const std::string& text, TextFacts& facts) {
     facts.lineEndsChanged = facts.lineEndsChanged || std::memchr(block, '\r', kept) != nullptr;
     if (facts.lineEndsChanged) {
       facts.lastXmlns = end < size ? end : size;
-    } else if (kept > 0) {
+    } else if (const std::size_t reach = std::min(size - at, kept + 4);
+               kept > 0 && mayHoldXmlns(block, reach)) {
       // Those that begin in the block, though they end in the next; none holds a NUL byte.
-      const std::size_t reach = std::min(size - at, kept + 4);
       for (const char* from = block;;) {
         const void* found =
             memmem(from, reach - static_cast<std::size_t>(from - block), "xmlns", 5);
