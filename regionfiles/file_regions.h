@@ -39,8 +39,8 @@ using UnreadRegions = std::vector<std::pair<std::string, int>>;
 // reading the other side's annotations of the same image.
 struct CocoPage {
   std::int64_t imageId = 0;
-  std::string imageName;                           // its "file_name"
-  std::map<std::int64_t, std::string> categories;  // id -> name
+  std::string imageName;                             // its "file_name"
+  std::map<std::int64_t, std::string> categories;    // id -> name
   std::optional<cv::Size> imageSize = std::nullopt;  // its "width" and "height", when given
 };
 

@@ -155,17 +155,22 @@ class PageWalk {
     }
   }
 
-  // Reads the children of element and, recursively, their descendants; isPage: element is a
-  // Page child of the root; underPage: it is, or (with nested regions read) lies below one.
-  void visit(const XmlElement& element, bool isPage, bool underPage) {
-    for (XmlElement child = element.firstChildElement(); child;
-         child = child.nextSiblingElement()) {
+  // Reads the region elements of the file (those whose names end in "Region", in document
+  // order) below the children of its root.
+  void visitRegions(const XmlDocument& doc) {
+    const void* rootChild = nullptr;
+    bool inPage = false;
+    for (const XmlDocument::GatheredElement& gathered : doc.elementsEndingWith(kPageRegionSuffix)) {
+      if (gathered.depth < 3) continue;
+      if (nodePointer(gathered.rootChild) != rootChild) {
+        rootChild = nodePointer(gathered.rootChild);
+        inPage = pageName(XmlElement(gathered.rootChild, &doc)) == "Page";
+      }
       // A name ends in "Region" as it stands exactly when it does as the vocabulary reads it
       // (after its prefix), so that only regions' names are looked up in the namespaces.
-      if (endsWith(child.name(), "Region"))
-        visitRegion(child, pageName(child), element, isPage, underPage);
-      // The file's nesting is bounded when it is loaded, so the recursion is too.
-      visit(child, false, underPage && rules_.nested);
+      const XmlElement element(gathered.element, &doc);
+      visitRegion(element, pageName(element), inPage && gathered.depth == 3,
+                  inPage && rules_.nested);
     }
   }
 
@@ -204,8 +209,8 @@ class PageWalk {
     page_.regions.push_back(std::move(region));
   }
 
-  void visitRegion(const XmlElement& element, std::string_view elementName,
-                   const XmlElement& parent, bool parentIsPage, bool underPage) {
+  void visitRegion(const XmlElement& element, std::string_view elementName, bool parentIsPage,
+                   bool underPage) {
     const std::string name(elementName);
     readRegionAttributes(element, attributes_);
     std::string subtype = subtypeOf(attributes_);
@@ -221,7 +226,8 @@ class PageWalk {
     }
     std::string what = name;
     if (regionClass != RegionClass::kLeftOut)
-      what += " inside " + std::string(pageName(parent));
+      // The parent, looked at only here: its node lies far back in memory from a region's.
+      what += " inside " + std::string(pageName(element.parentElement()));
     else if (!subtype.empty() && rules_.kinds.count(name + ":" + subtype))
       what += ":" + subtype;
     countUnread(page_.unread, what);
@@ -249,21 +255,22 @@ XmlElement rootOf(const XmlDocument& doc, const std::string& fileName) {
 
 RegionFile readPageRegions(const XmlElement& root, const std::string& fileName,
                            const ClassRules& rules, RegionLevel level) {
+  const XmlDocument& doc = root.document();
   PageWalk walk(fileName, rules);
   for (XmlElement child = root.firstChildElement(); child; child = child.nextSiblingElement()) {
     const std::string_view name = pageName(child);
     if (name == "Page") walk.notePage(child);
-    if (level == RegionLevel::kRegions)
-      walk.visit(child, name == "Page", name == "Page" && rules.nested);
-    else if (name == "Page")
+    if (level != RegionLevel::kRegions && name == "Page")
       walk.visitLevel(child, level == RegionLevel::kLines ? "TextLine" : "Word");
   }
+  if (level == RegionLevel::kRegions) walk.visitRegions(doc);
   return walk.finish();
 }
 
 RegionFile parsePageFile(const std::string& text, const std::string& fileName,
                          const ClassRules& rules, RegionLevel level) {
   XmlDocument doc;
+  doc.prepareElementsEndingWith(kPageRegionSuffix);
   parseXmlFileText(text, fileName, doc);
   return readPageRegions(rootOf(doc, fileName), fileName, rules, level);
 }

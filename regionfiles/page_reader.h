@@ -23,6 +23,9 @@
 
 namespace segscore {
 
+// The end of the names of PAGE's region elements ("TextRegion", "pc:ImageRegion").
+inline constexpr const char* kPageRegionSuffix = "Region";
+
 // The regions of the parsed page file whose root is root, with the kinds and nesting that
 // rules read: a region element (a name ending in "Region") directly under a "Page" child of
 // the root, or with rules.nested anywhere below one, is read when its class is text or
@@ -38,6 +41,8 @@ namespace segscore {
 // text quoted:
 //   gt/page.xml: TextRegion 3 (id "r7"): "points": empty number at character 13 of
 //   "10,20 30,40 "
+// The regions are read from root's document's elementsEndingWith(kPageRegionSuffix): a
+// document parsed after prepareElementsEndingWith(kPageRegionSuffix) has them at hand.
 RegionFile readPageRegions(const XmlElement& root, const std::string& fileName,
                            const ClassRules& rules, RegionLevel level = RegionLevel::kRegions);
 

@@ -60,6 +60,11 @@ TEST(ParseGroundTruthRegions, ReadsTextAndImageRegionsOfEveryPage) {
        {},
        {}},
       {"no page", "<PcGts><Metadata/></PcGts>", {}, {}},
+      {"a region as a child of the root, and one in an element after the root, are not read",
+       "<PcGts>" + textRegion("c", "1,1") + "<Page>" + textRegion("p", "2,2") +
+           "</Page></PcGts><PcGts><Page>" + textRegion("q", "3,3") + "</Page></PcGts>",
+       {{{2, 2}}},
+       {1}},
       {"a decimal point between digits belongs to the number, which is rounded",
        pageFile(textRegion("r", "10.5,20.49 3.2.1")),
        {{{11, 20}, {3, 1}}},
@@ -87,6 +92,10 @@ TEST(ParseGroundTruthRegions, ReadsTextAndImageRegionsOfEveryPage) {
     EXPECT_EQ(contours, c.contours);
     EXPECT_EQ(labels, c.labels);
   }
+  // Nor are those counted as passed over.
+  const std::string outside = "<PcGts>" + textRegion("c", "1,1") + "<Page/></PcGts><PcGts><Page>" +
+                              textRegion("q", "3,3") + "</Page></PcGts>";
+  EXPECT_TRUE(parsePageFile(outside, "gt.xml").unread.empty());
 }
 
 TEST(ParseGroundTruthRegions, NamesTheFileAndRegionOfEveryFault) {

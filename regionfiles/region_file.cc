@@ -34,6 +34,12 @@ RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
   if (isTesseractTsv(text)) return readTesseractTsv(text, fileName, options.level);
   if (isJsonText(text)) return readCocoFile(text, fileName, options);
   XmlDocument doc;
+  // The PAGE reader's region elements are gathered as the text is parsed where it is likely
+  // to be the reader: for a ground truth, or a text that names PAGE's root near its start
+  // (otherwise it gathers them itself).
+  if (options.side == RegionSide::kGroundTruth ||
+      std::string_view(text).substr(0, 4096).find("PcGts") != std::string_view::npos)
+    doc.prepareElementsEndingWith(kPageRegionSuffix);
   try {
     doc.parse(text, kRegionFileKinds);
   } catch (const std::runtime_error& e) {

@@ -544,6 +544,8 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
                                                          : other + ", not XML: give " + expected);
   doc_.reset();
   markup_.clear();
+  gathered_.clear();
+  gatheredFor_.clear();
   TextFacts facts;
   text_ = normaliseLineEnds(input, facts);
   // pugixml parses text_ in place, ending names and values with NUL bytes: the messages and
@@ -650,6 +652,9 @@ std::string XmlDocument::check(int& deepest, bool references, std::size_t lastXm
   // after the last "xmlns" declares no namespace, and its attributes need not be looked at.
   const char* const declarationsEnd =
       lastXmlns == std::string::npos ? text_.data() : text_.data() + lastXmlns;
+  gathered_.clear();
+  gatheredFor_ = prepared_;
+  Gatherer gatherer{*this, gatheredFor_, nodePointer(root), false, {}};
   forEachNode([&](pugi::xml_node node, int depth) {
     const pugi::xml_node_type type = node.type();
     if (type != pugi::node_element) {
@@ -661,6 +666,7 @@ std::string XmlDocument::check(int& deepest, bool references, std::size_t lastXm
     }
     deepest = std::max(deepest, depth);
     if (!fault.empty()) return;
+    if (!gatheredFor_.empty()) gatherer.step(node, depth);
     const pugi::xml_attribute first = node.first_attribute();
     if (node.name()[0] == ':' || (first && (references || first.next_attribute()))) {
       fault = faultOf(node, references, scratch);
@@ -682,6 +688,28 @@ std::string XmlDocument::check(int& deepest, bool references, std::size_t lastXm
       }
   }
   return fault;
+}
+
+void XmlDocument::Gatherer::step(pugi::xml_node element, int depth) {
+  if (depth == 1) inRoot = nodePointer(element) == root;
+  if (!inRoot || depth < 2) return;
+  if (depth == 2) rootChild = element;
+  const std::string_view name = element.name();
+  if (name.size() >= suffix.size() &&
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    doc.gathered_.push_back({element, rootChild, depth});
+}
+
+const std::vector<XmlDocument::GatheredElement>& XmlDocument::elementsEndingWith(
+    const std::string& suffix) const {
+  if (suffix == gatheredFor_) return gathered_;
+  gathered_.clear();
+  gatheredFor_ = suffix;
+  Gatherer gatherer{*this, gatheredFor_, nodePointer(root().node()), false, {}};
+  forEachNode([&](pugi::xml_node node, int depth) {
+    if (node.type() == pugi::node_element) gatherer.step(node, depth);
+  });
+  return gathered_;
 }
 
 bool XmlDocument::bindsAtRoot(pugi::xml_node element) const {

@@ -91,6 +91,20 @@ class XmlDocument {
 
   // The first element of the document, which the readers take as its root; null if none.
   XmlElement root() const;
+
+  // An element below the root whose name ends with a suffix asked for (elementsEndingWith).
+  struct GatheredElement {
+    pugi::xml_node element;
+    pugi::xml_node rootChild;  // the child of the root that it is or lies in
+    int depth = 0;             // 2 for a child of the root, 3 for a grandchild, ...
+  };
+  // The elements below the root whose names (as they stand, prefix included) end with suffix,
+  // in document order: gathered by parse() when it was prepared for suffix, else by a walk
+  // over the nodes now. Valid until the next call with another suffix or the next parse().
+  const std::vector<GatheredElement>& elementsEndingWith(const std::string& suffix) const;
+  // Asks the next parse() to gather elementsEndingWith(suffix) in its own walk over the nodes,
+  // so that no second walk is needed; empty: nothing.
+  void prepareElementsEndingWith(std::string suffix) { prepared_ = std::move(suffix); }
   // Whether the text began with a UTF-8 byte-order mark.
   bool startsWithByteOrderMark() const { return byteOrderMark_; }
 
@@ -168,6 +182,19 @@ class XmlDocument {
   bool declarationsOnRootOnly_ = false;         // no element but the root has an xmlns attribute
   std::ptrdiff_t rootBegin_ = 0, rootEnd_ = 0;  // where the root's elements lie in the text
   mutable NamespaceMemo memo_;
+  // Gathers element (at depth) into gathered_ when it lies below the root and its name ends
+  // with suffix; called for every element in document order.
+  struct Gatherer {
+    const XmlDocument& doc;
+    std::string_view suffix;
+    const void* root;
+    bool inRoot = false;
+    pugi::xml_node rootChild;
+    void step(pugi::xml_node element, int depth);
+  };
+  std::string prepared_;             // prepareElementsEndingWith's suffix
+  mutable std::string gatheredFor_;  // the suffix gathered_ holds the elements of
+  mutable std::vector<GatheredElement> gathered_;
 };
 
 // doc.parse(text, expected) for the text of the file at path: its messages read

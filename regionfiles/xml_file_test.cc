@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -125,7 +126,8 @@ TEST(ParseXmlText, SaysWhatATextThatIsNotXmlIsAndWhatToGive) {
        "not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file"},
       // Only after a byte-order mark is the text read as UTF-8, whose non-characters U+FFFE
       // and U+FFFF are skipped as blanks.
-      {"\xEF\xBF\xBE<r/>", "not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file"},
+      {"\xEF\xBF\xBE<r/>",
+       "not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file"},
       {"\xFF\xFE<\0P\0>\0"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
       {"\xFE\xFF\0<\0P"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
       {"<\0P\0"s, "UTF-16 text; only UTF-8 is read (save the file as UTF-8)"},
@@ -296,6 +298,44 @@ TEST(ParseXmlText, AcceptsDeepTextsWithinTheLimitAndMarkupThatDoesNotNest) {
 // The tests of this file, each with a folder of its own.
 using XmlFileTest = FileTest;
 
+// The elements ending with a suffix, gathered by the parse's own walk, are those a walk after
+// it finds: below the root only (not in a second top-level element), at every depth, prefixed
+// or not, each with its depth and the root's child it lies in.
+TEST(ParseXmlText, ElementsEndingWithASuffixAsAWalkAfterTheParseFindsThem) {
+  const std::string texts[] = {
+      "<P><Page><ARegion><BRegion/></ARegion><x:CRegion/></Page><Region/><Meta><DRegion/></Meta>"
+      "</P><Q><ERegion/></Q>",
+      "<?xml version=\"1.0\"?><!-- c --><P>t<Page><Region>text</Region><Regio/></Page></P>",
+      "<ARegion><ARegion><ARegion/></ARegion></ARegion>",
+      "<P/>",
+  };
+  const auto described = [](const XmlDocument& doc, const std::string& suffix) {
+    std::vector<std::tuple<std::string, std::string, int, std::ptrdiff_t>> out;
+    for (const XmlDocument::GatheredElement& g : doc.elementsEndingWith(suffix))
+      out.emplace_back(g.element.name(), g.rootChild.name(), g.depth, g.element.offset_debug());
+    return out;
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    for (const std::string suffix : {"Region", "n", "Page"}) {
+      XmlDocument prepared, plain;
+      prepared.prepareElementsEndingWith(suffix);
+      prepared.parse(text, "XML");
+      plain.parse(text, "XML");
+      EXPECT_EQ(described(prepared, suffix), described(plain, suffix));
+    }
+  }
+  XmlDocument doc;
+  doc.parse(texts[0], "XML");
+  const std::vector<std::tuple<std::string, std::string, int, std::ptrdiff_t>> expected = {
+      {"ARegion", "Page", 3, 10},
+      {"BRegion", "Page", 4, 19},
+      {"x:CRegion", "Page", 3, 39},
+      {"Region", "Region", 2, 58},
+      {"DRegion", "Meta", 3, 73}};
+  EXPECT_EQ(described(doc, "Region"), expected);
+}
+
 TEST_F(XmlFileTest, LoadingNamesTheFile) {
   std::string missing = pathOf("missing.xml");
   std::string empty = writeFile("empty.xml", "");
@@ -303,10 +343,10 @@ TEST_F(XmlFileTest, LoadingNamesTheFile) {
   XmlDocument doc;
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(missing, doc); }),
             missing + ": cannot open: No such file or directory");
-  EXPECT_EQ(
-      messageOf<std::runtime_error>([&] { loadXmlFile(empty, doc); }),
-      empty +
-          ": an empty file, not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(empty, doc); }),
+            empty +
+                ": an empty file, not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a "
+                "contour label file");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(empty, doc, "a METS file"); }),
             empty + ": an empty file, not XML: give a METS file");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(deep, doc); }),
