@@ -22,6 +22,7 @@ struct TextFacts {
   // Where the last "xmlns" before the first NUL byte begins (npos if none); found while no
   // CR is met, as the line ends' change moves the text; when it is, the text's end.
   std::size_t lastXmlns = std::string::npos;
+  bool leadBytes = false;  // a byte 0xEF (which begins U+FEFF, U+FFFE, U+FFFF) past the first
 };
 
 // Whether "xm" occurs in the n bytes at p: a loop without branches, which the compiler
@@ -57,6 +58,8 @@ std::string normaliseLineEnds(const std::string& text, TextFacts& facts) {
       end = at + kept;
     }
     facts.references = facts.references || std::memchr(block, '&', kept) != nullptr;
+    facts.leadBytes = facts.leadBytes || (kept > 0 && std::memchr(block + (at == 0), '\xEF',
+                                                                  kept - (at == 0)) != nullptr);
     facts.lineEndsChanged = facts.lineEndsChanged || std::memchr(block, '\r', kept) != nullptr;
     if (facts.lineEndsChanged) {
       facts.lastXmlns = end < size ? end : size;
@@ -269,6 +272,13 @@ std::size_t decodeInto(std::string_view raw, bool utf8, std::string& out, bool w
 
 // White space as the first version skipped it before text: blanks and, read as UTF-8, the
 // byte-order mark and the two non-characters U+FFFE and U+FFFF.
+// Whether name begins with one of the marks the first version skipped as white space where
+// a name may begin, read as UTF-8: the byte-order mark, U+FFFE or U+FFFF.
+bool startsWithMark(const char* name) {
+  return name[0] == '\xEF' && ((name[1] == '\xBB' && name[2] == '\xBF') ||
+                               (name[1] == '\xBF' && (name[2] == '\xBE' || name[2] == '\xBF')));
+}
+
 std::size_t skipLeadingSpace(std::string_view raw, bool utf8) {
   std::size_t i = 0;
   while (i < raw.size()) {
@@ -635,7 +645,7 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
     throw std::runtime_error(placeOf(written_, offset) + what);
   }
   int deepest = 0;
-  const std::string fault = check(deepest, references, facts.lastXmlns);
+  const std::string fault = check(deepest, references, facts.lastXmlns, facts.leadBytes);
   if (deepest > kMaxXmlNesting) throw std::runtime_error(tooDeep);
   if (!fault.empty()) throw std::runtime_error(fault);
 }
@@ -644,7 +654,8 @@ void XmlDocument::parse(const std::string& input, const std::string& expected) {
 // refused is still refused: two attributes of one name, a broken numeric character
 // reference, an element name that starts with ':'. One walk over the nodes, which also
 // measures the nesting and notes whether any element but the root declares a namespace.
-std::string XmlDocument::check(int& deepest, bool references, std::size_t lastXmlns) {
+std::string XmlDocument::check(int& deepest, bool references, std::size_t lastXmlns,
+                               bool leadBytes) {
   std::string scratch, fault;
   const pugi::xml_node root = this->root().node();
   declarationsOnRootOnly_ = true;
@@ -668,7 +679,7 @@ std::string XmlDocument::check(int& deepest, bool references, std::size_t lastXm
     if (!fault.empty()) return;
     if (!gatheredFor_.empty()) gatherer.step(node, depth);
     const pugi::xml_attribute first = node.first_attribute();
-    if (node.name()[0] == ':' || (first && (references || first.next_attribute()))) {
+    if (node.name()[0] == ':' || leadBytes || (first && (references || first.next_attribute()))) {
       fault = faultOf(node, references, scratch);
       if (!fault.empty()) return;
     }
@@ -777,6 +788,10 @@ std::string XmlDocument::faultOf(pugi::xml_node node, bool references, std::stri
   }
   if (type != pugi::node_element) return "";
   if (node.name()[0] == ':') return where() + "an element name that starts with ':'";
+  // The first version skipped such a mark after '<' and before an attribute (reading "<\uFFFFa>"
+  // as "<a>") where the name is read whole here: refused rather than read otherwise.
+  const std::string marks = "a name that starts with U+FEFF, U+FFFE or U+FFFF";
+  if (startsWithMark(node.name())) return where() + "an element with " + marks;
   // The names of the first attributes, held for the check of two of one name (compared by
   // their first byte before the whole); an element with more compares the rest in the tree.
   constexpr std::size_t kHeld = 16;
@@ -794,6 +809,8 @@ std::string XmlDocument::faultOf(pugi::xml_node node, bool references, std::stri
         twice = std::strcmp(b.name(), name) == 0;
     }
     if (twice) return where() + "element " + node.name() + " has two attributes \"" + name + "\"";
+    if (startsWithMark(name))
+      return where() + "element " + node.name() + " has an attribute with " + marks;
     if (!references) continue;
     const std::string_view value = a.value();
     if (value.find('&') != std::string_view::npos &&

@@ -153,8 +153,9 @@ class XmlDocument {
  private:
   // The first fault of a parsed document that the first version refused (empty if none), and
   // its deepest element nesting; lastXmlns: where the last "xmlns" of the text begins (npos
-  // if it has none).
-  std::string check(int& deepest, bool references, std::size_t lastXmlns);
+  // if it has none); leadBytes: whether a byte 0xEF follows the first (else no name begins
+  // with a mark that the first version skipped).
+  std::string check(int& deepest, bool references, std::size_t lastXmlns, bool leadBytes);
   // Keeps a copy of the markup of node (a declaration, processing instruction or DOCTYPE) as
   // written, for source() once parse() is done.
   void keepMarkup(pugi::xml_node node);

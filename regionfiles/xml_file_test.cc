@@ -113,6 +113,29 @@ TEST(ParseXmlText, NamesTheFaultAndItsPlace) {
   }
 }
 
+// A byte-order mark, U+FFFE or U+FFFF where a name begins: the first version skipped it as
+// white space in a UTF-8 text (reading "<\uFFFFb/>" as "<b/>"), where pugixml reads it as part
+// of the name. Refused, rather than read under another name.
+TEST(ParseXmlText, RefusesANameThatBeginsWithAMarkTheFirstVersionSkipped) {
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {"<?xml version='1.0'?><a>\n<\xEF\xBF\xBF"
+       "b/></a>",
+       "row 2, column 2: an element with a name that starts with U+FEFF, U+FFFE or U+FFFF"},
+      {"\xEF\xBB\xBF<a \xEF\xBB\xBF"
+       "x='1'/>",
+       "row 1, column 3: element a has an attribute with a name that starts with U+FEFF, U+FFFE "
+       "or U+FFFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    XmlDocument doc;
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { doc.parse(c.text, kRegionFileKinds); }),
+              c.message);
+  }
+}
+
 TEST(ParseXmlText, SaysWhatATextThatIsNotXmlIsAndWhatToGive) {
   using namespace std::string_literals;
   const std::string give =
