@@ -1,7 +1,6 @@
 #include "evaluation/average_precision.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <numeric>
 #include <tuple>
@@ -149,20 +148,14 @@ unsigned keyByte(const Candidate& c, int k) {
   return static_cast<unsigned>(word >> (8 * (k % 8))) & 0xffu;
 }
 
-// Sorts [begin, stop) by takenBefore. Where the keys differ in few of their bytes (a group
-// of stacked regions, whose pairs share one IoU and one rank: a million pairs at a time), by
-// a radix sort over those bytes alone; otherwise by comparisons.
-void sortTaken(Candidate* begin, Candidate* stop, std::vector<Candidate>& spare) {
+// Sorts [begin, stop) by takenBefore with a radix sort over the bytes in which the keys
+// differ, when there are few (a group of stacked regions, whose pairs share one IoU and one
+// rank: a million pairs at a time); false, leaving them as they were, when there are more.
+bool radixSortTaken(Candidate* begin, Candidate* stop, std::vector<Candidate>& spare) {
   constexpr int kKeyBytes = 24;
   // Beyond this many bytes that differ, a radix pass each costs more than the comparisons.
   constexpr std::size_t kMostRadixPasses = 6;
   const std::size_t n = static_cast<std::size_t>(stop - begin);
-  if (n < 4096) {
-    // Through a lambda, so that the comparison is inlined into the sort.
-    std::sort(begin, stop,
-              [](const Candidate& a, const Candidate& b) { return takenBefore(a, b); });
-    return;
-  }
   // The bytes in which some key differs from the first.
   std::uint64_t differ[3] = {0, 0, 0};
   for (const Candidate* c = begin + 1; c != stop; ++c) {
@@ -173,11 +166,7 @@ void sortTaken(Candidate* begin, Candidate* stop, std::vector<Candidate>& spare)
   std::vector<int> passes;
   for (int k = 0; k < kKeyBytes; ++k)
     if ((differ[k / 8] >> (8 * (k % 8))) & 0xffu) passes.push_back(k);
-  if (passes.size() > kMostRadixPasses) {
-    std::sort(begin, stop,
-              [](const Candidate& a, const Candidate& b) { return takenBefore(a, b); });
-    return;
-  }
+  if (passes.size() > kMostRadixPasses) return false;
   std::vector<std::array<std::size_t, 256>> counts(passes.size());
   for (const Candidate* c = begin; c != stop; ++c)
     for (std::size_t p = 0; p < passes.size(); ++p) ++counts[p][keyByte(*c, passes[p])];
@@ -191,6 +180,15 @@ void sortTaken(Candidate* begin, Candidate* stop, std::vector<Candidate>& spare)
     std::swap(from, to);
   }
   if (from != begin) std::copy(from, from + n, begin);
+  return true;
+}
+
+// Sorts [begin, stop) by takenBefore: a large group by radixSortTaken where it can, otherwise
+// by comparisons.
+void sortTaken(Candidate* begin, Candidate* stop, std::vector<Candidate>& spare) {
+  if (stop - begin >= 4096 && radixSortTaken(begin, stop, spare)) return;
+  // Through a lambda, so that the comparison is inlined into the sort.
+  std::sort(begin, stop, [](const Candidate& a, const Candidate& b) { return takenBefore(a, b); });
 }
 
 // The thresholds, computed once.
@@ -307,8 +305,7 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
       sg.score = result[regions[i]].score;
       sg.results = static_cast<std::int64_t>(end - i);
       // Each threshold matches the pairs that reach it in this order, independently of the
-      // others: one pass does all ten.
-      // A run of one IoU shares its thresholds, found once.
+      // others: one pass does all ten. A run of one IoU shares its thresholds, found once.
       std::uint16_t reached = 0;
       for (const Candidate* c = begin; c != stop; ++c) {
         if (c == begin || c->iouKey != c[-1].iouKey) reached = reachedBy(c->iouKey);

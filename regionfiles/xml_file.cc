@@ -270,21 +270,19 @@ std::size_t decodeInto(std::string_view raw, bool utf8, std::string& out, bool w
   return std::string::npos;
 }
 
-// White space as the first version skipped it before text: blanks and, read as UTF-8, the
-// byte-order mark and the two non-characters U+FFFE and U+FFFF.
-// Whether name begins with one of the marks the first version skipped as white space where
-// a name may begin, read as UTF-8: the byte-order mark, U+FFFE or U+FFFF.
-bool startsWithMark(const char* name) {
-  return name[0] == '\xEF' && ((name[1] == '\xBB' && name[2] == '\xBF') ||
-                               (name[1] == '\xBF' && (name[2] == '\xBE' || name[2] == '\xBF')));
+// Whether text begins with one of the marks that the first version skipped as white space
+// in a text read as UTF-8: the byte-order mark, U+FFFE or U+FFFF.
+bool startsWithMark(std::string_view text) {
+  return startsWith(text, "\xEF\xBB\xBF", 3) || startsWith(text, "\xEF\xBF\xBE", 3) ||
+         startsWith(text, "\xEF\xBF\xBF", 3);
 }
 
+// White space as the first version skipped it before text: blanks and, read as UTF-8, the
+// marks of startsWithMark.
 std::size_t skipLeadingSpace(std::string_view raw, bool utf8) {
   std::size_t i = 0;
   while (i < raw.size()) {
-    if (utf8 && (startsWith(raw.substr(i), "\xEF\xBB\xBF", 3) ||
-                 startsWith(raw.substr(i), "\xEF\xBF\xBE", 3) ||
-                 startsWith(raw.substr(i), "\xEF\xBF\xBF", 3))) {
+    if (utf8 && startsWithMark(raw.substr(i))) {
       i += 3;
       continue;
     }
@@ -790,8 +788,8 @@ std::string XmlDocument::faultOf(pugi::xml_node node, bool references, std::stri
   if (node.name()[0] == ':') return where() + "an element name that starts with ':'";
   // The first version skipped such a mark after '<' and before an attribute (reading "<\uFFFFa>"
   // as "<a>") where the name is read whole here: refused rather than read otherwise.
-  const std::string marks = "a name that starts with U+FEFF, U+FFFE or U+FFFF";
-  if (startsWithMark(node.name())) return where() + "an element with " + marks;
+  constexpr const char* kMarks = "a name that starts with U+FEFF, U+FFFE or U+FFFF";
+  if (startsWithMark(node.name())) return where() + "an element with " + kMarks;
   // The names of the first attributes, held for the check of two of one name (compared by
   // their first byte before the whole); an element with more compares the rest in the tree.
   constexpr std::size_t kHeld = 16;
@@ -810,7 +808,7 @@ std::string XmlDocument::faultOf(pugi::xml_node node, bool references, std::stri
     }
     if (twice) return where() + "element " + node.name() + " has two attributes \"" + name + "\"";
     if (startsWithMark(name))
-      return where() + "element " + node.name() + " has an attribute with " + marks;
+      return where() + "element " + node.name() + " has an attribute with " + kMarks;
     if (!references) continue;
     const std::string_view value = a.value();
     if (value.find('&') != std::string_view::npos &&

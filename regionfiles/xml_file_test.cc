@@ -104,22 +104,9 @@ TEST(ParseXmlText, NamesTheFaultAndItsPlace) {
        "section or declaration"},
       {"<a/>x<",
        "row 1, column 6: markup that is no element, comment, CDATA section or declaration"},
-  };
-  for (const auto& c : passedOver) {
-    SCOPED_TRACE(c.text);
-    XmlDocument doc;
-    EXPECT_EQ(messageOf<std::runtime_error>([&] { doc.parse(c.text, kRegionFileKinds); }),
-              c.message);
-  }
-}
-
-// A byte-order mark, U+FFFE or U+FFFF where a name begins: the first version skipped it as
-// white space in a UTF-8 text (reading "<\uFFFFb/>" as "<b/>"), where pugixml reads it as part
-// of the name. Refused, rather than read under another name.
-TEST(ParseXmlText, RefusesANameThatBeginsWithAMarkTheFirstVersionSkipped) {
-  const struct {
-    std::string text, message;
-  } cases[] = {
+      // A byte-order mark, U+FFFE or U+FFFF where a name begins: TinyXML skipped it as white
+      // space in a UTF-8 text (reading "<\uFFFFb/>" as "<b/>"), where pugixml reads it as part
+      // of the name. Refused, rather than read under another name.
       {"<?xml version='1.0'?><a>\n<\xEF\xBF\xBF"
        "b/></a>",
        "row 2, column 2: an element with a name that starts with U+FEFF, U+FFFE or U+FFFF"},
@@ -128,7 +115,7 @@ TEST(ParseXmlText, RefusesANameThatBeginsWithAMarkTheFirstVersionSkipped) {
        "row 1, column 3: element a has an attribute with a name that starts with U+FEFF, U+FFFE "
        "or U+FFFF"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : passedOver) {
     SCOPED_TRACE(c.text);
     XmlDocument doc;
     EXPECT_EQ(messageOf<std::runtime_error>([&] { doc.parse(c.text, kRegionFileKinds); }),
