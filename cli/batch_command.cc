@@ -78,6 +78,7 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
   settings.pageDone = [&progress](const PageRow&) { progress.pageDone(); };
   catchInterrupts();
   settings.stopRequested = [] { return interruptSignal() != 0; };
+  settings.pageBegins = stopBeforePageForTests();
   const DatasetRun run =
       runPlan(plan, shardPages, std::move(summary), settings, journalPath, header);
   progress.finish();

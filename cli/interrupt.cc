@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace segscore {
@@ -56,5 +58,16 @@ void catchInterrupts() {
 int interruptSignal() { return received.load(); }
 
 int interruptExitStatus(int signal) { return 128 + signal; }
+
+std::function<void(int position)> stopBeforePageForTests() {
+  const char* page = std::getenv("SEGSCORE_TEST_STOP_BEFORE_PAGE");
+  if (page == nullptr || *page == '\0') return {};
+  const int position = std::atoi(page);
+  // raise() stops every thread: the process stays stopped until it is sent SIGCONT, and a
+  // signal sent to this thread meanwhile is handled as it resumes, before the page's work.
+  return [position](int begun) {
+    if (begun == position) ::raise(SIGSTOP);
+  };
+}
 
 }  // namespace segscore

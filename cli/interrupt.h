@@ -3,6 +3,8 @@
 // process at once.
 #pragma once
 
+#include <functional>
+
 namespace segscore {
 
 // Installs handlers for SIGINT and SIGTERM. The first of these signals to arrive is recorded
@@ -19,5 +21,11 @@ int interruptSignal();
 // The exit status of a run that signal stopped: 128 + its number (130 for SIGINT, 143 for
 // SIGTERM), as a shell reports a process that the signal ended.
 int interruptExitStatus(int signal);
+
+// For the tests of interruption: with SEGSCORE_TEST_STOP_BEFORE_PAGE=N in the environment, a
+// callback that stops the whole process (SIGSTOP) when page N is taken, before any of its work,
+// so that a test can signal the run with that page in flight at a known point, whatever the
+// machine's speed. Without the variable, an empty function.
+std::function<void(int position)> stopBeforePageForTests();
 
 }  // namespace segscore

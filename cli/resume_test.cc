@@ -1,11 +1,11 @@
 // Interrupted batches through the real binary: killed, stopped by SIGINT or SIGTERM, stopped at
 // once by a second signal, then resumed, always to the summaries of one uninterrupted run.
 //
-// The pages are large enough (A4 at 300 dpi, 400 + 400 regions: about a third of a second
-// each, a sixth of it after the converted ground truth is written) for a test to catch a page
-// in flight: it waits for the page's converted ground truth, stops the process (SIGSTOP),
-// checks that the page's report is not there yet, sends the signal under test and lets the
-// process go on (SIGCONT); the signal is then handled before the page can finish.
+// A test catches a page in flight without racing the run: SEGSCORE_TEST_STOP_BEFORE_PAGE makes
+// the process stop itself (SIGSTOP) as it takes that page. The test waits until the process is
+// stopped, sends the signal under test to the thread that runs the pages (--jobs 1: the main
+// thread) and lets the process go on (SIGCONT); a signal pending on a thread is handled as the
+// thread resumes, before the page's work, however fast or slow the machine is.
 #include "cli/test_support.h"
 #include "dataset/list_digest.h"
 #include "dataset/page_list.h"
@@ -44,7 +44,7 @@ class ResumeTest : public ::testing::Test {
     const std::string tool =
         (fs::path(SEGSCORE_BINARY).parent_path() / "segscore_make_dataset").string();
     const std::string command = "'" + tool + "' '" + dir +
-                                "/data' --pages 4 --width 2480 --height 3508 --regions 400 "
+                                "/data' --pages 4 --width 1240 --height 1754 --regions 40 "
                                 ">/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const RunResult whole = runSegscore({"batch", "data/list.tsv", "--out", "whole"}, "", dir);
@@ -58,12 +58,15 @@ class ResumeTest : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-  // Starts segscore with args in dir, its output going to dir/.stdout and dir/.stderr.
-  void start(const std::vector<std::string>& args) {
+  // Starts segscore with args in dir, its output going to dir/.stdout and dir/.stderr; with
+  // stopBeforePage, the process stops itself as it takes that page.
+  void start(const std::vector<std::string>& args, int stopBeforePage = 0) {
     child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       if (::chdir(dir.c_str()) != 0) ::_exit(127);
+      if (stopBeforePage > 0)
+        ::setenv("SEGSCORE_TEST_STOP_BEFORE_PAGE", std::to_string(stopBeforePage).c_str(), 1);
       const int in = ::open("/dev/null", O_RDONLY);
       const int out = ::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = ::open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -105,21 +108,20 @@ class ResumeTest : public ::testing::Test {
     return "000" + std::to_string(page) + "-p000" + std::to_string(page) + ".xml";
   }
 
-  // Waits until page is in flight in the run writing into out, and stops the process there
-  // (SIGSTOP): its converted ground truth is written, its report not yet.
-  void stopWithPageInFlight(const std::string& out, int page) {
-    const std::string converted = dir + "/" + out + "/converted/" + reportName(page) + "_converted";
-    ASSERT_TRUE(waitFor([&] { return fs::exists(converted); }));
-    ASSERT_EQ(::kill(child, SIGSTOP), 0);
+  // Waits until the process started with stopBeforePage has stopped itself there: that page
+  // is taken and its report not written.
+  void waitUntilStoppedBefore(const std::string& out, int page) {
     ASSERT_TRUE(waitFor([&] {
       std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
       std::string pid, name, state;
       stat >> pid >> name >> state;
       return state == "T";
     }));
-    ASSERT_FALSE(fs::exists(dir + "/" + out + "/" + reportName(page)))
-        << "page " << page << " finished before the process was stopped";
+    ASSERT_FALSE(fs::exists(dir + "/" + out + "/" + reportName(page)));
   }
+
+  // Sends signal to the process's main thread, which runs the pages with --jobs 1.
+  void signalMainThread(int signal) { ASSERT_EQ(::tgkill(child, child, signal), 0); }
 
   // The positions of the pages in the journal's complete lines.
   std::set<int> journalPages(const std::string& path) {
@@ -154,10 +156,10 @@ class ResumeTest : public ::testing::Test {
 };
 
 TEST_F(ResumeTest, AKilledRunResumesToTheSummariesOfOneRun) {
-  start({"batch", "data/list.tsv", "--out", "out", "--jobs", "2"});
-  // Two pages done, in whichever order the workers finished them; the others in flight or
-  // not begun.
-  ASSERT_TRUE(waitFor([&] { return journalPages("out/journal.jsonl").size() >= 2; }));
+  // Killed as page 3 is taken: pages 1 and 2 done or in flight, in whichever order the two
+  // workers took them, pages 3 and 4 not done.
+  start({"batch", "data/list.tsv", "--out", "out", "--jobs", "2"}, 3);
+  waitUntilStoppedBefore("out", 3);
   ::kill(child, SIGKILL);
   const int status = finish();
   ASSERT_TRUE(WIFSIGNALED(status));
@@ -199,9 +201,9 @@ TEST_F(ResumeTest, ASignalFinishesThePageInFlightAndWritesIncompleteSummaries) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out = std::string("out-") + c.name;
-    start({"batch", "data/list.tsv", "--out", out, "--jobs", "1"});
-    stopWithPageInFlight(out, 2);
-    ::kill(child, c.signal);
+    start({"batch", "data/list.tsv", "--out", out, "--jobs", "1"}, 2);
+    waitUntilStoppedBefore(out, 2);
+    signalMainThread(c.signal);
     ::kill(child, SIGCONT);
     const int status = finish();  // the page in flight finishes; no other is begun
     ASSERT_TRUE(WIFEXITED(status));
@@ -237,15 +239,17 @@ TEST_F(ResumeTest, ASignalFinishesThePageInFlightAndWritesIncompleteSummaries) {
 }
 
 TEST_F(ResumeTest, ASecondSignalStopsAtOnce) {
-  start({"batch", "data/list.tsv", "--out", "out", "--jobs", "1"});
-  stopWithPageInFlight("out", 2);
-  ::kill(child, SIGINT);
+  // Both signals are pending on the thread that runs the pages when it resumes, and are
+  // handled before it goes on: whichever is handled first asks the run to stop, the other
+  // ends the process, so page 2 never finishes.
+  start({"batch", "data/list.tsv", "--out", "out", "--jobs", "1"}, 2);
+  waitUntilStoppedBefore("out", 2);
+  signalMainThread(SIGINT);
+  signalMainThread(SIGTERM);
   ::kill(child, SIGCONT);
-  ASSERT_TRUE(waitFor([&] { return !readFile(dir + "/.stderr").empty(); }));
-  ::kill(child, SIGTERM);
   const int status = finish();
   ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM) << WTERMSIG(status);
   EXPECT_FALSE(fs::exists(dir + "/out/summary.csv"));
   EXPECT_FALSE(fs::exists(dir + "/out/summary.json"));
   EXPECT_EQ(journalPages("out/journal.jsonl"), std::set<int>{1});
@@ -262,8 +266,8 @@ TEST_F(ResumeTest, ASecondSignalStopsAtOnce) {
 // process: a second run into it is refused while the first is in the middle of a page, and
 // the first finishes as if alone.
 TEST_F(ResumeTest, ARunningBatchHoldsItsFolderAgainstASecondRun) {
-  start({"batch", "data/list.tsv", "--out", "out", "--jobs", "1"});
-  stopWithPageInFlight("out", 2);
+  start({"batch", "data/list.tsv", "--out", "out", "--jobs", "1"}, 2);
+  waitUntilStoppedBefore("out", 2);
   const RunResult second = runSegscore({"batch", "data/list.tsv", "--out", "out"}, "", dir);
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.err,
@@ -503,10 +507,12 @@ TEST_F(ResumedRunTest, APageWhoseImageChangedIsEvaluatedAgain) {
     const std::string image = readFile(dir + "/data/images/p0002.png");
     ASSERT_EQ(run("out", {}).status, 0);
     const std::vector<ino_t> before = inodes("out");
-    // Page 2's image becomes page 3's, with a later modification time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    fs::copy_file(dir + "/data/images/p0003.png", dir + "/data/images/p0002.png",
-                  fs::copy_options::overwrite_existing);
+    // Page 2's image becomes page 3's, with a later modification time (set, not waited for:
+    // a file system's clock may be coarser than the time between two writes).
+    const std::string image2 = dir + "/data/images/p0002.png";
+    const fs::file_time_type written = fs::last_write_time(image2);
+    fs::copy_file(dir + "/data/images/p0003.png", image2, fs::copy_options::overwrite_existing);
+    fs::last_write_time(image2, written + std::chrono::seconds(1));
     const RunResult resumed = run("out", {"--resume"});
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     const std::vector<ino_t> after = inodes("out");

@@ -123,6 +123,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
   std::vector<char> done(pages.size(), 0);
   runOnWorkers(pages.size(), settings.jobs, settings.stopRequested, [&](std::size_t i) {
     const PageEntry& page = pages[i];
+    if (settings.pageBegins) settings.pageBegins(page.position);
     PageRow& row = rows[i];
     row.position = page.position;
     row.image = page.image;

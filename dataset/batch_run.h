@@ -38,6 +38,9 @@ struct BatchSettings {
   // Asked before each page is taken; once it returns true no more pages are begun (the pages
   // in flight finish). Must not throw.
   std::function<bool()> stopRequested;
+  // Called on the worker with a page's position once the page is taken, before any of its
+  // work; the tests of interruption stop the process there. Must not throw.
+  std::function<void(int position)> pageBegins;
   // Pictures: each page's overlay (<outDir>/0007-page07.png) and, with html, its page of
   // the HTML report (<outDir>/0007-page07.html), which links back to datasetReport.
   bool overlays = false;
