@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -37,20 +36,36 @@ TEST(MemoryBudgetTest, PagesRunAtOnceOnlyWhileTheyFitAndAnOversizedPageRunsAlone
   for (const auto& [need, most] : {std::pair<int, int>{6, 1}, {4, 2}, {15, 1}}) {
     SCOPED_TRACE(need);
     MemoryBudget budget(10);
+    // As many as fit are taken at once, without waiting (a wait here would never end).
+    for (int i = 0; i < most; ++i) budget.take(need);
+    // One more is taken only once one of them is given back.
+    std::atomic<bool> given{false};
+    std::thread waiting([&, need = need, most = most] {
+      budget.take(need);
+      EXPECT_TRUE(given) << "taken while " << most << " were held";
+      budget.give(need);
+    });
+    given = true;
+    budget.give(need);
+    waiting.join();
+    for (int i = 1; i < most; ++i) budget.give(need);
+
+    // Never more at once than fit, however the workers interleave.
     std::atomic<int> running{0}, peak{0};
     std::vector<std::thread> workers;
     for (int w = 0; w < 8; ++w)
       workers.emplace_back([&, need = need] {
-        budget.take(need);
-        const int now = ++running;
-        for (int seen = peak; now > seen && !peak.compare_exchange_weak(seen, now);) {
+        for (int round = 0; round < 100; ++round) {
+          budget.take(need);
+          const int now = ++running;
+          for (int seen = peak; now > seen && !peak.compare_exchange_weak(seen, now);) {
+          }
+          --running;
+          budget.give(need);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        --running;
-        budget.give(need);
       });
     for (auto& w : workers) w.join();
-    EXPECT_EQ(peak, most);
+    EXPECT_LE(peak, most);
   }
 }
 
