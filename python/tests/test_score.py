@@ -6,8 +6,8 @@ import json
 import math
 import pickle
 import shutil
+import sys
 import threading
-import time
 
 import cv2
 import numpy as np
@@ -354,29 +354,39 @@ def test_dpi_reads_alto_in_physical_units_as_the_command_lines_dpi(sample):
 
 
 def test_other_python_threads_run_while_score_runs(tmp_path):
-    # A page that takes a while, given by its paths: nothing to convert while the call
-    # holds the interpreter.
-    data = make_dataset(tmp_path, 1, width=2480, height=3508, regions=300)
+    # A page given by its paths: nothing to convert while the call holds the interpreter.
+    data = make_dataset(tmp_path, 1, width=1240, height=1754, regions=40)
     paths = [data / "images" / "p0001.png", data / "gt" / "p0001.xml", data / "results" / "p0001.xml"]
-    stamps, stop = [], threading.Event()
+    # With a switch interval longer than the test, this thread never hands the interpreter to
+    # the ticker by itself: the ticker runs only while this thread waits or a call releases
+    # it. So the count moves between the two reads around a call exactly when the call let the
+    # ticker run, however fast or slow the machine is.
+    ticks, stop = [0], threading.Event()
 
     def tick():
         while not stop.is_set():
-            stamps.append(time.monotonic())
+            ticks[0] += 1
+            stop.wait(0.0005)  # waits without the interpreter's lock
 
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000.0)
     ticker = threading.Thread(target=tick)
     ticker.start()
     try:
-        start = time.monotonic()
-        segscore.score(*paths)
-        end = time.monotonic()
+        seen = False
+        # A call may end before the ticker is given a processor on a loaded machine; one of
+        # many in a row must let it tick. Held for the whole call, none ever does.
+        for _ in range(100):
+            before = ticks[0]
+            segscore.score(*paths)
+            if ticks[0] != before:
+                seen = True
+                break
     finally:
         stop.set()
         ticker.join()
-    # Held for the whole call, the interpreter's lock would let the other thread in only at
-    # the call's ends (a switch interval, 5 ms, at most at each).
-    assert end - start > 0.1, "the page took too little time to tell"
-    assert any(start + 0.02 < stamp < end - 0.02 for stamp in stamps)
+        sys.setswitchinterval(interval)
+    assert seen, "no other thread ran while score ran"
 
 
 def test_python_threads_give_the_results_of_one_thread(dataset):
