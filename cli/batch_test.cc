@@ -2,7 +2,7 @@
 // reports and one-page runs, independence of the number of workers, the dataset rows, and
 // shards merged into the files of one run.
 #include "cli/test_support.h"
-#include "dataset/dataset_summary.h"
+#include "dataset/summary_csv.h"
 #include "pagegen/page_files.h"
 #include "pagegen/page_xml.h"
 #include "regionfiles/evaluation_report.h"

@@ -2,7 +2,8 @@
 
 #include "cli/summary_lines.h"
 #include "cli/usage_error.h"
-#include "dataset/dataset_summary.h"
+#include "dataset/summary_json.h"
+#include "dataset/summary_merge.h"
 #include "fileio/file_text.h"
 
 namespace segscore {

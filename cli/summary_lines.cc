@@ -1,6 +1,7 @@
 #include "cli/summary_lines.h"
 
 #include "cli/error_lines.h"
+#include "dataset/dataset_totals.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,9 @@
 #include "dataset/batch_journal.h"
 
 #include "dataset/batch_run.h"
+#include "dataset/summary_csv.h"
 #include "dataset/summary_files.h"
+#include "dataset/summary_json.h"
 #include "fileio/file_text.h"
 
 #include <nlohmann/json.hpp>

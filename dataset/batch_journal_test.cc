@@ -1,5 +1,6 @@
 #include "dataset/batch_journal.h"
 
+#include "dataset/summary_json.h"
 #include "fileio/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
-#include "dataset/dataset_summary.h"
-
+#include "dataset/dataset_totals.h"
+#include "dataset/summary_csv.h"
+#include "dataset/summary_json.h"
+#include "dataset/summary_merge.h"
 #include "fileio/test_support.h"
 
 #include <gtest/gtest.h>

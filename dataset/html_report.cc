@@ -1,5 +1,6 @@
 #include "dataset/html_report.h"
 
+#include "dataset/dataset_totals.h"
 #include "dataset/html_assets.h"
 #include "evaluation/average_precision.h"
 #include "evaluation/match_figures.h"

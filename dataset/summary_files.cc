@@ -1,5 +1,7 @@
 #include "dataset/summary_files.h"
 
+#include "dataset/summary_csv.h"
+#include "dataset/summary_json.h"
 #include "fileio/file_text.h"
 
 #include <filesystem>

@@ -1,7 +1,9 @@
 // summary.json read back: the summary it gives written again must read back to the same
 // text, and merging it (alone, and with itself) must refuse or succeed cleanly.
 
-#include "dataset/dataset_summary.h"
+#include "dataset/summary_csv.h"
+#include "dataset/summary_json.h"
+#include "dataset/summary_merge.h"
 #include "fuzz/fuzz_support.h"
 
 #include <stdexcept>

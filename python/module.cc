@@ -1,7 +1,7 @@
 // The extension _segscore: the engine's entry points for the package segscore, which wraps
 // what they return in its classes. Python inputs are converted while the GIL is held; the
 // engine then runs without it.
-#include "dataset/dataset_summary.h"
+#include "dataset/dataset_totals.h"
 #include "dataset/memory_budget.h"
 #include "dataset/page_step.h"
 #include "dataset/worker_pool.h"

@@ -1,0 +1,63 @@
+// The dataset's rows: the pages' figures summed (micro) and averaged (macro) over the pages
+// that did not fail, their elements not read, and their average precision pooled.
+#pragma once
+
+#include "dataset/dataset_summary.h"
+
+#include <string>
+#include <vector>
+
+namespace segscore {
+
+// The dataset's average precision: the detections of the pages that did not fail pooled, as
+// COCO pools its images (evaluation/average_precision.h), measured on area; byKind when every
+// such page's categories are kinds.
+AveragePrecision datasetAveragePrecision(const std::vector<PageRow>& pages, APArea area);
+
+// The pages' categories (apCategoriesName), or kMixedCategories when they differ
+// (outputs/ap_json.h).
+std::string apCategoriesText(const std::vector<PageRow>& pages);
+
+// The dataset's micro row over the pages that did not fail: every count summed in list
+// order, precision, recall, accuracy and F1 recomputed from the sums as one page computes
+// them, and avgBPR as the mean coverage over all scored ground-truth regions of its class
+// (each page's mean weighted by its region count; NaN when there is none).
+SummaryFigures microFigures(const std::vector<PageRow>& pages);
+
+// The elements not read on one side of a dataset's pages that did not fail: each reason's
+// elements summed over the pages (addUnread, in list order), and the pages that have any.
+struct UnreadTotals {
+  std::vector<UnreadGroup> groups;
+  std::vector<int> pages;  // parallel to groups
+};
+UnreadTotals unreadTotals(const std::vector<PageRow>& pages,
+                          std::vector<UnreadGroup> PageRow::*side);
+
+// The macro row: for each of the ten ratio figures, the mean over the pages that did not
+// fail and where it is not NaN (summed in list order), with the number of those pages. A
+// figure no page has is NaN with count 0. Counts are not averaged: their entries stay 0.
+struct MacroFigures {
+  SummaryFigures figures;
+  std::vector<int> pagesCounted;  // parallel to kSummaryFigureFields; 0 for counts
+};
+MacroFigures macroFigures(const std::vector<PageRow>& pages);
+
+// The dataset's ink figures and region matching over the pages that did not fail: counts,
+// inks, IoU sums and the confusion of kinds summed in list order, the ratios computed from the
+// sums as one page computes its own (the mean IoU is over every matched pair of the dataset).
+struct MatchingTotals {
+  InkFigures ink;
+  RegionMatching matching;
+};
+MatchingTotals microMatching(const std::vector<PageRow>& pages, double threshold);
+
+// Each ratio of the ink figures and of region matching as the mean over the pages that did
+// not fail where it is defined (summed in list order), NaN when no page has it; and in the
+// same places of the second pair, the number of those pages.
+struct MacroMatching {
+  InkFigures ink, inkPages;
+  RegionMatching matching, matchingPages;
+};
+MacroMatching macroMatching(const std::vector<PageRow>& pages);
+
+}  // namespace segscore

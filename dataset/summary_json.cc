@@ -1,0 +1,284 @@
+#include "dataset/summary_json.h"
+
+#include "dataset/dataset_totals.h"
+#include "outputs/ap_json.h"
+#include "outputs/json_text.h"
+#include "outputs/match_json.h"
+#include "outputs/page_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+namespace segscore {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+ordered_json unreadGroupJson(const UnreadGroup& group) {
+  ordered_json elements = ordered_json::object();
+  for (const auto& [what, count] : group.elements) elements[what] = count;
+  return {{"elements", std::move(elements)},
+          {"reason", group.reason},
+          {"readWith", group.readWith.empty() ? ordered_json() : ordered_json(group.readWith)}};
+}
+
+// The "notRead" object of the two sides' groups (with the pages that have each, when given),
+// each side only when it has any.
+ordered_json notReadJson(const std::vector<UnreadGroup>& groundTruth,
+                         const std::vector<UnreadGroup>& result,
+                         const std::vector<int>* groundTruthPages = nullptr,
+                         const std::vector<int>* resultPages = nullptr) {
+  ordered_json notRead = ordered_json::object();
+  const auto side = [&notRead](const char* name, const std::vector<UnreadGroup>& groups,
+                               const std::vector<int>* pages) {
+    if (groups.empty()) return;
+    ordered_json list = ordered_json::array();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      list.push_back(unreadGroupJson(groups[g]));
+      if (pages) list.back()["pages"] = (*pages)[g];
+    }
+    notRead[name] = std::move(list);
+  };
+  side("groundTruth", groundTruth, groundTruthPages);
+  side("result", result, resultPages);
+  return notRead;
+}
+
+}  // namespace
+
+ordered_json pageRowJson(const PageRow& page) {
+  ordered_json row;
+  row["position"] = page.position;
+  row["image"] = page.image;
+  row["groundTruth"] = page.groundTruth;
+  row["result"] = page.result;
+  if (!page.error.empty()) {
+    row["error"] = page.error;
+    return row;
+  }
+  row["report"] = page.report;
+  row["gtTextRegions"] = page.gtTextRegions;
+  row["gtNonTextRegions"] = page.gtNonTextRegions;
+  row["figures"] = figuresToJson(page.figures);
+  if (!page.warnings.empty()) row["warnings"] = page.warnings;
+  if (page.matchingKnown) {
+    row["inkFigures"] = inkFiguresToJson(page.ink);
+    row["regionMatching"] = regionMatchingToJson(page.matching);
+  }
+  // Only where there is something to say: the rows of pages read whole keep their bytes.
+  if (!page.unreadGroundTruth.empty() || !page.unreadResult.empty())
+    row["notRead"] = notReadJson(page.unreadGroundTruth, page.unreadResult);
+  if (page.averagePrecision)
+    row["averagePrecision"] = averagePrecisionToJson(
+        *page.averagePrecision, apCategoriesName(page.averagePrecision->byKind), true);
+  return row;
+}
+
+namespace {
+
+template <typename T>
+T member(const ordered_json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end()) throw std::runtime_error(std::string("\"") + key + "\" is missing");
+  try {
+    return it->get<T>();
+  } catch (const nlohmann::json::exception&) {
+    throw std::runtime_error(std::string("\"") + key + "\" has the wrong type");
+  }
+}
+
+// A whole number from least to most. nlohmann's get<int>() would narrow 4294967297 to 1 and
+// take 2.5 as 2, so the JSON value's own kind and range are checked first.
+int wholeNumber(const ordered_json& object, const char* key, long long least, long long most) {
+  const auto value = member<ordered_json>(object, key);
+  bool fits = false;
+  if (value.is_number_unsigned()) {
+    const std::uint64_t v = value.get<std::uint64_t>();
+    fits = v <= static_cast<std::uint64_t>(most) && static_cast<long long>(v) >= least;
+  } else if (value.is_number_integer()) {
+    const std::int64_t v = value.get<std::int64_t>();
+    fits = v >= least && v <= most;
+  }
+  if (!fits)
+    throw std::runtime_error(std::string("\"") + key + "\": " + value.dump() +
+                             " is not a whole number from " + std::to_string(least) + " to " +
+                             std::to_string(most));
+  return static_cast<int>(value.get<std::int64_t>());
+}
+
+constexpr long long kMostInt = std::numeric_limits<int>::max();
+
+// The groups of one side of a "notRead" object; none when the side is absent.
+std::vector<UnreadGroup> unreadGroupsFromJson(const ordered_json& notRead, const char* side) {
+  std::vector<UnreadGroup> groups;
+  if (!notRead.contains(side)) return groups;
+  const auto list = member<ordered_json>(notRead, side);
+  if (!list.is_array()) throw std::runtime_error(std::string("\"") + side + "\" is not a list");
+  for (const auto& item : list) {
+    if (!item.is_object()) throw std::runtime_error(std::string("\"") + side + "\": not an object");
+    UnreadGroup group;
+    group.reason = member<std::string>(item, "reason");
+    const auto readWith = member<ordered_json>(item, "readWith");
+    if (!readWith.is_null()) group.readWith = member<std::string>(item, "readWith");
+    const auto elements = member<ordered_json>(item, "elements");
+    if (!elements.is_object()) throw std::runtime_error("\"elements\" is not an object");
+    for (const auto& [what, count] : elements.items()) {
+      (void)count;
+      group.elements.emplace_back(what, wholeNumber(elements, what.c_str(), 1, kMostInt));
+    }
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+}  // namespace
+
+PageRow pageRowFromJson(const ordered_json& row, int listPages) {
+  if (!row.is_object()) throw std::runtime_error("a page is not an object");
+  PageRow page;
+  page.position = wholeNumber(row, "position", 1, listPages);
+  page.image = member<std::string>(row, "image");
+  page.groundTruth = member<std::string>(row, "groundTruth");
+  page.result = member<std::string>(row, "result");
+  if (row.contains("error")) {
+    page.error = member<std::string>(row, "error");
+    if (page.error.empty()) throw std::runtime_error("\"error\" is empty");
+    return page;
+  }
+  page.report = member<std::string>(row, "report");
+  page.gtTextRegions = wholeNumber(row, "gtTextRegions", 0, kMostInt);
+  page.gtNonTextRegions = wholeNumber(row, "gtNonTextRegions", 0, kMostInt);
+  page.figures = figuresFromJson(member<ordered_json>(row, "figures"));
+  if (row.contains("warnings")) page.warnings = member<std::vector<std::string>>(row, "warnings");
+  page.matchingKnown = row.contains("inkFigures") || row.contains("regionMatching");
+  if (page.matchingKnown) {
+    page.ink = inkFiguresFromJson(member<ordered_json>(row, "inkFigures"));
+    page.matching = regionMatchingFromJson(member<ordered_json>(row, "regionMatching"));
+  }
+  if (row.contains("notRead")) {
+    const auto notRead = member<ordered_json>(row, "notRead");
+    if (!notRead.is_object()) throw std::runtime_error("\"notRead\" is not an object");
+    page.unreadGroundTruth = unreadGroupsFromJson(notRead, "groundTruth");
+    page.unreadResult = unreadGroupsFromJson(notRead, "result");
+  }
+  if (row.contains("averagePrecision")) {
+    const auto ap = member<ordered_json>(row, "averagePrecision");
+    if (!ap.is_object()) throw std::runtime_error("\"averagePrecision\" is not an object");
+    APArea area = APArea::kInk;
+    if (!apAreaFromName(member<std::string>(ap, "area"), area))
+      throw std::runtime_error("\"averagePrecision\": \"area\" is neither \"ink\" nor \"outline\"");
+    const std::string categories = member<std::string>(ap, "categories");
+    if (categories != apCategoriesName(true) && categories != apCategoriesName(false))
+      throw std::runtime_error(std::string("\"averagePrecision\": \"categories\" is neither \"") +
+                               apCategoriesName(true) + "\" nor \"" + apCategoriesName(false) +
+                               "\"");
+    page.averagePrecision = averagePrecisionOf(
+        detectionsFromJson(member<ordered_json>(ap, "detections"), "\"averagePrecision\": "), area);
+    page.averagePrecision->byKind = categories == apCategoriesName(true);
+  }
+  return page;
+}
+
+std::string summaryJson(const DatasetSummary& summary) {
+  int failed = 0;
+  for (const auto& p : summary.pages) failed += p.error.empty() ? 0 : 1;
+  const int evaluated = static_cast<int>(summary.pages.size()) - failed;
+
+  ordered_json json;
+  json["listPages"] = summary.listPages;
+  if (!summary.listDigest.empty()) json["listDigest"] = summary.listDigest;
+  if (!summary.shard.empty()) json["shard"] = summary.shard;
+  if (!summary.classes.empty()) json["classes"] = summary.classes;
+  if (!summary.level.empty()) json["level"] = summary.level;
+  if (summary.incomplete) json["incomplete"] = true;
+  json["evaluatedPages"] = evaluated;
+  json["failedPages"] = failed;
+  json["matchThreshold"] = numberOrNull(summary.matchThreshold);
+  const MatchingTotals microMatched = microMatching(summary.pages, summary.matchThreshold);
+  json["micro"] = {{"pages", evaluated},
+                   {"figures", figuresToJson(microFigures(summary.pages))},
+                   {"inkFigures", inkFiguresToJson(microMatched.ink)},
+                   {"regionMatching", regionMatchingToJson(microMatched.matching)}};
+
+  const MacroFigures macro = macroFigures(summary.pages);
+  ordered_json means = ordered_json::object(), counted = ordered_json::object();
+  for (std::size_t f = 0; f < kSummaryFigureFields.size(); ++f) {
+    const auto& field = kSummaryFigureFields[f];
+    if (!field.ratio) continue;
+    means[field.name] = numberOrNull(macro.figures.*field.value);
+    counted[field.name] = macro.pagesCounted[f];
+  }
+  const MacroMatching macroMatched = macroMatching(summary.pages);
+  json["macro"] = {{"pages", evaluated},
+                   {"figures", means},
+                   {"pagesCounted", counted},
+                   {"inkFigures", inkRatiosToJson(macroMatched.ink)},
+                   {"regionMatching", matchingRatiosToJson(macroMatched.matching)},
+                   {"matchingPagesCounted",
+                    {{"inkFigures", inkRatiosToJson(macroMatched.inkPages, true)},
+                     {"regionMatching", matchingRatiosToJson(macroMatched.matchingPages, true)}}}};
+  const UnreadTotals groundTruth = unreadTotals(summary.pages, &PageRow::unreadGroundTruth);
+  const UnreadTotals result = unreadTotals(summary.pages, &PageRow::unreadResult);
+  if (!groundTruth.groups.empty() || !result.groups.empty())
+    json["notRead"] =
+        notReadJson(groundTruth.groups, result.groups, &groundTruth.pages, &result.pages);
+
+  json["pages"] = ordered_json::array();
+  for (const auto& p : summary.pages) json["pages"].push_back(pageRowJson(p));
+  // After the keys of summaries made before it, so that those keep their bytes.
+  if (summary.apArea)
+    json["averagePrecision"] = averagePrecisionToJson(
+        datasetAveragePrecision(summary.pages, *summary.apArea), apCategoriesText(summary.pages));
+  return jsonText(json);
+}
+
+DatasetSummary parseSummaryJson(const std::string& text, const std::string& sourceName) {
+  try {
+    const ordered_json json = ordered_json::parse(text);
+    if (!json.is_object()) throw std::runtime_error("not a segscore summary");
+    DatasetSummary summary;
+    summary.listPages = wholeNumber(json, "listPages", 1, kMostInt);
+    if (json.contains("listDigest")) summary.listDigest = member<std::string>(json, "listDigest");
+    if (json.contains("shard")) summary.shard = member<std::string>(json, "shard");
+    if (json.contains("classes")) summary.classes = member<std::string>(json, "classes");
+    if (json.contains("level")) summary.level = member<std::string>(json, "level");
+    if (json.contains("incomplete")) summary.incomplete = member<bool>(json, "incomplete");
+    // A summary made without region matching has no threshold: NaN, which merge refuses.
+    summary.matchThreshold = json.contains("matchThreshold") && !json["matchThreshold"].is_null()
+                                 ? member<double>(json, "matchThreshold")
+                                 : kNaN;
+    // A summary made without average precision has no area: none, which merge refuses.
+    summary.apArea.reset();
+    if (json.contains("averagePrecision")) {
+      const auto ap = member<ordered_json>(json, "averagePrecision");
+      APArea area = APArea::kInk;
+      if (!ap.is_object() || !apAreaFromName(member<std::string>(ap, "area"), area))
+        throw std::runtime_error("\"averagePrecision\": no \"area\" of \"ink\" or \"outline\"");
+      summary.apArea = area;
+    }
+    const auto pages = member<ordered_json>(json, "pages");
+    if (!pages.is_array()) throw std::runtime_error("\"pages\" is not a list");
+    for (const auto& row : pages) {
+      try {
+        summary.pages.push_back(pageRowFromJson(row, summary.listPages));
+      } catch (const std::exception& e) {
+        throw std::runtime_error("page " + std::to_string(summary.pages.size() + 1) + ": " +
+                                 e.what());
+      }
+    }
+    return summary;
+  } catch (const nlohmann::json::exception& e) {
+    throw std::runtime_error(sourceName + ": not JSON: " + e.what());
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(sourceName + ": " + e.what());
+  }
+}
+
+}  // namespace segscore

@@ -1,0 +1,69 @@
+// summary.json: the summaries of a dataset written, and read back so that the summaries of
+// shards merge into those of one run.
+//
+//   {
+//     "listPages": 9,              pages of the whole list (all shards)
+//     "listDigest": "9f3a...",     which list: 16 hex digits (cli/list_digest.h)
+//     "shard": "2/3",              only in the summary of one shard
+//     "classes": "text: ...",      only when class rules were given (--classes, --nested)
+//     "level": "lines",            only at a level other than regions (--level)
+//     "incomplete": true,          only when the run was interrupted before every page
+//     "evaluatedPages": 2, "failedPages": 1,
+//     "matchThreshold": 0.5,       region matching's link threshold (--match-threshold)
+//     "micro": {"pages": 2, "figures": {"TPG": ..., ...31 figures},
+//               "inkFigures": {...}, "regionMatching": {...}},   the sums (outputs/match_json.h)
+//     "macro": {"pages": 2, "figures": {"avgBPRText": ..., ...10 ratios},
+//               "pagesCounted": {"avgBPRText": 2, ...},
+//               "inkFigures": {"text": {"recall": ..., "precision": ..., "IoU": ..., "F1": ...},
+//                              "non-text": {...}, "meanIoU": ...},
+//               "regionMatching": {"recall": ..., "precision": ..., "F1": ..., "meanIoU": ...},
+//               "matchingPagesCounted": {"inkFigures": {...}, "regionMatching": {...}}},
+//     "notRead": {"groundTruth": [{"elements": {"GraphicRegion": 9}, "reason": ...,
+//                                  "readWith": ..., "pages": 3}, ...],   the pages' notes
+//                 "result": [...]},                                      summed, when any
+//     "pages": [{"position": 2, "image": ..., "groundTruth": ..., "result": ...,
+//                "report": "0002-page02.xml", "gtTextRegions": 12, "gtNonTextRegions": 3,
+//                "figures": {...31 figures},
+//                "warnings": ["result/page02.xml: no result region is read"],  only when any
+//                "inkFigures": {...}, "regionMatching": {...},
+//                "notRead": {"groundTruth": [{"elements": {"GraphicRegion": 2},   only when
+//                              "reason": "PAGE reads only TextRegion and ...",  any side has
+//                              "readWith": "--classes page-all"}, ...],       elements not
+//                            "result": [...]},                                read
+//                "averagePrecision": {...the page's, with "detections"}},   outputs/ap_json.h
+//               {"position": 5, ..., "error": "gt/page05.xml: ..."}, ...],
+//     "averagePrecision": {"area": "ink", ...}   the pages' detections pooled (outputs/ap_json.h)
+//   }
+//
+// A "notRead" group's "readWith" is the option that would read its elements (null when none
+// does); its side is left out when it has none (regionfiles/unread_reasons.h).
+//
+// NaN is null in JSON and an empty cell in CSV.
+#pragma once
+
+#include "dataset/dataset_summary.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+
+namespace segscore {
+
+// summary.json as above, indented by two, ending in a newline.
+std::string summaryJson(const DatasetSummary& summary);
+
+// One page's object in summary.json's "pages".
+nlohmann::ordered_json pageRowJson(const PageRow& page);
+
+// The page of such an object. Throws std::runtime_error naming the field when one is missing,
+// of the wrong type or out of range (position 1..listPages, region counts >= 0, all ints). A
+// page of a summary or journal written without region matching has none of its figures:
+// matchingKnown is then false.
+PageRow pageRowFromJson(const nlohmann::ordered_json& object, int listPages);
+
+// Reads a summary.json back. Throws std::runtime_error naming sourceName when the text is
+// not JSON or not such a summary, or when a number does not fit its field ("listPages" at
+// least 1, as pageRowFromJson for the pages).
+DatasetSummary parseSummaryJson(const std::string& text, const std::string& sourceName);
+
+}  // namespace segscore

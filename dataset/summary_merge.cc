@@ -1,0 +1,82 @@
+#include "dataset/summary_merge.h"
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+namespace segscore {
+
+DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
+                              const std::vector<std::string>& sourceNames) {
+  DatasetSummary merged;
+  if (shards.empty()) return merged;
+  merged.listPages = shards[0].listPages;
+  merged.classes = shards[0].classes;
+  merged.level = shards[0].level;
+  merged.listDigest = shards[0].listDigest;
+  merged.matchThreshold = shards[0].matchThreshold;
+  merged.apArea = shards[0].apArea;
+  const auto digestText = [](const std::string& digest) {
+    return digest.empty() ? std::string("none") : digest;
+  };
+  std::map<int, std::size_t> source;  // position -> the shard that holds it
+  std::map<int, PageRow> byPosition;
+  for (std::size_t s = 0; s < shards.size(); ++s) {
+    const std::string& name = sourceNames.at(s);
+    if (shards[s].classes != merged.classes)
+      throw std::runtime_error(name + ": evaluated with other class rules than " + sourceNames[0]);
+    if (shards[s].level != merged.level) {
+      const auto levelOf = [](const std::string& level) {
+        return level.empty() ? std::string("regions") : level;
+      };
+      throw std::runtime_error(name + ": evaluated at the level of " + levelOf(shards[s].level) +
+                               ", " + sourceNames[0] + " at the level of " + levelOf(merged.level));
+    }
+    if (shards[s].listPages != merged.listPages)
+      throw std::runtime_error(name + ": a list of " + std::to_string(shards[s].listPages) +
+                               " pages, but " + sourceNames[0] + " has " +
+                               std::to_string(merged.listPages));
+    if (shards[s].listDigest != merged.listDigest)
+      throw std::runtime_error(name + ": a shard of another list than " + sourceNames[0] +
+                               " (list digest " + digestText(shards[s].listDigest) + ", not " +
+                               digestText(merged.listDigest) + ")");
+    if (std::isnan(shards[s].matchThreshold) || std::isnan(merged.matchThreshold))
+      throw std::runtime_error((std::isnan(shards[s].matchThreshold) ? name : sourceNames[0]) +
+                               ": made by a segscore without region matching (no "
+                               "\"matchThreshold\"); evaluate its pages again");
+    if (shards[s].matchThreshold != merged.matchThreshold)
+      throw std::runtime_error(name + ": evaluated with another match threshold than " +
+                               sourceNames[0]);
+    if (!shards[s].apArea || !merged.apArea)
+      throw std::runtime_error((!shards[s].apArea ? name : sourceNames[0]) +
+                               ": made by a segscore without average precision (no "
+                               "\"averagePrecision\"); evaluate its pages again");
+    if (*shards[s].apArea != *merged.apArea)
+      throw std::runtime_error(name + ": average precision measured on another --area than " +
+                               sourceNames[0] + " (" + apAreaName(*shards[s].apArea) + ", not " +
+                               apAreaName(*merged.apArea) + ")");
+    if (shards[s].incomplete)
+      throw std::runtime_error(name +
+                               ": the summary of an interrupted run (\"incomplete\"); finish "
+                               "it with segscore batch --resume first");
+    for (auto& page : shards[s].pages) {
+      if (page.position < 1 || page.position > merged.listPages)
+        throw std::runtime_error(name + ": page position " + std::to_string(page.position) +
+                                 " outside the list of " + std::to_string(merged.listPages));
+      if (const auto it = source.find(page.position); it != source.end())
+        throw std::runtime_error(name + ": page " + std::to_string(page.position) + " is also in " +
+                                 sourceNames[it->second]);
+      source[page.position] = s;
+      byPosition.emplace(page.position, std::move(page));
+    }
+  }
+  for (int position = 1; position <= merged.listPages; ++position)
+    if (!byPosition.count(position))
+      throw std::runtime_error("page " + std::to_string(position) + " of " +
+                               std::to_string(merged.listPages) +
+                               " is in none of the summaries (a shard missing?)");
+  for (auto& [position, page] : byPosition) merged.pages.push_back(std::move(page));
+  return merged;
+}
+
+}  // namespace segscore
