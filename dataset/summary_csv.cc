@@ -1,9 +1,11 @@
 #include "dataset/summary_csv.h"
 
 #include "dataset/dataset_totals.h"
+#include "dataset/summary_columns.h"
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace segscore {
 
@@ -26,138 +28,31 @@ std::string csvField(const std::string& given) {
 
 namespace {
 
-// Region matching's columns of summary.csv and dataset.csv, after today's.
-struct MatchingColumn {
-  const char* name;
-  double (*value)(const InkFigures& ink, const RegionMatching& matching);
-  bool ratio;  // averaged in the macro row; a count is left empty there
-};
-
-double statusCount(const StatusTally* tallies, MatchStatus status) {
-  return static_cast<double>(tallies[static_cast<int>(status)].count);
+std::string csvCell(const ColumnCell& cell) {
+  if (const auto* number = std::get_if<double>(&cell)) return formatCsvNumber(*number);
+  if (const auto* whole = std::get_if<std::int64_t>(&cell)) return std::to_string(*whole);
+  if (const auto* text = std::get_if<std::string>(&cell)) return csvField(*text);
+  return "";
 }
 
-const MatchingColumn kMatchingColumns[] = {
-    {"inkF1Text", [](const InkFigures& i, const RegionMatching&) { return i.text.F1; }, true},
-    {"inkRecallText", [](const InkFigures& i, const RegionMatching&) { return i.text.recall; },
-     true},
-    {"inkPrecisionText",
-     [](const InkFigures& i, const RegionMatching&) { return i.text.precision; }, true},
-    {"inkIoUText", [](const InkFigures& i, const RegionMatching&) { return i.text.IoU; }, true},
-    {"inkF1NonText", [](const InkFigures& i, const RegionMatching&) { return i.nonText.F1; }, true},
-    {"inkRecallNonText",
-     [](const InkFigures& i, const RegionMatching&) { return i.nonText.recall; }, true},
-    {"inkPrecisionNonText",
-     [](const InkFigures& i, const RegionMatching&) { return i.nonText.precision; }, true},
-    {"inkIoUNonText", [](const InkFigures& i, const RegionMatching&) { return i.nonText.IoU; },
-     true},
-    {"inkMeanIoU", [](const InkFigures& i, const RegionMatching&) { return i.meanIoU; }, true},
-    {"regionF1", [](const InkFigures&, const RegionMatching& m) { return m.F1; }, true},
-    {"regionRecall", [](const InkFigures&, const RegionMatching& m) { return m.recall; }, true},
-    {"regionPrecision", [](const InkFigures&, const RegionMatching& m) { return m.precision; },
-     true},
-    {"regionMeanIoU", [](const InkFigures&, const RegionMatching& m) { return m.meanIoU; }, true},
-    {"gtRegions",
-     [](const InkFigures&, const RegionMatching& m) {
-       return static_cast<double>(m.groundTruthRegions);
-     },
-     false},
-    {"gtMissed",
-     [](const InkFigures&, const RegionMatching& m) {
-       return statusCount(m.groundTruth, MatchStatus::kMissed);
-     },
-     false},
-    {"gtMerged",
-     [](const InkFigures&, const RegionMatching& m) {
-       return statusCount(m.groundTruth, MatchStatus::kMerged);
-     },
-     false},
-    {"gtSplit",
-     [](const InkFigures&, const RegionMatching& m) {
-       return statusCount(m.groundTruth, MatchStatus::kSplit);
-     },
-     false},
-    {"gtMisclassified",
-     [](const InkFigures&, const RegionMatching& m) {
-       return statusCount(m.groundTruth, MatchStatus::kMisclassified);
-     },
-     false},
-    {"gtLoose",
-     [](const InkFigures&, const RegionMatching& m) {
-       return statusCount(m.groundTruth, MatchStatus::kLoose);
-     },
-     false},
-    {"gtMatched",
-     [](const InkFigures&, const RegionMatching& m) {
-       return statusCount(m.groundTruth, MatchStatus::kMatched);
-     },
-     false},
-    {"resultRegions",
-     [](const InkFigures&, const RegionMatching& m) {
-       return static_cast<double>(m.resultRegions);
-     },
-     false},
-    {"resultFalseDetections",
-     [](const InkFigures&, const RegionMatching& m) {
-       return statusCount(m.result, MatchStatus::kFalseDetection);
-     },
-     false},
-    {"resultMerges",
-     [](const InkFigures&, const RegionMatching& m) {
-       return statusCount(m.result, MatchStatus::kMerge);
-     },
-     false},
-    {"resultSplitParts",
-     [](const InkFigures&, const RegionMatching& m) {
-       return statusCount(m.result, MatchStatus::kSplitPart);
-     },
-     false},
-    {"resultMisclassified",
-     [](const InkFigures&, const RegionMatching& m) {
-       return statusCount(m.result, MatchStatus::kMisclassified);
-     },
-     false},
-    {"resultLoose",
-     [](const InkFigures&, const RegionMatching& m) {
-       return statusCount(m.result, MatchStatus::kLoose);
-     },
-     false},
-    {"resultMatched",
-     [](const InkFigures&, const RegionMatching& m) {
-       return statusCount(m.result, MatchStatus::kMatched);
-     },
-     false},
-    {"partiallyMissedInk",
-     [](const InkFigures&, const RegionMatching& m) {
-       return static_cast<double>(m.partiallyMissedInk);
-     },
-     false},
-};
-
-std::string matchingHeader() {
+std::string csvHeader(const std::vector<const SummaryColumn*>& columns) {
   std::string header;
-  for (const MatchingColumn& c : kMatchingColumns) header += std::string(",") + c.name;
+  for (const SummaryColumn* c : columns)
+    header += (header.empty() ? "" : ",") + std::string(c->key);
   return header;
 }
 
-// The row's matching columns: empty for a page that failed or a count of the macro row.
-std::string matchingCells(const InkFigures& ink, const RegionMatching& matching, bool known,
-                          bool ratiosOnly) {
+// One line's cells. The macro row averages only the ratios: its counts and pooled figures are
+// empty.
+std::string csvCells(const std::vector<const SummaryColumn*>& columns, const ColumnRow& row,
+                     bool macro = false) {
   std::string cells;
-  for (const MatchingColumn& c : kMatchingColumns)
-    cells += ',' + (known && (c.ratio || !ratiosOnly) ? formatCsvNumber(c.value(ink, matching))
-                                                      : std::string());
-  return cells;
-}
-
-// Average precision's columns, after region matching's: a page's own figures, the dataset's
-// pooled ones (as the dataset's summary.json gives them).
-constexpr const char* kAPHeader = ",mAP,mAP50,mAP75,mAR";
-
-std::string apCells(const AveragePrecision* ap) {
-  if (!ap) return ",,,,";
-  std::string cells;
-  for (const double v : {ap->mAP, ap->mAP50, ap->mAP75, ap->mAR}) cells += ',' + formatCsvNumber(v);
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const ColumnKind kind = columns[c]->kind;
+    if (c) cells += ',';
+    if (!macro || kind == ColumnKind::kName || kind == ColumnKind::kRatio)
+      cells += csvCell(columns[c]->value(row));
+  }
   return cells;
 }
 
@@ -171,53 +66,36 @@ std::string formatCsvNumber(double value) {
 }
 
 std::string summaryCsv(const DatasetSummary& summary) {
-  std::string csv = "position,image,groundTruth,result,report";
-  for (const auto& field : kSummaryFigureFields) csv += std::string(",") + field.name;
+  const auto columns = columnsShownIn(kSummaryCsv);
   // The level is a last column only at another level than the regions, so that the summaries
   // of a run by regions keep the columns users' scripts read.
   const std::string levelCell = summary.level.empty() ? "" : "," + summary.level;
-  csv += ",error" + matchingHeader() + kAPHeader + (summary.level.empty() ? "" : ",level") + "\n";
-  for (const auto& p : summary.pages) {
-    csv += std::to_string(p.position) + ',' + csvField(p.image) + ',' + csvField(p.groundTruth) +
-           ',' + csvField(p.result) + ',' + csvField(p.report);
-    for (const auto& field : kSummaryFigureFields)
-      csv += ',' + (p.error.empty() ? formatCsvNumber(p.figures.*field.value) : std::string());
-    csv += ',' + csvField(p.error) +
-           matchingCells(p.ink, p.matching, p.error.empty() && p.matchingKnown, false) +
-           apCells(p.error.empty() && p.averagePrecision ? &*p.averagePrecision : nullptr) +
-           levelCell + '\n';
-  }
+  std::string csv = csvHeader(columns) + (summary.level.empty() ? "" : ",level") + "\n";
+  for (const auto& p : summary.pages) csv += csvCells(columns, pageColumnRow(p)) + levelCell + '\n';
   return csv;
 }
 
 std::string datasetCsv(const DatasetSummary& summary) {
   int evaluated = 0;
   for (const auto& p : summary.pages) evaluated += p.error.empty() ? 1 : 0;
-  std::string csv = "row,pages";
-  for (const auto& field : kSummaryFigureFields) csv += std::string(",") + field.name;
+  const auto columns = columnsShownIn(kDatasetCsv);
   const std::string levelCell = summary.level.empty() ? "" : "," + summary.level;
-  csv += matchingHeader() + kAPHeader + (summary.level.empty() ? "" : ",level") + "\n";
+  std::string csv = csvHeader(columns) + (summary.level.empty() ? "" : ",level") + "\n";
+
   const SummaryFigures micro = microFigures(summary.pages);
-  const MacroFigures macro = macroFigures(summary.pages);
   const MatchingTotals microMatched = microMatching(summary.pages, summary.matchThreshold);
+  std::optional<AveragePrecision> pooled;
+  if (summary.apArea) pooled = datasetAveragePrecision(summary.pages, *summary.apArea);
+  ColumnRow microRow{
+      nullptr, &micro,   &microMatched.ink, &microMatched.matching, pooled ? &*pooled : nullptr,
+      "micro", evaluated};
+  csv += csvCells(columns, microRow) + levelCell + '\n';
+
+  const MacroFigures macro = macroFigures(summary.pages);
   const MacroMatching macroMatched = macroMatching(summary.pages);
-  csv += "micro," + std::to_string(evaluated);
-  for (const auto& field : kSummaryFigureFields) csv += ',' + formatCsvNumber(micro.*field.value);
-  csv += matchingCells(microMatched.ink, microMatched.matching, true, false);
-  if (summary.apArea) {
-    const AveragePrecision pooled = datasetAveragePrecision(summary.pages, *summary.apArea);
-    csv += apCells(&pooled);
-  } else {
-    csv += apCells(nullptr);
-  }
-  csv += levelCell;
-  csv += "\nmacro," + std::to_string(evaluated);
-  for (const auto& field : kSummaryFigureFields)
-    csv += ',' + (field.ratio ? formatCsvNumber(macro.figures.*field.value) : std::string());
-  csv += matchingCells(macroMatched.ink, macroMatched.matching, true, true);
-  // AP pools the pages' regions; it has no mean of the pages' figures.
-  csv += apCells(nullptr) + levelCell;
-  return csv + "\n";
+  ColumnRow macroRow{nullptr, &macro.figures, &macroMatched.ink, &macroMatched.matching,
+                     nullptr, "macro",        evaluated};
+  return csv + csvCells(columns, macroRow, true) + levelCell + '\n';
 }
 
 }  // namespace segscore

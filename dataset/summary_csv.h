@@ -13,7 +13,7 @@ namespace segscore {
 // in the output folder, empty when it failed). Numbers in the shortest text that reads back
 // to the same double ("1520", "0.75"); NaN and a failed page's figures empty. Fields holding
 // a comma, quote or line break are quoted with doubled quotes. Lines end in "\n". After
-// "error" come region matching's columns (kMatchingColumns in dataset_summary.cc): the ink
+// "error" come region matching's columns (summary_columns.h): the ink
 // figures' ratios, the region figures and each side's status counts; at a level other than
 // the regions, last, "level" ("lines" on every row).
 std::string summaryCsv(const DatasetSummary& summary);

@@ -1,0 +1,266 @@
+#include "dataset/summary_columns.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace segscore {
+
+namespace {
+
+using Value = std::function<ColumnCell(const ColumnRow&)>;
+
+// A page's name or message, there whether or not it failed.
+Value pageText(std::string PageRow::*member) {
+  return [member](const ColumnRow& r) -> ColumnCell {
+    if (!r.page) return {};
+    return r.page->*member;
+  };
+}
+
+// A value of a page that did not fail.
+template <typename Get>
+Value evaluatedPage(Get get) {
+  return [get](const ColumnRow& r) -> ColumnCell {
+    if (!r.page || !r.figures) return {};
+    return static_cast<std::int64_t>(get(*r.page));
+  };
+}
+
+// A value of the ink figures and region matching, when the row has them.
+Value matchingRatio(double (*get)(const InkFigures&, const RegionMatching&)) {
+  return [get](const ColumnRow& r) -> ColumnCell {
+    if (!r.matching) return {};
+    return get(*r.ink, *r.matching);
+  };
+}
+
+Value matchingCount(std::int64_t (*get)(const RegionMatching&)) {
+  return [get](const ColumnRow& r) -> ColumnCell {
+    if (!r.matching) return {};
+    return get(*r.matching);
+  };
+}
+
+template <MatchStatus status>
+std::int64_t groundTruthCount(const RegionMatching& m) {
+  return m.groundTruth[static_cast<int>(status)].count;
+}
+
+template <MatchStatus status>
+std::int64_t resultCount(const RegionMatching& m) {
+  return m.result[static_cast<int>(status)].count;
+}
+
+Value apFigure(double AveragePrecision::*figure) {
+  return [figure](const ColumnRow& r) -> ColumnCell {
+    if (!r.averagePrecision) return {};
+    return r.averagePrecision->*figure;
+  };
+}
+
+// How the HTML report shows a figure of the report's 31: its name and ranks. A figure not
+// listed is shown in the page's figure table under its own name after these, in report order.
+struct FigureShown {
+  const char* key;
+  const char* header;
+  int figureRank, pageTableRank;
+};
+constexpr FigureShown kFiguresShown[] = {
+    {"precisionPixel", "pixel precision", 14, 12},
+    {"recallPixel", "pixel recall", 15, 13},
+    {"AccuracyPixel", "pixel accuracy", 16, 0},
+    {"F1Pixel", "pixel F1", 17, 11},
+    {"precisionBlock", "block precision", 18, 15},
+    {"recallBlock", "block recall", 19, 16},
+    {"AccuracyBlock", "block accuracy", 20, 0},
+    {"F1Block", "block F1", 21, 14},
+    {"avgBPRText", "avgBPR text", 22, 0},
+    {"avgBPRNonText", "avgBPR non-text", 23, 0},
+    {"TPPixel", "TPPixel", 24, 0},
+    {"FNPixel", "FNPixel", 25, 0},
+    {"TNPixel", "TNPixel", 26, 0},
+    {"FPPixel", "FPPixel", 27, 0},
+    {"TPBlock", "TPBlock", 28, 0},
+    {"FNBlock", "FNBlock", 29, 0},
+    {"TNBlock", "TNBlock", 30, 0},
+    {"FPBlock", "FPBlock", 31, 0},
+    {"FABlock", "FABlock", 32, 0},
+};
+constexpr int kLastFigureShown = 32;
+
+std::vector<SummaryColumn> makeColumns() {
+  const unsigned csv = kSummaryCsv | kDatasetCsv;
+  std::vector<SummaryColumn> columns = {
+      {"row", "row", ColumnKind::kName,
+       [](const ColumnRow& r) -> ColumnCell { return std::string(r.rowName); }, kDatasetCsv},
+      {"pages", "pages", ColumnKind::kName,
+       [](const ColumnRow& r) -> ColumnCell { return static_cast<std::int64_t>(r.pages); },
+       kDatasetCsv},
+      {"position", "#", ColumnKind::kName,
+       [](const ColumnRow& r) -> ColumnCell {
+         if (!r.page) return {};
+         return static_cast<std::int64_t>(r.page->position);
+       },
+       kSummaryCsv | kPageTable, 0, 1},
+      {"image", "image", ColumnKind::kName, pageText(&PageRow::image), kSummaryCsv | kPageTable, 0,
+       2, true},
+      {"groundTruth", "ground truth", ColumnKind::kName, pageText(&PageRow::groundTruth),
+       kSummaryCsv, 0, 0, true},
+      {"result", "result", ColumnKind::kName, pageText(&PageRow::result), kSummaryCsv, 0, 0, true},
+      {"report", "report", ColumnKind::kName, pageText(&PageRow::report), kSummaryCsv, 0, 0, true},
+      {"page", "page", ColumnKind::kName, pageText(&PageRow::htmlPage), kPageTableData, 0, 3, true},
+  };
+
+  int nextRank = kLastFigureShown;
+  for (const SummaryFigureField& field : kSummaryFigureFields) {
+    const auto shown =
+        std::find_if(std::begin(kFiguresShown), std::end(kFiguresShown),
+                     [&](const FigureShown& f) { return !std::strcmp(f.key, field.name); });
+    const bool listed = shown != std::end(kFiguresShown);
+    SummaryColumn column{field.name,
+                         listed ? shown->header : field.name,
+                         field.ratio ? ColumnKind::kRatio : ColumnKind::kCount,
+                         [figure = field.value](const ColumnRow& r) -> ColumnCell {
+                           if (!r.figures) return {};
+                           return r.figures->*figure;
+                         },
+                         csv | kFigureTables,
+                         listed ? shown->figureRank : ++nextRank,
+                         listed ? shown->pageTableRank : 0};
+    if (column.pageTableRank) column.shownIn |= kPageTable;
+    columns.push_back(std::move(column));
+  }
+
+  const unsigned matchingRatios = csv | kFigureTables;
+  const std::vector<SummaryColumn> rest = {
+      {"error", "error", ColumnKind::kName, pageText(&PageRow::error), kSummaryCsv | kPageTable, 0,
+       21, true},
+      {"inkF1Text", "ink F1 text", ColumnKind::kRatio,
+       matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.text.F1; }),
+       matchingRatios | kPageTable, 5, 5},
+      {"inkRecallText", "ink recall text", ColumnKind::kRatio,
+       matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.text.recall; }),
+       matchingRatios, 6},
+      {"inkPrecisionText", "ink precision text", ColumnKind::kRatio,
+       matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.text.precision; }),
+       matchingRatios, 7},
+      {"inkIoUText", "ink IoU text", ColumnKind::kRatio,
+       matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.text.IoU; }),
+       matchingRatios, 8},
+      {"inkF1NonText", "ink F1 non-text", ColumnKind::kRatio,
+       matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.nonText.F1; }),
+       matchingRatios | kPageTable, 9, 6},
+      {"inkRecallNonText", "ink recall non-text", ColumnKind::kRatio,
+       matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.nonText.recall; }),
+       matchingRatios, 10},
+      {"inkPrecisionNonText", "ink precision non-text", ColumnKind::kRatio,
+       matchingRatio(
+           [](const InkFigures& i, const RegionMatching&) { return i.nonText.precision; }),
+       matchingRatios, 11},
+      {"inkIoUNonText", "ink IoU non-text", ColumnKind::kRatio,
+       matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.nonText.IoU; }),
+       matchingRatios, 12},
+      {"inkMeanIoU", "ink mean IoU", ColumnKind::kRatio,
+       matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.meanIoU; }),
+       matchingRatios, 13},
+      {"regionF1", "region F1", ColumnKind::kRatio,
+       matchingRatio([](const InkFigures&, const RegionMatching& m) { return m.F1; }),
+       matchingRatios | kPageTable, 1, 4},
+      {"regionRecall", "region recall", ColumnKind::kRatio,
+       matchingRatio([](const InkFigures&, const RegionMatching& m) { return m.recall; }),
+       matchingRatios, 2},
+      {"regionPrecision", "region precision", ColumnKind::kRatio,
+       matchingRatio([](const InkFigures&, const RegionMatching& m) { return m.precision; }),
+       matchingRatios, 3},
+      {"regionMeanIoU", "region mean IoU", ColumnKind::kRatio,
+       matchingRatio([](const InkFigures&, const RegionMatching& m) { return m.meanIoU; }),
+       matchingRatios, 4},
+      {"gtRegions", "ground-truth regions", ColumnKind::kCount,
+       matchingCount([](const RegionMatching& m) { return m.groundTruthRegions; }), csv},
+      {"gtMissed", "missed", ColumnKind::kCount,
+       matchingCount(groundTruthCount<MatchStatus::kMissed>), csv | kPageTable, 0, 8},
+      {"gtMerged", "merged", ColumnKind::kCount,
+       matchingCount(groundTruthCount<MatchStatus::kMerged>), csv | kPageTable, 0, 9},
+      {"gtSplit", "split", ColumnKind::kCount, matchingCount(groundTruthCount<MatchStatus::kSplit>),
+       csv | kPageTable, 0, 10},
+      {"gtMisclassified", "misclassified", ColumnKind::kCount,
+       matchingCount(groundTruthCount<MatchStatus::kMisclassified>), csv},
+      {"gtLoose", "loose", ColumnKind::kCount, matchingCount(groundTruthCount<MatchStatus::kLoose>),
+       csv},
+      {"gtMatched", "matched", ColumnKind::kCount,
+       matchingCount(groundTruthCount<MatchStatus::kMatched>), csv | kPageTable, 0, 7},
+      {"resultRegions", "result regions", ColumnKind::kCount,
+       matchingCount([](const RegionMatching& m) { return m.resultRegions; }), csv},
+      {"resultFalseDetections", "false detections", ColumnKind::kCount,
+       matchingCount(resultCount<MatchStatus::kFalseDetection>), csv},
+      {"resultMerges", "merges", ColumnKind::kCount,
+       matchingCount(resultCount<MatchStatus::kMerge>), csv},
+      {"resultSplitParts", "split parts", ColumnKind::kCount,
+       matchingCount(resultCount<MatchStatus::kSplitPart>), csv},
+      {"resultMisclassified", "misclassified results", ColumnKind::kCount,
+       matchingCount(resultCount<MatchStatus::kMisclassified>), csv},
+      {"resultLoose", "loose results", ColumnKind::kCount,
+       matchingCount(resultCount<MatchStatus::kLoose>), csv},
+      {"resultMatched", "matched results", ColumnKind::kCount,
+       matchingCount(resultCount<MatchStatus::kMatched>), csv},
+      {"partiallyMissedInk", "partially missed ink", ColumnKind::kCount,
+       matchingCount([](const RegionMatching& m) { return m.partiallyMissedInk; }), csv},
+      // Average precision pools the pages' regions: it has no mean of the pages' figures.
+      {"mAP", "mAP", ColumnKind::kFigure, apFigure(&AveragePrecision::mAP), csv},
+      {"mAP50", "mAP50", ColumnKind::kFigure, apFigure(&AveragePrecision::mAP50), csv},
+      {"mAP75", "mAP75", ColumnKind::kFigure, apFigure(&AveragePrecision::mAP75), csv},
+      {"mAR", "mAR", ColumnKind::kFigure, apFigure(&AveragePrecision::mAR), csv},
+      {"gtTextRegions", "GT text", ColumnKind::kCount,
+       evaluatedPage([](const PageRow& p) { return p.gtTextRegions; }), kPageTable, 0, 17},
+      {"gtNonTextRegions", "GT non-text", ColumnKind::kCount,
+       evaluatedPage([](const PageRow& p) { return p.gtNonTextRegions; }), kPageTable, 0, 18},
+      {"notRead", "not read", ColumnKind::kCount, evaluatedPage([](const PageRow& p) {
+         std::int64_t count = 0;
+         for (const auto* side : {&p.unreadGroundTruth, &p.unreadResult})
+           for (const UnreadGroup& group : *side)
+             for (const auto& element : group.elements) count += element.second;
+         return count;
+       }),
+       kPageTable, 0, 19},
+      {"warnings", "warnings", ColumnKind::kCount,
+       evaluatedPage([](const PageRow& p) { return p.warnings.size(); }), kPageTable, 0, 20},
+  };
+  columns.insert(columns.end(), rest.begin(), rest.end());
+  return columns;
+}
+
+}  // namespace
+
+const std::vector<SummaryColumn>& summaryColumns() {
+  static const std::vector<SummaryColumn> columns = makeColumns();
+  return columns;
+}
+
+std::vector<const SummaryColumn*> columnsShownIn(unsigned places) {
+  std::vector<const SummaryColumn*> shown;
+  for (const SummaryColumn& column : summaryColumns())
+    if (column.shownIn & places) shown.push_back(&column);
+  int SummaryColumn::*rank = nullptr;
+  if (places & kFigureTables) rank = &SummaryColumn::figureRank;
+  if (places & (kPageTable | kPageTableData)) rank = &SummaryColumn::pageTableRank;
+  if (rank)
+    std::stable_sort(
+        shown.begin(), shown.end(),
+        [rank](const SummaryColumn* a, const SummaryColumn* b) { return a->*rank < b->*rank; });
+  return shown;
+}
+
+ColumnRow pageColumnRow(const PageRow& page) {
+  ColumnRow row;
+  row.page = &page;
+  if (!page.error.empty()) return row;
+  row.figures = &page.figures;
+  if (page.matchingKnown) {
+    row.ink = &page.ink;
+    row.matching = &page.matching;
+  }
+  if (page.averagePrecision) row.averagePrecision = &*page.averagePrecision;
+  return row;
+}
+
+}  // namespace segscore
