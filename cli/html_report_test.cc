@@ -3,6 +3,7 @@
 #include "dataset/html_report.h"
 
 #include "cli/test_support.h"
+#include "dataset/html_text.h"
 #include "pagegen/page_files.h"
 #include "pagegen/page_xml.h"
 

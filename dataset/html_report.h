@@ -13,13 +13,6 @@
 
 namespace segscore {
 
-// text with & < > " ' as character references, safe in element content and quoted
-// attributes.
-std::string escapeHtml(const std::string& text);
-
-// A file name as a relative URL: every byte but letters, digits and "-._~" percent-encoded.
-std::string fileUrl(const std::string& fileName);
-
 // What one page of the report shows. For a failed page (row.error set) evaluation, sides and
 // overlay are null.
 struct PageReportInput {

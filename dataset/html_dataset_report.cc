@@ -1,0 +1,198 @@
+#include "dataset/dataset_totals.h"
+#include "dataset/html_assets.h"
+#include "dataset/html_parts.h"
+#include "dataset/html_report.h"
+#include "dataset/html_script_data.h"
+#include "dataset/html_svg.h"
+#include "dataset/html_text.h"
+#include "dataset/summary_columns.h"
+#include "regionfiles/unread_reasons.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace segscore {
+
+namespace {
+
+// The dataset's class rules, the elements its pages did not read (summed by reason, with the
+// pages that have any) and its pages' warnings, the first kShownWarnings of them listed.
+constexpr std::size_t kShownWarnings = 200;
+std::string datasetNotes(const DatasetSummary& summary) {
+  std::string html =
+      "<p id=\"classes\">Class rules: " + escapeHtml(classRulesText(summary.classes)) + "</p>\n";
+  std::string unread;
+  for (const auto& [side, member] : {std::pair{"ground truth", &PageRow::unreadGroundTruth},
+                                     {"result", &PageRow::unreadResult}}) {
+    const UnreadTotals totals = unreadTotals(summary.pages, member);
+    for (std::size_t g = 0; g < totals.groups.size(); ++g)
+      unread += std::string("<tr><td>") + side + "</td><td>" + std::to_string(totals.pages[g]) +
+                "</td><td class=\"name\">" + escapeHtml(describeUnreadGroup(totals.groups[g])) +
+                "</td></tr>\n";
+  }
+  if (!unread.empty())
+    html +=
+        "<h2>Not read</h2>\n<table id=\"not-read\"><tr><th>side</th><th>pages</th><th "
+        "class=\"name\">elements not read, why, and the option that reads them</th></tr>\n" +
+        unread + "</table>\n";
+  std::size_t pages = 0, listed = 0, warnings = 0;
+  std::string rows;
+  for (const auto& p : summary.pages) {
+    if (!p.error.empty() || p.warnings.empty()) continue;
+    ++pages;
+    for (const std::string& warning : p.warnings) {
+      ++warnings;
+      if (listed++ >= kShownWarnings) continue;
+      rows += "<tr><td>" + std::to_string(p.position) + "</td><td class=\"name\">" +
+              (p.htmlPage.empty()
+                   ? escapeHtml(p.image)
+                   : "<a href=\"" + fileUrl(p.htmlPage) + "\">" + escapeHtml(p.image) + "</a>") +
+              "</td><td class=\"name\">" + escapeHtml(warning) + "</td></tr>\n";
+    }
+  }
+  if (pages)
+    html += "<h2>Warnings</h2>\n<p>" + std::to_string(warnings) +
+            (warnings == 1 ? " warning" : " warnings") + " on " + std::to_string(pages) +
+            (pages == 1 ? " page" : " pages") +
+            (warnings > kShownWarnings ? "; the first " + std::to_string(kShownWarnings) +
+                                             " (every one is in summary.json)"
+                                       : "") +
+            ".</p>\n<table id=\"warnings\"><tr><th>position</th><th class=\"name\">image</th><th "
+            "class=\"name\">warning</th></tr>\n" +
+            rows + "</table>\n";
+  return html;
+}
+
+// The dataset's confusion of kinds as a table; each cell that counts links to the list of the
+// pages that hold it, below the table.
+std::string confusionHtml(const DatasetSummary& summary, const Confusion& confusion) {
+  if (confusion.rows.empty()) return "";
+  std::string html =
+      "<h2>Confusion of kinds</h2>\n<p>One-to-one pairs (matched, loose, misclassified) by "
+      "ground-truth kind (rows) and result kind (columns); column (none): missed regions, row "
+      "(none): false detections.</p>\n<table id=\"confusion\"><tr><th class=\"name\">ground "
+      "truth \\ result</th>";
+  for (const std::string& column : confusion.columns) html += "<th>" + escapeHtml(column) + "</th>";
+  html += "</tr>\n";
+  std::string lists;
+  for (std::size_t r = 0; r < confusion.rows.size(); ++r) {
+    html += "<tr><th class=\"name\">" + escapeHtml(confusion.rows[r]) + "</th>";
+    for (std::size_t c = 0; c < confusion.columns.size(); ++c) {
+      const std::int64_t n = confusion.cells[r][c];
+      if (n == 0) {
+        html += "<td>0</td>";
+        continue;
+      }
+      const std::string id = "cell-" + std::to_string(r) + "-" + std::to_string(c);
+      html += "<td><a href=\"#" + id + "\">" + std::to_string(n) + "</a></td>";
+      // The pages whose own confusion holds this cell.
+      std::string pages;
+      for (const PageRow& p : summary.pages) {
+        if (!p.error.empty()) continue;
+        const Confusion& own = p.matching.confusion;
+        const auto row = std::find(own.rows.begin(), own.rows.end(), confusion.rows[r]);
+        const auto column = std::find(own.columns.begin(), own.columns.end(), confusion.columns[c]);
+        if (row == own.rows.end() || column == own.columns.end()) continue;
+        const std::int64_t held = own.cells[row - own.rows.begin()][column - own.columns.begin()];
+        if (held == 0) continue;
+        const std::string name =
+            "page " + std::to_string(p.position) + " (" + std::to_string(held) + ")";
+        pages += (pages.empty() ? "" : ", ") +
+                 (p.htmlPage.empty()
+                      ? escapeHtml(name)
+                      : "<a href=\"" + fileUrl(p.htmlPage) + "\">" + escapeHtml(name) + "</a>");
+      }
+      lists += "<li id=\"" + id + "\">" + escapeHtml(confusion.rows[r]) + " &rarr; " +
+               escapeHtml(confusion.columns[c]) + ": " + pages + "</li>\n";
+    }
+    html += "</tr>\n";
+  }
+  return html + "</table>\n<ul id=\"confusion-pages\">\n" + lists + "</ul>\n";
+}
+
+}  // namespace
+
+std::string datasetReportHtml(const DatasetSummary& summary) {
+  int failed = 0;
+  for (const auto& p : summary.pages)
+    if (!p.error.empty()) ++failed;
+  const int evaluated = static_cast<int>(summary.pages.size()) - failed;
+  std::string html = head("segscore report");
+  html += "<h1>segscore report</h1>\n<p id=\"counts\">" + std::to_string(evaluated) + " of " +
+          std::to_string(summary.pages.size()) + " pages evaluated, " + std::to_string(failed) +
+          " failed" +
+          (summary.shard.empty() ? ""
+                                 : "; shard " + escapeHtml(summary.shard) + " of a list of " +
+                                       std::to_string(summary.listPages) + " pages") +
+          ".</p>\n";
+  // Only at another level than the regions, whose report stays as it is.
+  if (!summary.level.empty())
+    html += "<p id=\"level\">Every figure counts the pages' " + escapeHtml(summary.level) +
+            " as their regions (--level " + escapeHtml(summary.level) + ").</p>\n";
+
+  const SummaryFigures micro = microFigures(summary.pages);
+  const MacroFigures macro = macroFigures(summary.pages);
+  const MatchingTotals microMatched = microMatching(summary.pages, summary.matchThreshold);
+  const MacroMatching macroMatched = macroMatching(summary.pages);
+  html += "<h2>Dataset figures</h2>\n<p id=\"statuses\">" +
+          statusCountsText(microMatched.matching) + "</p>\n";
+  html +=
+      "<table class=\"figures\" id=\"dataset-figures\"><tr>"
+      "<th>figure</th><th>micro</th><th>macro</th></tr>\n";
+  const ColumnRow microRow{nullptr, &micro, &microMatched.ink, &microMatched.matching};
+  const ColumnRow macroRow{nullptr, &macro.figures, &macroMatched.ink, &macroMatched.matching};
+  // The pages' counts have no mean: the dataset's table shows the ratios.
+  for (const SummaryColumn* column : columnsShownIn(kFigureTables))
+    if (column->kind == ColumnKind::kRatio)
+      html += std::string("<tr><td>") + column->header + "</td><td>" +
+              shownCell(*column, microRow) + "</td><td>" + shownCell(*column, macroRow) +
+              "</td></tr>\n";
+  html += "</table>\n";
+  html += datasetNotes(summary);
+
+  if (failed) {
+    html +=
+        "<h2>Failed pages</h2>\n<table id=\"failed\"><tr><th>position</th><th "
+        "class=\"name\">image</th><th class=\"name\">error</th></tr>\n";
+    for (const auto& p : summary.pages)
+      if (!p.error.empty())
+        html += "<tr><td>" + std::to_string(p.position) + "</td><td class=\"name\">" +
+                escapeHtml(p.image) + "</td><td class=\"error\">" + escapeHtml(p.error) +
+                "</td></tr>\n";
+    html += "</table>\n";
+  }
+
+  html += confusionHtml(summary, microMatched.matching.confusion);
+
+  std::vector<double> regionF1, pixelF1, blockF1;
+  for (const auto& p : summary.pages)
+    if (p.error.empty()) {
+      regionF1.push_back(p.matching.F1);
+      pixelF1.push_back(p.figures.F1Pixel);
+      blockF1.push_back(p.figures.F1Block);
+    }
+  html += "<h2>Per-page F1</h2>\n<div class=\"histograms\">" + histogramSvg("region F1", regionF1) +
+          histogramSvg("pixel F1", pixelF1) + histogramSvg("block F1", blockF1) + "</div>\n";
+  if (summary.apArea)
+    html += averagePrecisionHtml(datasetAveragePrecision(summary.pages, *summary.apArea),
+                                 apCategoriesText(summary.pages));
+
+  html +=
+      "<h2>Pages</h2>\n<p class=\"controls\"><label>Filter by name: <input id=\"filter\" "
+      "type=\"search\"></label> <span id=\"shown\"></span> (click a column to sort; worst "
+      "first)</p>\n";
+  html += "<table id=\"pages\"><thead><tr>";
+  for (const SummaryColumn* column : columnsShownIn(kPageTable))
+    html += std::string("<th data-key=\"") + column->key + "\"" +
+            (column->text ? " class=\"name\"" : "") + ">" + column->header + "</th>";
+  html +=
+      "</tr></thead>"
+      "<tbody></tbody></table>\n<p><button id=\"more\" type=\"button\" hidden>show "
+      "more pages</button></p>\n";
+  html += "<script id=\"pages-data\" type=\"application/json\">" + scriptJson(pagesJson(summary)) +
+          "</script>\n<script>" + kDatasetScript + "</script>\n";
+  return html + "</body>\n</html>\n";
+}
+
+}  // namespace segscore

@@ -1,0 +1,42 @@
+#include "dataset/html_script_data.h"
+
+#include "dataset/html_text.h"
+#include "dataset/summary_columns.h"
+#include "outputs/page_json.h"
+
+#include <nlohmann/json.hpp>
+
+namespace segscore {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json jsonCell(const ColumnCell& cell) {
+  if (const auto* number = std::get_if<double>(&cell)) return jsonNumber(*number);
+  if (const auto* whole = std::get_if<std::int64_t>(&cell)) return *whole;
+  if (const auto* text = std::get_if<std::string>(&cell)) return *text;
+  return nullptr;
+}
+
+}  // namespace
+
+ordered_json regionsJson(const PageEvaluation& e) {
+  ordered_json page = pageEvaluationToJson(EvaluationPaths{}, e);
+  return {{"gt", std::move(page["groundTruthRegions"])},
+          {"result", std::move(page["resultRegions"])}};
+}
+
+ordered_json pagesJson(const DatasetSummary& summary) {
+  const auto columns = columnsShownIn(kPageTable | kPageTableData);
+  ordered_json pages = ordered_json::array();
+  for (const auto& p : summary.pages) {
+    const ColumnRow row = pageColumnRow(p);
+    ordered_json page = ordered_json::object();
+    for (const SummaryColumn* column : columns) page[column->key] = jsonCell(column->value(row));
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+}  // namespace segscore

@@ -1,0 +1,19 @@
+// The JSON the HTML report's scripts read from <script type="application/json"> elements.
+#pragma once
+
+#include "dataset/dataset_summary.h"
+#include "evaluation/page_evaluation.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace segscore {
+
+// A page's regions for its script: {"gt": [...], "result": [...]}, each region's account as
+// `score --json` gives it.
+nlohmann::ordered_json regionsJson(const PageEvaluation& e);
+
+// report.html's table of pages for its script: an object per page, keyed by the page table's
+// columns (summary_columns.h) in their order; a failed page's figures null.
+nlohmann::ordered_json pagesJson(const DatasetSummary& summary);
+
+}  // namespace segscore
