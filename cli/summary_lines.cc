@@ -2,6 +2,7 @@
 
 #include "cli/error_lines.h"
 #include "dataset/dataset_totals.h"
+#include "dataset/summary_columns.h"
 
 #include <cmath>
 #include <cstdio>
@@ -18,30 +19,31 @@ std::string number(double value) {
   return text;
 }
 
+// One line of a table: its name, then the values of its summary line (dataset/summary_columns.h).
+void addLine(std::string& table, const char* format, const char* name, const char* line,
+             const ColumnRow& row) {
+  const std::vector<double> v = summaryLineValues(line, row);
+  char text[160];
+  std::snprintf(text, sizeof text, format, name, number(v.at(0)).c_str(), number(v.at(1)).c_str(),
+                number(v.at(2)).c_str(), number(v.at(3)).c_str());
+  table += text;
+}
+
 // How much ink was found and which regions, micro and macro, with the ground truth's statuses
 // summed: the rows read first.
 std::string matchingTable(const DatasetSummary& summary) {
   const MatchingTotals micro = microMatching(summary.pages, summary.matchThreshold);
   const MacroMatching macro = macroMatching(summary.pages);
+  const ColumnRow microRow{nullptr, nullptr, &micro.ink, &micro.matching};
+  const ColumnRow macroRow{nullptr, nullptr, &macro.ink, &macro.matching};
   std::string table = "                    F1         recall     precision  IoU\n";
-  const auto line = [&](const char* name, double f1, double recall, double precision, double iou) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%-20s%-11s%-11s%-11s%s\n", name, number(f1).c_str(),
-                  number(recall).c_str(), number(precision).c_str(), number(iou).c_str());
-    table += text;
-  };
-  const auto ink = [&](const char* name, const InkClassFigures& c) {
-    line(name, c.F1, c.recall, c.precision, c.IoU);
-  };
-  ink("ink text      micro", micro.ink.text);
-  ink("ink text      macro", macro.ink.text);
-  ink("ink non-text  micro", micro.ink.nonText);
-  ink("ink non-text  macro", macro.ink.nonText);
-  const auto regions = [&](const char* name, const RegionMatching& m) {
-    line(name, m.F1, m.recall, m.precision, m.meanIoU);
-  };
-  regions("regions       micro", micro.matching);
-  regions("regions       macro", macro.matching);
+  const char* format = "%-20s%-11s%-11s%-11s%s\n";
+  addLine(table, format, "ink text      micro", "ink text", microRow);
+  addLine(table, format, "ink text      macro", "ink text", macroRow);
+  addLine(table, format, "ink non-text  micro", "ink non-text", microRow);
+  addLine(table, format, "ink non-text  macro", "ink non-text", macroRow);
+  addLine(table, format, "regions       micro", "regions", microRow);
+  addLine(table, format, "regions       macro", "regions", macroRow);
   const RegionMatching& m = micro.matching;
   table += "ground-truth regions " + std::to_string(m.groundTruthRegions) + ":";
   for (const MatchStatus s : kGroundTruthStatuses)
@@ -54,20 +56,15 @@ std::string matchingTable(const DatasetSummary& summary) {
 std::string figuresTable(const DatasetSummary& summary) {
   const SummaryFigures micro = microFigures(summary.pages);
   const SummaryFigures macro = macroFigures(summary.pages).figures;
+  ColumnRow microRow, macroRow;
+  microRow.figures = &micro;
+  macroRow.figures = &macro;
   std::string table = "                precision  recall     accuracy   F1\n";
-  const auto line = [&](const char* name, const SummaryFigures& f, bool pixel) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%-16s%-11s%-11s%-11s%s\n", name,
-                  number(pixel ? f.precisionPixel : f.precisionBlock).c_str(),
-                  number(pixel ? f.recallPixel : f.recallBlock).c_str(),
-                  number(pixel ? f.AccuracyPixel : f.AccuracyBlock).c_str(),
-                  number(pixel ? f.F1Pixel : f.F1Block).c_str());
-    table += text;
-  };
-  line("pixel  micro", micro, true);
-  line("pixel  macro", macro, true);
-  line("block  micro", micro, false);
-  line("block  macro", macro, false);
+  const char* format = "%-16s%-11s%-11s%-11s%s\n";
+  addLine(table, format, "pixel  micro", "pixel", microRow);
+  addLine(table, format, "pixel  macro", "pixel", macroRow);
+  addLine(table, format, "block  micro", "block", microRow);
+  addLine(table, format, "block  macro", "block", macroRow);
   return table;
 }
 

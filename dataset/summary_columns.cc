@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace segscore {
 
@@ -64,16 +65,17 @@ struct FigureShown {
   const char* key;
   const char* header;
   int figureRank, pageTableRank;
+  const char* summaryLine = nullptr;
 };
 constexpr FigureShown kFiguresShown[] = {
-    {"precisionPixel", "pixel precision", 14, 12},
-    {"recallPixel", "pixel recall", 15, 13},
-    {"AccuracyPixel", "pixel accuracy", 16, 0},
-    {"F1Pixel", "pixel F1", 17, 11},
-    {"precisionBlock", "block precision", 18, 15},
-    {"recallBlock", "block recall", 19, 16},
-    {"AccuracyBlock", "block accuracy", 20, 0},
-    {"F1Block", "block F1", 21, 14},
+    {"precisionPixel", "pixel precision", 14, 12, "pixel"},
+    {"recallPixel", "pixel recall", 15, 13, "pixel"},
+    {"AccuracyPixel", "pixel accuracy", 16, 0, "pixel"},
+    {"F1Pixel", "pixel F1", 17, 11, "pixel"},
+    {"precisionBlock", "block precision", 18, 15, "block"},
+    {"recallBlock", "block recall", 19, 16, "block"},
+    {"AccuracyBlock", "block accuracy", 20, 0, "block"},
+    {"F1Block", "block F1", 21, 14, "block"},
     {"avgBPRText", "avgBPR text", 22, 0},
     {"avgBPRNonText", "avgBPR non-text", 23, 0},
     {"TPPixel", "TPPixel", 24, 0},
@@ -128,6 +130,7 @@ std::vector<SummaryColumn> makeColumns() {
                          listed ? shown->figureRank : ++nextRank,
                          listed ? shown->pageTableRank : 0};
     if (column.pageTableRank) column.shownIn |= kPageTable;
+    if (listed) column.summaryLine = shown->summaryLine;
     columns.push_back(std::move(column));
   }
 
@@ -137,44 +140,44 @@ std::vector<SummaryColumn> makeColumns() {
        21, true},
       {"inkF1Text", "ink F1 text", ColumnKind::kRatio,
        matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.text.F1; }),
-       matchingRatios | kPageTable, 5, 5},
+       matchingRatios | kPageTable, 5, 5, false, "ink text"},
       {"inkRecallText", "ink recall text", ColumnKind::kRatio,
        matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.text.recall; }),
-       matchingRatios, 6},
+       matchingRatios, 6, 0, false, "ink text"},
       {"inkPrecisionText", "ink precision text", ColumnKind::kRatio,
        matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.text.precision; }),
-       matchingRatios, 7},
+       matchingRatios, 7, 0, false, "ink text"},
       {"inkIoUText", "ink IoU text", ColumnKind::kRatio,
        matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.text.IoU; }),
-       matchingRatios, 8},
+       matchingRatios, 8, 0, false, "ink text"},
       {"inkF1NonText", "ink F1 non-text", ColumnKind::kRatio,
        matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.nonText.F1; }),
-       matchingRatios | kPageTable, 9, 6},
+       matchingRatios | kPageTable, 9, 6, false, "ink non-text"},
       {"inkRecallNonText", "ink recall non-text", ColumnKind::kRatio,
        matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.nonText.recall; }),
-       matchingRatios, 10},
+       matchingRatios, 10, 0, false, "ink non-text"},
       {"inkPrecisionNonText", "ink precision non-text", ColumnKind::kRatio,
        matchingRatio(
            [](const InkFigures& i, const RegionMatching&) { return i.nonText.precision; }),
-       matchingRatios, 11},
+       matchingRatios, 11, 0, false, "ink non-text"},
       {"inkIoUNonText", "ink IoU non-text", ColumnKind::kRatio,
        matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.nonText.IoU; }),
-       matchingRatios, 12},
+       matchingRatios, 12, 0, false, "ink non-text"},
       {"inkMeanIoU", "ink mean IoU", ColumnKind::kRatio,
        matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.meanIoU; }),
        matchingRatios, 13},
       {"regionF1", "region F1", ColumnKind::kRatio,
        matchingRatio([](const InkFigures&, const RegionMatching& m) { return m.F1; }),
-       matchingRatios | kPageTable, 1, 4},
+       matchingRatios | kPageTable, 1, 4, false, "regions"},
       {"regionRecall", "region recall", ColumnKind::kRatio,
        matchingRatio([](const InkFigures&, const RegionMatching& m) { return m.recall; }),
-       matchingRatios, 2},
+       matchingRatios, 2, 0, false, "regions"},
       {"regionPrecision", "region precision", ColumnKind::kRatio,
        matchingRatio([](const InkFigures&, const RegionMatching& m) { return m.precision; }),
-       matchingRatios, 3},
+       matchingRatios, 3, 0, false, "regions"},
       {"regionMeanIoU", "region mean IoU", ColumnKind::kRatio,
        matchingRatio([](const InkFigures&, const RegionMatching& m) { return m.meanIoU; }),
-       matchingRatios, 4},
+       matchingRatios, 4, 0, false, "regions"},
       {"gtRegions", "ground-truth regions", ColumnKind::kCount,
        matchingCount([](const RegionMatching& m) { return m.groundTruthRegions; }), csv},
       {"gtMissed", "missed", ColumnKind::kCount,
@@ -226,6 +229,9 @@ std::vector<SummaryColumn> makeColumns() {
        evaluatedPage([](const PageRow& p) { return p.warnings.size(); }), kPageTable, 0, 20},
   };
   columns.insert(columns.end(), rest.begin(), rest.end());
+  // A column is on the summary lines exactly when it names its line.
+  for (SummaryColumn& column : columns)
+    if (column.summaryLine) column.shownIn |= kSummaryLines;
   return columns;
 }
 
@@ -248,6 +254,17 @@ std::vector<const SummaryColumn*> columnsShownIn(unsigned places) {
         shown.begin(), shown.end(),
         [rank](const SummaryColumn* a, const SummaryColumn* b) { return a->*rank < b->*rank; });
   return shown;
+}
+
+std::vector<double> summaryLineValues(const std::string& line, const ColumnRow& row) {
+  std::vector<double> values;
+  for (const SummaryColumn* column : columnsShownIn(kSummaryLines)) {
+    if (line != column->summaryLine) continue;
+    const ColumnCell cell = column->value(row);
+    const auto* number = std::get_if<double>(&cell);
+    values.push_back(number ? *number : std::numeric_limits<double>::quiet_NaN());
+  }
+  return values;
 }
 
 ColumnRow pageColumnRow(const PageRow& page) {

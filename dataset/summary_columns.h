@@ -29,6 +29,7 @@ enum ColumnPlace : unsigned {
   kFigureTables = 4,    // the HTML figure tables: a page's every one, the dataset's ratios
   kPageTable = 8,       // report.html's table of pages, a column each
   kPageTableData = 16,  // in the JSON of that table's rows only (the image's link)
+  kSummaryLines = 32,   // the lines a batch prints: set for the columns with a summaryLine
 };
 
 // What one row holds, for the columns' values: a page's (page set; the rest null when it
@@ -56,6 +57,7 @@ struct SummaryColumn {
   int figureRank = 0;     // its place in the figure tables (1 first); 0 with kFigureTables: none
   int pageTableRank = 0;  // its place in the page table and its JSON (1 first)
   bool text = false;      // text that wraps: left-aligned in the HTML tables
+  const char* summaryLine = nullptr;  // with kSummaryLines: the printed line it is a value of
 };
 
 // Every column, in the order of the CSV files.
@@ -64,6 +66,10 @@ const std::vector<SummaryColumn>& summaryColumns();
 // The columns shown in any of places (ColumnPlace bits): in list order for the CSV files, by
 // their ranks for the HTML tables.
 std::vector<const SummaryColumn*> columnsShownIn(unsigned places);
+
+// The values of the summary line named line ("ink text", "regions", "pixel", "block") for row,
+// in the columns' order; NaN where the row has none.
+std::vector<double> summaryLineValues(const std::string& line, const ColumnRow& row);
 
 // A page's row (its figures only when it did not fail, region matching only when it has it).
 ColumnRow pageColumnRow(const PageRow& page);

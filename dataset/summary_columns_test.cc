@@ -223,6 +223,39 @@ TEST(SummaryColumns, TheHtmlPageTableHoldsTheValuesSummaryJsonGives) {
   }
 }
 
+TEST(SummaryColumns, EachSummaryLineHoldsItsFourFiguresInTheHeadersOrder) {
+  const DatasetSummary summary = everyKindOfPage();
+  const ordered_json page = ordered_json::parse(summaryJson(summary))["pages"][0];
+  const ColumnRow row = pageColumnRow(summary.pages[0]);
+  // The printed headers: "F1 recall precision IoU" and "precision recall accuracy F1".
+  const std::pair<const char*, std::vector<std::string>> lines[] = {
+      {"ink text",
+       {"/inkFigures/text/F1", "/inkFigures/text/recall", "/inkFigures/text/precision",
+        "/inkFigures/text/IoU"}},
+      {"ink non-text",
+       {"/inkFigures/non-text/F1", "/inkFigures/non-text/recall", "/inkFigures/non-text/precision",
+        "/inkFigures/non-text/IoU"}},
+      {"regions",
+       {"/regionMatching/F1", "/regionMatching/recall", "/regionMatching/precision",
+        "/regionMatching/meanIoU"}},
+      {"pixel",
+       {"/figures/precisionPixel", "/figures/recallPixel", "/figures/AccuracyPixel",
+        "/figures/F1Pixel"}},
+      {"block",
+       {"/figures/precisionBlock", "/figures/recallBlock", "/figures/AccuracyBlock",
+        "/figures/F1Block"}},
+  };
+  std::size_t shown = 0;
+  for (const auto& [line, paths] : lines) {
+    const std::vector<double> values = summaryLineValues(line, row);
+    ASSERT_EQ(values.size(), paths.size()) << line;
+    for (std::size_t v = 0; v < values.size(); ++v)
+      EXPECT_EQ(formatCsvNumber(values[v]), expectedCell(page, paths[v])) << line << " " << v;
+    shown += values.size();
+  }
+  EXPECT_EQ(shown, columnsShownIn(kSummaryLines).size());  // no column on a line of no name
+}
+
 TEST(SummaryColumns, RanksPlaceEveryHtmlColumnOnce) {
   for (const unsigned place : {unsigned{kFigureTables}, kPageTable | kPageTableData}) {
     std::set<int> ranks;
