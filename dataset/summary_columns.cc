@@ -88,7 +88,6 @@ constexpr FigureShown kFiguresShown[] = {
     {"FPBlock", "FPBlock", 31, 0},
     {"FABlock", "FABlock", 32, 0},
 };
-constexpr int kLastFigureShown = 32;
 
 std::vector<SummaryColumn> makeColumns() {
   const unsigned csv = kSummaryCsv | kDatasetCsv;
@@ -113,7 +112,9 @@ std::vector<SummaryColumn> makeColumns() {
       {"page", "page", ColumnKind::kName, pageText(&PageRow::htmlPage), kPageTableData, 0, 3, true},
   };
 
-  int nextRank = kLastFigureShown;
+  // The figures not listed follow the listed ones in the figure tables.
+  int nextRank = 0;
+  for (const FigureShown& f : kFiguresShown) nextRank = std::max(nextRank, f.figureRank);
   for (const SummaryFigureField& field : kSummaryFigureFields) {
     const auto shown =
         std::find_if(std::begin(kFiguresShown), std::end(kFiguresShown),
