@@ -1,4 +1,6 @@
-// The style sheet and scripts the HTML report carries inline in every file it writes.
+// The style sheet and scripts the HTML report carries inline in every file it writes: the
+// bytes of report_style.css, dataset_report.js and page_report.js beside this header, which
+// the build embeds (cmake/EmbedText.cmake).
 #pragma once
 
 namespace segscore {
