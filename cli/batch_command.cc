@@ -22,6 +22,7 @@
 #include <iostream>
 #include <map>
 #include <sched.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -161,6 +162,16 @@ int runBatch(const BatchOptions& options) {
            : fromFolders ? matchPageFolders(options.images, options.groundTruth, options.results)
                          : readPageList(options.list);
   });
+  if (fromMets && !options.metsPageIds.empty()) {
+    const std::set<std::string> chosen(options.metsPageIds.begin(), options.metsPageIds.end());
+    std::vector<PageEntry> selected;
+    for (PageEntry& page : pages)
+      if (chosen.count(page.metsPageId)) {
+        page.position = static_cast<int>(selected.size()) + 1;
+        selected.push_back(std::move(page));
+      }
+    pages = std::move(selected);
+  }
   if (pages.empty())
     throw UsageError((fromCoco   ? options.cocoGroundTruth
                       : fromMets ? options.mets
@@ -186,6 +197,7 @@ int runBatch(const BatchOptions& options) {
   settings.html = options.html;
   settings.overlayWidth = options.overlayWidth;
   settings.datasetReport = "report" + shardFileSuffix(shardText(shard)) + ".html";
+  settings.pageJsonName = options.pageJsonName;
 
   DatasetSummary summary;
   summary.listPages = settings.listPages;

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "cli/class_options.h"
+#include "dataset/page_list.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace segscore {
 
@@ -30,6 +33,11 @@ struct BatchOptions {
   bool overlays = false;    // an overlay picture per page in the output folder
   bool html = false;        // report.html and a page of HTML per page (implies overlays)
   int overlayWidth = 2000;  // the overlays' pages at most this wide
+  // A workspace's pages: when not empty, only the pages of these ids (in the METS order).
+  std::vector<std::string> metsPageIds;
+  // When set, each page's evaluation is also written as JSON into the output folder, named as
+  // it returns (BatchSettings::pageJsonName).
+  std::function<std::string(const PageEntry&)> pageJsonName;
 };
 
 // Evaluates the pages of the list, folders, workspace or COCO files (one shard of them with

@@ -8,6 +8,7 @@
 #include "evaluation/page_evaluation.h"
 #include "fileio/file_text.h"
 #include "images/image_header.h"
+#include "outputs/page_json.h"
 #include "outputs/page_overlay.h"
 #include "regions/region_types.h"
 
@@ -90,6 +91,9 @@ void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
     const fs::path stem = fs::path(settings.outDir) / pageFileStem(page, settings.listPages);
     if (settings.overlays || settings.html)
       outputs.push_back({stem.string() + ".png", ofPage("overlay", page.position), ""});
+    if (settings.pageJsonName)
+      outputs.push_back({(fs::path(settings.outDir) / settings.pageJsonName(page)).string(),
+                         ofPage("JSON", page.position), ""});
   }
   // A failed page gets its page of HTML too.
   if (settings.html)
@@ -168,6 +172,9 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
                          pictures ? &sides : nullptr);
         recordEvaluation(row, evaluation);
         row.report = fs::path(paths[i].reportPath).filename().string();
+        if (settings.pageJsonName)
+          writeFileAtomically((out / settings.pageJsonName(page)).string(),
+                              pageEvaluationJson(paths[i], evaluation));
         if (!pictures) return;
         OverlayOptions overlayOptions;
         overlayOptions.maxWidth = settings.overlayWidth;

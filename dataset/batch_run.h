@@ -47,6 +47,9 @@ struct BatchSettings {
   bool html = false;
   int overlayWidth = 2000;
   std::string datasetReport = "report.html";
+  // When set: each page's evaluation is also written as JSON (as score --json writes it) into
+  // the output folder, named as it returns ("EVAL_PHYS_0017.json").
+  std::function<std::string(const PageEntry&)> pageJsonName;
 };
 
 // The report's file name for page: "0007-page07.xml", from the image's stem (or, when there

@@ -188,6 +188,7 @@ std::vector<PageEntry> readMetsPageList(const std::string& metsPath, const std::
   for (const MetsPage& mets : readMetsPages(metsPath, groups)) {
     PageEntry page;
     page.position = static_cast<int>(pages.size()) + 1;
+    page.metsPageId = mets.id;
     std::string* names[] = {&page.groundTruth, &page.result, &page.image};
     std::string* paths[] = {&page.groundTruthPath, &page.resultPath, &page.imagePath};
     for (std::size_t g = 0; g < groups.size(); ++g) {

@@ -40,6 +40,8 @@ struct PageEntry {
   // What the page's files in the output folder are named after, following its position;
   // empty: the stem of its image (or ground truth or result).
   std::string fileStem;
+  // A page of an OCR-D workspace: its div's ID in the METS file ("PHYS_0017").
+  std::string metsPageId;
 };
 
 // The pages of list text read from a list at listPath (which only gives the folder that
