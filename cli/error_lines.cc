@@ -63,11 +63,19 @@ std::string errorLine(const std::exception& error) {
   return "segscore: error: " + terminalText(describeError(error));
 }
 
+namespace {
+LineSink lineSink = nullptr;
+}  // namespace
+
+void setLineSink(LineSink sink) { lineSink = sink; }
+
 void printWarningLine(const std::string& warning) {
+  if (lineSink) return lineSink("WARNING", terminalText(oneLine(warning)));
   std::cerr << "segscore: warning: " << terminalText(oneLine(warning)) << '\n';
 }
 
 void printErrorLine(const std::string& message) {
+  if (lineSink) return lineSink("ERROR", terminalText(oneLine(message)));
   std::cerr << errorLine(std::runtime_error(message)) << '\n';
 }
 

@@ -18,6 +18,12 @@ std::string errorLine(const std::exception& error);
 // Writes errorLine of message on standard error, ending the line.
 void printErrorLine(const std::string& message);
 
+// Where printErrorLine and printWarningLine send their lines instead, when set (a front end
+// that logs in a format of its own): the level, "ERROR" or "WARNING", and the line's text,
+// one line, escaped for the terminal. nullptr: standard error, as below.
+using LineSink = void (*)(const char* level, const std::string& text);
+void setLineSink(LineSink sink);
+
 // Writes "segscore: warning: " followed by warning (one line: line breaks become blanks;
 // terminalText) on standard error.
 void printWarningLine(const std::string& warning);
