@@ -75,12 +75,14 @@ int runLimited(const std::vector<std::string>& args, const std::string& workDir,
 
 }  // namespace
 
-RunResult runSegscore(const std::vector<std::string>& args, const std::string& input,
-                      const std::string& workDir, long long fileSizeLimit) {
+namespace {
+
+RunResult run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& input, const std::string& workDir, long long fileSizeLimit) {
   const std::string in = workDir + "/.stdin", out = workDir + "/.stdout",
                     err = workDir + "/.stderr";
   writeFile(in, input);
-  std::string command = "cd " + shellQuote(workDir) + " && " + shellQuote(SEGSCORE_BINARY);
+  std::string command = "cd " + shellQuote(workDir) + " && " + shellQuote(program);
   for (const auto& arg : args) command += " " + shellQuote(arg);
   command += " <" + shellQuote(in) + " >" + shellQuote(out) + " 2>" + shellQuote(err);
   const int raw =
@@ -90,6 +92,18 @@ RunResult runSegscore(const std::vector<std::string>& args, const std::string& i
   result.out = readFile(out);
   result.err = readFile(err);
   return result;
+}
+
+}  // namespace
+
+RunResult runSegscore(const std::vector<std::string>& args, const std::string& input,
+                      const std::string& workDir, long long fileSizeLimit) {
+  return run(SEGSCORE_BINARY, args, input, workDir, fileSizeLimit);
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& workDir) {
+  return run(program, args, input, workDir, 0);
 }
 
 }  // namespace segscore

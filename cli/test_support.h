@@ -23,4 +23,8 @@ struct RunResult {
 RunResult runSegscore(const std::vector<std::string>& args, const std::string& input,
                       const std::string& workDir, long long fileSizeLimit = 0);
 
+// runSegscore for another program (the OCR-D processor), without a limit.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input, const std::string& workDir);
+
 }  // namespace segscore
