@@ -3,6 +3,7 @@
 // back, held against the first version's TinyXML loading (regionfiles/tinyxml_reference/).
 
 #include "fuzz/fuzz_support.h"
+#include "regionfiles/region_format.h"
 #include "regionfiles/tinyxml_reference/differential.h"
 #include "regionfiles/xml_file.h"
 
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string name = "fuzz.xml";
   readOrRefuse(name, [&] {
     XmlDocument doc;
-    parseXmlFileText(text, name, doc);
+    parseXmlFileText(text, name, doc, regionFileKinds());
     fuzzCheck(elementDepth(doc) <= kMaxXmlNesting, "a loaded text nested beyond the limit");
     printXmlDocument(doc);
   });

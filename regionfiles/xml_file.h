@@ -22,13 +22,6 @@ namespace segscore {
 // deep; the readers walk the elements recursively.
 inline constexpr int kMaxXmlNesting = 1000;
 
-// The formats a result is read in, as the messages and help texts name them: what a reader
-// tells the user to give instead of a text that is not XML.
-inline constexpr const char* kRegionFileKinds =
-    "PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file";
-// The formats a ground truth is read in, named so.
-inline constexpr const char* kGroundTruthFileKinds = "PAGE, ALTO, hOCR, Tesseract TSV or COCO JSON";
-
 class XmlDocument;
 
 // The node's handle as a pointer, read without a call into pugixml, whose tests and
@@ -201,17 +194,15 @@ class XmlDocument {
 // doc.parse(text, expected) for the text of the file at path: its messages read
 // "<path>: <fault>".
 void parseXmlFileText(const std::string& text, const std::string& path, XmlDocument& doc,
-                      const std::string& expected = kRegionFileKinds);
+                      const std::string& expected);
 
 // Reads and parses the file at path into doc. Throws std::runtime_error "<path>: <fault>"
 // when the file cannot be read ("cannot open: No such file or directory") or parsing fails.
-void loadXmlFile(const std::string& path, XmlDocument& doc,
-                 const std::string& expected = kRegionFileKinds);
+void loadXmlFile(const std::string& path, XmlDocument& doc, const std::string& expected);
 
 // As loadXmlFile, except that when no file exists at path it returns false and leaves doc
 // as it was; true when the file was loaded.
-bool loadXmlFileIfPresent(const std::string& path, XmlDocument& doc,
-                          const std::string& expected = kRegionFileKinds);
+bool loadXmlFileIfPresent(const std::string& path, XmlDocument& doc, const std::string& expected);
 
 // The bytes the first version saved for doc (TinyXML's print layout: four blanks a level,
 // an element with only text on one line, "<a />" for an empty one; and a UTF-8 byte-order

@@ -17,6 +17,10 @@ namespace segscore {
 
 namespace {
 
+// What the messages tell the user to give instead, as the region readers pass it.
+const std::string kRegionFileKinds =
+    "PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a contour label file";
+
 std::string repeat(const std::string& piece, int times) {
   std::string text;
   text.reserve(piece.size() * times);
@@ -351,19 +355,19 @@ TEST_F(XmlFileTest, LoadingNamesTheFile) {
   std::string empty = writeFile("empty.xml", "");
   std::string deep = writeFile("deep.xml", nested(200000));
   XmlDocument doc;
-  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(missing, doc); }),
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(missing, doc, kRegionFileKinds); }),
             missing + ": cannot open: No such file or directory");
-  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(empty, doc); }),
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(empty, doc, kRegionFileKinds); }),
             empty +
                 ": an empty file, not XML: give PAGE, ALTO, hOCR, Tesseract TSV, COCO JSON or a "
                 "contour label file");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(empty, doc, "a METS file"); }),
             empty + ": an empty file, not XML: give a METS file");
-  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(deep, doc); }),
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(deep, doc, kRegionFileKinds); }),
             deep + ": elements nested deeper than 1000 levels");
-  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(dir, doc); }),
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { loadXmlFile(dir, doc, kRegionFileKinds); }),
             dir + ": not a regular file (a folder)");
-  EXPECT_FALSE(loadXmlFileIfPresent(missing, doc));
+  EXPECT_FALSE(loadXmlFileIfPresent(missing, doc, kRegionFileKinds));
 }
 
 TEST_F(XmlFileTest, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {

@@ -35,7 +35,7 @@ auto outcomeOf(const Read& read) -> Outcome<decltype(read())> {
 bool xmlRefuses(const std::string& text) {
   XmlDocument doc;
   try {
-    doc.parse(text, kRegionFileKinds);
+    doc.parse(text, regionFileKinds());
   } catch (const std::exception&) {
     return true;
   }
@@ -51,7 +51,9 @@ std::string describe(const Region& r) {
 }
 
 std::string fileDifference(const RegionFile& got, const RegionFile& want) {
-  if (got.format != want.format) return "format " + got.format + ", the reference " + want.format;
+  if (got.format != want.format)
+    return std::string("format ") + formatName(got.format) + ", the reference " +
+           formatName(want.format);
   if (got.regions.size() != want.regions.size())
     return std::to_string(got.regions.size()) + " regions, the reference " +
            std::to_string(want.regions.size());
@@ -125,7 +127,7 @@ std::string metsDifference(const std::string& text, const std::string& fileName,
 std::string xmlDifference(const std::string& text) {
   const auto got = outcomeOf([&] {
     XmlDocument doc;
-    doc.parse(text, kRegionFileKinds);
+    doc.parse(text, regionFileKinds());
     return segscore::printXmlDocument(doc);
   });
   const auto want = outcomeOf([&] {

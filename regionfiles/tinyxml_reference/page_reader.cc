@@ -124,7 +124,7 @@ class PageWalk {
   }
 
   RegionFile finish() {
-    page_.format = "PAGE";
+    page_.format = Format::kPage;
     if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
       page_.warnings.push_back(std::move(warning));
     return std::move(page_);

@@ -58,7 +58,7 @@ RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
   const LabelFileRegions labelled = readLabelFileDocument(doc, fileName);
   requireOneLabelPerRegion(fileName, labelled);
   RegionFile file;
-  file.format = "contour label file";
+  file.format = Format::kLabelFile;
   if (!labelled.warning.empty()) file.warnings.push_back(labelled.warning);
   file.regions.resize(labelled.contours.size());
   for (std::size_t i = 0; i < labelled.contours.size(); ++i) {
