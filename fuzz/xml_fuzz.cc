@@ -5,7 +5,8 @@
 #include "fuzz/fuzz_support.h"
 #include "regionfiles/region_format.h"
 #include "regionfiles/tinyxml_reference/differential.h"
-#include "regionfiles/xml_file.h"
+#include "xml/xml_file.h"
+#include "xml/xml_print.h"
 
 #include <utility>
 #include <vector>

@@ -17,7 +17,7 @@
 #include "regionfiles/region_file.h"
 #include "regionfiles/region_format.h"
 #include "regionfiles/unread_reasons.h"
-#include "regionfiles/xml_file.h"
+#include "xml/xml_document.h"
 
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>

@@ -1,7 +1,8 @@
 #include "regionfiles/evaluation_report.h"
 
+#include "xml/xml_print.h"
+
 #include "fileio/file_text.h"
-#include "regionfiles/xml_file.h"
 
 #include <locale>
 #include <sstream>

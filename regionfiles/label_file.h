@@ -15,8 +15,9 @@
 // the ends are trimmed), as the tool's first version read it.
 #pragma once
 
+#include "xml/xml_document.h"
+
 #include "regionfiles/file_regions.h"
-#include "regionfiles/xml_file.h"
 #include "regions/number_text.h"
 #include "regions/region_types.h"
 

@@ -1,9 +1,10 @@
 #include "regionfiles/page_reader.h"
 
+#include "xml/xml_file.h"
+
 #include "fileio/file_text.h"
 #include "regionfiles/region_format.h"
 #include "regionfiles/region_score.h"
-#include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
 #include "regions/number_text.h"
 

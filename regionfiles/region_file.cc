@@ -1,10 +1,11 @@
 #include "regionfiles/region_file.h"
 
+#include "xml/xml_document.h"
+
 #include "fileio/file_text.h"
 #include "regionfiles/coco_file.h"
 #include "regionfiles/page_reader.h"
 #include "regionfiles/region_format.h"
-#include "regionfiles/xml_file.h"
 
 #include <stdexcept>
 

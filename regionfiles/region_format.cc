@@ -1,5 +1,7 @@
 #include "regionfiles/region_format.h"
 
+#include "xml/xml_document.h"
+
 #include "regionfiles/alto_reader.h"
 #include "regionfiles/class_rules.h"
 #include "regionfiles/coco_file.h"
@@ -9,7 +11,6 @@
 #include "regionfiles/page_reader.h"
 #include "regionfiles/region_file.h"
 #include "regionfiles/tesseract_tsv.h"
-#include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
 
 #include <algorithm>

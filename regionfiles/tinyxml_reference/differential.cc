@@ -4,7 +4,7 @@
 #include "regionfiles/tinyxml_reference/mets_reader.h"
 #include "regionfiles/tinyxml_reference/region_file.h"
 #include "regionfiles/tinyxml_reference/xml_file.h"
-#include "regionfiles/xml_file.h"
+#include "xml/xml_print.h"
 
 #include <cstring>
 #include <exception>

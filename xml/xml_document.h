@@ -1,19 +1,30 @@
-// The XML files of the tool, read with pugixml. A parsed file reads as the tool's first
-// version read it, so that files users keep give the same regions: values decode their
-// character references as that version did (an unknown "&name;" loses its '&'; a numeric
-// reference in a file that declares no UTF-8 becomes one byte), element text has its white
-// space condensed (runs become one blank, the ends are trimmed), and the document ends at
-// the first text outside its elements. Parsing refuses a missing or empty file, text that
-// is not XML (an image, a PDF, JSON, UTF-16), malformed markup, a DOCTYPE with entity
-// declarations, an element with two attributes of one name, a broken numeric character
-// reference and nesting deeper than kMaxXmlNesting.
+// The XML files of the tool, parsed with pugixml and read by these rules. Values decode their
+// character references this way: an unknown "&name;" loses its '&', and a numeric reference
+// in a file that declares no UTF-8 becomes one byte. Element text has its white space
+// condensed (runs become one blank, the ends are trimmed), and the document ends at the first
+// text outside its elements. Parsing refuses a missing or empty file, text that is not XML
+// (an image, a PDF, JSON, UTF-16), malformed markup, a DOCTYPE with entity declarations, an
+// element with two attributes of one name, a broken numeric character reference and nesting
+// deeper than kMaxXmlNesting.
+//
+// Each rule, the odd ones too, is kept because the regions of the page files users hold, the
+// converted files saved from them and the files refused all follow from it: a change to one
+// changes outputs. The case tables of xml_file_test.cc hold each, and the differential tests
+// and fuzz targets hold the whole against a frozen reference reading.
+//
+// The layer's files, one job each: line_ends.h (the bytes before the parse), other_texts.h
+// (what a text that is no XML is), references.h (character data), declaration.cc,
+// parse_faults.h (what the parse refuses), namespaces.h, gathering.cc (elements by suffix),
+// xml_print.h (the saved layout) and xml_file.h (files from disk).
 #pragma once
 
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace segscore {
@@ -24,14 +35,16 @@ inline constexpr int kMaxXmlNesting = 1000;
 
 class XmlDocument;
 
-// The node's handle as a pointer, read without a call into pugixml, whose tests and
-// comparisons of nodes are not inline: the walks make them at every step. Null for none.
-class NodeHandle : public pugi::xml_node {
- public:
-  explicit NodeHandle(const pugi::xml_node& node) : pugi::xml_node(node) {}
-  const void* pointer() const { return _root; }
-};
-inline const void* nodePointer(const pugi::xml_node& node) { return NodeHandle(node).pointer(); }
+// The node's handle as a pointer, for the walks' tests and comparisons of nodes at every step,
+// read without a call: pugixml's own tests and internal_object() are not inline. A node is
+// its one pointer and is trivially copyable, so its bytes are that pointer's.
+inline const void* nodePointer(const pugi::xml_node& node) {
+  static_assert(std::is_trivially_copyable_v<pugi::xml_node> &&
+                sizeof(pugi::xml_node) == sizeof(pugi::xml_node_struct*));
+  pugi::xml_node_struct* pointer;
+  std::memcpy(&pointer, &node, sizeof pointer);
+  return pointer;
+}
 
 // One element of a parsed document (or none: a null element tests false).
 class XmlElement {
@@ -52,9 +65,9 @@ class XmlElement {
   // reference, else of scratch, which receives it decoded. Valid while both live.
   std::optional<std::string_view> attributeView(const char* name, std::string& scratch) const;
   bool hasAttribute(const char* name) const { return static_cast<bool>(node_.attribute(name)); }
-  // The element's text as the first version read it: the condensed value of its first child
-  // when that is text (or CDATA, as it stands); nullopt when it has no child or the first is
-  // an element, a comment or other markup.
+  // The element's text: the condensed value of its first child that is not blank text, when
+  // that is text (or CDATA, as it stands); nullopt when it has none or that child is an
+  // element, a comment or other markup.
   std::optional<std::string> text() const;
   // As text, without a copy where nothing is condensed or decoded: a view of the document or
   // of scratch. Valid while both live.
@@ -101,9 +114,9 @@ class XmlDocument {
   // Whether the text began with a UTF-8 byte-order mark.
   bool startsWithByteOrderMark() const { return byteOrderMark_; }
 
-  // The value of a raw attribute value or text as the first version decoded it: up to its
-  // first NUL byte (a reference "&#0;" gives one), as the readers saw it, or whole, as it
-  // printed it.
+  // The value of a raw attribute value or text, its references decoded: up to its first NUL
+  // byte (a reference "&#0;" gives one) for the readers, which take values as C strings, or
+  // whole for the print.
   std::string decode(std::string_view raw, bool whole = false) const;
   // decode(raw) as a view: raw itself when it holds no reference, else scratch, which
   // receives the decoded value.
@@ -113,7 +126,8 @@ class XmlDocument {
   // condense(raw) as a view: raw itself when nothing is condensed or decoded, else scratch,
   // which receives the value.
   std::string_view condenseView(std::string_view raw, std::string& scratch) const;
-  // Whether node (text) is dropped as blank, as the first version dropped it.
+  // Whether node is text that is dropped as blank: white space and, in a UTF-8 text, the
+  // marks of startsWithMark (references.h), once condensed.
   bool isBlankText(pugi::xml_node node) const;
   // The nodes of the document up to where it ends (the first text outside its elements).
   bool endsBefore(pugi::xml_node topLevelNode) const;
@@ -134,9 +148,10 @@ class XmlDocument {
   };
   NamespaceMemo& namespaceMemo() const { return memo_; }
 
-  // The values of a declaration as the first version read them, and where it ended (after
-  // its '>', within source(node)). False when node is no declaration; any "<?xml..."
-  // processing instruction ("<?xml-stylesheet") was one to it.
+  // The values of a declaration, and where it ends (after its '>', within source(node)).
+  // False when node is no declaration. Any processing instruction whose name starts with
+  // "xml" in any case ("<?xml-stylesheet") is read as one: its version, encoding and
+  // standalone values set the encoding and print as a declaration's.
   struct Declaration {
     std::string version, encoding, standalone;
     std::size_t end = 0;
@@ -144,16 +159,16 @@ class XmlDocument {
   bool readDeclaration(pugi::xml_node node, Declaration& declaration) const;
 
  private:
-  // The first fault of a parsed document that the first version refused (empty if none), and
-  // its deepest element nesting; lastXmlns: where the last "xmlns" of the text begins (npos
-  // if it has none); leadBytes: whether a byte 0xEF follows the first (else no name begins
-  // with a mark that the first version skipped).
+  // The first fault of a parsed document that pugixml accepts and this tool refuses (empty
+  // if none, parse_faults.cc), and its deepest element nesting; lastXmlns: where the last
+  // "xmlns" of the text begins (npos if it has none); leadBytes: whether a byte 0xEF follows
+  // the first (else no name begins with a mark of startsWithMark).
   std::string check(int& deepest, bool references, std::size_t lastXmlns, bool leadBytes);
   // Keeps a copy of the markup of node (a declaration, processing instruction or DOCTYPE) as
   // written, for source() once parse() is done.
   void keepMarkup(pugi::xml_node node);
-  // The fault of one node that the first version refused, or empty; references: whether
-  // the text holds an '&' (else no attribute value is looked at).
+  // The fault of one node that this tool refuses, or empty; references: whether the text
+  // holds an '&' (else no attribute value is looked at).
   std::string faultOf(pugi::xml_node node, bool references, std::string& scratch) const;
   // The deepest element nesting of the document, as far as it was parsed.
   int deepestNesting() const;
@@ -190,30 +205,5 @@ class XmlDocument {
   mutable std::string gatheredFor_;  // the suffix gathered_ holds the elements of
   mutable std::vector<GatheredElement> gathered_;
 };
-
-// doc.parse(text, expected) for the text of the file at path: its messages read
-// "<path>: <fault>".
-void parseXmlFileText(const std::string& text, const std::string& path, XmlDocument& doc,
-                      const std::string& expected);
-
-// Reads and parses the file at path into doc. Throws std::runtime_error "<path>: <fault>"
-// when the file cannot be read ("cannot open: No such file or directory") or parsing fails.
-void loadXmlFile(const std::string& path, XmlDocument& doc, const std::string& expected);
-
-// As loadXmlFile, except that when no file exists at path it returns false and leaves doc
-// as it was; true when the file was loaded.
-bool loadXmlFileIfPresent(const std::string& path, XmlDocument& doc, const std::string& expected);
-
-// The bytes the first version saved for doc (TinyXML's print layout: four blanks a level,
-// an element with only text on one line, "<a />" for an empty one; and a UTF-8 byte-order
-// mark when the text began with one), with extra elements added under the root as
-// appendUnderRoot adds them; a declaration value holding a double quote is printed escaped,
-// so that the text loads again. appendUnderRoot gets the indent of the root's children.
-std::string printXmlDocument(const XmlDocument& doc,
-                             const std::string& appendUnderRoot = std::string());
-
-// Appends text to out escaped as the first version escaped element text and attribute
-// values: & < > " ' as entities, bytes below 32 as "&#xHH;".
-void appendEscaped(std::string& out, std::string_view text);
 
 }  // namespace segscore

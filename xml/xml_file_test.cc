@@ -1,4 +1,7 @@
-#include "regionfiles/xml_file.h"
+#include "xml/xml_file.h"
+
+#include "xml/xml_document.h"
+#include "xml/xml_print.h"
 
 #include "fileio/file_text.h"
 #include "regionfiles/test_support.h"
