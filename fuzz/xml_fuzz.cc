@@ -1,10 +1,10 @@
 // The XML loading every reader starts from: pugixml's parse with the checks that keep the
 // first version's refusals, the nesting limit, and the print that saving a loaded file writes
-// back, held against the first version's TinyXML loading (regionfiles/tinyxml_reference/).
+// back, held against the first version's TinyXML loading (fuzz/tinyxml_reference/).
 
 #include "fuzz/fuzz_support.h"
 #include "regionfiles/region_format.h"
-#include "regionfiles/tinyxml_reference/differential.h"
+#include "tinyxml_reference/differential.h"
 #include "xml/xml_file.h"
 #include "xml/xml_print.h"
 

@@ -5,7 +5,7 @@
 
 #include "fileio/file_text.h"
 #include "regionfiles/test_support.h"
-#include "regionfiles/tinyxml_reference/xml_file.h"
+#include "tinyxml_reference/xml_file.h"
 
 #include <random>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 // The differential check of the readers: a text read by the pugixml readers and by the
-// first version's TinyXML readers (this folder), which must agree. Shared by the property
+// TinyXML reference readers (this folder), which must agree. Shared by the property
 // test (regionfiles/differential_test.cc) and the fuzz target fuzz/differential_fuzz.cc.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "regionfiles/tinyxml_reference/xml_names.h"
+#include "tinyxml_reference/xml_names.h"
 
 namespace segscore::tinyxml_reference {
 

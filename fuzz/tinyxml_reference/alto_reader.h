@@ -1,6 +1,6 @@
-// The first version of this reader, over TinyXML, kept as the reference that the differential
-// tests (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ to;
-// never linked into the tool. As it was:
+// This reader over TinyXML, the frozen reference (README.md) that the differential tests
+// (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ and xml/
+// to; never linked into the tool. Its contract:
 //
 // Reads the regions of an ALTO file (versions 2 to 4, with or without namespace), as OCR
 // engines write their layout: every "TextBlock" is a kind of region, and so are

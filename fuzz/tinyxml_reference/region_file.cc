@@ -1,12 +1,12 @@
-#include "regionfiles/tinyxml_reference/region_file.h"
+#include "tinyxml_reference/region_file.h"
 
 #include "fileio/file_text.h"
-#include "regionfiles/tinyxml_reference/alto_reader.h"
-#include "regionfiles/tinyxml_reference/hocr_reader.h"
-#include "regionfiles/tinyxml_reference/label_file.h"
-#include "regionfiles/tinyxml_reference/page_reader.h"
-#include "regionfiles/tinyxml_reference/xml_file.h"
-#include "regionfiles/tinyxml_reference/xml_names.h"
+#include "tinyxml_reference/alto_reader.h"
+#include "tinyxml_reference/hocr_reader.h"
+#include "tinyxml_reference/label_file.h"
+#include "tinyxml_reference/page_reader.h"
+#include "tinyxml_reference/xml_file.h"
+#include "tinyxml_reference/xml_names.h"
 
 #include <stdexcept>
 

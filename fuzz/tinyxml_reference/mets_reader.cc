@@ -1,8 +1,8 @@
-#include "regionfiles/tinyxml_reference/mets_reader.h"
+#include "tinyxml_reference/mets_reader.h"
 
 #include "fileio/file_text.h"
-#include "regionfiles/tinyxml_reference/xml_file.h"
-#include "regionfiles/tinyxml_reference/xml_names.h"
+#include "tinyxml_reference/xml_file.h"
+#include "tinyxml_reference/xml_names.h"
 
 #include <map>
 #include <stdexcept>

@@ -1,15 +1,15 @@
 #include "fileio/file_text.h"
 #include "regionfiles/test_support.h"
-#include "regionfiles/tinyxml_reference/xml_file.h"
-#include "regionfiles/tinyxml_reference/xml_nesting.h"
+#include "tinyxml_reference/xml_file.h"
+#include "tinyxml_reference/xml_nesting.h"
 
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-// The TinyXML loading of the tool's first version, kept as the reference of the differential
-// tests: its own tests, as they held it when it was the tool's.
+// The TinyXML loading of the reference (README.md), held by its own tests: those that held
+// it when it was the tool's reading.
 namespace segscore::tinyxml_reference {
 
 namespace {

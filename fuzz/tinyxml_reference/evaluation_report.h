@@ -1,5 +1,5 @@
-// The report as the tool's first version printed it with TinyXML, the reference that the
-// direct writer of regionfiles/evaluation_report.h is held to byte for byte.
+// The report printed with TinyXML, the frozen reference (README.md) that the direct writer
+// of regionfiles/evaluation_report.h is held to byte for byte.
 #pragma once
 
 #include "regionfiles/evaluation_report.h"

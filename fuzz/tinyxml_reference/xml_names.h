@@ -1,6 +1,6 @@
-// The first version of this reader, over TinyXML, kept as the reference that the differential
-// tests (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ to;
-// never linked into the tool. As it was:
+// This reader over TinyXML, the frozen reference (README.md) that the differential tests
+// (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ and xml/
+// to; never linked into the tool. Its contract:
 //
 // Element names read through XML namespaces. TinyXML keeps a name as it stands in the file
 // ("pc:TextRegion"); these resolve a prefix from the xmlns attributes in scope, so that a

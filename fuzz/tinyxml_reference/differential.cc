@@ -1,9 +1,9 @@
-#include "regionfiles/tinyxml_reference/differential.h"
+#include "tinyxml_reference/differential.h"
 
 #include "regionfiles/mets_reader.h"
-#include "regionfiles/tinyxml_reference/mets_reader.h"
-#include "regionfiles/tinyxml_reference/region_file.h"
-#include "regionfiles/tinyxml_reference/xml_file.h"
+#include "tinyxml_reference/mets_reader.h"
+#include "tinyxml_reference/region_file.h"
+#include "tinyxml_reference/xml_file.h"
 #include "xml/xml_print.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "regionfiles/tinyxml_reference/xml_nesting.h"
+#include "tinyxml_reference/xml_nesting.h"
 
 #include <tinyxml.h>
 

@@ -1,4 +1,4 @@
-// Today's reader of both sides over TinyXML, kept as the reference that the differential
+// The reader of both sides over TinyXML, the frozen reference (README.md) that the differential
 // tests hold the pugixml readers to (regionfiles/region_file.h says what each function does).
 #pragma once
 

@@ -1,6 +1,6 @@
-#include "regionfiles/tinyxml_reference/evaluation_report.h"
+#include "tinyxml_reference/evaluation_report.h"
 
-#include "regionfiles/tinyxml_reference/xml_file.h"
+#include "tinyxml_reference/xml_file.h"
 
 namespace segscore::tinyxml_reference {
 

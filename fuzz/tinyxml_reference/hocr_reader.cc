@@ -1,4 +1,4 @@
-#include "regionfiles/tinyxml_reference/hocr_reader.h"
+#include "tinyxml_reference/hocr_reader.h"
 
 #include "regionfiles/coordinate_text.h"
 #include "regionfiles/hocr_title.h"

@@ -1,8 +1,8 @@
-#include "regionfiles/tinyxml_reference/alto_reader.h"
+#include "tinyxml_reference/alto_reader.h"
 
 #include "fileio/error_context.h"
 #include "regionfiles/coordinate_text.h"
-#include "regionfiles/tinyxml_reference/xml_names.h"
+#include "tinyxml_reference/xml_names.h"
 
 #include <algorithm>
 #include <cmath>

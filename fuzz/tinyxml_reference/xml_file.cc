@@ -1,8 +1,8 @@
-#include "regionfiles/tinyxml_reference/xml_file.h"
+#include "tinyxml_reference/xml_file.h"
 
 #include "fileio/error_context.h"
 #include "fileio/file_text.h"
-#include "regionfiles/tinyxml_reference/xml_nesting.h"
+#include "tinyxml_reference/xml_nesting.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-// The first version of this reader, over TinyXML, kept as the reference that the differential
-// tests (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ to;
-// never linked into the tool. As it was:
+// This reader over TinyXML, the frozen reference (README.md) that the differential tests
+// (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ and xml/
+// to; never linked into the tool. Its contract:
 //
 // Reads the regions of an hOCR file, the XHTML that Tesseract and other engines write: an
 // element is a region of the kind its ocr_ class names ("ocr_carea", "ocr_photo"). With

@@ -1,6 +1,6 @@
-// The first version of this reader, over TinyXML, kept as the reference that the differential
-// tests (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ to;
-// never linked into the tool. As it was:
+// This reader over TinyXML, the frozen reference (README.md) that the differential tests
+// (regionfiles/differential_test.cc, fuzz/differential_fuzz.cc) hold regionfiles/ and xml/
+// to; never linked into the tool. Its contract:
 //
 // How deeply a text nests its elements, measured the way TinyXML's parser walks it. TinyXML
 // parses one element per level of recursion, so a text nested deeply enough exhausts the
