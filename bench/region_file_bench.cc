@@ -139,7 +139,7 @@ void parseOnly(benchmark::State& state, const std::string& text) {
 }
 
 #ifdef SEGSCORE_BENCH_REFERENCE
-// The first version's TinyXML readers (fuzz/tinyxml_reference/) on the same text.
+// The TinyXML reference readers (fuzz/tinyxml_reference/) on the same text.
 void readWithTinyXml(benchmark::State& state, const std::string& text, RegionSide side) {
   ReadOptions options;
   options.side = side;

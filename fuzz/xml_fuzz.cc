@@ -1,12 +1,13 @@
-// The XML loading every reader starts from: pugixml's parse with the checks that keep the
-// first version's refusals, the nesting limit, and the print that saving a loaded file writes
-// back, held against the first version's TinyXML loading (fuzz/tinyxml_reference/).
+// The XML loading every reader starts from: pugixml's parse with the checks of what it
+// refuses, the nesting limit, and the print that saving a loaded file writes back, held
+// against the TinyXML reference's loading (fuzz/tinyxml_reference/).
 
-#include "fuzz/fuzz_support.h"
-#include "regionfiles/region_format.h"
 #include "tinyxml_reference/differential.h"
 #include "xml/xml_file.h"
 #include "xml/xml_print.h"
+
+#include "fuzz/fuzz_support.h"
+#include "regionfiles/region_format.h"
 
 #include <utility>
 #include <vector>

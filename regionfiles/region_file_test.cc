@@ -52,7 +52,7 @@ TEST(ParseRegionFile, RecognisesEachFormatFromItsRoot) {
        "contour label file",
        {" 7 : 1,2"},
        {}},
-      {"any other root as the ground truth is PAGE, as before",
+      {"any other root as the ground truth is PAGE",
        "<Whatever><Page><TextRegion><Coords points=\"1,2\"/></TextRegion></Page></Whatever>",
        RegionSide::kGroundTruth,
        "PAGE",

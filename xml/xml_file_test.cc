@@ -1,11 +1,11 @@
 #include "xml/xml_file.h"
 
+#include "tinyxml_reference/xml_file.h"
 #include "xml/xml_document.h"
 #include "xml/xml_print.h"
 
 #include "fileio/file_text.h"
 #include "regionfiles/test_support.h"
-#include "tinyxml_reference/xml_file.h"
 
 #include <random>
 #include <stdexcept>
@@ -45,7 +45,7 @@ std::string parsed(const std::string& text) {
   return printXmlDocument(doc);
 }
 
-// What the first version's TinyXML loading made of text: its print, or "error".
+// What the TinyXML reference's loading makes of text: its print, or "error".
 std::string parsedByReference(const std::string& text) {
   TiXmlDocument doc;
   try {
@@ -184,9 +184,9 @@ TEST(ParseXmlText, SaysWhatATextThatIsNotXmlIsAndWhatToGive) {
   }
 }
 
-// Values and text read as the first version read them: its character references (an unknown
-// one loses its '&', a numeric one is one byte unless the file is UTF-8), its condensed
-// element text, its document that ends at the first text outside the elements.
+// Values and text as the parse reads them, and as the TinyXML reference does: character
+// references (an unknown one loses its '&', a numeric one is one byte unless the file is
+// UTF-8), condensed element text, a document that ends at the first text outside the elements.
 TEST(ParseXmlText, ReadsValuesAndTextAsTinyXmlDid) {
   const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   const struct {
@@ -229,8 +229,8 @@ TEST(ParseXmlText, ReadsValuesAndTextAsTinyXmlDid) {
   }
 }
 
-// A parsed text prints as the first version saved it, declarations escaped so that the text
-// loads again; held against the reference on texts with every kind of node.
+// A parsed text prints in the saved layout, declarations escaped so that the text loads
+// again; held against the reference on texts with every kind of node.
 TEST(PrintXmlDocument, PrintsWhatTinyXmlPrinted) {
   const std::string texts[] = {
       "<a>\r\n<b>  two   words </b>\r<c/>\n</a>",
