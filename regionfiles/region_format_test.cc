@@ -71,6 +71,13 @@ TEST(Formats, EachIsRecognisedFromASampleOfItsOwnOnEverySideItIsReadOn) {
               format.recognition == Recognition::kByRoot ||
                   format.recognition == Recognition::kByRootOrGroundTruth);
   }
+  // A root that a kByRoot format claims is of that format, though it is in a PAGE namespace:
+  // PAGE's test comes after theirs.
+  const std::string page =
+      " xmlns='http://schema.primaresearch.org/PAGE/gts/pagecontent/2019-07-15'";
+  EXPECT_EQ(parseAs("<alto" + page + "/>", RegionSide::kResult).format, Format::kAlto);
+  EXPECT_EQ(parseAs("<html" + page + "/>", RegionSide::kGroundTruth).format, Format::kHocr);
+  EXPECT_EQ(parseAs("<other" + page + "/>", RegionSide::kResult).format, Format::kPage);
   // What a ground truth of no other format is read as.
   EXPECT_EQ(parseAs(samples().at(Format::kLabelFile), RegionSide::kGroundTruth).format,
             Format::kPage);
