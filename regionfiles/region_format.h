@@ -55,8 +55,8 @@ struct FormatDescriptor {
   std::string (*imageName)(const FormatSource& source);
   std::vector<std::string> kinds;  // its region kinds as class rules name them, of every version
   std::vector<std::string> textKinds, nonTextKinds;  // the default rules' classes of its kinds
-  // Each level's region element as the --level help names it ("TextLine", "level 4"), in the
-  // order of RegionLevel; empty for a format read at its regions only.
+  // Each level's region element as the --level help names it, in the order of RegionLevel,
+  // the regions' unnamed: {"", "TextLine", "Word"}; empty for a format of regions only.
   std::vector<std::string> levelElements;
   const char* shortName;    // before its elements in the --level help: "TSV"
   const char* docsHeading;  // its section in docs/formats.md: "Tesseract's TSV"
