@@ -5,7 +5,7 @@
 #include "regionfiles/label_file.h"
 #include "regionfiles/region_file.h"
 #ifdef SEGSCORE_BENCH_REFERENCE
-#include "regionfiles/tinyxml_reference/region_file.h"
+#include "tinyxml_reference/region_file.h"
 #endif
 
 #include <benchmark/benchmark.h>
@@ -139,7 +139,7 @@ void parseOnly(benchmark::State& state, const std::string& text) {
 }
 
 #ifdef SEGSCORE_BENCH_REFERENCE
-// The first version's TinyXML readers (regionfiles/tinyxml_reference/) on the same text.
+// The TinyXML reference readers (fuzz/tinyxml_reference/) on the same text.
 void readWithTinyXml(benchmark::State& state, const std::string& text, RegionSide side) {
   ReadOptions options;
   options.side = side;

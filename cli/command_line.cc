@@ -8,7 +8,7 @@
 #include "cli/usage_error.h"
 #include "evaluation/error_text.h"
 #include "images/page_image.h"
-#include "regionfiles/xml_file.h"
+#include "regionfiles/region_format.h"
 #include "regions/number_text.h"
 
 #include <CLI/CLI.hpp>
@@ -98,9 +98,9 @@ void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
       ->check(CLI::PositiveNumber);
   command
       .add_option("--level", reading.level,
-                  "What the regions of both sides are: regions (blocks), lines (PAGE and ALTO "
-                  "TextLine, hOCR ocr_line, TSV level 4) or words (PAGE Word, ALTO String, "
-                  "hOCR ocrx_word, TSV level 5)")
+                  "What the regions of both sides are: regions (blocks), lines (" +
+                      levelHelp(RegionLevel::kLines) + ") or words (" +
+                      levelHelp(RegionLevel::kWords) + ")")
       ->capture_default_str();
   command
       .add_option("--area", reading.area,
@@ -128,11 +128,9 @@ int runCommandLine(int argc, char** argv) {
   CLI::App* scoreCommand = app.add_subcommand(
       "score", "Evaluate one page: the dialogue's evaluation, with a short summary on stdout.");
   scoreCommand->add_option("--image", score.image, "The page image")->required();
-  scoreCommand
-      ->add_option("--gt", score.groundTruth,
-                   std::string("The ground truth: ") + kGroundTruthFileKinds)
+  scoreCommand->add_option("--gt", score.groundTruth, "The ground truth: " + groundTruthFileKinds())
       ->required();
-  scoreCommand->add_option("--result", score.result, std::string("The result: ") + kRegionFileKinds)
+  scoreCommand->add_option("--result", score.result, "The result: " + regionFileKinds())
       ->required();
   scoreCommand->add_option(
       "--report", score.report,

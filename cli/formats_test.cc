@@ -250,8 +250,8 @@ TEST_F(FormatsTest, TesseractsAltoAndHocrOfTheSampleHoldTheSameBlocks) {
   const RegionFile alto = readRegionFile(kSample + "/tesseract/page.alto.xml", options);
   options.rules = parseClassRules("ocr_carea=out, ocr_par=text");
   const RegionFile hocr = readRegionFile(kSample + "/tesseract/page.hocr", options);
-  EXPECT_EQ(alto.format, "ALTO");
-  EXPECT_EQ(hocr.format, "hOCR");
+  EXPECT_EQ(alto.format, Format::kAlto);
+  EXPECT_EQ(hocr.format, Format::kHocr);
   ASSERT_EQ(alto.regions.size(), 9u);
   ASSERT_EQ(hocr.regions.size(), alto.regions.size());
   for (std::size_t i = 0; i < alto.regions.size(); ++i) {

@@ -456,7 +456,7 @@ TEST_F(ResumedRunTest, ARunWithOtherSettingsIsRefusedOrRescored) {
   EXPECT_EQ(inodes("rules"), before);
 
   // A journal of another version of the tool is another run's, and so is one that records no
-  // settings, as an earlier version wrote it.
+  // settings.
   std::string journal = readFile(dir + "/first/journal.jsonl");
   const std::string version = std::string("\"version\":\"") + SEGSCORE_VERSION + "\"";
   ASSERT_NE(journal.find(version), std::string::npos);

@@ -127,4 +127,25 @@ TEST_F(WorkspaceTest, FoldersWithoutImagesTakeTheImagesTheGroundTruthsName) {
   EXPECT_EQ(json["pages"][1]["error"], "ws/GT/p2.xml: its image \"p2.png\" is not at ws/GT/p2.png");
 }
 
+TEST_F(WorkspaceTest, AnHocrGroundTruthNamesItsImageAsItsTitleIsRead) {
+  // Two blanks between "image" and its name: a title's properties are read alike everywhere.
+  writeFile(dir + "/ws/GT/p1.xml",
+            "<html><body><div class='ocr_page' title='image  \"../IMG/p1.png\"; bbox 0 0 128 "
+            "128'><div class='ocr_carea' title='bbox 5 5 40 30'/><div class='ocr_photo' "
+            "title='bbox 95 95 120 120'/></div></body></html>");
+  fs::remove(dir + "/ws/GT/p2.xml");
+  fs::remove(dir + "/ws/SEG/p2.xml");
+  const RunResult run =
+      runSegscore({"batch", "--gt", "ws/GT", "--results", "ws/SEG", "--out", "out"}, "", dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto json = summary("out");
+  ASSERT_EQ(json["pages"].size(), 1u);
+  EXPECT_EQ(json["pages"][0]["image"], "ws/GT/../IMG/p1.png");
+  const RunResult alone = runSegscore({"score", "--image", "ws/IMG/p1.png", "--gt", "ws/GT/p1.xml",
+                                       "--result", "ws/SEG/p1.xml", "--json", "-"},
+                                      "", dir);
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(json["pages"][0]["figures"], nlohmann::json::parse(alone.out)["figures"]);
+}
+
 }  // namespace segscore

@@ -127,7 +127,7 @@ std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv
   const auto imageOf = [](const RegionFile& file) {
     return file.coco ? ": image " + std::to_string(file.coco->imageId) : std::string();
   };
-  if (groundTruth.format == "PAGE" && groundTruth.pages == 0)
+  if (groundTruth.format == Format::kPage && groundTruth.pages == 0)
     warnings.push_back(paths.groundTruthPath +
                        ": no Page element, so no ground-truth region is read (is it a PAGE "
                        "file?); the figures mean nothing");

@@ -84,7 +84,7 @@ struct PageEvaluation {
   std::vector<std::pair<std::string, int>> unreadGroundTruthRegions;
   // The same for the result (empty for a contour label file).
   std::vector<std::pair<std::string, int>> unreadResultRegions;
-  std::string groundTruthFormat, resultFormat;  // as region_file.h names them: "PAGE", "ALTO", ...
+  Format groundTruthFormat = Format::kPage, resultFormat = Format::kPage;  // region_format.h
   std::string classes;  // the class rules when given (describeClassRules), else empty
   RegionLevel level = RegionLevel::kRegions;  // what the regions of both sides were
   // The class rules both sides were read with, for why an element was not read

@@ -1,11 +1,12 @@
-// The readers of every format held against the first version's TinyXML readers
-// (regionfiles/tinyxml_reference/): the same regions, labels, unread counts and warnings, or
+// The readers of every format held against the TinyXML reference readers
+// (fuzz/tinyxml_reference/): the same regions, labels, unread counts and warnings, or
 // both refuse. The input is read as a ground truth and as a result, with the default class
 // rules and with every PAGE kind read, nested ones included, and as a METS file.
 
+#include "tinyxml_reference/differential.h"
+
 #include "fuzz/fuzz_support.h"
 #include "fuzz/read_options_cases.h"
-#include "regionfiles/tinyxml_reference/differential.h"
 
 using namespace segscore;
 

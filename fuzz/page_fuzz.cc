@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   readOrRefuse(name, [&] {
     const RegionFile page = parsePageFile(text, name);
     const RegionFile both = parseRegionFile(text, name, ReadOptions{});
-    if (both.format != "PAGE") return;  // an ALTO or hOCR root: read as that
+    if (both.format != Format::kPage) return;  // an ALTO or hOCR root: read as that
     fuzzCheck(both.regions.size() == page.regions.size(), "the two reads differ in region count");
     for (std::size_t i = 0; i < page.regions.size(); ++i)
       fuzzCheck(both.regions[i].contour == page.regions[i].contour &&

@@ -1,14 +1,14 @@
 // The reader of both sides in every format: PAGE (prefixed, 2010 form), ALTO, hOCR,
 // Tesseract's TSV and COCO's JSON, as recognised from the content, and the contour label file
 // otherwise; with the default class rules and with every PAGE kind read, nested ones included.
-// TSV is read at every level too; COCO's JSON as the result of a COCO ground truth's page (a
-// list of detections needs one), and parsed once and read for each of its images, as a batch
+// Every format is read at every level too; COCO's JSON as the result of a COCO ground truth's page
+// (a list of detections needs one), and parsed once and read for each of its images, as a batch
 // reads it, which must give what reading the text for that image gives.
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/read_options_cases.h"
 #include "regionfiles/coco_file.h"
-#include "regionfiles/tesseract_tsv.h"
+#include "regionfiles/region_format.h"
 
 using namespace segscore;
 
@@ -24,12 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                   "a ground-truth region in neither class");
     });
   });
-  if (isTesseractTsv(text))
-    for (const RegionLevel level : {RegionLevel::kLines, RegionLevel::kWords}) {
-      ReadOptions options;
-      options.level = level;
-      readOrRefuse("out.tsv", [&] { parseRegionFile(text, "out.tsv", options); });
-    }
+  // Every level beyond the regions, read as a result: a file reads at a level only when its
+  // format's descriptor has it (a COCO file refuses the others), the label file, which has
+  // its regions alone, at every level.
+  for (const RegionLevel level : {RegionLevel::kLines, RegionLevel::kWords}) {
+    ReadOptions options;
+    options.side = RegionSide::kResult;
+    options.level = level;
+    readOrRefuse("result.xml", [&] {
+      const RegionFile file = parseRegionFile(text, "result.xml", options);
+      fuzzCheck(hasLevel(file.format, level) || file.format == Format::kLabelFile,
+                std::string("read at a level that ") + formatName(file.format) + " does not have");
+    });
+  }
   if (isJsonText(text)) {
     ReadOptions options;
     options.side = RegionSide::kResult;

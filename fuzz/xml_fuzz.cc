@@ -1,10 +1,13 @@
-// The XML loading every reader starts from: pugixml's parse with the checks that keep the
-// first version's refusals, the nesting limit, and the print that saving a loaded file writes
-// back, held against the first version's TinyXML loading (regionfiles/tinyxml_reference/).
+// The XML loading every reader starts from: pugixml's parse with the checks of what it
+// refuses, the nesting limit, and the print that saving a loaded file writes back, held
+// against the TinyXML reference's loading (fuzz/tinyxml_reference/).
+
+#include "tinyxml_reference/differential.h"
+#include "xml/xml_file.h"
+#include "xml/xml_print.h"
 
 #include "fuzz/fuzz_support.h"
-#include "regionfiles/tinyxml_reference/differential.h"
-#include "regionfiles/xml_file.h"
+#include "regionfiles/region_format.h"
 
 #include <utility>
 #include <vector>
@@ -34,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string name = "fuzz.xml";
   readOrRefuse(name, [&] {
     XmlDocument doc;
-    parseXmlFileText(text, name, doc);
+    parseXmlFileText(text, name, doc, regionFileKinds());
     fuzzCheck(elementDepth(doc) <= kMaxXmlNesting, "a loaded text nested beyond the limit");
     printXmlDocument(doc);
   });

@@ -15,8 +15,9 @@
 #include "python/page_input.h"
 #include "python/python_values.h"
 #include "regionfiles/region_file.h"
+#include "regionfiles/region_format.h"
 #include "regionfiles/unread_reasons.h"
-#include "regionfiles/xml_file.h"
+#include "xml/xml_document.h"
 
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
@@ -104,7 +105,7 @@ py::tuple readPage(py::handle path, const std::string& rules, double dpi,
   if (!isPath(path))
     throw std::invalid_argument(
         std::string("read_page: path: expected a path (str, bytes or os.PathLike) to a ") +
-        kRegionFileKinds + ", got " + describeValue(path));
+        regionFileKinds() + ", got " + describeValue(path));
   const RegionLevel level = levelFrom(levelName);
   // As a result is read: the format is recognised from the content.
   ReadOptions options;

@@ -2,7 +2,7 @@
 
 #include "evaluation/region_accounts.h"
 #include "outputs/page_json.h"
-#include "regionfiles/xml_file.h"
+#include "regionfiles/region_format.h"
 
 #include <nlohmann/json.hpp>
 
@@ -176,7 +176,7 @@ RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTr
   }
   const std::string expected =
       std::string(side) + ": expected a path to a " +
-      (groundTruth ? std::string(kGroundTruthFileKinds) + " file" : std::string(kRegionFileKinds)) +
+      (groundTruth ? groundTruthFileKinds() + " file" : regionFileKinds()) +
       " or a list of (polygon, label) pairs, got ";
   if (py::isinstance<py::array>(value)) {
     // A whole array is no list of regions: most likely the page, or one polygon, given here.

@@ -110,7 +110,7 @@ class AltoWalk {
   }
 
   RegionFile finish() {
-    page_.format = "ALTO";
+    page_.format = Format::kAlto;
     if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
       page_.warnings.push_back(std::move(warning));
     if (std::string warning = badScoreWarning(fileName_, badScore_); !warning.empty())

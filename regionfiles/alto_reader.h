@@ -10,10 +10,11 @@
 // "String"), text regions of that kind, their outlines read as the blocks' are.
 #pragma once
 
+#include "xml/xml_document.h"
+
 #include "regionfiles/class_rules.h"
 #include "regionfiles/file_regions.h"
 #include "regionfiles/region_level.h"
-#include "regionfiles/xml_file.h"
 
 #include <functional>
 #include <string>

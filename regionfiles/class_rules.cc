@@ -1,22 +1,13 @@
 #include "regionfiles/class_rules.h"
 
+#include "regionfiles/region_format.h"
+
 #include <algorithm>
 #include <stdexcept>
 
 namespace segscore {
 
 namespace {
-
-const std::vector<std::string> kAltoBlocks = {"TextBlock", "Illustration", "GraphicalElement"};
-
-// The hOCR classes of page areas, paragraphs and lines a region can be.
-const std::vector<std::string> kHocrClasses = {
-    "ocr_carea",       "ocr_par",       "ocr_line",   "ocr_photo",      "ocr_image",
-    "ocr_linedrawing", "ocr_separator", "ocr_noise",  "ocr_float",      "ocr_textfloat",
-    "ocr_textimage",   "ocr_header",    "ocr_footer", "ocr_pageno",     "ocr_table",
-    "ocr_caption",     "ocr_chem",      "ocr_math",   "ocr_display",    "ocr_dropcap",
-    "ocr_column",      "ocr_textline",  "ocr_author", "ocr_blockquote", "ocr_abstract",
-    "ocr_title"};
 
 bool contains(const std::vector<std::string>& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();
@@ -29,63 +20,56 @@ std::string trim(const std::string& text) {
   return text.substr(start, end - start + 1);
 }
 
-// The categories of the COCO files of DocLayNet and PubLayNet, the kinds of their presets.
-const std::vector<std::string> kDocLayNetText = {"Caption",        "Footnote",    "Formula",
-                                                 "List-item",      "Page-footer", "Page-header",
-                                                 "Section-header", "Text",        "Title"};
-const std::vector<std::string> kDocLayNetNonText = {"Picture", "Table"};
-const std::vector<std::string> kPubLayNetText = {"text", "title", "list"};
-const std::vector<std::string> kPubLayNetNonText = {"table", "figure"};
-
-void applyCocoPreset(ClassRules& rules, const std::vector<std::string>& text,
-                     const std::vector<std::string>& nonText) {
-  for (const std::string& kind : text) rules.kinds[kind] = RegionClass::kText;
-  for (const std::string& kind : nonText) rules.kinds[kind] = RegionClass::kNonText;
+const ClassPreset* presetNamed(const std::string& name) {
+  for (const ClassPreset& preset : classPresets())
+    if (preset.name == name) return &preset;
+  return nullptr;
 }
 
-void applyPreset(ClassRules& rules) {
-  for (const char* kind : {"TextRegion"}) rules.kinds[kind] = RegionClass::kText;
-  for (const char* kind :
-       {"ImageRegion", "GraphicRegion", "ChartRegion", "LineDrawingRegion", "MathsRegion",
-        "ChemRegion", "MusicRegion", "MapRegion", "TableRegion", "AdvertRegion"})
-    rules.kinds[kind] = RegionClass::kNonText;
-  for (const char* kind :
-       {"SeparatorRegion", "NoiseRegion", "UnknownRegion", "CustomRegion", "FrameRegion"})
-    rules.kinds[kind] = RegionClass::kLeftOut;
+void applyPreset(ClassRules& rules, const ClassPreset& preset) {
+  for (const std::string& kind : preset.text) rules.kinds[kind] = RegionClass::kText;
+  for (const std::string& kind : preset.nonText) rules.kinds[kind] = RegionClass::kNonText;
+  for (const std::string& kind : preset.out) rules.kinds[kind] = RegionClass::kLeftOut;
 }
 
 }  // namespace
 
-const std::vector<std::string>& pageRegionElements() {
-  static const std::vector<std::string> elements = {
-      "TextRegion",    "ImageRegion",  "LineDrawingRegion", "GraphicRegion",
-      "TableRegion",   "ChartRegion",  "SeparatorRegion",   "MathsRegion",
-      "ChemRegion",    "MusicRegion",  "AdvertRegion",      "NoiseRegion",
-      "UnknownRegion", "CustomRegion", "MapRegion",         "FrameRegion"};
-  return elements;
+const std::vector<ClassPreset>& classPresets() {
+  static const std::vector<ClassPreset> presets = {
+      {"page-all",
+       {"TextRegion"},
+       {"ImageRegion", "GraphicRegion", "ChartRegion", "LineDrawingRegion", "MathsRegion",
+        "ChemRegion", "MusicRegion", "MapRegion", "TableRegion", "AdvertRegion"},
+       {"SeparatorRegion", "NoiseRegion", "UnknownRegion", "CustomRegion", "FrameRegion"}},
+      // The categories of the COCO files of DocLayNet and PubLayNet.
+      {"doclaynet",
+       {"Caption", "Footnote", "Formula", "List-item", "Page-footer", "Page-header",
+        "Section-header", "Text", "Title"},
+       {"Picture", "Table"},
+       {}},
+      {"publaynet", {"text", "title", "list"}, {"table", "figure"}, {}}};
+  return presets;
 }
 
-std::string kindFormat(const std::string& kind) {
+std::optional<Format> kindFormat(const std::string& kind) {
+  const FormatDescriptor& page = descriptorOf(Format::kPage);
   const std::size_t colon = kind.find(':');
-  if (colon != std::string::npos)
-    return colon + 1 < kind.size() && contains(pageRegionElements(), kind.substr(0, colon)) ? "PAGE"
-                                                                                            : "";
-  if (contains(pageRegionElements(), kind)) return "PAGE";
-  if (contains(kAltoBlocks, kind)) return "ALTO";
-  if (contains(kHocrClasses, kind)) return "hOCR";
-  for (const auto* list :
-       {&kDocLayNetText, &kDocLayNetNonText, &kPubLayNetText, &kPubLayNetNonText})
-    if (contains(*list, kind)) return "COCO";
-  return "";
+  if (colon != std::string::npos) {
+    if (colon + 1 < kind.size() && contains(page.kinds, kind.substr(0, colon)))
+      return Format::kPage;
+    return std::nullopt;
+  }
+  for (const FormatDescriptor& format : formats())
+    if (contains(format.kinds, kind)) return format.format;
+  return std::nullopt;
 }
 
 ClassRules defaultClassRules() {
   ClassRules rules;
-  for (const char* kind : {"TextRegion", "TextBlock", "ocr_carea"})
-    rules.kinds[kind] = RegionClass::kText;
-  for (const char* kind : {"ImageRegion", "Illustration", "GraphicalElement", "ocr_photo",
-                           "ocr_image", "ocr_linedrawing"})
-    rules.kinds[kind] = RegionClass::kNonText;
+  for (const FormatDescriptor& format : formats()) {
+    for (const std::string& kind : format.textKinds) rules.kinds[kind] = RegionClass::kText;
+    for (const std::string& kind : format.nonTextKinds) rules.kinds[kind] = RegionClass::kNonText;
+  }
   return rules;
 }
 
@@ -99,15 +83,8 @@ ClassRules parseClassRules(const std::string& text) {
     const std::string item = trim(text.substr(start, end - start));
     start = end + 1;
     if (item.empty()) continue;
-    if (item == "page-all") {
-      applyPreset(rules);
-      continue;
-    }
-    if (item == "doclaynet" || item == "publaynet") {
-      if (item == "doclaynet")
-        applyCocoPreset(rules, kDocLayNetText, kDocLayNetNonText);
-      else
-        applyCocoPreset(rules, kPubLayNetText, kPubLayNetNonText);
+    if (const ClassPreset* preset = presetNamed(item)) {
+      applyPreset(rules, *preset);
       continue;
     }
     if (item == "nested") {
@@ -120,7 +97,7 @@ ClassRules parseClassRules(const std::string& text) {
                                   "\": not KIND=CLASS, page-all, doclaynet, publaynet or nested");
     const std::string kind = trim(item.substr(0, equals));
     const std::string name = trim(item.substr(equals + 1));
-    if (kindFormat(kind).empty())
+    if (!kindFormat(kind))
       throw std::invalid_argument("\"" + item + "\": \"" + kind +
                                   "\" is no region kind (a PAGE region element such as "
                                   "TextRegion or TextRegion:header, an ALTO block, an hOCR "

@@ -18,7 +18,10 @@
 // Items start from the default rules; a KIND item overrides the defaults and the preset.
 #pragma once
 
+#include "regionfiles/region_format.h"
+
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,12 +59,19 @@ bool isNamed(const ClassRules& rules, const std::string& kind);
 // ...; left out: every other kind" followed by "; nested regions read" when they are.
 std::string describeClassRules(const ClassRules& rules);
 
-// The format whose vocabulary kind is of: "PAGE" (a region element, with or without a
-// subtype), "ALTO" (a block), "hOCR" (a class) or "COCO" (a DocLayNet or PubLayNet category);
-// empty for a kind the rules do not know.
-std::string kindFormat(const std::string& kind);
+// The format whose vocabulary kind is of (its descriptor's kinds, region_format.h): PAGE for
+// a region element with or without a subtype ("TextRegion:heading"), ALTO for a block, hOCR
+// for a class, COCO for a DocLayNet or PubLayNet category; nullopt for a kind the rules do not
+// know.
+std::optional<Format> kindFormat(const std::string& kind);
 
-// Every PAGE region element the rules know, of every schema version.
-const std::vector<std::string>& pageRegionElements();
+// A preset of the rules text: the classes it gives its kinds.
+struct ClassPreset {
+  std::string name;  // "page-all", "doclaynet", "publaynet"
+  std::vector<std::string> text, nonText, out;
+};
+
+// Every preset, in the order the help names them.
+const std::vector<ClassPreset>& classPresets();
 
 }  // namespace segscore

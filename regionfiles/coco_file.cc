@@ -1,6 +1,7 @@
 #include "regionfiles/coco_file.h"
 
 #include "regionfiles/coco_rle.h"
+#include "regionfiles/region_format.h"
 
 #include <nlohmann/json.hpp>
 
@@ -447,7 +448,7 @@ void indexAnnotations(CocoFile& coco, const element& list, const std::string& li
 }
 
 void refuseLevel(const std::string& fileName, RegionLevel level) {
-  if (level != RegionLevel::kRegions)
+  if (!hasLevel(Format::kCoco, level))
     throw std::runtime_error(fileName + ": a COCO file holds regions only; it is not read at " +
                              "--level " + levelName(level));
 }
@@ -513,7 +514,7 @@ RegionFile readCocoPage(const CocoFile& coco, const ReadOptions& options) {
   const std::string& fileName = coco.fileName;
   refuseLevel(fileName, options.level);
   CocoReader reader{fileName, options, {}, {}, {}, {}};
-  reader.file.format = "COCO";
+  reader.file.format = Format::kCoco;
   if (!coco.detections) {
     const CocoFile::Image& image = reader.selectImage(coco);
     CocoPage page;

@@ -56,7 +56,7 @@ RegionFile read(const std::string& text, const std::string& image,
 
 TEST(ReadCocoFile, ReadsTheAnnotationsOfOneImage) {
   const RegionFile gt = read(kGroundTruth, "a.png");
-  EXPECT_EQ(gt.format, "COCO");
+  EXPECT_EQ(gt.format, Format::kCoco);
   // Boxes cover round(x) .. round(x + w) - 1; a polygon is rounded half away from zero; a
   // category without a rule is text; a crowd annotation is passed over.
   // A mask: rows 1 and 2 of column 1 (pixels 81 and 82 in column-major order).

@@ -1,15 +1,16 @@
-// The pugixml readers held against the first version's TinyXML readers
-// (regionfiles/tinyxml_reference/) on generated files of every format: the same regions,
+// The pugixml readers held against the TinyXML reference readers
+// (fuzz/tinyxml_reference/) on generated files of every format: the same regions,
 // labels, unread counts and warnings, or both refuse.
 
-#include "regionfiles/tinyxml_reference/differential.h"
+#include "tinyxml_reference/differential.h"
+
+#include "tinyxml_reference/evaluation_report.h"
+#include "tinyxml_reference/label_file.h"
 
 #include "regionfiles/class_rules.h"
 #include "regionfiles/evaluation_report.h"
 #include "regionfiles/label_file.h"
 #include "regionfiles/test_support.h"
-#include "regionfiles/tinyxml_reference/evaluation_report.h"
-#include "regionfiles/tinyxml_reference/label_file.h"
 
 #include <random>
 #include <string>

@@ -1,7 +1,8 @@
 #include "regionfiles/evaluation_report.h"
 
+#include "xml/xml_print.h"
+
 #include "fileio/file_text.h"
-#include "regionfiles/xml_file.h"
 
 #include <locale>
 #include <sstream>
@@ -10,8 +11,8 @@ namespace segscore {
 
 namespace {
 
-// One line of the report: "    <name>text</name>", text escaped as the tool's first version
-// escaped it.
+// One line of the report: "    <name>text</name>", text escaped as the saved XML files
+// escape it (xml/xml_print.h).
 void appendEntry(std::string& report, const char* name, const std::string& text) {
   report += "    <";
   report += name;

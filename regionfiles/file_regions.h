@@ -2,6 +2,7 @@
 // region elements its reader passed over, and what the reader says of the file.
 #pragma once
 
+#include "regionfiles/region_format.h"
 #include "regions/region_types.h"
 
 #include <opencv2/core.hpp>
@@ -46,7 +47,7 @@ struct CocoPage {
 
 // What one read of a region file gives.
 struct RegionFile {
-  std::string format;  // "PAGE", "ALTO", "hOCR" or "contour label file"
+  Format format = Format::kPage;  // formatName() names it
   std::vector<Region> regions;
   UnreadRegions unread;
   std::vector<std::string> warnings;  // "<file>: ...", one line each

@@ -88,7 +88,7 @@ class HocrWalk {
   }
 
   RegionFile finish() {
-    page_.format = "hOCR";
+    page_.format = Format::kHocr;
     if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
       page_.warnings.push_back(std::move(warning));
     if (std::string warning = badScoreWarning(fileName_, badScore_); !warning.empty())

@@ -9,10 +9,11 @@
 // words every ocrx_word, text regions of their class.
 #pragma once
 
+#include "xml/xml_document.h"
+
 #include "regionfiles/class_rules.h"
 #include "regionfiles/file_regions.h"
 #include "regionfiles/region_level.h"
-#include "regionfiles/xml_file.h"
 
 #include <string>
 

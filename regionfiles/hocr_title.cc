@@ -31,31 +31,55 @@ std::string hocrClassIn(std::string_view classes, std::string_view prefix) {
   return "";
 }
 
-bool titleProperty(std::string_view title, std::string_view name, std::string& value) {
+namespace {
+
+// Where the value of the first property named name begins in title (just after its name),
+// and where that property ends (its ';' or the title's end); npos when title has none.
+std::size_t findProperty(std::string_view title, std::string_view name, std::size_t& end) {
   std::size_t start = 0;
   while (start < title.size()) {
-    std::size_t end = title.find(';', start);
+    end = title.find(';', start);
     if (end == std::string_view::npos) end = title.size();
     std::size_t first = start;
     while (first < end && isSpace(title[first])) ++first;
     if (first < end && title.compare(first, name.size(), name) == 0 &&
-        (first + name.size() == end || isSpace(title[first + name.size()]))) {
-      value.clear();
-      bool space = false;
-      for (std::size_t i = first + name.size(); i < end; ++i) {
-        if (isSpace(title[i])) {
-          space = !value.empty();
-          continue;
-        }
-        if (space) value += ' ';
-        space = false;
-        value += title[i];
-      }
-      return true;
-    }
+        (first + name.size() == end || isSpace(title[first + name.size()])))
+      return first + name.size();
     start = end + 1;
   }
-  return false;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+bool titleProperty(std::string_view title, std::string_view name, std::string& value) {
+  std::size_t end = 0;
+  const std::size_t begin = findProperty(title, name, end);
+  if (begin == std::string_view::npos) return false;
+  value.clear();
+  bool space = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (isSpace(title[i])) {
+      space = !value.empty();
+      continue;
+    }
+    if (space) value += ' ';
+    space = false;
+    value += title[i];
+  }
+  return true;
+}
+
+bool titleImage(std::string_view title, std::string& name) {
+  std::size_t end = 0;
+  std::size_t quote = findProperty(title, "image", end);
+  if (quote == std::string_view::npos) return false;
+  while (quote < title.size() && isSpace(title[quote])) ++quote;
+  if (quote == title.size() || title[quote] != '"') return false;
+  const std::size_t close = title.find('"', quote + 1);
+  if (close == std::string_view::npos) return false;
+  name = std::string(title.substr(quote + 1, close - quote - 1));
+  return true;
 }
 
 }  // namespace segscore

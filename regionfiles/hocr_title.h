@@ -18,4 +18,10 @@ std::string hocrClassIn(std::string_view classes, std::string_view prefix = "ocr
 // it made one blank ("bbox\t1  2 3 4" gives "1 2 3 4"). False when title has no such property.
 bool titleProperty(std::string_view title, std::string_view name, std::string& value);
 
+// The page image's name that a title's "image" property gives: the text between the quote
+// that follows the name and any white space and the next quote, as it stands (blanks and ';'
+// inside the quotes kept: 'image  "my page;2.png"' gives "my page;2.png"). False when title
+// has no image property or its value does not start with a quote that is closed.
+bool titleImage(std::string_view title, std::string& name);
+
 }  // namespace segscore

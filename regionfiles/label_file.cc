@@ -1,8 +1,10 @@
 #include "regionfiles/label_file.h"
 
+#include "xml/xml_file.h"
+#include "xml/xml_print.h"
+
 #include "fileio/error_context.h"
 #include "fileio/file_text.h"
-#include "regionfiles/xml_file.h"
 #include "regions/number_text.h"
 
 #include <charconv>

@@ -12,11 +12,12 @@
 // Readers take every child of the root as a region whatever its name, the child elements
 // before its first "label" as x, y pairs whatever their names, and every "label" child as
 // one label. An element's text is read with its white space condensed (runs become one blank,
-// the ends are trimmed), as the tool's first version read it.
+// the ends are trimmed), as every XML text is (xml/xml_document.h).
 #pragma once
 
+#include "xml/xml_document.h"
+
 #include "regionfiles/file_regions.h"
-#include "regionfiles/xml_file.h"
 #include "regions/number_text.h"
 #include "regions/region_types.h"
 

@@ -1,7 +1,8 @@
 #include "regionfiles/mets_reader.h"
 
+#include "xml/xml_file.h"
+
 #include "fileio/file_text.h"
-#include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
 
 #include <map>

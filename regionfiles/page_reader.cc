@@ -1,8 +1,10 @@
 #include "regionfiles/page_reader.h"
 
+#include "xml/xml_file.h"
+
 #include "fileio/file_text.h"
+#include "regionfiles/region_format.h"
 #include "regionfiles/region_score.h"
-#include "regionfiles/xml_file.h"
 #include "regionfiles/xml_names.h"
 #include "regions/number_text.h"
 
@@ -185,7 +187,7 @@ class PageWalk {
   }
 
   RegionFile finish() {
-    page_.format = "PAGE";
+    page_.format = Format::kPage;
     if (std::string warning = decimalWarning(fileName_, decimal_); !warning.empty())
       page_.warnings.push_back(std::move(warning));
     if (std::string warning = badScoreWarning(fileName_, badScore_); !warning.empty())
@@ -271,7 +273,7 @@ RegionFile parsePageFile(const std::string& text, const std::string& fileName,
                          const ClassRules& rules, RegionLevel level) {
   XmlDocument doc;
   doc.prepareElementsEndingWith(kPageRegionSuffix);
-  parseXmlFileText(text, fileName, doc);
+  parseXmlFileText(text, fileName, doc, regionFileKinds());
   return readPageRegions(rootOf(doc, fileName), fileName, rules, level);
 }
 

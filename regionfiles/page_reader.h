@@ -12,11 +12,12 @@
 // file is read.
 #pragma once
 
+#include "xml/xml_document.h"
+
 #include "regionfiles/class_rules.h"
 #include "regionfiles/coordinate_text.h"
 #include "regionfiles/file_regions.h"
 #include "regionfiles/region_level.h"
-#include "regionfiles/xml_file.h"
 #include "regions/region_types.h"
 
 #include <string>

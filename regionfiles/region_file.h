@@ -1,10 +1,9 @@
 // The one reader of both sides of an evaluation: it recognises a file's format from its
-// content and reads its regions. A root "PcGts" (with any prefix), or a root in a PAGE
-// namespace, is PAGE
-// (page_reader.h); a root "alto" is ALTO (alto_reader.h); a root "html" is hOCR
-// (hocr_reader.h). Any other file is read as the ground truth's PAGE on that side and as a
-// contour label file (label_file.h) on the result's: the forms of the tool's first version,
-// which users' files still hold.
+// content, as the formats' descriptors say (region_format.h), and reads its regions. Tesseract
+// TSV and COCO's JSON are told by their text; an XML root "alto" is ALTO (alto_reader.h), a
+// root "html" hOCR (hocr_reader.h), a root "PcGts" (with any prefix) or in a PAGE namespace
+// PAGE (page_reader.h). Any other XML file is read as PAGE on the ground truth's side and as
+// a contour label file (label_file.h) on the result's: users' files hold both.
 #pragma once
 
 #include "regionfiles/class_rules.h"

@@ -52,7 +52,7 @@ TEST(ParseRegionFile, RecognisesEachFormatFromItsRoot) {
        "contour label file",
        {" 7 : 1,2"},
        {}},
-      {"any other root as the ground truth is PAGE, as before",
+      {"any other root as the ground truth is PAGE",
        "<Whatever><Page><TextRegion><Coords points=\"1,2\"/></TextRegion></Page></Whatever>",
        RegionSide::kGroundTruth,
        "PAGE",
@@ -126,7 +126,7 @@ TEST(ParseRegionFile, RecognisesEachFormatFromItsRoot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const RegionFile file = parse(c.text, c.side, defaultClassRules());
-    EXPECT_EQ(file.format, c.format);
+    EXPECT_EQ(formatName(file.format), std::string(c.format));
     EXPECT_EQ(describe(file), c.regions);
     EXPECT_EQ(file.unread, c.unread);
   }
@@ -275,7 +275,7 @@ TEST_F(FileTest, ARealPrefixedPageReadsAsTheSamePageUnprefixed) {
   const ReadOptions options;
   const RegionFile prefixed = parseRegionFile(text, "PAGE_0020_PAGE.xml", options);
   const RegionFile unprefixed = parseRegionFile(plain, "PAGE_0020_PAGE.xml", options);
-  EXPECT_EQ(prefixed.format, "PAGE");
+  EXPECT_EQ(prefixed.format, Format::kPage);
   ASSERT_EQ(prefixed.regions.size(), 4u);
   EXPECT_EQ(describe(prefixed), describe(unprefixed));
   EXPECT_EQ(prefixed.unread, (Unread{{"SeparatorRegion", 2}}));
@@ -297,6 +297,12 @@ TEST_F(FileTest, TheImageAFileNamesIsReadInEveryFormat) {
        "scans/p 1.png"},
       {"<html><body><div class='OCR_Page' title='bbox 0 0 8 8;\timage \"p.png\"'/></body></html>",
        "p.png"},
+      // The name after any white space, as every title property is read; as it stands
+      // inside its quotes.
+      {"<html><body><div class='ocr_page' title='image  \"page.png\"'/></body></html>", "page.png"},
+      {"<html><body><div class='ocr_page' title='bbox 0 0 8 8; image\t\"a;b  c.png\"'/>"
+       "</body></html>",
+       "a;b  c.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,6 +311,15 @@ TEST_F(FileTest, TheImageAFileNamesIsReadInEveryFormat) {
   const std::string none = writeFile("none.xml", "<PcGts><Page/></PcGts>");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { readRecordedImageName(none); }),
             none + ": names no image (no imageFilename on its Page)");
+  // A property that only ends in "image", or a name without quotes, names none.
+  for (const char* title : {"x_image \"p.png\"", "image p.png", "image \"p.png", "bbox 0 0 8 8"}) {
+    SCOPED_TRACE(title);
+    const std::string file =
+        writeFile("h.xml", std::string("<html><body><div class='ocr_page' title='") + title +
+                               "'/></body></html>");
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { readRecordedImageName(file); }),
+              file + ": names no image (no 'image \"...\"' in its ocr_page)");
+  }
 }
 
 }  // namespace segscore

@@ -230,7 +230,7 @@ TEST(ReadAtALevel, ATsvFileIsRecognisedFromItsHeaderAndItsFaultsNameTheLine) {
     EXPECT_EQ(messageOf<std::runtime_error>([&] { parseAt(c.text, RegionLevel::kRegions); }),
               c.message);
   }
-  EXPECT_EQ(parseAt(kTsv, RegionLevel::kRegions).format, "Tesseract TSV");
+  EXPECT_EQ(parseAt(kTsv, RegionLevel::kRegions).format, Format::kTesseractTsv);
 }
 
 }  // namespace segscore

@@ -36,7 +36,7 @@ RegionFile readTesseractTsv(std::string_view text, const std::string& fileName, 
   const int wanted = level == RegionLevel::kRegions ? 2 : level == RegionLevel::kLines ? 4 : 5;
   const char* element = wanted == 2 ? "block" : wanted == 4 ? "line" : "word";
   RegionFile file;
-  file.format = "Tesseract TSV";
+  file.format = Format::kTesseractTsv;
   std::optional<int> page;
   FirstBadScore badScore;
   int lineNumber = 0;

@@ -1,22 +1,15 @@
 #include "regionfiles/unread_reasons.h"
 
 #include <algorithm>
+#include <map>
 
 namespace segscore {
 
 namespace {
 
-// "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-  return text;
-}
-
 // The kinds of format that rules read: the text kinds first, each class in the order of the
 // kinds' names.
-std::vector<std::string> kindsRead(const ClassRules& rules, const std::string& format) {
+std::vector<std::string> kindsRead(const ClassRules& rules, Format format) {
   std::vector<std::string> kinds;
   for (const auto& [kind, regionClass] : rules.kinds)
     if (regionClass != RegionClass::kLeftOut && kindFormat(kind) == format) kinds.push_back(kind);
@@ -28,42 +21,52 @@ std::vector<std::string> kindsRead(const ClassRules& rules, const std::string& f
 }
 
 // The reason and option of one passed-over element, as the readers name it (file_regions.h).
-UnreadGroup reasonFor(const std::string& what, const std::string& format, const ClassRules& rules) {
+UnreadGroup reasonFor(const std::string& what, Format format, const ClassRules& rules) {
+  const FormatDescriptor& descriptor = descriptorOf(format);
+  const std::string name = descriptor.name;
   UnreadGroup group;
   const std::size_t inside = what.find(" inside ");
   if (inside != std::string::npos) {
-    group.reason = format == "PAGE" ? "inside another region, not directly under Page"
-                                    : "inside a region that is read";
+    group.reason = descriptor.nestedReason;
     group.readWith = "--nested";
     return group;
   }
-  if (what == "iscrowd annotation") {
-    group.reason = "crowd annotations (iscrowd 1), which COCO's evaluation does not count either";
-    return group;
-  }
+  for (const auto& [element, reason] : descriptor.passedOver)
+    if (what == element) {
+      group.reason = reason;
+      return group;
+    }
   const std::size_t colon = what.find(':');
-  if (colon != std::string::npos && kindFormat(what).empty()) {
-    group.reason = "the prefix \"" + what.substr(0, colon) + "\" is bound to no " + format +
-                   " namespace, so these are no " + format + " elements";
+  if (colon != std::string::npos && !kindFormat(what)) {
+    group.reason = "the prefix \"" + what.substr(0, colon) + "\" is bound to no " + name +
+                   " namespace, so these are no " + name + " elements";
     return group;
   }
-  if (kindFormat(what).empty()) {
+  if (!kindFormat(what)) {
     group.reason = "not a region kind segscore knows";
     return group;
   }
   if (rules.kinds.count(what)) {
     group.reason = "left out by the class rules";
   } else if (!rules.given) {
-    group.reason = format + " reads only " + listed(kindsRead(rules, format)) + " by default";
+    group.reason = name + " reads only " + listed(kindsRead(rules, format)) + " by default";
   } else {
     const std::vector<std::string> read = kindsRead(rules, format);
-    group.reason = read.empty() ? "the class rules read no " + format + " kind"
-                                : "the class rules read only " + listed(read) + " of " + format;
+    group.reason = read.empty() ? "the class rules read no " + name + " kind"
+                                : "the class rules read only " + listed(read) + " of " + name;
   }
-  static const ClassRules preset = parseClassRules("page-all");
-  const bool presetReads = format == "PAGE" && classOf(preset, what, "") != RegionClass::kLeftOut;
-  group.readWith = presetReads && !rules.kinds.count(what) ? "--classes page-all"
-                                                           : "--classes " + what + "=text";
+  // Each preset's rules, made once.
+  static const std::map<std::string, ClassRules> presets = [] {
+    std::map<std::string, ClassRules> rules;
+    for (const ClassPreset& preset : classPresets())
+      rules.emplace(preset.name, parseClassRules(preset.name));
+    return rules;
+  }();
+  const bool presetReads = descriptor.unreadPreset && classOf(presets.at(descriptor.unreadPreset),
+                                                              what, "") != RegionClass::kLeftOut;
+  group.readWith = presetReads && !rules.kinds.count(what)
+                       ? std::string("--classes ") + descriptor.unreadPreset
+                       : "--classes " + what + "=text";
   return group;
 }
 
@@ -87,7 +90,7 @@ UnreadGroup& groupOf(std::vector<UnreadGroup>& groups, const UnreadGroup& like) 
 
 }  // namespace
 
-std::vector<UnreadGroup> groupUnread(const UnreadRegions& unread, const std::string& format,
+std::vector<UnreadGroup> groupUnread(const UnreadRegions& unread, Format format,
                                      const ClassRules& rules) {
   std::vector<UnreadGroup> groups;
   for (const auto& [what, count] : unread)

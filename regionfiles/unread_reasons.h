@@ -14,6 +14,7 @@
 
 #include "regionfiles/class_rules.h"
 #include "regionfiles/file_regions.h"
+#include "regionfiles/region_format.h"
 
 #include <string>
 #include <vector>
@@ -30,9 +31,10 @@ struct UnreadGroup {
   }
 };
 
-// The elements a reader of format ("PAGE", "ALTO", "hOCR") passed over when it read with
-// rules, grouped by reason and option, in the order of each group's first element.
-std::vector<UnreadGroup> groupUnread(const UnreadRegions& unread, const std::string& format,
+// The elements a reader of format passed over when it read with rules, grouped by reason and
+// option (the format's descriptor gives its own reasons, region_format.h), in the order of
+// each group's first element.
+std::vector<UnreadGroup> groupUnread(const UnreadRegions& unread, Format format,
                                      const ClassRules& rules);
 
 // One group as a note ends: "8 GraphicRegion, 1 ChartRegion (PAGE reads only TextRegion and

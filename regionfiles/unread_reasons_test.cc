@@ -120,12 +120,12 @@ TEST(UnreadReasons, TotalsSumEachElementInItsGroup) {
   const ClassRules defaults = defaultClassRules();
   std::vector<UnreadGroup> totals;
   addUnread(totals, groupUnread({{"GraphicRegion", 2}, {"TextRegion inside TableRegion", 1}},
-                                "PAGE", defaults));
+                                Format::kPage, defaults));
   addUnread(
       totals,
       groupUnread({{"TextRegion inside TableRegion", 4}, {"ChartRegion", 1}, {"GraphicRegion", 3}},
-                  "PAGE", defaults));
-  addUnread(totals, groupUnread({{"ocr_photo inside ocr_carea", 1}}, "hOCR", defaults));
+                  Format::kPage, defaults));
+  addUnread(totals, groupUnread({{"ocr_photo inside ocr_carea", 1}}, Format::kHocr, defaults));
   EXPECT_EQ(describeUnread(totals),
             "5 GraphicRegion, 1 ChartRegion (PAGE reads only TextRegion and ImageRegion by "
             "default; --classes page-all reads them); 5 TextRegion inside TableRegion (inside "

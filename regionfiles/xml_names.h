@@ -1,9 +1,7 @@
-// Element names read through XML namespaces. A parsed element keeps its name as it stands in
-// the file ("pc:TextRegion"); these resolve a prefix from the xmlns attributes in scope, so that a
-// reader can take "pc:TextRegion" as "TextRegion" when the prefix is bound to its vocabulary.
+// The namespaces of the PAGE and ALTO vocabularies, and element names read through PAGE's.
 #pragma once
 
-#include "regionfiles/xml_file.h"
+#include "xml/namespaces.h"
 
 #include <string>
 #include <string_view>
@@ -17,16 +15,6 @@ bool isPageNamespace(std::string_view uri);
 // Whether uri names a version of ALTO: "http://www.loc.gov/standards/alto/..." (or https),
 // or the older "http://schema.ccs-gmbh.com/ALTO".
 bool isAltoNamespace(std::string_view uri);
-
-// The namespace that element's name is in: the uri bound to its prefix (or, unprefixed, the
-// default namespace) by the nearest ancestor-or-self that declares it; empty when none does.
-std::string namespaceOf(const XmlElement& element);
-
-// The name of element as a reader of one vocabulary sees it: an unprefixed name as it
-// stands; "P:Name" as "Name" when the prefix P is bound to a namespace that inVocabulary
-// accepts; otherwise the name as it stands ("x:TextRegion"), a view of the element's name.
-// Walks the element's ancestors only when its name has a prefix.
-std::string_view vocabularyName(const XmlElement& element, bool (*inVocabulary)(std::string_view));
 
 // vocabularyName for the PAGE vocabulary.
 std::string_view pageName(const XmlElement& element);
