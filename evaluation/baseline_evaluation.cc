@@ -61,47 +61,51 @@ BaselineEvaluation evaluateBaselines(const std::string& groundTruthPath,
   return scoreBaselineFiles(std::move(groundTruth), std::move(result), settings, groundTruthPath);
 }
 
-void BaselineDataset::add(const BaselineEvaluation& page) {
+BaselinePageTotals totalsOf(const BaselineEvaluation& page) {
+  BaselinePageTotals t;
+  t.precision = page.figures.precision;
+  t.recall = page.figures.recall;
+  t.F1 = page.figures.F1;
+  t.groundTruthLines = static_cast<int>(page.figures.groundTruthRecall.size());
+  t.resultLines = static_cast<int>(page.figures.resultPrecision.size());
+  for (double r : page.figures.groundTruthRecall) t.lineRecallSum += r;
+  for (double p : page.figures.resultPrecision) t.linePrecisionSum += p;
+  t.resultReaching = page.resultReaching;
+  t.resultFalling = page.resultFalling;
+  t.groundTruthReaching = page.groundTruthReaching;
+  t.groundTruthFalling = page.groundTruthFalling;
+  t.reachingCounted = page.settings.threshold > 0;
+  return t;
+}
+
+void BaselineDataset::add(const BaselinePageTotals& page) {
   ++pages;
-  precisionSum += page.figures.precision;
-  recallSum += page.figures.recall;
-  groundTruthLines += static_cast<int>(page.figures.groundTruthRecall.size());
-  resultLines += static_cast<int>(page.figures.resultPrecision.size());
-  for (double r : page.figures.groundTruthRecall) lineRecallSum += r;
-  for (double p : page.figures.resultPrecision) linePrecisionSum += p;
-  resultReaching += page.resultReaching;
-  resultFalling += page.resultFalling;
-  groundTruthReaching += page.groundTruthReaching;
-  groundTruthFalling += page.groundTruthFalling;
+  sums.precision += page.precision;
+  sums.recall += page.recall;
+  sums.F1 += page.F1;
+  sums.groundTruthLines += page.groundTruthLines;
+  sums.resultLines += page.resultLines;
+  sums.linePrecisionSum += page.linePrecisionSum;
+  sums.lineRecallSum += page.lineRecallSum;
+  sums.resultReaching += page.resultReaching;
+  sums.resultFalling += page.resultFalling;
+  sums.groundTruthReaching += page.groundTruthReaching;
+  sums.groundTruthFalling += page.groundTruthFalling;
 }
 
-void BaselineDataset::add(const BaselineDataset& other) {
-  pages += other.pages;
-  precisionSum += other.precisionSum;
-  recallSum += other.recallSum;
-  groundTruthLines += other.groundTruthLines;
-  resultLines += other.resultLines;
-  lineRecallSum += other.lineRecallSum;
-  linePrecisionSum += other.linePrecisionSum;
-  resultReaching += other.resultReaching;
-  resultFalling += other.resultFalling;
-  groundTruthReaching += other.groundTruthReaching;
-  groundTruthFalling += other.groundTruthFalling;
-}
-
-double BaselineDataset::meanPrecision() const { return pages == 0 ? 0 : precisionSum / pages; }
-double BaselineDataset::meanRecall() const { return pages == 0 ? 0 : recallSum / pages; }
+double BaselineDataset::meanPrecision() const { return pages == 0 ? 0 : sums.precision / pages; }
+double BaselineDataset::meanRecall() const { return pages == 0 ? 0 : sums.recall / pages; }
 double BaselineDataset::meanF1() const { return baselineF1(meanPrecision(), meanRecall()); }
 
 double BaselineDataset::microPrecision() const {
   if (pages == 0) return 0;
-  if (resultLines == 0) return 1;
-  return linePrecisionSum / resultLines;
+  if (sums.resultLines == 0) return 1;
+  return sums.linePrecisionSum / sums.resultLines;
 }
 double BaselineDataset::microRecall() const {
   if (pages == 0) return 0;
-  if (groundTruthLines == 0) return 1;
-  return lineRecallSum / groundTruthLines;
+  if (sums.groundTruthLines == 0) return 1;
+  return sums.lineRecallSum / sums.groundTruthLines;
 }
 double BaselineDataset::microF1() const { return baselineF1(microPrecision(), microRecall()); }
 

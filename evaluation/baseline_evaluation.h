@@ -52,25 +52,33 @@ BaselineEvaluation scoreBaselineFiles(BaselineFile groundTruth, BaselineFile res
                                       const BaselineSettings& settings,
                                       const std::string& groundTruthName);
 
-// A dataset's baseline figures, gathered page by page.
+// What a dataset keeps of a page's baseline evaluation: its figures, its line counts and
+// the sums of its lines' figures.
+struct BaselinePageTotals {
+  double precision = 0, recall = 0, F1 = 0;
+  int groundTruthLines = 0, resultLines = 0;
+  double linePrecisionSum = 0, lineRecallSum = 0;  // summed in line order
+  int resultReaching = 0, resultFalling = 0, groundTruthReaching = 0, groundTruthFalling = 0;
+  bool reachingCounted = false;  // the counts above were made (a threshold was given)
+};
+
+// The page's totals.
+BaselinePageTotals totalsOf(const BaselineEvaluation& page);
+
+// A dataset's baseline figures, gathered page by page (in list order).
 struct BaselineDataset {
   int pages = 0;
-  double precisionSum = 0, recallSum = 0;  // of the pages' figures
-  int groundTruthLines = 0, resultLines = 0;
-  double lineRecallSum = 0, linePrecisionSum = 0;  // of every line's figure
-  int resultReaching = 0, resultFalling = 0, groundTruthReaching = 0, groundTruthFalling = 0;
+  BaselinePageTotals sums;  // every member summed over the pages
 
-  // Adds one page: its precision and recall and every line's.
-  void add(const BaselineEvaluation& page);
-  // Adds another dataset's pages (a shard's).
-  void add(const BaselineDataset& other);
-  // The means of the pages' precision and recall (0 without pages) and F1 from them.
+  void add(const BaselinePageTotals& page);
+  // The means of the pages' precision and recall (0 without pages, as the scheme prints
+  // them) and F1 from those means.
   double meanPrecision() const;
   double meanRecall() const;
   double meanF1() const;
-  // Over every line of the dataset alike: the mean precision of all result lines, the mean
-  // recall of all ground-truth lines (1 where a side has none, as a page's figures are; 0
-  // without pages), F1.
+  // Over every line of the dataset alike: the mean precision of all result lines and the
+  // mean recall of all ground-truth lines (1 where no page has such lines, as a page's
+  // figures are; 0 without pages), and F1 from them.
   double microPrecision() const;
   double microRecall() const;
   double microF1() const;

@@ -71,13 +71,13 @@ ordered_json baselineDatasetToJson(const BaselineDataset& d, bool reaching) {
   b["microPrecision"] = numberOrNull(d.microPrecision());
   b["microRecall"] = numberOrNull(d.microRecall());
   b["microF1"] = numberOrNull(d.microF1());
-  b["groundTruthLines"] = d.groundTruthLines;
-  b["resultLines"] = d.resultLines;
+  b["groundTruthLines"] = d.sums.groundTruthLines;
+  b["resultLines"] = d.sums.resultLines;
   if (reaching)
-    b["reaching"] = {{"result", d.resultReaching},
-                     {"resultFalling", d.resultFalling},
-                     {"groundTruth", d.groundTruthReaching},
-                     {"groundTruthFalling", d.groundTruthFalling}};
+    b["reaching"] = {{"result", d.sums.resultReaching},
+                     {"resultFalling", d.sums.resultFalling},
+                     {"groundTruth", d.sums.groundTruthReaching},
+                     {"groundTruthFalling", d.sums.groundTruthFalling}};
   return b;
 }
 
