@@ -144,8 +144,8 @@ class PointGrid {
     int x, y, line;
   };
 
-  // REQUIRES: reach >= 1.
-  PointGrid(const std::vector<Polyline>& lines, std::int64_t reach) {
+  // Points within reach of a point (L1) are found by forEachNear. REQUIRES: reach >= 1.
+  PointGrid(const std::vector<Polyline>& lines, std::int64_t reach) : reach_(reach) {
     std::size_t count = 0;
     for (const Polyline& line : lines) count += line.size();
     if (count == 0) return;
@@ -164,8 +164,9 @@ class PointGrid {
     minY_ = box.minY;
     const std::int64_t width = static_cast<std::int64_t>(box.maxX) - box.minX + 1;
     const std::int64_t height = static_cast<std::int64_t>(box.maxY) - box.minY + 1;
-    // Cells at least reach wide, and no more of them than a few per point.
-    cell_ = reach;
+    // Cells of a quarter of the reach, so that the cells visited follow the diamond of the
+    // points within reach; no more of them than a few per point.
+    cell_ = std::max<std::int64_t>(8, (reach + 3) / 4);
     const std::int64_t most = 4 * static_cast<std::int64_t>(count) + 1024;
     while ((width / cell_ + 1) * (height / cell_ + 1) > most) cell_ *= 2;
     columns_ = width / cell_ + 1;
@@ -181,19 +182,33 @@ class PointGrid {
         entries_[next[cellOf(p)]++] = {p.x, p.y, static_cast<int>(j)};
   }
 
-  // Calls visit(entry) for every point in the cells around p's, which hold every point
-  // closer than reach along both axes.
+  // Calls visit(entry, d) for every point at an L1 distance d below reach from p (and
+  // perhaps some farther).
   template <class Visit>
   void forEachNear(const cv::Point& p, const Visit& visit) const {
     if (entries_.empty()) return;
-    const std::int64_t cx = floorDiv(static_cast<std::int64_t>(p.x) - minX_, cell_);
-    const std::int64_t cy = floorDiv(static_cast<std::int64_t>(p.y) - minY_, cell_);
-    for (std::int64_t y = std::max<std::int64_t>(cy - 1, 0); y <= std::min(cy + 1, rows_ - 1); ++y)
-      for (std::int64_t x = std::max<std::int64_t>(cx - 1, 0); x <= std::min(cx + 1, columns_ - 1);
-           ++x) {
+    const std::int64_t px = static_cast<std::int64_t>(p.x) - minX_;
+    const std::int64_t py = static_cast<std::int64_t>(p.y) - minY_;
+    const std::int64_t cx = floorDiv(px, cell_), cy = floorDiv(py, cell_);
+    const std::int64_t rings = (reach_ + cell_ - 1) / cell_;
+    const auto gap = [&](std::int64_t v, std::int64_t c) {
+      return std::max<std::int64_t>({0, c * cell_ - v, v - (c * cell_ + cell_ - 1)});
+    };
+    for (std::int64_t y = std::max<std::int64_t>(cy - rings, 0);
+         y <= std::min(cy + rings, rows_ - 1); ++y) {
+      const std::int64_t dy = gap(py, y);
+      if (dy >= reach_) continue;
+      for (std::int64_t x = std::max<std::int64_t>(cx - rings, 0);
+           x <= std::min(cx + rings, columns_ - 1); ++x) {
+        if (dy + gap(px, x) >= reach_) continue;
         const std::size_t c = static_cast<std::size_t>(y * columns_ + x);
-        for (std::size_t k = first_[c]; k < first_[c + 1]; ++k) visit(entries_[k]);
+        for (std::size_t k = first_[c]; k < first_[c + 1]; ++k) {
+          const Entry& q = entries_[k];
+          const std::int64_t d = std::abs(px + minX_ - q.x) + std::abs(py + minY_ - q.y);
+          if (d < reach_) visit(q, d);
+        }
       }
+    }
   }
 
  private:
@@ -206,15 +221,10 @@ class PointGrid {
     return static_cast<std::size_t>(y * columns_ + x);
   }
 
-  std::int64_t minX_ = 0, minY_ = 0, cell_ = 1, columns_ = 0, rows_ = 0;
+  std::int64_t reach_ = 1, minX_ = 0, minY_ = 0, cell_ = 1, columns_ = 0, rows_ = 0;
   std::vector<std::size_t> first_;
   std::vector<Entry> entries_;
 };
-
-std::int64_t l1(const cv::Point& p, int x, int y) {
-  return std::abs(static_cast<std::int64_t>(p.x) - x) +
-         std::abs(static_cast<std::int64_t>(p.y) - y);
-}
 
 }  // namespace
 
@@ -397,10 +407,10 @@ BaselinePageFigures scoreBaselines(const std::vector<Polyline>& groundTruth,
   }
   for (std::size_t i = 0; i < m; ++i) hypothesis[i] = resampleBaseline(result[i]);
 
-  // Points farther than every line's 3t score 0 wherever they are.
-  double reach = 1;
-  for (std::size_t j = 0; j < n * K; ++j) reach = std::max(reach, 3 * t[j]);
-  const std::int64_t cell = static_cast<std::int64_t>(std::ceil(reach)) + 1;
+  // Points as far as every line's 3t or farther score 0 wherever they are.
+  double most = 1;
+  for (std::size_t j = 0; j < n * K; ++j) most = std::max(most, 3 * t[j]);
+  const std::int64_t reach = static_cast<std::int64_t>(std::ceil(most)) + 1;
 
   // Precision: C_k[i][j] for the pairs that score above 0, kept per result line.
   struct Entry {
@@ -409,7 +419,7 @@ BaselinePageFigures scoreBaselines(const std::vector<Polyline>& groundTruth,
   };
   std::vector<std::vector<Entry>> entries(K);
   {
-    const PointGrid grid(truth, cell);
+    const PointGrid grid(truth, reach);
     std::vector<std::int64_t> nearest(n, std::numeric_limits<std::int64_t>::max());
     std::vector<int> touched, slot(n, -1);
     std::vector<int> columns;
@@ -420,8 +430,7 @@ BaselinePageFigures scoreBaselines(const std::vector<Polyline>& groundTruth,
       sums.clear();
       for (const cv::Point& p : H) {
         touched.clear();
-        grid.forEachNear(p, [&](const PointGrid::Entry& q) {
-          const std::int64_t d = l1(p, q.x, q.y);
+        grid.forEachNear(p, [&](const PointGrid::Entry& q, std::int64_t d) {
           if (nearest[static_cast<std::size_t>(q.line)] == std::numeric_limits<std::int64_t>::max())
             touched.push_back(q.line);
           nearest[static_cast<std::size_t>(q.line)] =
@@ -483,7 +492,7 @@ BaselinePageFigures scoreBaselines(const std::vector<Polyline>& groundTruth,
   figures.resultPrecision = precisionSum;
 
   // Recall: each ground-truth point against the nearest point of any result line.
-  const PointGrid grid(hypothesis, cell);
+  const PointGrid grid(hypothesis, reach);
   std::vector<double> recallMeans(K, 0);
   std::vector<double> sums(K);
   for (std::size_t j = 0; j < n; ++j) {
@@ -492,7 +501,7 @@ BaselinePageFigures scoreBaselines(const std::vector<Polyline>& groundTruth,
     for (const cv::Point& p : T) {
       std::int64_t nearest = std::numeric_limits<std::int64_t>::max();
       grid.forEachNear(
-          p, [&](const PointGrid::Entry& q) { nearest = std::min(nearest, l1(p, q.x, q.y)); });
+          p, [&](const PointGrid::Entry&, std::int64_t d) { nearest = std::min(nearest, d); });
       if (nearest == std::numeric_limits<std::int64_t>::max()) continue;
       for (std::size_t k = 0; k < K; ++k)
         sums[k] += pointScore(static_cast<double>(nearest), t[j * K + k]);
