@@ -148,19 +148,9 @@ std::string baselinePageHtml(const BaselinePageReport& page) {
 }
 
 std::string baselineDatasetReportHtml(const DatasetSummary& summary) {
-  int failed = 0;
-  for (const auto& p : summary.pages)
-    if (!p.error.empty()) ++failed;
-  const int evaluated = static_cast<int>(summary.pages.size()) - failed;
-  std::string html = head("segscore report");
-  html += "<h1>segscore report</h1>\n<p id=\"counts\">" + std::to_string(evaluated) + " of " +
-          std::to_string(summary.pages.size()) + " pages evaluated, " + std::to_string(failed) +
-          " failed" +
-          (summary.shard.empty() ? ""
-                                 : "; shard " + escapeHtml(summary.shard) + " of a list of " +
-                                       std::to_string(summary.listPages) + " pages") +
-          ".</p>\n<p id=\"level\">Baselines scored (--level baselines, tolerance " +
-          escapeHtml(summary.baselineTolerance) + ").</p>\n";
+  std::string html = reportStart(summary) +
+                     "<p id=\"level\">Baselines scored (--level baselines, tolerance " +
+                     escapeHtml(summary.baselineTolerance) + ").</p>\n";
   // The dataset's rows and every page's, in the columns of the summaries at this level.
   const std::vector<BaselineDatasetRow> rows = baselineDatasetRows(summary);
   html +=

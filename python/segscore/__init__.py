@@ -530,32 +530,33 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
     if level == "baselines":
         tolerance, threshold = _baseline_options(baseline_tolerance, baseline_threshold, "batch")
         done, dataset = _segscore.batch_baselines(pages, int(jobs), tolerance, threshold)
-        results = []
-        for number, (json_text, error, file_error) in enumerate(done, 1):
-            if error is None:
-                results.append(BaselineResult(json_text))
-                continue
-            failure = _exception(error, file_error)
-            failure.page = number
-            if not keep_going:
-                raise failure
-            results.append(failure)
-        return BaselineBatchResult(results, dataset)
+        return BaselineBatchResult(
+            _page_results(done, [BaselineResult] * len(done), keep_going), dataset
+        )
     done, micro, macro, counted, matching = _segscore.batch(
         pages, int(jobs), memory, float(match_threshold), _pairs(max_shared_pairs, "batch"), level,
         str(area)
     )
+    results = _page_results(
+        done, [lambda e, p=page: Result(e, _paths(*p)) for page in pages], keep_going
+    )
+    return BatchResult(results, micro, macro, counted, matching)
+
+
+def _page_results(done, makers, keep_going):
+    """Each page's result (makers[i] of what it gave) or, for a failed page, its exception
+    (raised at once unless keep_going), with .page its 1-based number."""
     results = []
-    for number, ((evaluation, error, file_error), page) in enumerate(zip(done, pages), 1):
+    for number, ((value, error, file_error), make) in enumerate(zip(done, makers), 1):
         if error is None:
-            results.append(Result(evaluation, _paths(*page)))
+            results.append(make(value))
             continue
         failure = _exception(error, file_error)
         failure.page = number
         if not keep_going:
             raise failure
         results.append(failure)
-    return BatchResult(results, micro, macro, counted, matching)
+    return results
 
 
 def read_page(path, classes=None, dpi=None, level="regions", coco_image=None):
