@@ -154,6 +154,13 @@ TEST_F(BaselinesTest, BatchSummariesResumeAndMergeCarryTheBaselineFigures) {
             std::string::npos)
       << other.err;
 
+  // Resumed with the same settings, every page is kept from the journal as it was.
+  const std::string before = readFile(pathOf("out/summary.json"));
+  const RunResult resumed =
+      run({"batch", "list.tsv", "--out", "out", "--level", "baselines", "--resume"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(readFile(pathOf("out/summary.json")), before);
+
   for (const char* shard : {"1/2", "2/2"})
     ASSERT_EQ(
         run({"batch", "list.tsv", "--out", "s", "--level", "baselines", "--shard", shard}).status,
