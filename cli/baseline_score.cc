@@ -4,7 +4,11 @@
 #include "cli/usage_error.h"
 #include "fileio/file_text.h"
 #include "fileio/output_safety.h"
+#include "images/page_image.h"
+#include "images/picture_files.h"
 #include "outputs/baseline_json.h"
+#include "outputs/baseline_overlay.h"
+#include "outputs/page_overlay.h"
 #include "regionfiles/evaluation_report.h"
 
 #include <cmath>
@@ -56,20 +60,37 @@ int runBaselineScore(const ScoreOptions& options) {
                        " has no use at --level baselines, which scores the baselines alone");
   };
   refuse(!options.report.empty(), "--report");
-  refuse(!options.overlay.empty(), "--overlay");
   refuse(!options.convertedDir.empty(), "--converted-dir");
   refuse(!options.reading.cocoImage.empty(), "--coco-image");
   const BaselineSettings settings = makeBaselineSettings(options.reading);
   const bool jsonToStdout = options.json == "-";
-  if (!options.json.empty() && !jsonToStdout) {
-    std::vector<RunFile> inputs = {{options.groundTruth, "ground truth", ""},
-                                   {options.result, "result", ""}};
-    if (!options.image.empty()) inputs.push_back({options.image, "image", ""});
-    refuseOutputCollisions(inputs, {{options.json, "JSON", ""}});
-  }
+  std::vector<RunFile> outputs;
+  if (!options.json.empty() && !jsonToStdout) outputs.push_back({options.json, "JSON", ""});
+  if (!options.overlay.empty()) outputs.push_back({options.overlay, "overlay", ""});
+  std::vector<RunFile> inputs = {{options.groundTruth, "ground truth", ""},
+                                 {options.result, "result", ""}};
+  if (!options.image.empty()) inputs.push_back({options.image, "image", ""});
+  refuseOutputCollisions(inputs, outputs);
+  const std::optional<PictureFormat> overlayFormat = pictureFormatOf(options.overlay);
+  if (!options.overlay.empty() && !overlayFormat)
+    throw UsageError(options.overlay + ": the overlay is written as " + pictureFormatsWritten() +
+                     ": give a name that ends so");
   const BaselineEvaluation evaluation =
       evaluateBaselines(options.groundTruth, options.result, settings);
   for (const std::string& warning : evaluation.warnings) printWarningLine(warning);
+  if (!options.overlay.empty()) {
+    // Over the page's image when one is given, else over a white page of its size.
+    cv::Mat page;
+    if (!options.image.empty()) {
+      if (options.maxPixels > 0) setMaxPagePixels(options.maxPixels);
+      PageImage image = readPageImage(options.image);
+      for (const std::string& warning : image.warnings) printWarningLine(warning);
+      page = image.pixels;
+    }
+    writeOverlay(options.overlay,
+                 drawBaselineOverlay(page, evaluation, options.overlayWidth).picture,
+                 *overlayFormat);
+  }
   const std::string json =
       baselineEvaluationJson(options.image, options.groundTruth, options.result, evaluation);
   if (jsonToStdout) {

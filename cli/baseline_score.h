@@ -20,9 +20,9 @@ BaselineSettings makeBaselineSettings(const ReadingOptions& options);
 //     threshold 0.7: 27 of 30 result lines and 25 of 31 ground-truth lines reach it
 std::string baselineSummary(const BaselineEvaluation& evaluation);
 
-// Evaluates the page's baselines and writes the JSON when asked. Returns 0; throws
-// UsageError for an option this level has no use for (--report, --overlay, --converted-dir,
-// --coco-image) and std::exception for a failed evaluation.
+// Evaluates the page's baselines and writes the JSON and the overlay (over --image when
+// given) when asked. Returns 0; throws UsageError for an option this level has no use for
+// (--report, --converted-dir, --coco-image) and std::exception for a failed evaluation.
 int runBaselineScore(const ScoreOptions& options);
 
 }  // namespace segscore

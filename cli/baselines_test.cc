@@ -74,6 +74,12 @@ TEST_F(BaselinesTest, ScoreNeedsNoImageAndGivesEveryLinesFigures) {
   ASSERT_EQ(fixed.status, 0) << fixed.err;
   EXPECT_EQ(ordered_json::parse(fixed.out)["baselines"]["F1"], 0.0);
   EXPECT_EQ(ordered_json::parse(fixed.out)["baselines"]["tolerance"], "0..5");
+
+  // The overlay, without an image, on a white page of the ground truth's size.
+  const RunResult overlay = run({"score", "--gt", "gt.xml", "--result", "result.hocr", "--level",
+                                 "baselines", "--overlay", "baselines.png"});
+  ASSERT_EQ(overlay.status, 0) << overlay.err;
+  EXPECT_EQ(readFile(pathOf("baselines.png")).compare(1, 3, "PNG"), 0);
 }
 
 TEST_F(BaselinesTest, WhatTheLevelCannotDoIsRefusedInOneLine) {

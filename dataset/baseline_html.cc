@@ -4,6 +4,7 @@
 #include "dataset/html_parts.h"
 #include "dataset/html_text.h"
 #include "dataset/summary_columns.h"
+#include "outputs/baseline_overlay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,17 +14,6 @@
 namespace segscore {
 
 namespace {
-
-// A colour from red (0) through yellow to green (1); grey for NaN.
-std::string precisionColour(double precision) {
-  if (std::isnan(precision)) return "#888888";
-  const double p = std::clamp(precision, 0.0, 1.0);
-  char text[16];
-  std::snprintf(text, sizeof text, "#%02x%02x00",
-                static_cast<int>(std::lround(255 * std::min(1.0, 2 - 2 * p))),
-                static_cast<int>(std::lround(200 * std::min(1.0, 2 * p))));
-  return text;
-}
 
 std::string polyline(const Polygon& line, double scale, const std::string& colour,
                      const std::string& title, bool dashed) {
@@ -80,19 +70,6 @@ std::string figureTable(const std::string& id,
 }
 
 }  // namespace
-
-cv::Size baselinePageSize(const BaselineEvaluation& e) {
-  if (e.groundTruth.pageSize) return *e.groundTruth.pageSize;
-  if (e.result.pageSize) return *e.result.pageSize;
-  int width = 1, height = 1;
-  for (const BaselineFile* file : {&e.groundTruth, &e.result})
-    for (const Polygon& line : file->lines)
-      for (const cv::Point& p : line) {
-        width = std::max(width, p.x + 1);
-        height = std::max(height, p.y + 1);
-      }
-  return {width, height};
-}
 
 std::string baselinePageHtml(const BaselinePageReport& page) {
   const PageRow& row = *page.row;

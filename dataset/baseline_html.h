@@ -16,16 +16,12 @@ namespace segscore {
 struct BaselinePageReport {
   const PageRow* row = nullptr;
   const BaselineEvaluation* evaluation = nullptr;  // null for a failed page
-  std::string pictureFile;             // the page image beside the page (PNG); empty: none
+  std::string pictureFile;             // the page's picture beside the page (PNG); empty: none
   double scale = 1;                    // the picture's pixels per page pixel
   cv::Size pageSize;                   // the page in its pixels, for the drawing
   std::string previousPage, nextPage;  // neighbours' file names; empty: none
   std::string datasetReport = "report.html";
 };
-
-// The size the drawing of evaluation's page takes without an image: the files' page size, or
-// the box around every baseline and the origin.
-cv::Size baselinePageSize(const BaselineEvaluation& evaluation);
 
 // The page of HTML of one page. REQUIRES: row set.
 std::string baselinePageHtml(const BaselinePageReport& page);

@@ -3,9 +3,8 @@
 #include "dataset/baseline_html.h"
 #include "fileio/file_text.h"
 #include "images/page_image.h"
+#include "outputs/baseline_overlay.h"
 #include "outputs/page_overlay.h"
-
-#include <opencv2/imgproc.hpp>
 
 #include <filesystem>
 
@@ -19,6 +18,17 @@ void evaluateBaselinePage(const PageEntry& page, PageRow& row, const BatchSettin
       evaluateBaselines(page.groundTruthPath, page.resultPath, *settings.baselines);
   row.baselines = totalsOf(evaluation);
   row.warnings = evaluation.warnings;
+  if (!settings.html && !settings.overlays) return;
+  // The picture is drawn over the page's image when it has one; the baselines need none, so
+  // a page without its image is drawn on a blank page.
+  cv::Mat image;
+  std::error_code ignored;
+  if (!page.imagePath.empty() && fs::exists(page.imagePath, ignored))
+    image = readPageImage(page.imagePath).pixels;
+  const BaselineOverlay overlay = drawBaselineOverlay(image, evaluation, settings.overlayWidth);
+  const fs::path out(settings.outDir);
+  const std::string stem = pageFileStem(page, settings.listPages);
+  writeOverlayPng((out / (stem + ".png")).string(), overlay.picture);
   if (!settings.html) return;
   BaselinePageReport report;
   report.row = &row;
@@ -26,23 +36,9 @@ void evaluateBaselinePage(const PageEntry& page, PageRow& row, const BatchSettin
   report.previousPage = previousPage;
   report.nextPage = nextPage;
   report.datasetReport = settings.datasetReport;
-  report.pageSize = baselinePageSize(evaluation);
-  const fs::path out(settings.outDir);
-  const std::string stem = fs::path(row.htmlPage).stem().string();
-  // The image, when the page has one, scaled to the overlays' width beside the page; the
-  // baselines need none, so a page without its image is drawn on a blank page.
-  std::error_code ignored;
-  if (!page.imagePath.empty() && fs::exists(page.imagePath, ignored)) {
-    const PageImage image = readPageImage(page.imagePath);
-    report.pageSize = image.pixels.size();
-    cv::Mat picture = image.pixels;
-    if (picture.cols > settings.overlayWidth) {
-      report.scale = static_cast<double>(settings.overlayWidth) / picture.cols;
-      cv::resize(image.pixels, picture, cv::Size(), report.scale, report.scale, cv::INTER_AREA);
-    }
-    report.pictureFile = stem + ".png";
-    writeOverlayPng((out / report.pictureFile).string(), picture);
-  }
+  report.pageSize = image.empty() ? baselinePageSize(evaluation) : image.size();
+  report.scale = overlay.scale;
+  report.pictureFile = stem + ".png";
   writeFileAtomically((out / row.htmlPage).string(), baselinePageHtml(report));
 }
 

@@ -9,9 +9,9 @@
 namespace segscore {
 
 // Scores page's baselines with settings.baselines into row (its figures and warnings); with
-// settings.html also writes the page's picture (when it has an image) and its page of HTML,
-// linked to previousPage and nextPage. Throws std::exception naming the file on a failure.
-// REQUIRES: settings.baselines set.
+// settings.overlays or settings.html also writes the page's picture (over its image when it
+// has one), and with settings.html its page of HTML, linked to previousPage and nextPage. Throws
+// std::exception naming the file on a failure. REQUIRES: settings.baselines set.
 void evaluateBaselinePage(const PageEntry& page, PageRow& row, const BatchSettings& settings,
                           const std::string& previousPage, const std::string& nextPage);
 
