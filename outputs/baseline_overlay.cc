@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -22,10 +23,12 @@ void drawLine(cv::Mat& picture, const Polygon& line, double scale, const cv::Sca
               int thickness) {
   std::vector<cv::Point> points;
   points.reserve(line.size());
-  // Drawn in sixteenths of a pixel, so that a scaled line keeps its place.
-  for (const cv::Point& p : line)
-    points.emplace_back(static_cast<int>(std::lround(p.x * scale * 16)),
-                        static_cast<int>(std::lround(p.y * scale * 16)));
+  // Drawn in sixteenths of a pixel, so that a scaled line keeps its place; a point far off
+  // the picture is held where the drawing call's arithmetic stays within an int.
+  const auto fixed = [scale](int v) {
+    return static_cast<int>(std::lround(std::clamp(v * scale * 16, -1e8, 1e8)));
+  };
+  for (const cv::Point& p : line) points.emplace_back(fixed(p.x), fixed(p.y));
   cv::polylines(picture, points, false, colour, thickness, cv::LINE_AA, 4);
 }
 
@@ -38,8 +41,8 @@ cv::Size baselinePageSize(const BaselineEvaluation& e) {
   for (const BaselineFile* file : {&e.groundTruth, &e.result})
     for (const Polygon& line : file->lines)
       for (const cv::Point& p : line) {
-        width = std::max(width, p.x + 1);
-        height = std::max(height, p.y + 1);
+        width = std::max(width, p.x == INT_MAX ? p.x : p.x + 1);
+        height = std::max(height, p.y == INT_MAX ? p.y : p.y + 1);
       }
   return {width, height};
 }
@@ -57,7 +60,9 @@ BaselineOverlay drawBaselineOverlay(const cv::Mat& page, const BaselineEvaluatio
                                     int maxWidth) {
   BaselineOverlay overlay;
   const cv::Size size = page.empty() ? baselinePageSize(e) : page.size();
-  overlay.scale = size.width > maxWidth ? static_cast<double>(maxWidth) / size.width : 1.0;
+  // A page of far-off baselines without an image is drawn no taller than three widths.
+  overlay.scale =
+      std::min({1.0, static_cast<double>(maxWidth) / size.width, 3.0 * maxWidth / size.height});
   const cv::Size scaled(std::max(1, static_cast<int>(std::lround(size.width * overlay.scale))),
                         std::max(1, static_cast<int>(std::lround(size.height * overlay.scale))));
   if (page.empty()) {

@@ -24,7 +24,8 @@ struct BaselineOverlay {
 };
 
 // The picture of the evaluation over page (8-bit, one or three channels) or, when page is
-// empty, over a white page of baselinePageSize; scaled down to at most maxWidth pixels wide.
+// empty, over a white page of baselinePageSize; scaled down to at most maxWidth pixels wide
+// and three times that high.
 // REQUIRES: maxWidth >= 1.
 BaselineOverlay drawBaselineOverlay(const cv::Mat& page, const BaselineEvaluation& evaluation,
                                     int maxWidth);
