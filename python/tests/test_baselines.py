@@ -72,3 +72,13 @@ def test_bad_baseline_arguments_name_themselves(page):
         (page / "out.tsv").write_text("level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\t"
                                       "left\ttop\twidth\theight\tconf\ttext\n")
         segscore.score(None, page / "gt.xml", page / "out.tsv", level="baselines")
+
+
+def test_a_failed_page_is_raised_or_kept_in_its_place(page):
+    pages = [(None, page / "gt.xml", page / "gt.xml"), (None, page / "gt.xml", page / "missing.xml")]
+    with pytest.raises(OSError) as raised:
+        segscore.batch(pages, jobs=1, level="baselines")
+    assert raised.value.page == 2
+    b = segscore.batch(pages, jobs=1, keep_going=True, level="baselines")
+    assert isinstance(b.pages[1], OSError) and b.failed_pages == 1
+    assert b.baselines["pages"] == 1
