@@ -220,7 +220,7 @@ int runBatch(const BatchOptions& options) {
   // The images that ground truths name are inputs too: found before anything is written.
   if (!baselines)
     resolveRecordedImages(pages, settings.jobs);
-  else if (options.html)
+  else if (options.html || options.overlays)
     resolveImagesToDraw(pages, settings.jobs);
   makeFolder(settings.outDir);
   if (!settings.convertedBesideGroundTruth && !baselines) makeFolder(settings.convertedDir);
