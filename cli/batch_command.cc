@@ -1,10 +1,12 @@
 #include "cli/batch_command.h"
 
+#include "cli/baseline_score.h"
 #include "cli/error_lines.h"
 #include "cli/interrupt.h"
 #include "cli/progress_line.h"
 #include "cli/summary_lines.h"
 #include "cli/usage_error.h"
+#include "dataset/baseline_summary.h"
 #include "dataset/dataset_run.h"
 #include "dataset/dataset_summary.h"
 #include "dataset/html_report.h"
@@ -60,6 +62,15 @@ RowSettings rowSettings(const EvaluationOptions& reading, std::int64_t maxPixels
   settings.apArea = apAreaName(reading.apArea);
   if (reading.level != RegionLevel::kRegions) settings.level = levelName(reading.level);
   return settings;
+}
+
+// At the level of baselines the images are only drawn on: a page whose ground truth names
+// no image, or one that is not there, is scored without it.
+void resolveImagesToDraw(std::vector<PageEntry>& pages, int jobs) {
+  std::vector<PageEntry> resolved = pages;
+  resolveRecordedImages(resolved, jobs);
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (resolved[i].problem.empty()) pages[i].imagePath = resolved[i].imagePath;
 }
 
 Resume resumeOf(const std::string& option) {
@@ -147,7 +158,11 @@ int runBatch(const BatchOptions& options) {
           "ground truths name their images)");
   }
 
-  const EvaluationOptions reading = makeEvaluationOptions(options.reading);
+  // At the level of baselines the regions are not read: the other options keep their checks.
+  const bool baselines = options.reading.level == kBaselineLevel;
+  ReadingOptions regionReading = options.reading;
+  if (baselines) regionReading.level = "regions";
+  const EvaluationOptions reading = makeEvaluationOptions(regionReading);
   const Shard shard =
       options.shard.empty() ? Shard{} : asUsageError([&] { return parseShard(options.shard); });
   // A COCO dataset's two files are parsed once, here, and read by every page.
@@ -198,6 +213,7 @@ int runBatch(const BatchOptions& options) {
   settings.overlayWidth = options.overlayWidth;
   settings.datasetReport = "report" + shardFileSuffix(shardText(shard)) + ".html";
   settings.pageJsonName = options.pageJsonName;
+  if (baselines) settings.baselines = makeBaselineSettings(options.reading);
 
   DatasetSummary summary;
   summary.listPages = settings.listPages;
@@ -207,11 +223,19 @@ int runBatch(const BatchOptions& options) {
   summary.matchThreshold = reading.matchThreshold;
   summary.apArea = reading.apArea;
   summary.shard = shardText(shard);
+  if (baselines) {
+    summary.level = kBaselineLevel;
+    summary.baselineTolerance = baselineToleranceName(settings.baselines->tolerance);
+    summary.baselineThreshold = settings.baselines->threshold;
+  }
 
   // The images that ground truths name are inputs too: found before anything is written.
-  resolveRecordedImages(pages, settings.jobs);
+  if (!baselines)
+    resolveRecordedImages(pages, settings.jobs);
+  else if (options.html || options.overlays)
+    resolveImagesToDraw(pages, settings.jobs);
   makeFolder(settings.outDir);
-  if (!settings.convertedBesideGroundTruth) makeFolder(settings.convertedDir);
+  if (!settings.convertedBesideGroundTruth && !baselines) makeFolder(settings.convertedDir);
 
   const std::string stem = "summary" + shardFileSuffix(summary.shard);
   const std::string journalPath = (fs::path(options.out) / journalFileName(summary.shard)).string();
@@ -235,8 +259,13 @@ int runBatch(const BatchOptions& options) {
   asUsageError([&] { refuseBatchCollisions(pages, shardPages, settings, runOutputs, runInputs); });
   const FolderLock lock = lockFolderFor(options.out, stem);
 
-  const JournalHeader header{summary.listDigest, summary.listPages, summary.shard,
-                             rowSettings(reading, options.maxPixels)};
+  JournalHeader header{summary.listDigest, summary.listPages, summary.shard,
+                       rowSettings(reading, options.maxPixels)};
+  if (baselines) {
+    header.settings.level = kBaselineLevel;
+    header.settings.baselineTolerance = summary.baselineTolerance;
+    header.settings.baselineThreshold = summary.baselineThreshold;
+  }
   return evaluateAndSummarise(shardPages, summary, settings, header, resume, journalPath, stem);
 }
 

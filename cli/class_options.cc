@@ -22,7 +22,8 @@ EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
   evaluation.maxSharedPairs = options.maxSharedPairs;
   const std::optional<RegionLevel> level = parseLevel(options.level);
   if (!level)
-    throw UsageError("--level: \"" + options.level + "\" is none of regions, lines and words");
+    throw UsageError("--level: \"" + options.level +
+                     "\" is none of regions, lines, words and baselines");
   evaluation.level = *level;
   evaluation.cocoImage = options.cocoImage;
   // CLI11 has checked the name.

@@ -19,8 +19,10 @@ struct ReadingOptions {
   bool strict = false;  // warnings that the figures mean nothing fail the page
   double matchThreshold = kDefaultMatchThreshold;        // region matching's link threshold
   std::int64_t maxSharedPairs = kDefaultMaxSharedPairs;  // a page's most pairs of meeting boxes
-  std::string level = "regions";                         // regions, lines or words
-  std::string cocoImage;  // the image of a COCO file (score --coco-image); empty: its only one
+  std::string level = "regions";                         // regions, lines, words or baselines
+  std::string baselineTolerance = "auto";  // at the level of baselines: auto or MIN..MAX
+  double baselineThreshold = 0;            // 0: no line counted against a threshold
+  std::string cocoImage;     // the image of a COCO file (score --coco-image); empty: its only one
   std::string area = "ink";  // what average precision measures IoU on: "ink" or "outline"
 };
 

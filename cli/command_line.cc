@@ -66,6 +66,17 @@ std::string resumeValue(const std::string& text) {
              : "\"" + text + "\" is no value it takes: --resume alone, or --resume=rescore";
 }
 
+// Whether the arguments give --level name ("--level name" or "--level=name").
+bool levelGiven(int argc, char** argv, const std::string& name) {
+  for (int k = 1; k < argc; ++k) {
+    const std::string argument = argv[k];
+    if (argument == "--level=" + name ||
+        (argument == "--level" && k + 1 < argc && argv[k + 1] == name))
+      return true;
+  }
+  return false;
+}
+
 // The options that say how both sides are read (cli/class_options.h).
 void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
   CLI::Option* classes = command.add_option(
@@ -99,9 +110,22 @@ void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
   command
       .add_option("--level", reading.level,
                   "What the regions of both sides are: regions (blocks), lines (" +
-                      levelHelp(RegionLevel::kLines) + ") or words (" +
-                      levelHelp(RegionLevel::kWords) + ")")
+                      levelHelp(RegionLevel::kLines) + "), words (" +
+                      levelHelp(RegionLevel::kWords) +
+                      ") or baselines (the text lines' baselines of PAGE, ALTO and hOCR, "
+                      "scored as the cBAD competitions score them)")
       ->capture_default_str();
+  command
+      .add_option("--baseline-tolerance", reading.baselineTolerance,
+                  "At --level baselines: auto (each ground-truth line's own, from its "
+                  "neighbours) or MIN..MAX (the figures averaged over the whole numbers from "
+                  "MIN to MAX)")
+      ->capture_default_str();
+  command
+      .add_option("--baseline-threshold", reading.baselineThreshold,
+                  "At --level baselines: also count the lines whose precision or recall "
+                  "reaches T")
+      ->check(positiveFinite, "T > 0");
   command
       .add_option("--area", reading.area,
                   "What average precision measures IoU on: ink (the regions' ink pixels) or "
@@ -127,7 +151,12 @@ int runCommandLine(int argc, char** argv) {
   ScoreOptions score;
   CLI::App* scoreCommand = app.add_subcommand(
       "score", "Evaluate one page: the dialogue's evaluation, with a short summary on stdout.");
-  scoreCommand->add_option("--image", score.image, "The page image")->required();
+  // At the level of baselines the page image is not needed.
+  CLI::Option* image = scoreCommand->add_option("--image", score.image, "The page image");
+  if (!levelGiven(argc, argv, "baselines"))
+    image->required();
+  else
+    image->description("The page image (not needed at --level baselines)");
   scoreCommand->add_option("--gt", score.groundTruth, "The ground truth: " + groundTruthFileKinds())
       ->required();
   scoreCommand->add_option("--result", score.result, "The result: " + regionFileKinds())

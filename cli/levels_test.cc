@@ -98,7 +98,8 @@ TEST_F(LevelsTest, EveryFigureCountsTheLinesAndEverySummaryNamesTheLevel) {
   const RunResult bad = run({"score", "--image", "page.png", "--gt", "lines.xml", "--result",
                              "lines.alto.xml", "--level", "line"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err, "segscore: error: --level: \"line\" is none of regions, lines and words\n");
+  EXPECT_EQ(bad.err,
+            "segscore: error: --level: \"line\" is none of regions, lines, words and baselines\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cli/score_command.h"
 
+#include "cli/baseline_score.h"
 #include "cli/error_lines.h"
 #include "cli/usage_error.h"
 #include "evaluation/error_text.h"
@@ -124,6 +125,7 @@ EvaluationPaths scorePaths(const ScoreOptions& options) {
 }  // namespace
 
 int runScore(const ScoreOptions& options) {
+  if (options.reading.level == "baselines") return runBaselineScore(options);
   const bool reportToStdout = options.report == "-";
   const bool jsonToStdout = options.json == "-";
   if (reportToStdout && jsonToStdout)

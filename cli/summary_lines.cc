@@ -1,6 +1,7 @@
 #include "cli/summary_lines.h"
 
 #include "cli/error_lines.h"
+#include "dataset/baseline_summary.h"
 #include "dataset/dataset_totals.h"
 #include "dataset/summary_columns.h"
 
@@ -92,9 +93,35 @@ std::string unreadLines(const DatasetSummary& summary) {
 
 }  // namespace
 
+// The dataset's baseline figures: the means of the pages' and those over every line.
+std::string baselineTable(const DatasetSummary& summary) {
+  const BaselineDataset d = baselineDataset(summary.pages);
+  std::string table = "                 F1         recall     precision\n";
+  const auto line = [&](const char* name, double f1, double recall, double precision) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%-17s%-11s%-11s%s\n", name, number(f1).c_str(),
+                  number(recall).c_str(), number(precision).c_str());
+    table += text;
+  };
+  line("baselines  mean", d.meanF1(), d.meanRecall(), d.meanPrecision());
+  line("baselines  micro", d.microF1(), d.microRecall(), d.microPrecision());
+  table += std::to_string(d.sums.groundTruthLines) + " ground-truth lines, " +
+           std::to_string(d.sums.resultLines) + " result lines; tolerance " +
+           summary.baselineTolerance + "\n";
+  if (summary.baselineThreshold > 0)
+    table += "threshold " + number(summary.baselineThreshold) + ": " +
+             std::to_string(d.sums.resultReaching) + " of " + std::to_string(d.sums.resultLines) +
+             " result lines and " + std::to_string(d.sums.groundTruthReaching) + " of " +
+             std::to_string(d.sums.groundTruthLines) + " ground-truth lines reach it\n";
+  return table;
+}
+
 int printSummaryLines(const DatasetSummary& summary, const SummaryPaths& paths) {
-  std::cout << matchingTable(summary) << figuresTable(summary)
-            << summary.pages.size() - failedPages(summary) << " of " << summary.pages.size()
+  if (summary.level == kBaselineLevel)
+    std::cout << baselineTable(summary);
+  else
+    std::cout << matchingTable(summary) << figuresTable(summary);
+  std::cout << summary.pages.size() - failedPages(summary) << " of " << summary.pages.size()
             << " pages evaluated; summaries in " << paths.csv << " and " << paths.json << "\n"
             << unreadLines(summary);
   return printFailedPages(summary);

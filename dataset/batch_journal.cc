@@ -114,6 +114,17 @@ const Setting kSettings[] = {
     {"level",
      [](const RowSettings& s) { return s.level.empty() ? ordered_json() : ordered_json(s.level); },
      nullptr, "another --level", levelText},
+    // Only at the level of baselines, likewise.
+    {"baselineTolerance",
+     [](const RowSettings& s) {
+       return s.baselineTolerance.empty() ? ordered_json() : ordered_json(s.baselineTolerance);
+     },
+     nullptr, "another --baseline-tolerance", valueText},
+    {"baselineThreshold",
+     [](const RowSettings& s) {
+       return s.baselineTolerance.empty() ? ordered_json() : ordered_json(s.baselineThreshold);
+     },
+     nullptr, "another --baseline-threshold", valueText},
 };
 
 ordered_json settingsJson(const RowSettings& settings) {

@@ -62,6 +62,10 @@ struct RowSettings {
   double matchThreshold = 0;   // region matching's link threshold (--match-threshold)
   std::string apArea = "ink";  // what average precision measures IoU on (--area)
   std::string level;           // --level lines or words; empty: regions (then not written)
+  // At --level baselines (else empty, and not written): --baseline-tolerance ("auto",
+  // "10..30") and --baseline-threshold (0: none).
+  std::string baselineTolerance;
+  double baselineThreshold = 0;
 };
 
 // Which run a journal belongs to.

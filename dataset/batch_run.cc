@@ -1,5 +1,6 @@
 #include "dataset/batch_run.h"
 
+#include "dataset/baseline_pages.h"
 #include "dataset/html_report.h"
 #include "dataset/memory_budget.h"
 #include "dataset/page_step.h"
@@ -149,7 +150,11 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
       if (j + 1 < linkedPages.size())
         html.nextPage = pageFileStem(linkedPages[j + 1], settings.listPages) + ".html";
     }
-    if (row.error.empty()) {
+    if (row.error.empty() && settings.baselines) {
+      runPageStep(row, budget, 0, [&] {
+        evaluateBaselinePage(page, row, settings, html.previousPage, html.nextPage);
+      });
+    } else if (row.error.empty()) {
       // The page's share of the memory budget, from its image's header, held while it runs;
       // its overlay, drawn while the evaluation's sides are still held, adds to it.
       std::int64_t need = 0;
@@ -194,7 +199,11 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
       html.sides = nullptr;
       html.overlay = nullptr;
       try {
-        writeFileAtomically((out / row.htmlPage).string(), pageReportHtml(html));
+        writeFileAtomically(
+            (out / row.htmlPage).string(),
+            settings.baselines
+                ? failedBaselinePageHtml(row, settings, html.previousPage, html.nextPage)
+                : pageReportHtml(html));
       } catch (const std::exception& e) {
         row.error += "; and its page of the HTML report: " + describeError(e);
       }

@@ -10,11 +10,13 @@
 
 #include "dataset/dataset_summary.h"
 #include "dataset/page_list.h"
+#include "evaluation/baseline_evaluation.h"
 #include "evaluation/page_evaluation.h"
 #include "fileio/output_safety.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ struct BatchSettings {
   // (estimatePageBytes); 0: no limit but the workers.
   std::int64_t memoryBudget = 0;
   EvaluationOptions reading;  // how every page's files are read
+  // At the level of baselines: how they are scored (the pages' regions are then not read).
+  std::optional<BaselineSettings> baselines;
   // Called on the worker with each page's row as soon as the page is done, for the journal;
   // calls come from several workers at once. Must not throw.
   std::function<void(const PageRow&)> pageDone;

@@ -1,5 +1,7 @@
 #include "dataset/dataset_run.h"
 
+#include "dataset/baseline_html.h"
+#include "dataset/baseline_summary.h"
 #include "dataset/html_report.h"
 #include "fileio/file_text.h"
 
@@ -68,7 +70,8 @@ DatasetRun runPlan(const RunPlan& plan, const std::vector<PageEntry>& shardPages
   if (settings.html) {
     try {
       writeFileAtomically((fs::path(settings.outDir) / settings.datasetReport).string(),
-                          datasetReportHtml(summary));
+                          summary.level == kBaselineLevel ? baselineDatasetReportHtml(summary)
+                                                          : datasetReportHtml(summary));
     } catch (const std::runtime_error& e) {
       run.reportFailure = e.what();
     }

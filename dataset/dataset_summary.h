@@ -5,6 +5,7 @@
 #pragma once
 
 #include "evaluation/average_precision.h"
+#include "evaluation/baseline_evaluation.h"
 #include "evaluation/match_figures.h"
 #include "regionfiles/unread_reasons.h"
 #include "regions/summary_figures.h"
@@ -34,6 +35,9 @@ struct PageRow {
   // Average precision's figures and the detections a dataset pools; none for a page read from
   // a summary made without them.
   std::optional<AveragePrecision> averagePrecision;
+  // At the level of baselines, the page's baseline figures instead of all the above
+  // (dataset/baseline_summary.h).
+  std::optional<BaselinePageTotals> baselines;
 };
 
 // The pages of a list, or of one shard of it, in list order.
@@ -47,6 +51,10 @@ struct DatasetSummary {
   double matchThreshold = kDefaultMatchThreshold;  // region matching's link threshold
   // What average precision measures IoU on (--area); none in a summary made without it.
   std::optional<APArea> apArea = APArea::kInk;
+  // At the level of baselines: --baseline-tolerance ("auto", "10..30") and
+  // --baseline-threshold (0: none).
+  std::string baselineTolerance;
+  double baselineThreshold = 0;
   std::vector<PageRow> pages;
 };
 

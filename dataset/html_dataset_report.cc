@@ -114,18 +114,9 @@ std::string confusionHtml(const DatasetSummary& summary, const Confusion& confus
 }  // namespace
 
 std::string datasetReportHtml(const DatasetSummary& summary) {
-  int failed = 0;
-  for (const auto& p : summary.pages)
-    if (!p.error.empty()) ++failed;
-  const int evaluated = static_cast<int>(summary.pages.size()) - failed;
-  std::string html = head("segscore report");
-  html += "<h1>segscore report</h1>\n<p id=\"counts\">" + std::to_string(evaluated) + " of " +
-          std::to_string(summary.pages.size()) + " pages evaluated, " + std::to_string(failed) +
-          " failed" +
-          (summary.shard.empty() ? ""
-                                 : "; shard " + escapeHtml(summary.shard) + " of a list of " +
-                                       std::to_string(summary.listPages) + " pages") +
-          ".</p>\n";
+  std::string html = reportStart(summary);
+  const bool failed = std::any_of(summary.pages.begin(), summary.pages.end(),
+                                  [](const PageRow& p) { return !p.error.empty(); });
   // Only at another level than the regions, whose report stays as it is.
   if (!summary.level.empty())
     html += "<p id=\"level\">Every figure counts the pages' " + escapeHtml(summary.level) +

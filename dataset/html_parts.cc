@@ -66,4 +66,20 @@ std::string shownCell(const SummaryColumn& column, const ColumnRow& row) {
   return shown(value, column.kind == ColumnKind::kRatio ? "%.4f" : "%.0f");
 }
 
+std::string reportStart(const DatasetSummary& summary) {
+  int failed = 0;
+  for (const auto& p : summary.pages)
+    if (!p.error.empty()) ++failed;
+  const int evaluated = static_cast<int>(summary.pages.size()) - failed;
+  std::string html = head("segscore report");
+  html += "<h1>segscore report</h1>\n<p id=\"counts\">" + std::to_string(evaluated) + " of " +
+          std::to_string(summary.pages.size()) + " pages evaluated, " + std::to_string(failed) +
+          " failed" +
+          (summary.shard.empty() ? ""
+                                 : "; shard " + escapeHtml(summary.shard) + " of a list of " +
+                                       std::to_string(summary.listPages) + " pages") +
+          ".</p>\n";
+  return html;
+}
+
 }  // namespace segscore

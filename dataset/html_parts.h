@@ -13,6 +13,10 @@ namespace segscore {
 // ("page" for a page's view), empty for none.
 std::string head(const std::string& title, const std::string& bodyClass = "");
 
+// report.html's start up to its heading and the count of pages evaluated and failed (and
+// the shard's place in its list).
+std::string reportStart(const DatasetSummary& summary);
+
 // Each side's regions by match status: "ground-truth regions 14: 12 matched, 2 missed, ...".
 std::string statusCountsText(const RegionMatching& m);
 

@@ -52,6 +52,23 @@ std::int64_t resultCount(const RegionMatching& m) {
   return m.result[static_cast<int>(status)].count;
 }
 
+// A baseline figure of the row, when it has them.
+template <typename Get>
+Value baselineFigure(Get get) {
+  return [get](const ColumnRow& r) -> ColumnCell {
+    if (!r.baselines) return {};
+    return get(*r.baselines);
+  };
+}
+
+// A count of the lines that reach the threshold, when one was given.
+Value reachingCount(int BaselinePageTotals::*count) {
+  return [count](const ColumnRow& r) -> ColumnCell {
+    if (!r.baselines || !r.baselines->reachingCounted) return {};
+    return static_cast<std::int64_t>(r.baselines->*count);
+  };
+}
+
 Value apFigure(double AveragePrecision::*figure) {
   return [figure](const ColumnRow& r) -> ColumnCell {
     if (!r.averagePrecision) return {};
@@ -93,21 +110,23 @@ std::vector<SummaryColumn> makeColumns() {
   const unsigned csv = kSummaryCsv | kDatasetCsv;
   std::vector<SummaryColumn> columns = {
       {"row", "row", ColumnKind::kName,
-       [](const ColumnRow& r) -> ColumnCell { return std::string(r.rowName); }, kDatasetCsv},
+       [](const ColumnRow& r) -> ColumnCell { return std::string(r.rowName); },
+       kDatasetCsv | kBaselineDatasetCsv},
       {"pages", "pages", ColumnKind::kName,
        [](const ColumnRow& r) -> ColumnCell { return static_cast<std::int64_t>(r.pages); },
-       kDatasetCsv},
+       kDatasetCsv | kBaselineDatasetCsv},
       {"position", "#", ColumnKind::kName,
        [](const ColumnRow& r) -> ColumnCell {
          if (!r.page) return {};
          return static_cast<std::int64_t>(r.page->position);
        },
-       kSummaryCsv | kPageTable, 0, 1},
-      {"image", "image", ColumnKind::kName, pageText(&PageRow::image), kSummaryCsv | kPageTable, 0,
-       2, true},
+       kSummaryCsv | kPageTable | kBaselineSummaryCsv, 0, 1},
+      {"image", "image", ColumnKind::kName, pageText(&PageRow::image),
+       kSummaryCsv | kPageTable | kBaselineSummaryCsv, 0, 2, true},
       {"groundTruth", "ground truth", ColumnKind::kName, pageText(&PageRow::groundTruth),
-       kSummaryCsv, 0, 0, true},
-      {"result", "result", ColumnKind::kName, pageText(&PageRow::result), kSummaryCsv, 0, 0, true},
+       kSummaryCsv | kBaselineSummaryCsv, 0, 0, true},
+      {"result", "result", ColumnKind::kName, pageText(&PageRow::result),
+       kSummaryCsv | kBaselineSummaryCsv, 0, 0, true},
       {"report", "report", ColumnKind::kName, pageText(&PageRow::report), kSummaryCsv, 0, 0, true},
       {"page", "page", ColumnKind::kName, pageText(&PageRow::htmlPage), kPageTableData, 0, 3, true},
   };
@@ -137,8 +156,8 @@ std::vector<SummaryColumn> makeColumns() {
 
   const unsigned matchingRatios = csv | kFigureTables;
   const std::vector<SummaryColumn> rest = {
-      {"error", "error", ColumnKind::kName, pageText(&PageRow::error), kSummaryCsv | kPageTable, 0,
-       21, true},
+      {"error", "error", ColumnKind::kName, pageText(&PageRow::error),
+       kSummaryCsv | kPageTable | kBaselineSummaryCsv, 0, 21, true},
       {"inkF1Text", "ink F1 text", ColumnKind::kRatio,
        matchingRatio([](const InkFigures& i, const RegionMatching&) { return i.text.F1; }),
        matchingRatios | kPageTable, 5, 5, false, "ink text"},
@@ -230,6 +249,32 @@ std::vector<SummaryColumn> makeColumns() {
        evaluatedPage([](const PageRow& p) { return p.warnings.size(); }), kPageTable, 0, 20},
   };
   columns.insert(columns.end(), rest.begin(), rest.end());
+
+  // The level of baselines: a page's figures and line counts, the dataset's means and micro
+  // figures with the lines summed.
+  const unsigned baselineCsv = kBaselineSummaryCsv | kBaselineDatasetCsv;
+  const std::vector<SummaryColumn> baselines = {
+      {"baselinePrecision", "baseline precision", ColumnKind::kRatio,
+       baselineFigure([](const BaselinePageTotals& b) { return b.precision; }), baselineCsv},
+      {"baselineRecall", "baseline recall", ColumnKind::kRatio,
+       baselineFigure([](const BaselinePageTotals& b) { return b.recall; }), baselineCsv},
+      {"baselineF1", "baseline F1", ColumnKind::kRatio,
+       baselineFigure([](const BaselinePageTotals& b) { return b.F1; }), baselineCsv},
+      {"gtLines", "ground-truth lines", ColumnKind::kCount,
+       baselineFigure([](const BaselinePageTotals& b) {
+         return static_cast<std::int64_t>(b.groundTruthLines);
+       }),
+       baselineCsv},
+      {"resultLines", "result lines", ColumnKind::kCount,
+       baselineFigure(
+           [](const BaselinePageTotals& b) { return static_cast<std::int64_t>(b.resultLines); }),
+       baselineCsv},
+      {"gtLinesReaching", "ground-truth lines reaching", ColumnKind::kCount,
+       reachingCount(&BaselinePageTotals::groundTruthReaching), baselineCsv},
+      {"resultLinesReaching", "result lines reaching", ColumnKind::kCount,
+       reachingCount(&BaselinePageTotals::resultReaching), baselineCsv},
+  };
+  columns.insert(columns.end(), baselines.begin(), baselines.end());
   // A column is on the summary lines exactly when it names its line.
   for (SummaryColumn& column : columns)
     if (column.summaryLine) column.shownIn |= kSummaryLines;
@@ -278,6 +323,7 @@ ColumnRow pageColumnRow(const PageRow& page) {
     row.matching = &page.matching;
   }
   if (page.averagePrecision) row.averagePrecision = &*page.averagePrecision;
+  if (page.baselines) row.baselines = &*page.baselines;
   return row;
 }
 

@@ -30,11 +30,15 @@ enum ColumnPlace : unsigned {
   kPageTable = 8,       // report.html's table of pages, a column each
   kPageTableData = 16,  // in the JSON of that table's rows only (the image's link)
   kSummaryLines = 32,   // the lines a batch prints: set for the columns with a summaryLine
+  // At the level of baselines, in place of the first two.
+  kBaselineSummaryCsv = 64,
+  kBaselineDatasetCsv = 128,
 };
 
 // What one row holds, for the columns' values: a page's (page set; the rest null when it
 // failed, and matching null when it has no region matching) or one of the dataset's rows
-// (page null, rowName and pages set).
+// (page null, rowName and pages set). At the level of baselines only baselines is set besides
+// page, rowName and pages: a page's baseline figures, or a dataset row's.
 struct ColumnRow {
   const PageRow* page = nullptr;
   const SummaryFigures* figures = nullptr;
@@ -43,6 +47,7 @@ struct ColumnRow {
   const AveragePrecision* averagePrecision = nullptr;
   const char* rowName = "";  // "micro" or "macro"
   int pages = 0;             // the pages a dataset row counts
+  const BaselinePageTotals* baselines = nullptr;
 };
 
 // One cell: none (empty in CSV, null in JSON), a number (NaN as none), a whole number or a text.

@@ -1,5 +1,6 @@
 #include "dataset/summary_csv.h"
 
+#include "dataset/baseline_summary.h"
 #include "dataset/dataset_totals.h"
 #include "dataset/summary_columns.h"
 
@@ -66,7 +67,8 @@ std::string formatCsvNumber(double value) {
 }
 
 std::string summaryCsv(const DatasetSummary& summary) {
-  const auto columns = columnsShownIn(kSummaryCsv);
+  const auto columns =
+      columnsShownIn(summary.level == kBaselineLevel ? kBaselineSummaryCsv : kSummaryCsv);
   // The level is a last column only at another level than the regions, so that the summaries
   // of a run by regions keep the columns users' scripts read.
   const std::string levelCell = summary.level.empty() ? "" : "," + summary.level;
@@ -81,6 +83,18 @@ std::string datasetCsv(const DatasetSummary& summary) {
   const auto columns = columnsShownIn(kDatasetCsv);
   const std::string levelCell = summary.level.empty() ? "" : "," + summary.level;
   std::string csv = csvHeader(columns) + (summary.level.empty() ? "" : ",level") + "\n";
+  if (summary.level == kBaselineLevel) {
+    const auto baselineColumns = columnsShownIn(kBaselineDatasetCsv);
+    csv = csvHeader(baselineColumns) + ",level\n";
+    for (const BaselineDatasetRow& r : baselineDatasetRows(summary)) {
+      ColumnRow row;
+      row.rowName = r.name;
+      row.pages = r.pages;
+      row.baselines = &r.figures;
+      csv += csvCells(baselineColumns, row) + levelCell + '\n';
+    }
+    return csv;
+  }
 
   const SummaryFigures micro = microFigures(summary.pages);
   const MatchingTotals microMatched = microMatching(summary.pages, summary.matchThreshold);

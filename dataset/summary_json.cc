@@ -1,5 +1,6 @@
 #include "dataset/summary_json.h"
 
+#include "dataset/baseline_summary.h"
 #include "dataset/dataset_totals.h"
 #include "outputs/ap_json.h"
 #include "outputs/json_text.h"
@@ -61,6 +62,11 @@ ordered_json pageRowJson(const PageRow& page) {
   row["result"] = page.result;
   if (!page.error.empty()) {
     row["error"] = page.error;
+    return row;
+  }
+  if (page.baselines) {
+    row["baselines"] = baselineTotalsToJson(*page.baselines);
+    if (!page.warnings.empty()) row["warnings"] = page.warnings;
     return row;
   }
   row["report"] = page.report;
@@ -152,6 +158,11 @@ PageRow pageRowFromJson(const ordered_json& row, int listPages) {
     if (page.error.empty()) throw std::runtime_error("\"error\" is empty");
     return page;
   }
+  if (row.contains("baselines")) {
+    page.baselines = baselineTotalsFromJson(row["baselines"]);
+    if (row.contains("warnings")) page.warnings = member<std::vector<std::string>>(row, "warnings");
+    return page;
+  }
   page.report = member<std::string>(row, "report");
   page.gtTextRegions = wholeNumber(row, "gtTextRegions", 0, kMostInt);
   page.gtNonTextRegions = wholeNumber(row, "gtNonTextRegions", 0, kMostInt);
@@ -200,6 +211,12 @@ std::string summaryJson(const DatasetSummary& summary) {
   if (summary.incomplete) json["incomplete"] = true;
   json["evaluatedPages"] = evaluated;
   json["failedPages"] = failed;
+  if (summary.level == kBaselineLevel) {
+    addBaselineSummaryJson(json, summary);
+    json["pages"] = ordered_json::array();
+    for (const auto& p : summary.pages) json["pages"].push_back(pageRowJson(p));
+    return jsonText(json);
+  }
   json["matchThreshold"] = numberOrNull(summary.matchThreshold);
   const MatchingTotals microMatched = microMatching(summary.pages, summary.matchThreshold);
   json["micro"] = {{"pages", evaluated},
@@ -250,6 +267,10 @@ DatasetSummary parseSummaryJson(const std::string& text, const std::string& sour
     if (json.contains("classes")) summary.classes = member<std::string>(json, "classes");
     if (json.contains("level")) summary.level = member<std::string>(json, "level");
     if (json.contains("incomplete")) summary.incomplete = member<bool>(json, "incomplete");
+    if (json.contains("baselineTolerance"))
+      summary.baselineTolerance = member<std::string>(json, "baselineTolerance");
+    if (json.contains("baselineThreshold"))
+      summary.baselineThreshold = member<double>(json, "baselineThreshold");
     // A summary made without region matching has no threshold: NaN, which merge refuses.
     summary.matchThreshold = json.contains("matchThreshold") && !json["matchThreshold"].is_null()
                                  ? member<double>(json, "matchThreshold")

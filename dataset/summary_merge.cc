@@ -1,5 +1,7 @@
 #include "dataset/summary_merge.h"
 
+#include "dataset/baseline_summary.h"
+
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -16,6 +18,10 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
   merged.listDigest = shards[0].listDigest;
   merged.matchThreshold = shards[0].matchThreshold;
   merged.apArea = shards[0].apArea;
+  merged.baselineTolerance = shards[0].baselineTolerance;
+  merged.baselineThreshold = shards[0].baselineThreshold;
+  // Baselines have neither region matching nor average precision to agree on.
+  const bool baselines = merged.level == kBaselineLevel;
   const auto digestText = [](const std::string& digest) {
     return digest.empty() ? std::string("none") : digest;
   };
@@ -40,18 +46,24 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
       throw std::runtime_error(name + ": a shard of another list than " + sourceNames[0] +
                                " (list digest " + digestText(shards[s].listDigest) + ", not " +
                                digestText(merged.listDigest) + ")");
-    if (std::isnan(shards[s].matchThreshold) || std::isnan(merged.matchThreshold))
+    if (shards[s].baselineTolerance != merged.baselineTolerance ||
+        shards[s].baselineThreshold != merged.baselineThreshold)
+      throw std::runtime_error(name +
+                               ": baselines scored with another --baseline-tolerance or "
+                               "--baseline-threshold than " +
+                               sourceNames[0]);
+    if (!baselines && (std::isnan(shards[s].matchThreshold) || std::isnan(merged.matchThreshold)))
       throw std::runtime_error((std::isnan(shards[s].matchThreshold) ? name : sourceNames[0]) +
                                ": made by a segscore without region matching (no "
                                "\"matchThreshold\"); evaluate its pages again");
-    if (shards[s].matchThreshold != merged.matchThreshold)
+    if (!baselines && shards[s].matchThreshold != merged.matchThreshold)
       throw std::runtime_error(name + ": evaluated with another match threshold than " +
                                sourceNames[0]);
-    if (!shards[s].apArea || !merged.apArea)
+    if (!baselines && (!shards[s].apArea || !merged.apArea))
       throw std::runtime_error((!shards[s].apArea ? name : sourceNames[0]) +
                                ": made by a segscore without average precision (no "
                                "\"averagePrecision\"); evaluate its pages again");
-    if (*shards[s].apArea != *merged.apArea)
+    if (!baselines && *shards[s].apArea != *merged.apArea)
       throw std::runtime_error(name + ": average precision measured on another --area than " +
                                sourceNames[0] + " (" + apAreaName(*shards[s].apArea) + ", not " +
                                apAreaName(*merged.apArea) + ")");

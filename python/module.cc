@@ -12,6 +12,7 @@
 #include "images/library_messages.h"
 #include "outputs/ap_json.h"
 #include "outputs/match_json.h"
+#include "python/baseline_functions.h"
 #include "python/page_input.h"
 #include "python/python_values.h"
 #include "regionfiles/region_file.h"
@@ -318,4 +319,5 @@ PYBIND11_MODULE(_segscore, m) {
         py::arg("match_threshold") = kDefaultMatchThreshold,
         py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions",
         py::arg("area") = "ink");
+  addBaselineFunctions(m);
 }

@@ -11,6 +11,8 @@ the bit::
   max_shared_pairs=40000000, area="ink"): one page.
 - batch(pages, jobs=None): many pages on all cores, with the dataset's micro and macro rows.
 - read_page(path, classes=None, dpi=None): the regions of a file, to mix files and predictions.
+- score(None, "gt.xml", "result.xml", level="baselines") and batch(..., level="baselines"):
+  the text lines' baselines, as ``--level baselines`` scores them (r.baselines).
 
 An image is a path to any image file OpenCV reads or a NumPy uint8 array, H x W x 3 in BGR
 order (as OpenCV gives it) or H x W grey. The ground truth is a path to a PAGE, ALTO, hOCR,
@@ -23,6 +25,7 @@ argument and says what it may be.
 """
 
 import copy as _copy
+import json as _json
 import math as _math
 import os as _os
 import warnings as _warnings
@@ -40,6 +43,8 @@ __all__ = [
     "Figures",
     "Result",
     "BatchResult",
+    "BaselineResult",
+    "BaselineBatchResult",
     "Region",
     "score",
     "batch",
@@ -248,6 +253,79 @@ class BatchResult:
         }
 
 
+class BaselineResult:
+    """One page's baseline evaluation (level="baselines"), as ``segscore score --level
+    baselines --json -`` writes it.
+
+    baselines: the page's figures, the JSON's "baselines": "precision", "recall", "F1",
+    "groundTruthLines", "resultLines", "tolerance" (and with a threshold "threshold" and
+    "reaching"), "groundTruthFormat", "resultFormat".
+    ground_truth_lines: per ground-truth line its "position", "id", "recall" and
+    "tolerance"; result_lines: per result line its "position", "id", "precision" and
+    "pairedWith" (the ground-truth line's position, or None).
+    warnings: the files' warnings (text lines without a baseline, ...).
+    """
+
+    __slots__ = ("baselines", "ground_truth_lines", "result_lines", "warnings", "_json")
+
+    def __init__(self, json_text):
+        page = _json.loads(json_text)
+        self._json = json_text
+        self.baselines = page["baselines"]
+        self.ground_truth_lines = page["groundTruthLines"]
+        self.result_lines = page["resultLines"]
+        self.warnings = page.get("warnings", [])
+
+    def __reduce__(self):
+        return (BaselineResult, (self._json,))
+
+    def to_dict(self):
+        """The evaluation as ``segscore score --level baselines --json`` writes it."""
+        return _json.loads(self._json)
+
+
+class BaselineBatchResult:
+    """The baseline evaluation of many pages (batch(..., level="baselines")).
+
+    pages: one BaselineResult per page (or, with keep_going=True, the exception of a page
+    that failed); baselines: the dataset's figures as summary.json's "baselines": the means
+    of the pages' precision and recall ("meanPrecision", "meanRecall", "meanF1"), the micro
+    figures over every line ("microPrecision", ...), the line counts.
+    """
+
+    __slots__ = ("pages", "baselines")
+
+    def __init__(self, pages, dataset_json):
+        self.pages = pages
+        self.baselines = _json.loads(dataset_json)
+
+    @property
+    def failed_pages(self):
+        """The number of pages that failed."""
+        return sum(isinstance(p, Exception) for p in self.pages)
+
+    def to_dict(self):
+        """The dataset's figures as summary.json has them: "evaluatedPages", "failedPages",
+        "baselines"."""
+        return {
+            "evaluatedPages": len(self.pages) - self.failed_pages,
+            "failedPages": self.failed_pages,
+            "baselines": _copy.deepcopy(self.baselines),
+        }
+
+
+def _baseline_options(tolerance, threshold, where):
+    if not isinstance(tolerance, str):
+        raise TypeError(
+            f"{where}: baseline_tolerance: expected \"auto\" or \"MIN..MAX\", got {type(tolerance).__name__}"
+        )
+    if threshold is None:
+        return tolerance, 0.0
+    if isinstance(threshold, bool) or not isinstance(threshold, (int, float)) or not threshold > 0:
+        raise ValueError(f"{where}: baseline_threshold: expected a number above 0, got {threshold!r}")
+    return tolerance, float(threshold)
+
+
 class Region(tuple):
     """A region read from a file: the pair (polygon, label), so ``polygon, label = region``
     works and score takes it as it is, plus its place in the file.
@@ -312,7 +390,8 @@ def _coco_image(value, where):
 
 
 def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared_pairs=40000000,
-          level="regions", coco_image=None, area="ink"):
+          level="regions", coco_image=None, area="ink", baseline_tolerance="auto",
+          baseline_threshold=None):
     """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
     ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``
     (with ``--dpi DPI`` when dpi is given).
@@ -344,7 +423,12 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
       boxes meet that the page may have, as --max-shared-pairs (a whole number of at least
       1); a page with more is refused with ValueError before it is measured.
     level: what the regions of the files given as paths are, as --level: "regions",
-      "lines" or "words" (regions given as lists are taken as they are).
+      "lines" or "words" (regions given as lists are taken as they are); or "baselines":
+      the text lines' baselines of both files (paths to PAGE, ALTO or hOCR), scored as
+      ``--level baselines`` scores them; image may then be None, and a BaselineResult is
+      returned (r.baselines).
+    baseline_tolerance, baseline_threshold: at level "baselines", as --baseline-tolerance
+      ("auto" or "MIN..MAX") and --baseline-threshold (None: none).
     coco_image: the image of a COCO ground truth to score, by its file_name or id, as
       --coco-image (default: the file's only image); a COCO result takes the ground truth's.
     area: what average precision measures IoU on, as --area: "ink" or "outline".
@@ -362,6 +446,11 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
     pairs, got a uint8
     array of shape (800, 600, 3) (the page's image? it is the first argument, image)".
     """
+    if level == "baselines":
+        tolerance, threshold = _baseline_options(baseline_tolerance, baseline_threshold, "score")
+        return BaselineResult(
+            _segscore.score_baselines(image, ground_truth, result, tolerance, threshold)
+        )
     return Result(
         _segscore.score(image, ground_truth, result, float(match_threshold), _dpi(dpi, "score"),
                         _pairs(max_shared_pairs, "score"), level, _coco_image(coco_image, "score"),
@@ -387,7 +476,8 @@ def _exception(message, file_error):
 
 
 def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
-          max_shared_pairs=40000000, level="regions", area="ink"):
+          max_shared_pairs=40000000, level="regions", area="ink", baseline_tolerance="auto",
+          baseline_threshold=None):
     """Scores many pages on several threads, as ``segscore batch`` does.
 
     pages: a sequence of (image, ground_truth, result) triples, each as score takes them
@@ -403,7 +493,9 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
       the process may use. A page larger than the budget runs alone.
     match_threshold: region matching's link threshold, as --match-threshold (0 < T <= 1).
     max_shared_pairs: as score's; a page with more pairs fails as any page fails.
-    level: what the regions of the files are, as score takes it.
+    level: what the regions of the files are, as score takes it; at "baselines" each page's
+      image may be None and a BaselineBatchResult is returned (r.baselines: the dataset's).
+    baseline_tolerance, baseline_threshold: as score's.
     area: what average precision measures IoU on, as --area: "ink" or "outline".
 
     Ctrl-C (or another signal whose handler raises) stops the batch: the pages begun
@@ -435,21 +527,36 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
             "batch: memory: expected a number of bytes or a text like '8G', got "
             + type(memory).__name__
         )
+    if level == "baselines":
+        tolerance, threshold = _baseline_options(baseline_tolerance, baseline_threshold, "batch")
+        done, dataset = _segscore.batch_baselines(pages, int(jobs), tolerance, threshold)
+        return BaselineBatchResult(
+            _page_results(done, [BaselineResult] * len(done), keep_going), dataset
+        )
     done, micro, macro, counted, matching = _segscore.batch(
         pages, int(jobs), memory, float(match_threshold), _pairs(max_shared_pairs, "batch"), level,
         str(area)
     )
+    results = _page_results(
+        done, [lambda e, p=page: Result(e, _paths(*p)) for page in pages], keep_going
+    )
+    return BatchResult(results, micro, macro, counted, matching)
+
+
+def _page_results(done, makers, keep_going):
+    """Each page's result (makers[i] of what it gave) or, for a failed page, its exception
+    (raised at once unless keep_going), with .page its 1-based number."""
     results = []
-    for number, ((evaluation, error, file_error), page) in enumerate(zip(done, pages), 1):
+    for number, ((value, error, file_error), make) in enumerate(zip(done, makers), 1):
         if error is None:
-            results.append(Result(evaluation, _paths(*page)))
+            results.append(make(value))
             continue
         failure = _exception(error, file_error)
         failure.page = number
         if not keep_going:
             raise failure
         results.append(failure)
-    return BatchResult(results, micro, macro, counted, matching)
+    return results
 
 
 def read_page(path, classes=None, dpi=None, level="regions", coco_image=None):

@@ -2,7 +2,7 @@
 
 import os
 from collections.abc import Iterable, Iterator, Mapping, Sequence
-from typing import Any, Literal, Tuple, Union
+from typing import Any, Literal, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -83,6 +83,24 @@ class BatchResult:
     def failed_pages(self) -> int: ...
     def to_dict(self) -> dict[str, Any]: ...
 
+class BaselineResult:
+    """One page's baseline figures and lines (dicts as in `segscore score --level baselines --json`)."""
+
+    baselines: dict[str, Any]
+    ground_truth_lines: list[dict[str, Any]]
+    result_lines: list[dict[str, Any]]
+    warnings: list[str]
+    def to_dict(self) -> dict[str, Any]: ...
+
+class BaselineBatchResult:
+    """Per-page baseline results and the dataset's baseline figures."""
+
+    pages: list[Union[BaselineResult, Exception]]
+    baselines: dict[str, Any]
+    @property
+    def failed_pages(self) -> int: ...
+    def to_dict(self) -> dict[str, Any]: ...
+
 class Region(Tuple[npt.NDArray[np.int32], int]):
     """A region of a file: (polygon, label), with element, id, 1-based position, subtype, score."""
 
@@ -106,6 +124,7 @@ class Region(Tuple[npt.NDArray[np.int32], int]):
     @property
     def label(self) -> int: ...
 
+@overload
 def score(
     image: Union[Path, ImageArray],
     ground_truth: Union[Path, Regions],
@@ -116,6 +135,22 @@ def score(
     level: Literal["regions", "lines", "words"] = ...,
     coco_image: Union[str, int, None] = ...,
 ) -> Result: ...
+@overload
+def score(
+    image: Union[Path, None],
+    ground_truth: Path,
+    result: Path,
+    match_threshold: float = ...,
+    dpi: Union[float, None] = ...,
+    max_shared_pairs: int = ...,
+    *,
+    level: Literal["baselines"],
+    coco_image: Union[str, int, None] = ...,
+    area: str = ...,
+    baseline_tolerance: str = ...,
+    baseline_threshold: Union[float, None] = ...,
+) -> BaselineResult: ...
+@overload
 def batch(
     pages: Iterable[Tuple[Union[Path, ImageArray], Union[Path, Regions], Union[Path, Regions]]],
     jobs: Union[int, None] = ...,
@@ -125,6 +160,20 @@ def batch(
     max_shared_pairs: int = ...,
     level: Literal["regions", "lines", "words"] = ...,
 ) -> BatchResult: ...
+@overload
+def batch(
+    pages: Iterable[Tuple[Union[Path, None], Path, Path]],
+    jobs: Union[int, None] = ...,
+    keep_going: bool = ...,
+    memory: Union[int, str, None] = ...,
+    match_threshold: float = ...,
+    max_shared_pairs: int = ...,
+    *,
+    level: Literal["baselines"],
+    area: str = ...,
+    baseline_tolerance: str = ...,
+    baseline_threshold: Union[float, None] = ...,
+) -> BaselineBatchResult: ...
 def read_page(
     path: Path,
     classes: Union[str, Iterable[int], None] = ...,
