@@ -107,6 +107,8 @@ std::string joined(const std::vector<std::string>& items) {
 BatchOptions batchOptions(const nlohmann::json& parameters) {
   BatchOptions options;
   options.reading.level = parameters.at("level").get<std::string>();
+  options.reading.baselineTolerance = parameters.at("baseline_tolerance").get<std::string>();
+  options.reading.baselineThreshold = parameters.at("baseline_threshold").get<double>();
   options.reading.classes = parameters.at("classes").get<std::string>();
   options.reading.nested = parameters.at("nested").get<bool>();
   options.reading.matchThreshold = parameters.at("match_threshold").get<double>();

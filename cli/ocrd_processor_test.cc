@@ -118,7 +118,8 @@ TEST_F(OcrdProcessorTest, EvaluatesEveryPageAndRegistersWhatItWrote) {
       "<mets:note "
       "ocrd:option=\"input-file-grp\">OCR-D-GT-PAGE,OCR-D-SEG-BLOCK-tesseract</mets:note>",
       "<mets:note ocrd:option=\"output-file-grp\">EVAL</mets:note>",
-      "<mets:note ocrd:option=\"parameter\">{\"area\":\"ink\",\"classes\":\"\",\"dpi\":0,"
+      "<mets:note ocrd:option=\"parameter\">{\"area\":\"ink\",\"baseline_threshold\":0,"
+      "\"baseline_tolerance\":\"auto\",\"classes\":\"\",\"dpi\":0,"
       "\"html\":false,\"jobs\":2,\"level\":\"regions\",\"match_threshold\":0.5,\"nested\":false,"
       "\"overlays\":false,\"resume\":false,\"strict\":false}</mets:note>",
       "<mets:note ocrd:option=\"page_id\"></mets:note>",
@@ -169,6 +170,21 @@ TEST_F(OcrdProcessorTest, EvaluatesEveryPageAndRegistersWhatItWrote) {
       R"(\d\d:\d\d:\d\d\.\d\d\d (INFO|WARNING|ERROR) ocrd-segscore-evaluate - .+)");
   for (const std::string& line : linesOf(r.err))
     EXPECT_TRUE(std::regex_match(line, logLine)) << line;
+}
+
+TEST_F(OcrdProcessorTest, BaselinesAsScoreScoresThem) {
+  const RunResult r = evaluate({"-P", "level", "baselines", "-g", "PHYS_0017"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const RunResult score =
+      runSegscore({"score", "--level", "baselines", "--gt", "OCR-D-GT-PAGE/PAGE_0017_PAGE.xml",
+                   "--result", "OCR-D-GT-PAGE/PAGE_0017_PAGE.xml", "--json", "-"},
+                  "", ws);
+  ASSERT_EQ(score.status, 0) << score.err;
+  json page = json::parse(readFile(ws + "/EVAL/EVAL_PHYS_0017.json"));
+  json alone = json::parse(score.out);
+  ASSERT_TRUE(page.contains("baselines")) << page.dump();
+  EXPECT_EQ(page["baselines"]["groundTruthLines"], alone["baselines"]["groundTruthLines"]);
+  EXPECT_EQ(registered(), (std::vector<std::string>{"EVAL_PHYS_0017", "EVAL_summary"}));
 }
 
 TEST_F(OcrdProcessorTest, PagesChosenByIdRangeOrExpression) {
@@ -306,7 +322,8 @@ TEST_F(OcrdProcessorTest, TheCommandLineFollowsOcrdsConventions) {
        "-I: expected GT,RESULT or GT,RESULT,IMAGES, got \"OCR-D-GT-PAGE\""},
       {{"-I", "A,B", "-O", "X,Y"}, "-O: expected one file group, got \"X,Y\""},
       {{"-I", "A,B", "-O", "X", "-P", "level", "blocks"},
-       "parameter \"level\": \"blocks\" is not one of [\"regions\",\"lines\",\"words\"]"},
+       "parameter \"level\": \"blocks\" is not one of "
+       "[\"regions\",\"lines\",\"words\",\"baselines\"]"},
       {{"-I", "A,B", "-O", "X"}, "mets.xml: no fileGrp USE=\"A\""},
   };
   for (const auto& c : refused) {

@@ -3,6 +3,7 @@
 #include "dataset/baseline_html.h"
 #include "fileio/file_text.h"
 #include "images/page_image.h"
+#include "outputs/baseline_json.h"
 #include "outputs/baseline_overlay.h"
 #include "outputs/page_overlay.h"
 
@@ -18,6 +19,10 @@ void evaluateBaselinePage(const PageEntry& page, PageRow& row, const BatchSettin
       evaluateBaselines(page.groundTruthPath, page.resultPath, *settings.baselines);
   row.baselines = totalsOf(evaluation);
   row.warnings = evaluation.warnings;
+  if (settings.pageJsonName)
+    writeFileAtomically(
+        (fs::path(settings.outDir) / settings.pageJsonName(page)).string(),
+        baselineEvaluationJson(page.imagePath, page.groundTruthPath, page.resultPath, evaluation));
   if (!settings.html && !settings.overlays) return;
   // The picture is drawn over the page's image when it has one; the baselines need none, so
   // a page without its image is drawn on a blank page.
