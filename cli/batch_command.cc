@@ -66,9 +66,9 @@ RowSettings rowSettings(const EvaluationOptions& reading, std::int64_t maxPixels
 
 // At the level of baselines the images are only drawn on: a page whose ground truth names
 // no image, or one that is not there, is scored without it.
-void resolveImagesToDraw(std::vector<PageEntry>& pages, int jobs) {
+void resolveImagesToDraw(std::vector<PageEntry>& pages, int jobs, const std::string& feature) {
   std::vector<PageEntry> resolved = pages;
-  resolveRecordedImages(resolved, jobs);
+  resolveRecordedImages(resolved, jobs, feature);
   for (std::size_t i = 0; i < pages.size(); ++i)
     if (resolved[i].problem.empty()) pages[i].imagePath = resolved[i].imagePath;
 }
@@ -231,9 +231,9 @@ int runBatch(const BatchOptions& options) {
 
   // The images that ground truths name are inputs too: found before anything is written.
   if (!baselines)
-    resolveRecordedImages(pages, settings.jobs);
+    resolveRecordedImages(pages, settings.jobs, options.imageFeature);
   else if (options.html || options.overlays)
-    resolveImagesToDraw(pages, settings.jobs);
+    resolveImagesToDraw(pages, settings.jobs, options.imageFeature);
   makeFolder(settings.outDir);
   if (!settings.convertedBesideGroundTruth && !baselines) makeFolder(settings.convertedDir);
 

@@ -33,6 +33,9 @@ struct BatchOptions {
   bool overlays = false;    // an overlay picture per page in the output folder
   bool html = false;        // report.html and a page of HTML per page (implies overlays)
   int overlayWidth = 2000;  // the overlays' pages at most this wide
+  // Without an image group: each page's image is its ground truth's AlternativeImage of this
+  // feature ("binarized") rather than its imageFilename; empty: the imageFilename.
+  std::string imageFeature;
   // A workspace's pages: when not empty, only the pages of these ids (in the METS order).
   std::vector<std::string> metsPageIds;
   // When set, each page's evaluation is also written as JSON into the output folder, named as

@@ -115,6 +115,7 @@ BatchOptions batchOptions(const nlohmann::json& parameters) {
   options.reading.area = parameters.at("area").get<std::string>();
   options.reading.dpi = parameters.at("dpi").get<double>();
   options.reading.strict = parameters.at("strict").get<bool>();
+  options.imageFeature = parameters.at("image_feature").get<std::string>();
   options.html = parameters.at("html").get<bool>();
   options.overlays = parameters.at("overlays").get<bool>();
   options.jobs = parameters.at("jobs").get<int>();

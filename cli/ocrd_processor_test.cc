@@ -120,7 +120,8 @@ TEST_F(OcrdProcessorTest, EvaluatesEveryPageAndRegistersWhatItWrote) {
       "<mets:note ocrd:option=\"output-file-grp\">EVAL</mets:note>",
       "<mets:note ocrd:option=\"parameter\">{\"area\":\"ink\",\"baseline_threshold\":0,"
       "\"baseline_tolerance\":\"auto\",\"classes\":\"\",\"dpi\":0,"
-      "\"html\":false,\"jobs\":2,\"level\":\"regions\",\"match_threshold\":0.5,\"nested\":false,"
+      "\"html\":false,\"image_feature\":\"\",\"jobs\":2,\"level\":\"regions\",\"match_threshold\":"
+      "0.5,\"nested\":false,"
       "\"overlays\":false,\"resume\":false,\"strict\":false}</mets:note>",
       "<mets:note ocrd:option=\"page_id\"></mets:note>",
       "</mets:agent>",
@@ -185,6 +186,30 @@ TEST_F(OcrdProcessorTest, BaselinesAsScoreScoresThem) {
   ASSERT_TRUE(page.contains("baselines")) << page.dump();
   EXPECT_EQ(page["baselines"]["groundTruthLines"], alone["baselines"]["groundTruthLines"]);
   EXPECT_EQ(registered(), (std::vector<std::string>{"EVAL_PHYS_0017", "EVAL_summary"}));
+}
+
+TEST_F(OcrdProcessorTest, AnImageFeatureChoosesTheGroundTruthsAlternativeImage) {
+  // Page 0017's ground truth gets a binarized image (here a copy of its image elsewhere).
+  fs::create_directories(ws + "/OCR-D-IMG-BIN");
+  fs::copy_file(ws + "/OCR-D-IMG/INPUT_0017.tif", ws + "/OCR-D-IMG-BIN/0017.tif");
+  const std::string gt = ws + "/OCR-D-GT-PAGE/PAGE_0017_PAGE.xml";
+  std::string text = readFile(gt);
+  const std::size_t page = text.find('>', text.find("<pc:Page ")) + 1;
+  text.insert(page,
+              "<pc:AlternativeImage filename=\"OCR-D-IMG-BIN/0017.tif\" "
+              "comments=\"cropped, binarized\"/>");
+  writeFile(gt, text);
+  const RunResult r = evaluate({"-P", "image_feature", "binarized", "-g", "PHYS_0017"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(readFile(ws + "/EVAL/EVAL_PHYS_0017.json"))["image"],
+            "./OCR-D-IMG-BIN/0017.tif");
+  const RunResult none =
+      evaluate({"-P", "image_feature", "deskewed", "-g", "PHYS_0017", "--overwrite"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("OCR-D-GT-PAGE/PAGE_0017_PAGE.xml: no AlternativeImage of its Page "
+                          "has the feature \"deskewed\""),
+            std::string::npos)
+      << none.err;
 }
 
 TEST_F(OcrdProcessorTest, PagesChosenByIdRangeOrExpression) {

@@ -95,8 +95,10 @@ std::string pickFile(const std::map<std::string, std::vector<std::string>>& file
 // The image that the page's ground truth names, relative to the page's image folder or, when
 // it has none, the ground truth's folder. Throws naming the ground truth and the path looked
 // for when no file is there.
-std::string recordedImagePath(const PageEntry& page) {
-  const std::string name = readRecordedImageName(page.groundTruthPath);
+std::string recordedImagePath(const PageEntry& page, const std::string& imageFeature) {
+  const std::string name = imageFeature.empty()
+                               ? readRecordedImageName(page.groundTruthPath)
+                               : readAlternativeImageName(page.groundTruthPath, imageFeature);
   const fs::path base = page.imageBaseDir.empty() ? fs::path(page.groundTruthPath).parent_path()
                                                   : fs::path(page.imageBaseDir);
   const fs::path path = fs::path(name).is_absolute() ? fs::path(name) : base / name;
@@ -255,12 +257,13 @@ CocoDataset readCocoDataset(const std::string& gtPath, const std::string& result
   return dataset;
 }
 
-void resolveRecordedImages(std::vector<PageEntry>& pages, int jobs) {
-  runOnWorkers(pages.size(), jobs, [&pages](std::size_t i) {
+void resolveRecordedImages(std::vector<PageEntry>& pages, int jobs,
+                           const std::string& imageFeature) {
+  runOnWorkers(pages.size(), jobs, [&pages, &imageFeature](std::size_t i) {
     PageEntry& page = pages[i];
     if (!page.problem.empty() || !page.imagePath.empty()) return;
     try {
-      page.imagePath = recordedImagePath(page);
+      page.imagePath = recordedImagePath(page, imageFeature);
     } catch (const std::exception& e) {
       page.problem = describeError(e);
     }

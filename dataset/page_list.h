@@ -99,7 +99,10 @@ CocoDataset readCocoDataset(const std::string& gtPath, const std::string& result
 // 'gt/p2.xml: its image "p2.tif" is not at gt/p2.tif'. Reads the ground truths on jobs
 // threads. A run resolves them before it writes anything, so that these images are held
 // against its outputs as every other input is, and resumes notice when they change.
-void resolveRecordedImages(std::vector<PageEntry>& pages, int jobs);
+// With imageFeature, the image is the ground truth's AlternativeImage of that feature instead
+// (regionfiles/region_file.h's readAlternativeImageName).
+void resolveRecordedImages(std::vector<PageEntry>& pages, int jobs,
+                           const std::string& imageFeature = "");
 
 // One shard of a dataset split N ways: shard K (1 <= K <= N) takes the pages at positions
 // K, K + N, K + 2N, ...

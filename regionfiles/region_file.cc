@@ -6,7 +6,10 @@
 #include "regionfiles/coco_file.h"
 #include "regionfiles/page_reader.h"
 #include "regionfiles/region_format.h"
+#include "regionfiles/xml_names.h"
 
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace segscore {
@@ -64,6 +67,32 @@ std::string readRecordedImageName(const std::string& path) {
   XmlDocument doc;
   const FormatDescriptor& format = recognise(text, path, RegionSide::kGroundTruth, doc, false);
   return format.imageName({text, path, &doc});
+}
+
+std::string readAlternativeImageName(const std::string& path, const std::string& feature) {
+  const std::string text = readFileText(path);
+  XmlDocument doc;
+  if (recognise(text, path, RegionSide::kGroundTruth, doc, false).format != Format::kPage)
+    throw std::runtime_error(path + ": an image by its feature is read from PAGE only");
+  XmlElement page;
+  for (XmlElement e = doc.root().firstChildElement(); e && !page; e = e.nextSiblingElement())
+    if (pageName(e) == "Page") page = e;
+  // OCR-D's processors add each derived image after the ones it came from: the last one with
+  // the feature is the most derived.
+  std::optional<std::string> found;
+  for (XmlElement e = page ? page.firstChildElement() : XmlElement(); e;
+       e = e.nextSiblingElement()) {
+    if (pageName(e) != "AlternativeImage") continue;
+    std::stringstream features(e.attribute("comments").value_or(""));
+    for (std::string item; std::getline(features, item, ',');)
+      if (item.erase(0, item.find_first_not_of(' ')).substr(0, item.find_last_not_of(' ') + 1) ==
+          feature)
+        found = e.attribute("filename");
+  }
+  if (!found || found->empty())
+    throw std::runtime_error(path + ": no AlternativeImage of its Page has the feature \"" +
+                             feature + "\"");
+  return *found;
 }
 
 RegionFile readRegionFile(const std::string& path, const ReadOptions& options) {

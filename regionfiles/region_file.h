@@ -59,6 +59,13 @@ RegionFile readRegionFile(const std::string& path, const ReadOptions& options);
 // imageFilename on its Page)'.
 std::string readRecordedImageName(const std::string& path);
 
+// The file name of the last AlternativeImage of the first Page of the PAGE file at path whose
+// "comments" (a comma-separated list of the image's features, as OCR-D's processors write
+// them) holds feature ("binarized"), as it stands. Throws std::runtime_error naming path
+// when the file cannot be read or parsed, is not PAGE, or has no such image: 'gt/p.xml: no
+// AlternativeImage of its Page has the feature "binarized"'.
+std::string readAlternativeImageName(const std::string& path, const std::string& feature);
+
 // readRegionFile for the bytes text of a file named fileName.
 RegionFile parseRegionFile(const std::string& text, const std::string& fileName,
                            const ReadOptions& options);
