@@ -1,5 +1,7 @@
 #include "regionfiles/mets_editor.h"
 
+#include "xml/references.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -34,52 +36,10 @@ struct Element {
   }
 };
 
-void appendUtf8(std::string& out, unsigned long code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xc0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xe0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  }
-}
-
 // An attribute value with its references replaced by what they stand for.
 std::string decoded(const std::string& value) {
   std::string out;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const std::size_t semicolon = value[i] == '&' ? value.find(';', i) : std::string::npos;
-    if (semicolon == std::string::npos) {
-      out += value[i];
-      continue;
-    }
-    const std::string name = value.substr(i + 1, semicolon - i - 1);
-    if (name == "lt")
-      out += '<';
-    else if (name == "gt")
-      out += '>';
-    else if (name == "amp")
-      out += '&';
-    else if (name == "quot")
-      out += '"';
-    else if (name == "apos")
-      out += '\'';
-    else if (name.size() > 2 && name[0] == '#' && name[1] == 'x')
-      appendUtf8(out, std::stoul(name.substr(2), nullptr, 16));
-    else if (name.size() > 1 && name[0] == '#')
-      appendUtf8(out, std::stoul(name.substr(1)));
-    else
-      out += value.substr(i, semicolon - i + 1);
-    i = semicolon;
-  }
+  decodeInto(value, true, out, true);
   return out;
 }
 
