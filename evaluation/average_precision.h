@@ -61,12 +61,12 @@ void poolDetections(Detections& pooled, const Detections& page);
 
 // One region of either side as AP sees it.
 struct APRegion {
-  std::string kind;       // its category: regions of one kind are matched with each other only
-  double score = 1;       // a result region's confidence; REQUIRES: finite
+  std::string kind;  // its category: regions of one kind are matched with each other only
+  double score = 1;  // a result region's confidence; REQUIRES: finite
   // Its ink (or painted pixels). 0: a ground-truth region takes no part, a result region
   // matches nothing (a false positive).
   std::int64_t area = 0;
-  int rank = 0;           // its outline's place in an order of its side's outlines (outlineRanks)
+  int rank = 0;  // its outline's place in an order of its side's outlines (outlineRanks)
 };
 
 // The overlap of a ground-truth and a result region: the ink (or painted pixels) inside both.

@@ -336,8 +336,7 @@ Detections plainDetections(const std::vector<APRegion>& groundTruth,
     for (double score : scores) {
       ScoreGroup group;
       group.score = score;
-      for (const APRegion& r : result)
-        group.results += r.kind == kind && r.score == score;
+      for (const APRegion& r : result) group.results += r.kind == kind && r.score == score;
       detections.groups.push_back(group);
     }
     for (int t = 0; t < kIoUThresholdCount; ++t) {

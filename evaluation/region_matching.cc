@@ -297,10 +297,10 @@ PageMatching matchRegions(const ScoredPage& page, const ContourList& gtContours,
   for (double v : matchedIoU) f.IoUSum += v;
   setMatchingRatios(f);
   out.ink = inkFiguresOf(m);
-  out.groundTruthLinks = accountLinks(allGtLinks, gtPositions, resultPositions, m.gtInk,
-                                     m.resultInk, gtLabels.size());
-  out.resultLinks = accountLinks(allResultLinks, resultPositions, gtPositions, m.resultInk,
-                                 m.gtInk, resultLabels.size());
+  out.groundTruthLinks =
+      accountLinks(allGtLinks, gtPositions, resultPositions, m.gtInk, m.resultInk, gtLabels.size());
+  out.resultLinks = accountLinks(allResultLinks, resultPositions, gtPositions, m.resultInk, m.gtInk,
+                                 resultLabels.size());
   return out;
 }
 

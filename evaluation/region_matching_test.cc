@@ -197,9 +197,8 @@ TEST(RegionMatching, FiguresOfAPageThatIsNotPerfect) {
   // The first matched, the second missed, C's two regions merged into one. At T = 0.7 the
   // 60 pixels of C's second region (100) inside its first (160) are not enough for it to lie
   // within the first.
-  const PageEvaluation e =
-      evaluateRegions(page, gt, {text(rect(5, 5, 25, 25)), text(rect(5, 45, 35, 65))}, nullptr,
-                      0.7);
+  const PageEvaluation e = evaluateRegions(
+      page, gt, {text(rect(5, 5, 25, 25)), text(rect(5, 45, 35, 65))}, nullptr, 0.7);
   EXPECT_EQ(statuses(e.groundTruth),
             (std::vector<std::string>{"matched", "missed", "merged", "merged"}));
   const InkClassFigures& t = e.ink.text;
@@ -291,9 +290,10 @@ Reference referenceOf(const std::vector<Region>& gt, const std::vector<Region>& 
       candidates.push_back({i, j, both, g[i].size() + r[j].size() - both});
   }
   const auto pointsLess = [](const Contour& a, const Contour& b) {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](const cv::Point& p, const cv::Point& q) { return std::tie(p.x, p.y) < std::tie(q.x, q.y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](const cv::Point& p, const cv::Point& q) {
+                                          return std::tie(p.x, p.y) < std::tie(q.x, q.y);
+                                        });
   };
   std::sort(candidates.begin(), candidates.end(), [&](const Pair& a, const Pair& b) {
     if (a.both * b.united != b.both * a.united) return a.both * b.united > b.both * a.united;
