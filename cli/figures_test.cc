@@ -95,7 +95,7 @@ TEST_F(PageFiguresTest, EveryFigureOfAHandMadePage) {
                                  {0, 0, 299, 99, 1},     // above three quarters of the page
                                  {200, 70, 220, 90, 1},  // no ink
                              },
-                             "10 of 10");
+                             "9 of 10");  // all but the one without ink
   expectFigures(
       f,
       {
@@ -188,8 +188,8 @@ TEST_F(PageFiguresTest, PageWithoutGroundTruthTextMakesEveryResultTextRegionAFal
 TEST_F(PageFiguresTest, PrunedResultStillGivesAReport) {
   // Every result region is removed (oversized or blank): the counts are 0 and the ratios
   // whose denominators are all zero are NaN.
-  const Figures f = evaluate(handPage(), handGroundTruth(),
-                             {{0, 0, 299, 99, 1}, {200, 70, 220, 90, 0}}, "2 of 2");
+  const Figures f =
+      evaluate(handPage(), handGroundTruth(), {{0, 0, 299, 99, 1}, {200, 70, 220, 90, 0}});
   expectFigures(f, {{"TPPixel", "0.000000"},
                     {"FAText", "0.000000"},
                     {"MSEText", "6.000000"},

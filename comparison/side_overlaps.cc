@@ -16,6 +16,8 @@ std::vector<bool> overlapsAnother(const ContourList& regions, const InkPage& pag
   std::vector<StretchWalk> walks;
   std::vector<int> owners;
   std::vector<OwnedRun> runs;
+  std::vector<std::pair<int, int>> edges;  // (column, +1 at a run's first, -1 past its last)
+  std::vector<cv::Vec2i> shared;           // the columns inside two runs or more
   forEachPaintedBand(
       {&regions}, page,
       [&](const PaintedBand& band) {
@@ -27,11 +29,8 @@ std::vector<bool> overlapsAnother(const ContourList& regions, const InkPage& pag
             owners.push_back(part.index);
           }
         if (walks.size() < 2) return;
-        // Stretch by stretch where no region's runs change: every run of every region, left
-        // to right by first column. A run meets an earlier one exactly when it starts at or
-        // before the furthest end so far (whose run it then meets); one that meets only later
-        // runs meets the next, which finds it as that furthest end. One region's runs never
-        // meet each other.
+        // Stretch by stretch where no region's runs change: the columns that two regions' runs
+        // cover (one region's runs never meet each other), then each run that holds ink there.
         for (int y = band.top; y < band.bottom;) {
           int end = band.bottom;
           runs.clear();
@@ -42,15 +41,30 @@ std::vector<bool> overlapsAnother(const ContourList& regions, const InkPage& pag
               runs.push_back({(*r)[0], (*r)[1], owners[k]});
           }
           if (runs.size() >= 2) {
-            std::sort(runs.begin(), runs.end(),
-                      [](const OwnedRun& a, const OwnedRun& b) { return a.first < b.first; });
-            int furthest = runs[0].last, holder = runs[0].region;
-            for (std::size_t i = 1; i < runs.size(); ++i) {
-              if (runs[i].first <= furthest) overlaps[runs[i].region] = overlaps[holder] = true;
-              if (runs[i].last > furthest) {
-                furthest = runs[i].last;
-                holder = runs[i].region;
-              }
+            edges.clear();
+            for (const OwnedRun& r : runs) {
+              edges.emplace_back(r.first, 1);
+              edges.emplace_back(r.last + 1, -1);
+            }
+            std::sort(edges.begin(), edges.end());
+            shared.clear();
+            int depth = 0;
+            for (std::size_t i = 0; i < edges.size(); ++i) {
+              const int before = depth;
+              depth += edges[i].second;
+              if (before < 2 && depth >= 2) shared.push_back({edges[i].first, 0});
+              if (before >= 2 && depth < 2) shared.back()[1] = edges[i].first - 1;
+            }
+            for (const OwnedRun& r : runs) {
+              if (overlaps[r.region]) continue;
+              auto s = std::lower_bound(shared.begin(), shared.end(), r.first,
+                                        [](const cv::Vec2i& v, int x) { return v[1] < x; });
+              for (; s != shared.end() && (*s)[0] <= r.last; ++s)
+                if (band.ink.count(std::max(r.first, (*s)[0]), std::min(r.last, (*s)[1]), y, end) >
+                    0) {
+                  overlaps[r.region] = true;
+                  break;
+                }
             }
           }
           y = end;

@@ -1,7 +1,7 @@
-// How the regions of one side of a page meet one another: which of them share a painted pixel
-// with another (nested, duplicated or overlapping regions, which the pixel and block figures
-// count once per pair), and the ink that chosen pairs of them share (whether one lies within
-// the other). Each measured in one sweep of painted bands.
+// How the regions of one side of a page meet one another: which of them share ink with another
+// (nested, duplicated or overlapping regions, which the pixel and block figures count once per
+// pair), and the ink that chosen pairs of them share (whether one lies within the other). Each
+// measured in one sweep of painted bands.
 #pragma once
 
 #include "measures/page_ink.h"
@@ -15,8 +15,8 @@
 
 namespace segscore {
 
-// Per region, whether its filled outline (clipped to the page) shares a painted pixel with
-// another region's of the list. Regions with no points or off the page share nothing.
+// Per region, whether it shares ink with another region of the list: an ink pixel inside
+// both filled outlines. Regions with no points or off the page share nothing.
 std::vector<bool> overlapsAnother(const ContourList& regions, const InkPage& page,
                                   std::int64_t rowBudget = kBandRowBudget);
 

@@ -74,7 +74,7 @@ struct EvaluationOptions {
 // How a side's regions with a class lie on the page (sanity_warnings.h).
 struct SideLayout {
   int regions = 0;      // with a class and points
-  int overlapping = 0;  // whose filled outline shares a page pixel with another's of the side
+  int overlapping = 0;  // sharing ink with another of the side
   int outsidePage = 0;  // whose outline lies wholly outside the page
 };
 

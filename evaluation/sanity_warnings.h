@@ -22,8 +22,8 @@ namespace segscore {
 std::string statedSizeNames(Format format);
 
 // How a side's regions lie on the page: those that have a class and points, those of them
-// whose filled outline (clipped to the page) shares a page pixel with another's of the side,
-// and those whose outline lies wholly outside the page.
+// that share ink with another of the side (overlapsAnother), and those whose outline lies wholly
+// outside the page (its bounding box misses the page).
 SideLayout sideLayout(const ContourList& regions, const InkPage& page);
 
 // The warnings about evaluation's inputs, "<file>: ..." one line each, in this order: the
