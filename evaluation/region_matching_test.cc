@@ -186,6 +186,119 @@ TEST(RegionMatching, EveryStatusAndItsPrecedence) {
   }
 }
 
+// The positions of each account's links that nesting explains ("within"), one text per
+// region: "2" for one, "" for none, "1 3" for two.
+std::vector<std::string> withinLinks(const std::vector<RegionAccount>& accounts) {
+  std::vector<std::string> out;
+  for (const RegionAccount& a : accounts) {
+    std::string text;
+    for (const MatchLink& l : a.links)
+      if (l.within) text += (text.empty() ? "" : " ") + std::to_string(l.position);
+    out.push_back(text);
+  }
+  return out;
+}
+
+Region table(Contour c) { return {std::move(c), kNonTextLabel, "TableRegion", "", ""}; }
+
+// Regions inside others, on either side: the links that the matched pairs explain count in
+// nothing (shown "within"), so that what is there is matched, what is not missed or false,
+// and a region that truly holds two of the other side stays a merge.
+TEST(RegionMatching, LinksExplainedByNesting) {
+  // Ink: two cells of 100 pixels (a, b), a heading (c) of 100, a picture block of 400 (p)
+  // and its caption's 50 (q).
+  const cv::Rect a(10, 10, 10, 10), b(40, 10, 10, 10), c(70, 10, 10, 10);
+  const cv::Rect p(10, 60, 20, 20), q(10, 90, 10, 5);
+  const Contour tableOutline = rect(5, 5, 55, 25), cellA = rect(5, 5, 25, 25),
+                cellB = rect(35, 5, 55, 25);
+  const Contour column = rect(5, 5, 85, 25), picture = rect(5, 55, 35, 100),
+                caption = rect(5, 88, 25, 97), page = rect(0, 0, 199, 199);
+  const struct {
+    const char* name;
+    std::vector<cv::Rect> ink;
+    std::vector<Region> groundTruth, result;
+    std::vector<std::string> groundTruthStatus, resultStatus;
+    std::vector<std::string> groundTruthWithin, resultWithin;
+  } cases[] = {
+      {"a table and its cells on both sides",
+       {a, b},
+       {table(tableOutline), text(cellA), text(cellB)},
+       {table(tableOutline), text(cellA), text(cellB)},
+       {"matched", "matched", "matched"},
+       {"matched", "matched", "matched"},
+       {"2 3", "1", "1"},
+       {"2 3", "1", "1"}},
+      {"the cells found, the table not",
+       {a, b},
+       {table(tableOutline), text(cellA), text(cellB)},
+       {text(cellA), text(cellB)},
+       {"missed", "matched", "matched"},
+       {"matched", "matched"},
+       {"1 2", "", ""},
+       {"1", "1"}},
+      {"the table found, the cells not",
+       {a, b},
+       {table(tableOutline), text(cellA), text(cellB)},
+       {table(tableOutline)},
+       {"matched", "missed", "missed"},
+       {"matched"},
+       {"", "1", "1"},
+       {"2 3"}},
+      {"a column and its paragraphs",
+       {a, b, c},
+       {text(column), text(cellA), text(cellB), text(rect(65, 5, 85, 25))},
+       {text(column), text(cellA), text(cellB), text(rect(65, 5, 85, 25))},
+       {"matched", "matched", "matched", "matched"},
+       {"matched", "matched", "matched", "matched"},
+       {"2 3 4", "1", "1", "1"},
+       {"2 3 4", "1", "1", "1"}},
+      {"a picture and its caption",
+       {p, q},
+       {image(picture), text(caption)},
+       {image(picture), text(caption)},
+       {"matched", "matched"},
+       {"matched", "matched"},
+       {"2", "1"},
+       {"2", "1"}},
+      {"a page-sized background under the regions",
+       {a, b, p},
+       {image(page), text(cellA), text(cellB), image(picture)},
+       {image(page), text(cellA), text(cellB), image(picture)},
+       {"matched", "matched", "matched", "matched"},
+       {"matched", "matched", "matched", "matched"},
+       {"2 3 4", "1", "1", "1"},
+       {"2 3 4", "1", "1", "1"}},
+      {"duplicate regions",
+       {a},
+       {text(cellA), text(cellA)},
+       {text(cellA), text(cellA)},
+       {"matched", "matched"},
+       {"matched", "matched"},
+       {"2", "1"},
+       {"2", "1"}},
+      // The picture's 400 pixels and the heading's 100 in one region: matched to the picture
+      // (IoU 0.8), but the heading lies within neither it nor the picture: still a merge.
+      {"a real merge of a big and a small region",
+       {c, p},
+       {text(rect(65, 5, 85, 25)), text(picture)},
+       {text(rect(5, 5, 85, 100))},
+       {"merged", "merged"},
+       {"merge"},
+       {"", ""},
+       {""}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    cv::Mat canvas = blankPage(200, 200);
+    for (const cv::Rect& r : k.ink) paintInk(canvas, r);
+    const PageEvaluation e = evaluateRegions(canvas, k.groundTruth, k.result);
+    EXPECT_EQ(statuses(e.groundTruth), k.groundTruthStatus);
+    EXPECT_EQ(statuses(e.result), k.resultStatus);
+    EXPECT_EQ(withinLinks(e.groundTruth), k.groundTruthWithin);
+    EXPECT_EQ(withinLinks(e.result), k.resultWithin);
+  }
+}
+
 TEST(RegionMatching, FiguresOfAPageThatIsNotPerfect) {
   cv::Mat page = blankPage(200, 200);
   // A and B of 100 ink pixels each, overlapping ground-truth regions over C (200 pixels).
