@@ -110,13 +110,12 @@ TEST_F(WarningsTest, StrictBatchFailsThePageAndGoesOn) {
 // Warned of on standard error, in the JSON and in a batch's summary; with --strict an error
 // before the report is written.
 TEST_F(WarningsTest, ResultsThatCannotBeRightWarn) {
-  // The mixed page's result: text on 10..29 x 10..19, the image block and the stray ink.
-  const std::string result = readFile(page.result);
-  // Four of the five regions far right of the page, as a result in another system has them.
+  // Four of six regions off the page, as a result in another coordinate system has them.
   writeFile(dir + "/outside.xml", labelFileXml({{500, 10, 520, 30, 1},
                                                 {600, 10, 620, 30, 1},
                                                 {10, 400, 30, 420, 0},
                                                 {-50, -50, -20, -20, 1},
+                                                {190, 10, 230, 30, 1},  // partly on it
                                                 {5, 5, 40, 30, 1}}));
   const std::string pageResult = pageXml({{"TextRegion", "t1", rectPoints(5, 5, 40, 30)}});
   std::string half = pageResult;
@@ -128,6 +127,12 @@ TEST_F(WarningsTest, ResultsThatCannotBeRightWarn) {
   writeFile(dir + "/half.alto.xml",
             "<alto><Layout><Page WIDTH=\"100\" HEIGHT=\"150\"><PrintSpace>"
             "<TextBlock ID=\"b1\" HPOS=\"5\" VPOS=\"5\" WIDTH=\"36\" HEIGHT=\"26\"/>"
+            "</PrintSpace></Page></Layout></alto>");
+  // In tenths of a millimetre at 127 dots an inch: half a pixel each.
+  writeFile(dir + "/mm10.alto.xml",
+            "<alto><Description><MeasurementUnit>mm10</MeasurementUnit></Description><Layout>"
+            "<Page WIDTH=\"200\" HEIGHT=\"300\"><PrintSpace>"
+            "<TextBlock ID=\"b1\" HPOS=\"10\" VPOS=\"10\" WIDTH=\"72\" HEIGHT=\"52\"/>"
             "</PrintSpace></Page></Layout></alto>");
   writeFile(dir + "/double.hocr",
             "<html><body><div class=\"ocr_page\" title=\"bbox 0 0 400 600\">"
@@ -141,7 +146,7 @@ TEST_F(WarningsTest, ResultsThatCannotBeRightWarn) {
   } cases[] = {
       {"outside.xml",
        {},
-       "outside.xml: 4 of 5 result regions lie wholly outside the page (200 x 300 pixels) and "
+       "outside.xml: 4 of 6 result regions lie wholly outside the page (200 x 300 pixels) and "
        "hold no ink: is the result in another coordinate system?"},
       {"half.xml",
        {},
@@ -154,6 +159,10 @@ TEST_F(WarningsTest, ResultsThatCannotBeRightWarn) {
       {"half.alto.xml",
        {},
        "half.alto.xml: the result states a page of 100 x 150 (Page WIDTH x HEIGHT), the image "
+       "is 200 x 300 pixels (ratio 0.5: half scale?)"},
+      {"mm10.alto.xml",
+       {"--dpi", "127"},
+       "mm10.alto.xml: the result states a page of 100 x 150 (Page WIDTH x HEIGHT), the image "
        "is 200 x 300 pixels (ratio 0.5: half scale?)"},
       {"double.hocr",
        {},
@@ -176,7 +185,7 @@ TEST_F(WarningsTest, ResultsThatCannotBeRightWarn) {
   const std::string noLines = "page.xml: no ground-truth region is read; the figures mean nothing";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.warning);
-    const bool level = !c.options.empty();
+    const bool level = !c.options.empty() && c.options[0] == "--level";
     const RunResult r = score("page.xml", c.result, c.options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, (level ? "segscore: warning: " + noLines + "\n" : std::string()) +
