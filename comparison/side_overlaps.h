@@ -15,10 +15,12 @@
 
 namespace segscore {
 
-// Per region, whether it shares ink with another region of the list: an ink pixel inside
-// both filled outlines. Regions with no points or off the page share nothing.
-std::vector<bool> overlapsAnother(const ContourList& regions, const InkPage& page,
-                                  std::int64_t rowBudget = kBandRowBudget);
+// Per list, per region, whether it shares ink with another region of its list: an ink pixel
+// inside both filled outlines. Regions with no points or off the page share nothing. Only
+// regions whose boxes meet another's are painted, all lists in one sweep.
+std::vector<std::vector<bool>> overlapsAnother(const std::vector<const ContourList*>& lists,
+                                               const InkPage& page,
+                                               std::int64_t rowBudget = kBandRowBudget);
 
 // Per pair (i, j) of positions in regions, the ink pixels inside both, each region painted
 // alone. REQUIRES: every position inside regions.

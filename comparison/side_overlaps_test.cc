@@ -63,10 +63,26 @@ TEST(SideOverlaps, AgreeWithEveryRegionPaintedAlone) {
             shared.push_back(both);
           }
         }
-      ASSERT_EQ(overlapsAnother(regions, inkPage, budget), expected);
+      // With another list in the same sweep, whose regions it must not confuse with these.
+      const ContourList other = randomRegions(rng, size, 3);
+      const auto both = overlapsAnother({&regions, &other}, inkPage, budget);
+      ASSERT_EQ(both[0], expected);
+      ASSERT_EQ(overlapsAnother({&regions}, inkPage, budget)[0], expected);
       ASSERT_EQ(inkInPairs(regions, pairs, inkPage, budget), shared);
     }
   }
+}
+
+// Hundreds of regions stacked on each other (a detector's output without suppression), too
+// many pairs of boxes to look at one by one: those on ink overlap, those on blank paper not.
+TEST(SideOverlaps, StackedRegions) {
+  cv::Mat page(100, 200, CV_8UC3, cv::Scalar::all(255));
+  page(cv::Rect(10, 10, 30, 30)).setTo(cv::Scalar::all(0));
+  const InkPage ink = makeInkPage(page);
+  ContourList regions(300, rectangle(5, 5, 45, 45));
+  for (int i = 0; i < 300; i += 3) regions[i] = rectangle(100 + i / 10, 5, 150, 50);
+  const std::vector<bool> overlaps = overlapsAnother({&regions}, ink)[0];
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(overlaps[i], i % 3 != 0) << "region " << i;
 }
 
 }  // namespace

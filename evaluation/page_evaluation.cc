@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <tuple>
 
 namespace segscore {
 
@@ -66,14 +67,15 @@ PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& 
 
   PageEvaluation evaluation;
   // The regions with a class and points, as region matching sees them.
-  const auto layoutOf = [&page](const ContourList& contours, const std::vector<int>& positions) {
+  const auto seen = [](const ContourList& contours, const std::vector<int>& positions) {
     ContourList regions;
     regions.reserve(positions.size());
     for (int p : positions) regions.push_back(contours[p]);
-    return sideLayout(regions, page);
+    return regions;
   };
-  evaluation.groundTruthLayout = layoutOf(gtContours, scored.groundTruth.matchingPositions);
-  evaluation.resultLayout = layoutOf(resultContours, scored.result.matchingPositions);
+  std::tie(evaluation.groundTruthLayout, evaluation.resultLayout) =
+      sideLayouts(seen(gtContours, scored.groundTruth.matchingPositions),
+                  seen(resultContours, scored.result.matchingPositions), page);
   evaluation.averagePrecision = pageAveragePrecision(groundTruth, result, scored, apArea);
   evaluation.figures = details.figures;
   evaluation.ink = matching.ink;

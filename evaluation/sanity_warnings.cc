@@ -55,12 +55,18 @@ std::string statedSizeNames(Format format) {
   }
 }
 
-SideLayout sideLayout(const ContourList& regions, const InkPage& page) {
-  SideLayout layout;
-  layout.regions = static_cast<int>(regions.size());
-  for (const Contour& c : regions) layout.outsidePage += clippedBoundingBox(c, page.size).empty();
-  for (const bool overlaps : overlapsAnother(regions, page)) layout.overlapping += overlaps;
-  return layout;
+std::pair<SideLayout, SideLayout> sideLayouts(const ContourList& groundTruth,
+                                              const ContourList& result, const InkPage& page) {
+  const std::vector<std::vector<bool>> overlaps = overlapsAnother({&groundTruth, &result}, page);
+  SideLayout layouts[2];
+  const ContourList* sides[2] = {&groundTruth, &result};
+  for (int s = 0; s < 2; ++s) {
+    layouts[s].regions = static_cast<int>(sides[s]->size());
+    for (const Contour& c : *sides[s])
+      layouts[s].outsidePage += clippedBoundingBox(c, page.size).empty();
+    for (const bool o : overlaps[s]) layouts[s].overlapping += o;
+  }
+  return {layouts[0], layouts[1]};
 }
 
 std::vector<std::string> sanityWarnings(const EvaluationPaths& paths, cv::Size imageSize,

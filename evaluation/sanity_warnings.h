@@ -12,6 +12,7 @@
 #include <opencv2/core.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace segscore {
@@ -21,10 +22,12 @@ namespace segscore {
 // (COCO); empty for another format.
 std::string statedSizeNames(Format format);
 
-// How a side's regions lie on the page: those that have a class and points, those of them
-// that share ink with another of the side (overlapsAnother), and those whose outline lies wholly
-// outside the page (its bounding box misses the page).
-SideLayout sideLayout(const ContourList& regions, const InkPage& page);
+// How each side's regions lie on the page, from its regions that have a class and points:
+// their number, those that share ink with another of the side (overlapsAnother), and those
+// whose outline lies wholly outside the page (its bounding box misses the page). Ground
+// truth's first.
+std::pair<SideLayout, SideLayout> sideLayouts(const ContourList& groundTruth,
+                                              const ContourList& result, const InkPage& page);
 
 // The warnings about evaluation's inputs, "<file>: ..." one line each, in this order: the
 // result's stated page size unlike the image's (both sizes and their ratio), its regions
