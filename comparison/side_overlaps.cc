@@ -11,6 +11,9 @@ namespace segscore {
 
 namespace {
 
+// The sweeps here look at the few pixels where two regions meet, read from the page itself:
+// less than the bands' ink bits, which cost a pass over every band's rows.
+
 // Whether ink (0 at ink) has an ink pixel in columns first..last of rows [top, bottom).
 bool holdsInk(const cv::Mat& ink, int first, int last, int top, int bottom) {
   for (int y = top; y < bottom; ++y) {
@@ -19,6 +22,16 @@ bool holdsInk(const cv::Mat& ink, int first, int last, int top, int bottom) {
       if (row[x] == 0) return true;
   }
   return false;
+}
+
+// The ink pixels of ink (0 at ink) in columns first..last of rows [top, bottom).
+int inkCount(const cv::Mat& ink, int first, int last, int top, int bottom) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y) {
+    const std::uint8_t* row = ink.ptr<std::uint8_t>(y);
+    for (int x = first; x <= last; ++x) count += row[x] == 0;
+  }
+  return count;
 }
 
 // Per region, whether its box clipped to the page meets another's: only those can share ink.
@@ -171,13 +184,15 @@ CountList inkInPairs(const ContourList& regions, const std::vector<std::pair<int
             const RunSpan ra = wa.at(y), rb = wb.at(y);
             const int end = std::min({bottom, wa.nextChange(y), wb.nextChange(y)});
             if (!ra.empty() && !rb.empty())
-              shared[k] += static_cast<int>(band.ink.countBoth(ra, rb, y, end));
+              forEachCommonRun(ra, rb, [&](int first, int last) {
+                shared[k] += inkCount(page.ink, first, last, y, end);
+              });
             y = end;
           }
         }
         for (const BandRegion& p : band.lists[0]) part[p.index] = nullptr;
       },
-      rowBudget);
+      rowBudget, false);
   return shared;
 }
 
