@@ -92,12 +92,12 @@ std::optional<cv::Size> statedPageSize(const XmlElement& root, const Units& unit
     if (!text) return std::nullopt;
     try {
       const Decimal value = parseDecimal(*text);
-      if (value.millionths <= 0 || !units.fits(value)) return std::nullopt;
+      if (!units.fits(value)) return std::nullopt;
       size[k] = units.pixels(value, "");
     } catch (const std::exception&) {
       return std::nullopt;
     }
-    if (size[k] <= 0) return std::nullopt;
+    if (size[k] <= 0) return std::nullopt;  // 0, or a fraction below half a pixel
   }
   return cv::Size(size[0], size[1]);
 }
