@@ -77,7 +77,13 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
   EXPECT_EQ(outLines[8], "                precision  recall     accuracy   F1");
   EXPECT_EQ(outLines[13],
             "4 of 5 pages evaluated; summaries in one/summary.csv and one/summary.json");
-  const auto errLines = splitText(one.err, '\n');
+  // After the warnings of the pages whose generated results overlap.
+  std::vector<std::string> errLines;
+  for (const std::string& line : splitText(one.err, '\n'))
+    if (line.rfind("segscore: warning: ", 0) != 0)
+      errLines.push_back(line);
+    else
+      EXPECT_NE(line.find(" result regions overlap others: "), std::string::npos) << line;
   ASSERT_EQ(errLines.size(), 2u) << one.err;
   EXPECT_EQ(
       errLines[0].rfind("segscore: error: page 3 (images/p03.png): data/results/p03.xml: ", 0), 0u)

@@ -40,14 +40,21 @@ bool isNan(const std::string& text) { return text == "nan" || text == "-nan"; }
 
 class PageFiguresTest : public FolderTest {
  protected:
-  // Evaluates through the dialogue and returns the report's entries.
+  // Evaluates through the dialogue and returns the report's entries; the dialogue warns of
+  // nothing but the result's overlapping regions, when overlapping names how many.
   Figures evaluate(const cv::Mat& page, const std::vector<PageRegion>& gt,
-                   const std::vector<LabelledRect>& result) {
+                   const std::vector<LabelledRect>& result, const std::string& overlapping = "") {
     savePage(page, dir + "/page.png");
     writeFile(dir + "/gt.xml", pageXml(gt));
     writeFile(dir + "/result.xml", labelFileXml(result));
     const RunResult run = runSegscore({}, "report.xml page.png gt.xml result.xml\n", dir);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, overlapping.empty()
+                           ? ""
+                           : "segscore: warning: result.xml: " + overlapping +
+                                 " result regions overlap others: the pixel and block figures "
+                                 "count each overlapping pair, so they cannot be 1 even for an "
+                                 "identical result; the region and ink figures are the ones to "
+                                 "read\n");
     return readReport(dir + "/report.xml");
   }
 };
@@ -87,7 +94,8 @@ TEST_F(PageFiguresTest, EveryFigureOfAHandMadePage) {
                                  {25, 45, 34, 64, 1},    // text over 50 ink pixels of i1
                                  {0, 0, 299, 99, 1},     // above three quarters of the page
                                  {200, 70, 220, 90, 1},  // no ink
-                             });
+                             },
+                             "9 of 10");  // all but the one without ink
   expectFigures(
       f,
       {

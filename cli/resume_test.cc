@@ -37,6 +37,15 @@ using nlohmann::ordered_json;
 
 namespace {
 
+// text without its warning lines (the generated results' overlapping regions, say).
+std::string withoutWarnings(const std::string& text) {
+  std::string kept;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("segscore: warning: ", 0) != 0) kept += line + "\n";
+  return kept;
+}
+
 class ResumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -208,7 +217,7 @@ TEST_F(ResumeTest, ASignalFinishesThePageInFlightAndWritesIncompleteSummaries) {
     const int status = finish();  // the page in flight finishes; no other is begun
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.exitStatus);
-    EXPECT_EQ(readFile(dir + "/.stderr"),
+    EXPECT_EQ(withoutWarnings(readFile(dir + "/.stderr")),
               "segscore: interrupted: finishing the pages in flight, then writing the summaries "
               "(interrupt again to stop at once)\n"
               "segscore: error: interrupted by " +
@@ -437,14 +446,18 @@ TEST_F(ResumedRunTest, ARunWithOtherSettingsIsRefusedOrRescored) {
 
     resume.back() = "--resume=rescore";
     const RunResult rescored = batch(out, resume);
-    ASSERT_EQ(rescored.status, 0) << rescored.err;
+    // With --strict, the pages whose generated results overlap fail (the warning is an error),
+    // in every run alike, and write no report: the summaries tell the rescore.
+    const bool strict = c.options[0] == "--strict";
+    ASSERT_EQ(rescored.status, strict ? 1 : 0) << rescored.err;
     const std::vector<ino_t> after = inodes(out);
-    for (int i = 0; i < 5; ++i) EXPECT_NE(after[i], before[i]) << "page " << i + 1;
-    ASSERT_EQ(batch("fresh" + c.options[0], c.options).status, 0);
+    for (int i = 0; i < 5 && !strict; ++i) EXPECT_NE(after[i], before[i]) << "page " << i + 1;
+    ASSERT_EQ(batch("fresh" + c.options[0], c.options).status, strict ? 1 : 0);
     EXPECT_TRUE(sameSummaries(out, "fresh" + c.options[0]));
-    // The journal now holds the rows of these settings: a resume with them keeps every page.
+    // The journal now holds the rows of these settings: a resume with them keeps every page
+    // (and evaluates the failed ones again).
     resume.back() = "--resume";
-    ASSERT_EQ(batch(out, resume).status, 0);
+    ASSERT_EQ(batch(out, resume).status, strict ? 1 : 0);
     EXPECT_EQ(inodes(out), after);
   }
 

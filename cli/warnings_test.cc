@@ -105,6 +105,118 @@ TEST_F(WarningsTest, StrictBatchFailsThePageAndGoesOn) {
   EXPECT_NE(strict.out.find("1 of 2 pages evaluated"), std::string::npos) << strict.out;
 }
 
+// Results that cannot be right as they stand: in another coordinate system (off the page, or
+// stating another page size), at a level they do not have, or with regions overlapping others.
+// Warned of on standard error, in the JSON and in a batch's summary; with --strict an error
+// before the report is written.
+TEST_F(WarningsTest, ResultsThatCannotBeRightWarn) {
+  // Four of six regions off the page, as a result in another coordinate system has them.
+  writeFile(dir + "/outside.xml", labelFileXml({{500, 10, 520, 30, 1},
+                                                {600, 10, 620, 30, 1},
+                                                {10, 400, 30, 420, 0},
+                                                {-50, -50, -20, -20, 1},
+                                                {190, 10, 230, 30, 1},  // partly on it
+                                                {5, 5, 40, 30, 1}}));
+  const std::string pageResult = pageXml({{"TextRegion", "t1", rectPoints(5, 5, 40, 30)}});
+  std::string half = pageResult;
+  half.replace(half.find("<Page "), 6, "<Page imageWidth=\"100\" imageHeight=\"150\" ");
+  writeFile(dir + "/half.xml", half);
+  std::string stretched = pageResult;
+  stretched.replace(stretched.find("<Page "), 6, "<Page imageWidth=\"400\" imageHeight=\"450\" ");
+  writeFile(dir + "/stretched.xml", stretched);
+  writeFile(dir + "/half.alto.xml",
+            "<alto><Layout><Page WIDTH=\"100\" HEIGHT=\"150\"><PrintSpace>"
+            "<TextBlock ID=\"b1\" HPOS=\"5\" VPOS=\"5\" WIDTH=\"36\" HEIGHT=\"26\"/>"
+            "</PrintSpace></Page></Layout></alto>");
+  // In tenths of a millimetre at 127 dots an inch: half a pixel each.
+  writeFile(dir + "/mm10.alto.xml",
+            "<alto><Description><MeasurementUnit>mm10</MeasurementUnit></Description><Layout>"
+            "<Page WIDTH=\"200\" HEIGHT=\"300\"><PrintSpace>"
+            "<TextBlock ID=\"b1\" HPOS=\"10\" VPOS=\"10\" WIDTH=\"72\" HEIGHT=\"52\"/>"
+            "</PrintSpace></Page></Layout></alto>");
+  writeFile(dir + "/double.hocr",
+            "<html><body><div class=\"ocr_page\" title=\"bbox 0 0 400 600\">"
+            "<div class=\"ocr_carea\" title=\"bbox 5 5 41 31\"/></div></body></html>");
+  // The text region twice: each shares its ink with the other.
+  writeFile(dir + "/twice.xml", labelFileXml({{5, 5, 40, 30, 1}, {5, 5, 40, 30, 1}}));
+  const struct {
+    std::string result;
+    std::vector<std::string> options;
+    std::string warning;
+  } cases[] = {
+      {"outside.xml",
+       {},
+       "outside.xml: 4 of 6 result regions lie wholly outside the page (200 x 300 pixels) and "
+       "hold no ink: is the result in another coordinate system?"},
+      {"half.xml",
+       {},
+       "half.xml: the result states a page of 100 x 150 (imageWidth x imageHeight), the image "
+       "is 200 x 300 pixels (ratio 0.5: half scale?)"},
+      {"stretched.xml",
+       {},
+       "stretched.xml: the result states a page of 400 x 450 (imageWidth x imageHeight), the "
+       "image is 200 x 300 pixels (ratios 2 x 1.5: is it this page's?)"},
+      {"half.alto.xml",
+       {},
+       "half.alto.xml: the result states a page of 100 x 150 (Page WIDTH x HEIGHT), the image "
+       "is 200 x 300 pixels (ratio 0.5: half scale?)"},
+      {"mm10.alto.xml",
+       {"--dpi", "127"},
+       "mm10.alto.xml: the result states a page of 100 x 150 (Page WIDTH x HEIGHT), the image "
+       "is 200 x 300 pixels (ratio 0.5: half scale?)"},
+      {"double.hocr",
+       {},
+       "double.hocr: the result states a page of 400 x 600 (ocr_page bbox), the image is 200 x "
+       "300 pixels (ratio 2: double scale?)"},
+      {"page_result.xml",
+       {"--level", "lines"},
+       "page_result.xml: a contour label file has no text lines: its regions are scored as "
+       "lines"},
+      {"page_result.xml",
+       {"--level", "words"},
+       "page_result.xml: a contour label file has no words: its regions are scored as words"},
+      {"twice.xml",
+       {},
+       "twice.xml: 2 of 2 result regions overlap others: the pixel and block figures count "
+       "each overlapping pair, so they cannot be 1 even for an identical result; the region and "
+       "ink figures are the ones to read"},
+  };
+  // At the levels of lines and words the ground truth has none: the warnings of that first.
+  const std::string noLines = "page.xml: no ground-truth region is read; the figures mean nothing";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.warning);
+    const bool level = !c.options.empty() && c.options[0] == "--level";
+    const RunResult r = score("page.xml", c.result, c.options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, (level ? "segscore: warning: " + noLines + "\n" : std::string()) +
+                         "segscore: warning: " + c.warning + "\n");
+    const auto json = nlohmann::json::parse(readFile(dir + "/page.json"));
+    EXPECT_EQ(json["warnings"].back(), c.warning);
+    if (level) continue;
+
+    fs::remove(dir + "/page.json");
+    std::vector<std::string> strictOptions = c.options;
+    strictOptions.insert(strictOptions.end(), {"--strict", "--report", "report.xml"});
+    const RunResult strict = score("page.xml", c.result, strictOptions);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err, "segscore: error: " + c.warning + " (an error with --strict)\n");
+    EXPECT_FALSE(fileExists(dir + "/page.json"));
+    EXPECT_FALSE(fileExists(dir + "/report.xml"));
+  }
+  // Ground truth with regions overlapping others warns too, per side; a batch keeps it.
+  writeFile(dir + "/nested.xml", pageXml({{"TextRegion", "t1", rectPoints(5, 5, 40, 30)},
+                                          {"TextRegion", "t2", rectPoints(8, 8, 20, 20)}}));
+  writeFile(dir + "/list.tsv", "page.png\tnested.xml\tpage_result.xml\n");
+  const std::string nested =
+      "nested.xml: 2 of 2 ground-truth regions overlap others: the pixel and block figures count "
+      "each overlapping pair, so they cannot be 1 even for an identical result; the region and "
+      "ink figures are the ones to read";
+  const RunResult batch = runSegscore({"batch", "list.tsv", "--out", "b"}, "", dir);
+  EXPECT_EQ(batch.err, "segscore: warning: " + nested + "\n");
+  EXPECT_EQ(nlohmann::json::parse(readFile(dir + "/b/summary.json"))["pages"][0]["warnings"],
+            nlohmann::json::array({nested}));
+}
+
 }  // namespace
 
 }  // namespace segscore

@@ -271,8 +271,10 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
     return bits;
   };
   std::map<std::string, std::vector<int>> byKind;
+  // Every result region is a prediction, whatever its area: one of area 0 (on blank paper, or
+  // off the page) is a false positive. A ground-truth region of area 0 has nothing to find.
   for (std::size_t i = 0; i < result.size(); ++i)
-    if (result[i].area > 0) byKind[result[i].kind].push_back(static_cast<int>(i));
+    byKind[result[i].kind].push_back(static_cast<int>(i));
   // Bit t of a region: matched at threshold t.
   std::vector<std::uint16_t> gtMatched(groundTruth.size(), 0), resultMatched(result.size(), 0);
   std::vector<Candidate> group, spare;

@@ -61,10 +61,12 @@ void poolDetections(Detections& pooled, const Detections& page);
 
 // One region of either side as AP sees it.
 struct APRegion {
-  std::string kind;       // its category: regions of one kind are matched with each other only
-  double score = 1;       // a result region's confidence; REQUIRES: finite
-  std::int64_t area = 0;  // its ink (or painted pixels); 0: the region takes no part
-  int rank = 0;           // its outline's place in an order of its side's outlines (outlineRanks)
+  std::string kind;  // its category: regions of one kind are matched with each other only
+  double score = 1;  // a result region's confidence; REQUIRES: finite
+  // Its ink (or painted pixels). 0: a ground-truth region takes no part, a result region
+  // matches nothing (a false positive).
+  std::int64_t area = 0;
+  int rank = 0;  // its outline's place in an order of its side's outlines (outlineRanks)
 };
 
 // The overlap of a ground-truth and a result region: the ink (or painted pixels) inside both.
@@ -95,7 +97,8 @@ inline bool reachesLowestThreshold(std::int64_t shared, std::int64_t a, std::int
 // IoU = shared / (a(g) + a(r) - shared); inside a group the pairs are taken in decreasing IoU
 // (compared exactly), then by the ground-truth region's rank, then the result region's, so
 // that only regions of equal outline (which are interchangeable) are left in file order. Pairs
-// with shared <= 0 and regions of area 0 take no part. Time: O(P + Q log Q) for P pairs, Q of
+// with shared <= 0 and ground-truth regions of area 0 take no part; a result region of area 0
+// is a false positive. Time: O(P + Q log Q) for P pairs, Q of
 // them of IoU >= 0.5.
 // REQUIRES: the pairs' indices lie inside the regions, each pair once, 0 <= shared <= both
 // areas.

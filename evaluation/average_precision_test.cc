@@ -325,19 +325,18 @@ Detections plainDetections(const std::vector<APRegion>& groundTruth,
   Detections out;
   for (const APRegion& g : groundTruth)
     if (g.area > 0) ++out[g.kind].groundTruth;
-  for (const APRegion& r : result)
-    if (r.area > 0) out[r.kind];
+  // Every result region is a prediction, of area 0 too.
+  for (const APRegion& r : result) out[r.kind];
   for (auto& [kind, detections] : out) {
     std::vector<double> scores;
     for (const APRegion& r : result)
-      if (r.area > 0 && r.kind == kind) scores.push_back(r.score);
+      if (r.kind == kind) scores.push_back(r.score);
     std::sort(scores.begin(), scores.end(), std::greater<double>());
     scores.erase(std::unique(scores.begin(), scores.end()), scores.end());
     for (double score : scores) {
       ScoreGroup group;
       group.score = score;
-      for (const APRegion& r : result)
-        group.results += r.area > 0 && r.kind == kind && r.score == score;
+      for (const APRegion& r : result) group.results += r.kind == kind && r.score == score;
       detections.groups.push_back(group);
     }
     for (int t = 0; t < kIoUThresholdCount; ++t) {

@@ -10,7 +10,6 @@ APCategories apCategories(const std::vector<Region>& groundTruth, const std::vec
                           const ScoredPage& page, APArea area) {
   const MatchingMeasures& m = page.comparison.matching;
   const CountList& gtArea = area == APArea::kInk ? m.gtInk : m.gtPaintedArea;
-  const CountList& resultArea = area == APArea::kInk ? m.resultInk : m.resultPaintedArea;
   APCategories c;
   // Each region's kind, once.
   const auto kindsOf = [](const std::vector<Region>& regions) {
@@ -24,13 +23,11 @@ APCategories apCategories(const std::vector<Region>& groundTruth, const std::vec
   std::set<std::string> gtKinds;
   for (std::size_t i = 0; i < gtArea.size(); ++i)
     if (gtArea[i] > 0) gtKinds.insert(c.groundTruth[page.groundTruth.matchingPositions[i]]);
-  bool anyResult = false, shared = false;
-  for (std::size_t i = 0; i < resultArea.size(); ++i) {
-    if (resultArea[i] == 0) continue;
-    anyResult = true;
-    shared = shared || gtKinds.count(c.result[page.result.matchingPositions[i]]) > 0;
-  }
-  c.byKind = shared || !anyResult;
+  // Every result region takes part, whatever its area.
+  bool shared = false;
+  for (int position : page.result.matchingPositions)
+    shared = shared || gtKinds.count(c.result[position]) > 0;
+  c.byKind = shared || page.result.matchingPositions.empty();
   if (!c.byKind) {
     const auto classes = [](const std::vector<Region>& regions, std::vector<std::string>& out) {
       for (std::size_t i = 0; i < regions.size(); ++i) {

@@ -12,7 +12,8 @@
 namespace segscore {
 
 // The categories AP compares the regions in: each region's kind (regionKind) when the two
-// sides' regions taking part (of area > 0) share a kind or the result has none; else (a result in
+// sides' regions taking part (the ground truth's of area > 0, every result region) share a
+// kind or the result has none; else (a result in
 // another format than the ground truth's, whose kinds never meet) each region's class, "text" or
 // "non-text". Per side, by file position; REQUIRES: kinds as regionKind gives them.
 struct APCategories {
@@ -22,9 +23,10 @@ struct APCategories {
 APCategories apCategories(const std::vector<Region>& groundTruth, const std::vector<Region>& result,
                           const ScoredPage& page, APArea area);
 
-// The page's AP figures: every region region matching sees (of either class, oversized ones
-// included) that holds ink (with APArea::kInk) or paints a pixel of the page
-// (APArea::kOutline) takes part in its category, a result region with its score. Throws
+// The page's AP figures: every ground-truth region region matching sees (of either class,
+// oversized ones included) that holds ink (with APArea::kInk) or paints a pixel of the page
+// (APArea::kOutline), and every result region it sees, whatever its area (a false positive when
+// it shares nothing), take part in their category, a result region with its score. Throws
 // std::invalid_argument naming the result region ('result region 3: score nan is not a finite
 // number') when a score is not finite. REQUIRES: page from scorePage of these regions, with
 // measurePaintedArea for APArea::kOutline.

@@ -59,6 +59,42 @@ TEST(PageAveragePrecision, BoxesOnTheirOutlinesGiveCocoEvalsFigures) {
   EXPECT_NEAR(ap.mAR, (0.85 + 1) / 2, 1e-12);
 }
 
+// Every detection is a prediction: a false box on blank paper, or one off the page, is a
+// false positive whatever AP measures, and halves the AP of a page whose one region is found.
+// A ground-truth region with nothing to find (off the page; on ink, on blank paper) takes no
+// part.
+TEST(PageAveragePrecision, EveryResultRegionIsADetection) {
+  const Region found = box(0, 0, 10, 10, 0.9);
+  const struct {
+    const char* name;
+    Region extra;
+  } falseBoxes[] = {{"on blank paper", box(170, 105, 20, 10, 0.95)},
+                    {"off the page", box(300, 300, 10, 10, 0.95)},
+                    {"on blank paper, of the found box's score", box(170, 105, 20, 10, 0.9)}};
+  for (const APArea area : {APArea::kInk, APArea::kOutline}) {
+    SCOPED_TRACE(apAreaName(area));
+    const auto apOf = [&](const std::vector<Region>& gt, const std::vector<Region>& result) {
+      return evaluateRegions(inkedPage(), gt, result, nullptr, kDefaultMatchThreshold,
+                             kDefaultMaxSharedPairs, area)
+          .averagePrecision;
+    };
+    EXPECT_EQ(apOf({box(0, 0, 10, 10)}, {found}).mAP, 1);
+    for (const auto& f : falseBoxes) {
+      SCOPED_TRACE(f.name);
+      const AveragePrecision ap = apOf({box(0, 0, 10, 10)}, {found, f.extra});
+      EXPECT_EQ(ap.kinds.at("TextRegion").results, 2);
+      EXPECT_DOUBLE_EQ(ap.mAP, 0.5);
+      EXPECT_DOUBLE_EQ(ap.mAR, 1);
+    }
+    const AveragePrecision offPage = apOf({box(0, 0, 10, 10), box(300, 300, 10, 10)}, {found});
+    EXPECT_EQ(offPage.kinds.at("TextRegion").groundTruth, 1);
+    EXPECT_EQ(offPage.mAP, 1);
+    // On outlines a box on blank paper paints pixels: it is there to be found.
+    const AveragePrecision blank = apOf({box(0, 0, 10, 10), box(170, 105, 20, 10)}, {found});
+    EXPECT_EQ(blank.kinds.at("TextRegion").groundTruth, area == APArea::kInk ? 1 : 2);
+  }
+}
+
 TEST(PageAveragePrecision, InkOrOutline) {
   // A box with a blank margin round the ground truth's ink: the same ink (IoU 1), but 196 of
   // 400 painted pixels (IoU 0.49).

@@ -3,6 +3,7 @@
 #include "evaluation/page_average_precision.h"
 #include "evaluation/page_figures.h"
 #include "evaluation/region_matching.h"
+#include "evaluation/sanity_warnings.h"
 #include "evaluation/scored_side.h"
 #include "fileio/file_text.h"
 #include "fileio/output_safety.h"
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <tuple>
 
 namespace segscore {
 
@@ -64,6 +66,16 @@ PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& 
                    kindsOf(result), page, matchThreshold);
 
   PageEvaluation evaluation;
+  // The regions with a class and points, as region matching sees them.
+  const auto seen = [](const ContourList& contours, const std::vector<int>& positions) {
+    ContourList regions;
+    regions.reserve(positions.size());
+    for (int p : positions) regions.push_back(contours[p]);
+    return regions;
+  };
+  std::tie(evaluation.groundTruthLayout, evaluation.resultLayout) =
+      sideLayouts(seen(gtContours, scored.groundTruth.matchingPositions),
+                  seen(resultContours, scored.result.matchingPositions), page);
   evaluation.averagePrecision = pageAveragePrecision(groundTruth, result, scored, apArea);
   evaluation.figures = details.figures;
   evaluation.ink = matching.ink;
@@ -138,8 +150,8 @@ std::vector<std::string> meaningfulnessWarnings(const EvaluationPaths& paths, cv
     warnings.push_back(paths.imagePath + ": " + std::to_string(imageSize.width) + " x " +
                        std::to_string(imageSize.height) + " pixels, but the ground truth gives " +
                        std::to_string(groundTruth.imageSize->width) + " x " +
-                       std::to_string(groundTruth.imageSize->height) +
-                       " (imageWidth x imageHeight): is it the page's image?");
+                       std::to_string(groundTruth.imageSize->height) + " (" +
+                       statedSizeNames(groundTruth.format) + "): is it the page's image?");
   if (result.regions.empty())
     warnings.push_back(paths.resultPath + imageOf(result) + ": no result region is read");
   return warnings;
@@ -214,6 +226,12 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
   } catch (const std::invalid_argument& e) {
     throw std::runtime_error(paths.resultPath + ": " + e.what());
   }
+  // What the scoring saw of the regions: refused with --strict before the report is written.
+  std::vector<std::string> sanity =
+      sanityWarnings(paths, image.size(), gtPage, result, options.level, evaluation);
+  if (options.strict && !sanity.empty())
+    throw std::runtime_error(sanity.front() + " (an error with --strict)");
+  for (std::string& warning : sanity) warnings.push_back(std::move(warning));
   evaluation.unreadResultRegions = std::move(result.unread);
   evaluation.resultFormat = result.format;
   evaluation.warnings = std::move(warnings);

@@ -57,8 +57,8 @@ struct EvaluationOptions {
   // batch (regionfiles/coco_file.h): each is read instead of the file at its path.
   std::shared_ptr<const CocoFile> cocoGroundTruthFile, cocoResultFile;
   double dotsPerInch = 0;  // the page's resolution for ALTO in mm10 or inch1200; 0: unknown
-  // A warning that the figures cannot mean anything (meaningfulnessWarnings) fails the
-  // evaluation before anything is written.
+  // A warning fails the evaluation: a reader's or meaningfulnessWarnings' before anything is
+  // written, sanityWarnings' (which need the page measured) before the report.
   bool strict = false;
   // The caller has held every output of its run against every input already
   // (refuseOutputCollisions over evaluationInputs and evaluationOutputs, or more).
@@ -69,6 +69,13 @@ struct EvaluationOptions {
   std::int64_t maxSharedPairs = kDefaultMaxSharedPairs;
   // What average precision measures IoU on (--area).
   APArea apArea = APArea::kInk;
+};
+
+// How a side's regions with a class lie on the page (sanity_warnings.h).
+struct SideLayout {
+  int regions = 0;      // with a class and points
+  int overlapping = 0;  // sharing ink with another of the side
+  int outsidePage = 0;  // whose outline lies wholly outside the page
 };
 
 struct PageEvaluation {
@@ -93,6 +100,7 @@ struct PageEvaluation {
   // Warnings about the files ("<file>: ..."): the image's (a TIFF of several pages), then the
   // ground truth's, then the result's; for the caller to show.
   std::vector<std::string> warnings;
+  SideLayout groundTruthLayout, resultLayout;  // for the warnings about them
 };
 
 // The ground truth as the report names it: the converted file, or the ground truth itself

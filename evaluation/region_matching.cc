@@ -1,8 +1,13 @@
 #include "evaluation/region_matching.h"
 
 #include "comparison/linked_ink.h"
+#include "comparison/side_overlaps.h"
+#include "evaluation/average_precision.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
+#include <utility>
 
 namespace segscore {
 
@@ -11,6 +16,7 @@ namespace {
 struct Link {
   int other = 0;  // matching index on the other side
   int shared = 0;
+  bool within = false;  // explained by nesting: counted in nothing
 };
 
 double iouOf(int shared, int a, int b) {
@@ -52,8 +58,8 @@ std::vector<std::vector<MatchLink>> accountLinks(const std::vector<std::vector<L
   for (std::size_t i = 0; i < links.size(); ++i) {
     std::vector<MatchLink>& out = byPosition[ownPositions[i]];
     for (const Link& l : links[i])
-      out.push_back(
-          {otherPositions[l.other] + 1, l.shared, iouOf(l.shared, ownInk[i], otherInk[l.other])});
+      out.push_back({otherPositions[l.other] + 1, l.shared,
+                     iouOf(l.shared, ownInk[i], otherInk[l.other]), l.within});
     std::sort(out.begin(), out.end(),
               [](const MatchLink& a, const MatchLink& b) { return a.position < b.position; });
   }
@@ -65,6 +71,111 @@ std::vector<int> classesOf(const std::vector<int>& positions, const LabelList& l
   classes.reserve(positions.size());
   for (int p : positions) classes.push_back(labels[p] == kTextLabel ? 0 : 1);
   return classes;
+}
+
+// Per matching index of each side, its pair in M (the other side's matching index), -1 for
+// none: the links of one class with IoU >= T, taken by decreasing IoU (compared exactly, as
+// fractions), then by the ground-truth region's outline and the result region's (their points'
+// order), then by their places, each region in one pair at most.
+std::pair<std::vector<int>, std::vector<int>> matchedPairs(
+    const std::vector<std::vector<Link>>& gtLinks, const std::vector<int>& gtClass,
+    const std::vector<int>& resultClass, const CountList& gtInk, const CountList& resultInk,
+    const ContourList& gtContours, const std::vector<int>& gtPositions,
+    const ContourList& resultContours, const std::vector<int>& resultPositions, double threshold) {
+  struct Candidate {
+    int g, r;
+    std::int64_t shared, united;
+  };
+  std::vector<Candidate> candidates;
+  for (std::size_t g = 0; g < gtLinks.size(); ++g)
+    for (const Link& l : gtLinks[g])
+      if (gtClass[g] == resultClass[l.other] &&
+          iouOf(l.shared, gtInk[g], resultInk[l.other]) >= threshold)
+        candidates.push_back({static_cast<int>(g), l.other, l.shared,
+                              std::int64_t{gtInk[g]} + resultInk[l.other] - l.shared});
+  std::vector<int> gtPair(gtLinks.size(), -1), resultPair(resultInk.size(), -1);
+  if (candidates.empty()) return {gtPair, resultPair};
+  const auto ranksOf = [](const ContourList& contours, const std::vector<int>& positions) {
+    std::vector<const Contour*> outlines;
+    outlines.reserve(positions.size());
+    for (int p : positions) outlines.push_back(&contours[p]);
+    return outlineRanks(outlines);
+  };
+  const std::vector<int> gtRank = ranksOf(gtContours, gtPositions);
+  const std::vector<int> resultRank = ranksOf(resultContours, resultPositions);
+  std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+    // a's IoU above b's: a.shared / a.united > b.shared / b.united, in whole numbers (< 2^62).
+    const std::int64_t left = a.shared * b.united, right = b.shared * a.united;
+    if (left != right) return left > right;
+    return std::tie(gtRank[a.g], resultRank[a.r], a.g, a.r) <
+           std::tie(gtRank[b.g], resultRank[b.r], b.g, b.r);
+  });
+  for (const Candidate& c : candidates)
+    if (gtPair[c.g] < 0 && resultPair[c.r] < 0) {
+      gtPair[c.g] = c.r;
+      resultPair[c.r] = c.g;
+    }
+  return {gtPair, resultPair};
+}
+
+// Marks the links that M explains by nesting (within), on both sides' lists: (g, r) when r's
+// pair is another g' and one of g, g' lies within the other, or g's pair another r' and one of
+// r, r' lies within the other; x lies within y of its side when I(x, y) >= T * a(x). The ink
+// the two regions of a side share is measured for those pairs only.
+void markExplainedLinks(std::vector<std::vector<Link>>& gtLinks,
+                        std::vector<std::vector<Link>>& resultLinks, const std::vector<int>& gtPair,
+                        const std::vector<int>& resultPair, const CountList& gtInk,
+                        const CountList& resultInk, const ContourList& gtContours,
+                        const std::vector<int>& gtPositions, const ContourList& resultContours,
+                        const std::vector<int>& resultPositions, const InkPage& ink,
+                        double threshold) {
+  // The pairs of each side to measure, by matching index (smaller first), with their ink.
+  std::map<std::pair<int, int>, int> gtShared, resultShared;
+  const auto key = [](int a, int b) { return std::make_pair(std::min(a, b), std::max(a, b)); };
+  for (std::size_t g = 0; g < gtLinks.size(); ++g)
+    for (const Link& l : gtLinks[g]) {
+      const int gi = static_cast<int>(g);
+      if (resultPair[l.other] >= 0 && resultPair[l.other] != gi)
+        gtShared[key(gi, resultPair[l.other])] = 0;
+      if (gtPair[g] >= 0 && gtPair[g] != l.other) resultShared[key(l.other, gtPair[g])] = 0;
+    }
+  if (gtShared.empty() && resultShared.empty()) return;
+  const auto measure = [&ink](std::map<std::pair<int, int>, int>& pairs,
+                              const ContourList& contours, const std::vector<int>& positions) {
+    std::vector<std::pair<int, int>> list;
+    list.reserve(pairs.size());
+    for (const auto& entry : pairs)
+      list.emplace_back(positions[entry.first.first], positions[entry.first.second]);
+    const CountList shared = inkInPairs(contours, list, ink, kBandRowBudget / 8);
+    std::size_t k = 0;
+    for (auto& entry : pairs) entry.second = shared[k++];
+  };
+  measure(gtShared, gtContours, gtPositions);
+  measure(resultShared, resultContours, resultPositions);
+  // Whether one of x, y (a side's matching indices, x != y) lies within the other.
+  const auto nested = [threshold](const std::map<std::pair<int, int>, int>& shared,
+                                  const CountList& own, int x, int y) {
+    const int both = shared.at(std::make_pair(std::min(x, y), std::max(x, y)));
+    return both > 0 && (both >= threshold * own[x] || both >= threshold * own[y]);
+  };
+  const auto explained = [&](int g, int r) {
+    return (resultPair[r] >= 0 && resultPair[r] != g &&
+            nested(gtShared, gtInk, g, resultPair[r])) ||
+           (gtPair[g] >= 0 && gtPair[g] != r && nested(resultShared, resultInk, r, gtPair[g]));
+  };
+  for (std::size_t g = 0; g < gtLinks.size(); ++g)
+    for (Link& l : gtLinks[g]) l.within = explained(static_cast<int>(g), l.other);
+  for (std::size_t r = 0; r < resultLinks.size(); ++r)
+    for (Link& l : resultLinks[r]) l.within = explained(l.other, static_cast<int>(r));
+}
+
+// The links that count: those nesting does not explain.
+std::vector<std::vector<Link>> countedLinks(const std::vector<std::vector<Link>>& links) {
+  std::vector<std::vector<Link>> counted(links.size());
+  for (std::size_t i = 0; i < links.size(); ++i)
+    for (const Link& l : links[i])
+      if (!l.within) counted[i].push_back(l);
+  return counted;
 }
 
 InkFigures inkFiguresOf(const MatchingMeasures& m) {
@@ -93,15 +204,23 @@ PageMatching matchRegions(const ScoredPage& page, const ContourList& gtContours,
   const std::vector<int> gtClass = classesOf(gtPositions, gtLabels);
   const std::vector<int> resultClass = classesOf(resultPositions, resultLabels);
 
-  std::vector<std::vector<Link>> gtLinks(m.gtInk.size()), resultLinks(m.resultInk.size());
+  std::vector<std::vector<Link>> allGtLinks(m.gtInk.size()), allResultLinks(m.resultInk.size());
   for (std::size_t g = 0; g < m.shared.size(); ++g)
     for (const SharedCount& entry : m.shared[g]) {
       const int smaller = std::min(m.gtInk[g], m.resultInk[entry.index]);
       if (entry.pixels >= threshold * smaller) {
-        gtLinks[g].push_back({entry.index, entry.pixels});
-        resultLinks[entry.index].push_back({static_cast<int>(g), entry.pixels});
+        allGtLinks[g].push_back({entry.index, entry.pixels});
+        allResultLinks[entry.index].push_back({static_cast<int>(g), entry.pixels});
       }
     }
+  const auto [gtPair, resultPair] =
+      matchedPairs(allGtLinks, gtClass, resultClass, m.gtInk, m.resultInk, gtContours, gtPositions,
+                   resultContours, resultPositions, threshold);
+  markExplainedLinks(allGtLinks, allResultLinks, gtPair, resultPair, m.gtInk, m.resultInk,
+                     gtContours, gtPositions, resultContours, resultPositions, ink, threshold);
+  // Every status and figure below reads the links that count.
+  const std::vector<std::vector<Link>> gtLinks = countedLinks(allGtLinks);
+  const std::vector<std::vector<Link>> resultLinks = countedLinks(allResultLinks);
 
   PageMatching out;
   RegionMatching& f = out.figures;
@@ -179,8 +298,8 @@ PageMatching matchRegions(const ScoredPage& page, const ContourList& gtContours,
   setMatchingRatios(f);
   out.ink = inkFiguresOf(m);
   out.groundTruthLinks =
-      accountLinks(gtLinks, gtPositions, resultPositions, m.gtInk, m.resultInk, gtLabels.size());
-  out.resultLinks = accountLinks(resultLinks, resultPositions, gtPositions, m.resultInk, m.gtInk,
+      accountLinks(allGtLinks, gtPositions, resultPositions, m.gtInk, m.resultInk, gtLabels.size());
+  out.resultLinks = accountLinks(allResultLinks, resultPositions, gtPositions, m.resultInk, m.gtInk,
                                  resultLabels.size());
   return out;
 }

@@ -19,6 +19,9 @@ struct MatchLink {
   int position = 0;   // 1-based position of the other region in its file
   int sharedInk = 0;  // I: the ink pixels inside both
   double IoU = 0;     // I / (a + b - I), a and b the two regions' ink
+  // Explained by nesting: the other region lies within (or holds) this one's matched pair's
+  // counterpart, or this one within its own pair. Shown, but counted in nothing.
+  bool within = false;
 };
 
 // Region matching of one page.
@@ -34,7 +37,12 @@ struct PageMatching {
 // The matching of page, scored from these contours and labels (scorePage) on ink, each region's
 // kind (for the confusion of kinds) given by file position, with the threshold T: a
 // ground-truth region g and a result region r are linked when I(g, r) > 0 and I(g, r) >= T *
-// min(a(g), a(r)). No figure depends on the order of the regions in their files.
+// min(a(g), a(r)). The matched pairs M are taken first: one-to-one pairs of one class with
+// IoU >= T, greedily by decreasing IoU (exactly), ties by the outlines' points. A link (g, r)
+// is explained (within) when r's pair in M is another g' and one of g, g' lies within the
+// other, or g's pair is another r' and one of r, r' lies within the other, x lying within y
+// of its side when I(x, y) >= T * a(x); explained links count in no status or figure. No
+// figure depends on the order of the regions in their files.
 // REQUIRES: page from scorePage of these contours and labels on ink; 0 < threshold <= 1.
 PageMatching matchRegions(const ScoredPage& page, const ContourList& gtContours,
                           const LabelList& gtLabels, const std::vector<std::string>& gtKinds,

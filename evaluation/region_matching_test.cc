@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace segscore {
@@ -143,10 +147,21 @@ TEST(RegionMatching, EveryStatusAndItsPrecedence) {
        {"matched", ""},
        {"matched", ""},
        0},
-      {"overlapping ground-truth regions",
+      // 60 of the second's 100 pixels lie in the first (160): within it, as its duplicate
+      // would be, so the link to the first's matched pair (IoU 0.8) is explained.
+      {"overlapping ground-truth regions, one within the other",
        {cv::Rect(10, 10, 20, 10)},
        {text(rect(5, 5, 25, 25)), text(rect(20, 5, 35, 25))},
        {text(rect(5, 5, 35, 25))},
+       0.5,
+       {"matched", "missed"},
+       {"matched"},
+       0},
+      // 20 of 160 pixels each in both: neither within the other, a merge.
+      {"overlapping ground-truth regions, neither within the other",
+       {cv::Rect(10, 10, 30, 10)},
+       {text(rect(5, 5, 25, 25)), text(rect(24, 5, 45, 25))},
+       {text(rect(5, 5, 45, 25))},
        0.5,
        {"merged", "merged"},
        {"merge"},
@@ -171,6 +186,127 @@ TEST(RegionMatching, EveryStatusAndItsPrecedence) {
   }
 }
 
+// The positions of each account's links that nesting explains ("within"), one text per
+// region: "2" for one, "" for none, "1 3" for two.
+std::vector<std::string> withinLinks(const std::vector<RegionAccount>& accounts) {
+  std::vector<std::string> out;
+  for (const RegionAccount& a : accounts) {
+    std::string text;
+    for (const MatchLink& l : a.links)
+      if (l.within) text += (text.empty() ? "" : " ") + std::to_string(l.position);
+    out.push_back(text);
+  }
+  return out;
+}
+
+Region table(Contour c) { return {std::move(c), kNonTextLabel, "TableRegion", "", ""}; }
+
+// Regions inside others, on either side: the links that the matched pairs explain count in
+// nothing (shown "within"), so that what is there is matched, what is not missed or false,
+// and a region that truly holds two of the other side stays a merge.
+TEST(RegionMatching, LinksExplainedByNesting) {
+  // Ink: two cells of 100 pixels (a, b), a heading (c) of 100, a picture block of 400 (p)
+  // and its caption's 50 (q).
+  const cv::Rect a(10, 10, 10, 10), b(40, 10, 10, 10), c(70, 10, 10, 10);
+  const cv::Rect p(10, 60, 20, 20), q(10, 90, 10, 5);
+  const Contour tableOutline = rect(5, 5, 55, 25), cellA = rect(5, 5, 25, 25),
+                cellB = rect(35, 5, 55, 25);
+  const Contour column = rect(5, 5, 85, 25), picture = rect(5, 55, 35, 100),
+                caption = rect(5, 88, 25, 97), page = rect(0, 0, 199, 199);
+  const struct {
+    const char* name;
+    std::vector<cv::Rect> ink;
+    std::vector<Region> groundTruth, result;
+    std::vector<std::string> groundTruthStatus, resultStatus;
+    std::vector<std::string> groundTruthWithin, resultWithin;
+  } cases[] = {
+      {"a table and its cells on both sides",
+       {a, b},
+       {table(tableOutline), text(cellA), text(cellB)},
+       {table(tableOutline), text(cellA), text(cellB)},
+       {"matched", "matched", "matched"},
+       {"matched", "matched", "matched"},
+       {"2 3", "1", "1"},
+       {"2 3", "1", "1"}},
+      {"the cells found, the table not",
+       {a, b},
+       {table(tableOutline), text(cellA), text(cellB)},
+       {text(cellA), text(cellB)},
+       {"missed", "matched", "matched"},
+       {"matched", "matched"},
+       {"1 2", "", ""},
+       {"1", "1"}},
+      {"the table found, the cells not",
+       {a, b},
+       {table(tableOutline), text(cellA), text(cellB)},
+       {table(tableOutline)},
+       {"matched", "missed", "missed"},
+       {"matched"},
+       {"", "1", "1"},
+       {"2 3"}},
+      {"the table found, with cells the ground truth does not have",
+       {a, b},
+       {table(tableOutline)},
+       {table(tableOutline), text(cellA), text(cellB)},
+       {"matched"},
+       {"matched", "false detection", "false detection"},
+       {"2 3"},
+       {"", "1", "1"}},
+      {"a column and its paragraphs",
+       {a, b, c},
+       {text(column), text(cellA), text(cellB), text(rect(65, 5, 85, 25))},
+       {text(column), text(cellA), text(cellB), text(rect(65, 5, 85, 25))},
+       {"matched", "matched", "matched", "matched"},
+       {"matched", "matched", "matched", "matched"},
+       {"2 3 4", "1", "1", "1"},
+       {"2 3 4", "1", "1", "1"}},
+      {"a picture and its caption",
+       {p, q},
+       {image(picture), text(caption)},
+       {image(picture), text(caption)},
+       {"matched", "matched"},
+       {"matched", "matched"},
+       {"2", "1"},
+       {"2", "1"}},
+      {"a page-sized background under the regions",
+       {a, b, p},
+       {image(page), text(cellA), text(cellB), image(picture)},
+       {image(page), text(cellA), text(cellB), image(picture)},
+       {"matched", "matched", "matched", "matched"},
+       {"matched", "matched", "matched", "matched"},
+       {"2 3 4", "1", "1", "1"},
+       {"2 3 4", "1", "1", "1"}},
+      {"duplicate regions",
+       {a},
+       {text(cellA), text(cellA)},
+       {text(cellA), text(cellA)},
+       {"matched", "matched"},
+       {"matched", "matched"},
+       {"2", "1"},
+       {"2", "1"}},
+      // The picture's 400 pixels and the heading's 100 in one region: matched to the picture
+      // (IoU 0.8), but the heading lies within neither it nor the picture: still a merge.
+      {"a real merge of a big and a small region",
+       {c, p},
+       {text(rect(65, 5, 85, 25)), text(picture)},
+       {text(rect(5, 5, 85, 100))},
+       {"merged", "merged"},
+       {"merge"},
+       {"", ""},
+       {""}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    cv::Mat canvas = blankPage(200, 200);
+    for (const cv::Rect& r : k.ink) paintInk(canvas, r);
+    const PageEvaluation e = evaluateRegions(canvas, k.groundTruth, k.result);
+    EXPECT_EQ(statuses(e.groundTruth), k.groundTruthStatus);
+    EXPECT_EQ(statuses(e.result), k.resultStatus);
+    EXPECT_EQ(withinLinks(e.groundTruth), k.groundTruthWithin);
+    EXPECT_EQ(withinLinks(e.result), k.resultWithin);
+  }
+}
+
 TEST(RegionMatching, FiguresOfAPageThatIsNotPerfect) {
   cv::Mat page = blankPage(200, 200);
   // A and B of 100 ink pixels each, overlapping ground-truth regions over C (200 pixels).
@@ -179,9 +315,11 @@ TEST(RegionMatching, FiguresOfAPageThatIsNotPerfect) {
     paintInk(page, r);
   const std::vector<Region> gt = {text(rect(5, 5, 25, 25)), text(rect(35, 5, 55, 25)),
                                   text(rect(5, 45, 25, 65)), text(rect(20, 45, 35, 65))};
-  // The first matched, the second missed, C's two regions merged into one.
-  const PageEvaluation e =
-      evaluateRegions(page, gt, {text(rect(5, 5, 25, 25)), text(rect(5, 45, 35, 65))});
+  // The first matched, the second missed, C's two regions merged into one. At T = 0.7 the
+  // 60 pixels of C's second region (100) inside its first (160) are not enough for it to lie
+  // within the first.
+  const PageEvaluation e = evaluateRegions(
+      page, gt, {text(rect(5, 5, 25, 25)), text(rect(5, 45, 35, 65))}, nullptr, 0.7);
   EXPECT_EQ(statuses(e.groundTruth),
             (std::vector<std::string>{"matched", "missed", "merged", "merged"}));
   const InkClassFigures& t = e.ink.text;
@@ -260,6 +398,56 @@ Reference referenceOf(const std::vector<Region>& gt, const std::vector<Region>& 
         shared[{i, j}] = static_cast<double>(both) / (g[i].size() + r[j].size() - both);
       }
     }
+  // M: linked pairs of one class with IoU >= T, by decreasing IoU (as fractions), then by
+  // the outlines' points, then by position, each region in one pair at most.
+  struct Pair {
+    std::size_t i, j, both, united;
+  };
+  std::vector<Pair> candidates;
+  for (const auto& [ij, iou] : shared) {
+    const auto [i, j] = ij;
+    const std::size_t both = common(g[i], r[j]);
+    if (gt[i].label == result[j].label && iou >= threshold)
+      candidates.push_back({i, j, both, g[i].size() + r[j].size() - both});
+  }
+  const auto pointsLess = [](const Contour& a, const Contour& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](const cv::Point& p, const cv::Point& q) {
+                                          return std::tie(p.x, p.y) < std::tie(q.x, q.y);
+                                        });
+  };
+  std::sort(candidates.begin(), candidates.end(), [&](const Pair& a, const Pair& b) {
+    if (a.both * b.united != b.both * a.united) return a.both * b.united > b.both * a.united;
+    const Contour &ag = gt[a.i].contour, &bg = gt[b.i].contour;
+    if (pointsLess(ag, bg) || pointsLess(bg, ag)) return pointsLess(ag, bg);
+    const Contour &ar = result[a.j].contour, &br = result[b.j].contour;
+    if (pointsLess(ar, br) || pointsLess(br, ar)) return pointsLess(ar, br);
+    return std::tie(a.i, a.j) < std::tie(b.i, b.j);
+  });
+  const std::size_t none = SIZE_MAX;
+  std::vector<std::size_t> gPair(g.size(), none), rPair(r.size(), none);
+  for (const Pair& p : candidates)
+    if (gPair[p.i] == none && rPair[p.j] == none) {
+      gPair[p.i] = p.j;
+      rPair[p.j] = p.i;
+    }
+  // x lies within y of its side: I(x, y) >= T a(x).
+  const auto nested = [threshold](const std::set<int>& x, const std::set<int>& y) {
+    const std::size_t both = common(x, y);
+    return both > 0 && (both >= threshold * x.size() || both >= threshold * y.size());
+  };
+  const auto explained = [&](std::size_t i, std::size_t j) {
+    return (rPair[j] != none && rPair[j] != i && nested(g[i], g[rPair[j]])) ||
+           (gPair[i] != none && gPair[i] != j && nested(r[j], r[gPair[i]]));
+  };
+  for (std::size_t i = 0; i < g.size(); ++i)
+    gLinks[i].erase(std::remove_if(gLinks[i].begin(), gLinks[i].end(),
+                                   [&](std::size_t j) { return explained(i, j); }),
+                    gLinks[i].end());
+  for (std::size_t j = 0; j < r.size(); ++j)
+    rLinks[j].erase(std::remove_if(rLinks[j].begin(), rLinks[j].end(),
+                                   [&](std::size_t i) { return explained(i, j); }),
+                    rLinks[j].end());
   Reference ref;
   std::vector<double> matched;
   for (std::size_t i = 0; i < g.size(); ++i) {
@@ -358,7 +546,8 @@ TEST(RegionMatching, AgreesWithEveryRegionPaintedAloneOnGeneratedPages) {
     SCOPED_TRACE(testing::Message() << "trial " << trial);
     const cv::Size size = randomPageSize(rng);
     const cv::Mat page = randomPage(rng, size);
-    std::vector<Region> gt = randomSide(rng, size, {}, false);
+    // Ground truth with regions nested in, duplicating or halving others of its own.
+    std::vector<Region> gt = randomSide(rng, size, randomSide(rng, size, {}, false), false);
     for (Region& r : gt) r.label &= 1;
     const std::vector<Region> result = randomSide(rng, size, gt, true);
     const double threshold = thresholds[trial % 4];

@@ -74,7 +74,7 @@ int budgetRows(const Contour& region, const cv::Rect& box) {
 
 void forEachPaintedBand(const std::vector<const ContourList*>& lists, const InkPage& page,
                         const std::function<void(const PaintedBand&)>& visit,
-                        std::int64_t rowBudget) {
+                        std::int64_t rowBudget, bool takeInk) {
   std::vector<Placed> placed;
   std::vector<cv::Rect> boxes;
   for (std::size_t l = 0; l < lists.size(); ++l) {
@@ -109,7 +109,7 @@ void forEachPaintedBand(const std::vector<const ContourList*>& lists, const InkP
     PaintedBand band;
     band.top = top;
     band.bottom = bottom;
-    band.ink = bandInk(page.ink, top, bottom - top);
+    if (takeInk) band.ink = bandInk(page.ink, top, bottom - top);
     band.lists.resize(lists.size());
     for (const Placed& p : active) {
       band.lists[p.list].push_back(

@@ -24,9 +24,9 @@ namespace segscore {
 
 // A region's part in one band.
 struct BandRegion {
-  int index = 0;              // its position in its list
-  cv::Rect box;               // its whole clipped bounding box (clippedBoundingBox)
-  PaintedStretches painted;   // its painted pixels in the band's rows
+  int index = 0;             // its position in its list
+  cv::Rect box;              // its whole clipped bounding box (clippedBoundingBox)
+  PaintedStretches painted;  // its painted pixels in the band's rows
 };
 
 struct PaintedBand {
@@ -47,8 +47,10 @@ std::vector<int> planBands(const std::vector<cv::Rect>& boxes, int height, std::
 // Calls visit for each band, top to bottom, with every region of lists whose box meets the band
 // painted as paintRegionBox paints it, cut to the band; a region is painted and looked at only
 // in the bands it meets. Regions with no points or whose box misses the page are in no band.
+// Without takeInk the bands' ink is left empty (a caller that looks at few pixels of the page
+// reads them itself, which costs less than a pass over every band's rows).
 void forEachPaintedBand(const std::vector<const ContourList*>& lists, const InkPage& page,
                         const std::function<void(const PaintedBand&)>& visit,
-                        std::int64_t rowBudget = kBandRowBudget);
+                        std::int64_t rowBudget = kBandRowBudget, bool takeInk = true);
 
 }  // namespace segscore

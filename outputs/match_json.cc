@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace segscore {
 
@@ -99,8 +100,11 @@ ordered_json regionMatchingToJson(const RegionMatching& m) {
 
 ordered_json matchLinksToJson(const std::vector<MatchLink>& links) {
   ordered_json list = ordered_json::array();
-  for (const MatchLink& l : links)
-    list.push_back({{"position", l.position}, {"sharedInk", l.sharedInk}, {"IoU", l.IoU}});
+  for (const MatchLink& l : links) {
+    ordered_json link = {{"position", l.position}, {"sharedInk", l.sharedInk}, {"IoU", l.IoU}};
+    if (l.within) link["within"] = true;
+    list.push_back(std::move(link));
+  }
   return list;
 }
 

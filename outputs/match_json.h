@@ -30,7 +30,8 @@ namespace segscore {
 nlohmann::ordered_json inkFiguresToJson(const InkFigures& figures);
 nlohmann::ordered_json regionMatchingToJson(const RegionMatching& matching);
 
-// A region's links: [{"position": 2, "sharedInk": 160, "IoU": 0.8}, ...].
+// A region's links: [{"position": 2, "sharedInk": 160, "IoU": 0.8}, ...], a link that nesting
+// explains with "within": true.
 nlohmann::ordered_json matchLinksToJson(const std::vector<MatchLink>& links);
 
 // The figures of such objects, their ratios computed again from their counts. Throw

@@ -24,7 +24,8 @@
 //
 // Every region account ends with "match", its match status ("split"; null for a region that
 // takes no part), and "links", the regions of the other side linked to it:
-// [{"position": 2, "sharedInk": 160, "IoU": 0.8}].
+// [{"position": 2, "sharedInk": 160, "IoU": 0.8}], with "within": true on a link that nesting
+// explains (region_matching.h), which counts in no status or figure.
 //
 // "class" is "text" (label 1), "non-text" (label 0) or null; "coverage" is null for a region
 // that was not scored.

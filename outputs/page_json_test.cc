@@ -55,9 +55,10 @@ TEST(RegionStatuses, EveryRegionIsScoredOrSaysWhyNot) {
   EXPECT_EQ(gt[0].dump(),
             R"({"position":1,"element":"TextRegion","id":"t1","class":"text","status":"scored",)"
             R"("ink":200,"resultRegions":[{"position":1,"sharedInk":200}],"coverage":1.0,)"
-            // Result 1 is also linked to the page-sized region: t1 is merged.
-            R"("match":"merged","links":[{"position":1,"sharedInk":200,"IoU":1.0},)"
-            R"({"position":2,"sharedInk":200,"IoU":0.6666666666666666}]})");
+            // Its link to the page-sized result holding its matched pair is explained by
+            // nesting: shown "within", t1 is matched all the same.
+            R"("match":"matched","links":[{"position":1,"sharedInk":200,"IoU":1.0},)"
+            R"({"position":2,"sharedInk":200,"IoU":0.6666666666666666,"within":true}]})");
   EXPECT_EQ(gt[1].dump(), R"({"position":2,"element":"ImageRegion","id":null,"class":"non-text",)"
                           R"("status":"no ink","ink":0,"resultRegions":[],"coverage":null,)"
                           R"("match":null,"links":[]})");

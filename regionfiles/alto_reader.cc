@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace segscore {
@@ -77,6 +78,29 @@ class Units {
  private:
   double scale_ = 1;
 };
+
+// The page size the file states: its Layout's first Page's WIDTH and HEIGHT in pixels, when
+// both are positive numbers; none otherwise (a stated size is only compared, never needed).
+std::optional<cv::Size> statedPageSize(const XmlElement& root, const Units& units) {
+  XmlElement layout = childNamed(root, "Layout");
+  XmlElement page = layout ? childNamed(layout, "Page") : XmlElement();
+  if (!page) return std::nullopt;
+  int size[2];
+  const char* names[2] = {"WIDTH", "HEIGHT"};
+  for (int k = 0; k < 2; ++k) {
+    const std::optional<std::string> text = page.attribute(names[k]);
+    if (!text) return std::nullopt;
+    try {
+      const Decimal value = parseDecimal(*text);
+      if (!units.fits(value)) return std::nullopt;
+      size[k] = units.pixels(value, "");
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    if (size[k] <= 0) return std::nullopt;  // 0, or a fraction below half a pixel
+  }
+  return cv::Size(size[0], size[1]);
+}
 
 class AltoWalk {
  public:
@@ -251,7 +275,9 @@ RegionFile readAltoRegions(const XmlElement& root, const std::string& fileName,
     walk.visit(root);
   else
     walk.visitLevel(root, level == RegionLevel::kLines ? "TextLine" : "String");
-  return walk.finish();
+  RegionFile file = walk.finish();
+  file.statedPageSize = statedPageSize(root, units);
+  return file;
 }
 
 }  // namespace segscore

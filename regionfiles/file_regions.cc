@@ -4,6 +4,10 @@
 
 namespace segscore {
 
+std::optional<cv::Size> statedSize(const RegionFile& file) {
+  return file.imageSize ? file.imageSize : file.statedPageSize;
+}
+
 ContourList contoursOf(const std::vector<Region>& regions) {
   ContourList contours;
   contours.reserve(regions.size());

@@ -52,11 +52,18 @@ struct RegionFile {
   UnreadRegions unread;
   std::vector<std::string> warnings;  // "<file>: ...", one line each
   // PAGE: the number of "Page" children of the root and the first one's "imageWidth" and
-  // "imageHeight", when both are whole numbers.
+  // "imageHeight", when both are whole numbers; COCO: the image's "width" and "height".
   int pages = 0;
   std::optional<cv::Size> imageSize;
+  // The page size an ALTO or hOCR file states, when it states one: ALTO's first Page's
+  // "WIDTH" and "HEIGHT" in pixels (from its unit), hOCR's first ocr_page's "bbox".
+  std::optional<cv::Size> statedPageSize;
   std::optional<CocoPage> coco;  // a COCO file's page; empty for every other format
 };
+
+// The page size the file states in any format (imageSize, else statedPageSize); none when it
+// states none.
+std::optional<cv::Size> statedSize(const RegionFile& file);
 
 // The outlines and the labels of regions, in order.
 ContourList contoursOf(const std::vector<Region>& regions);

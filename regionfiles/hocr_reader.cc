@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <stdexcept>
 
 namespace segscore {
@@ -30,6 +31,23 @@ bool holdsClass(const XmlElement& element, const std::string& name) {
   for (XmlElement child = element.firstChildElement(); child; child = child.nextSiblingElement())
     if (hocrClass(child) == name || holdsClass(child, name)) return true;
   return false;
+}
+
+// The page size the file states: the box of its first ocr_page's "bbox", when it gives one.
+std::optional<cv::Size> statedPageSize(const XmlElement& element) {
+  for (XmlElement child = element.firstChildElement(); child; child = child.nextSiblingElement()) {
+    if (hocrClass(child) != "ocr_page") {
+      if (std::optional<cv::Size> size = statedPageSize(child)) return size;
+      continue;
+    }
+    std::string scratch, box;
+    const std::optional<std::string_view> title = child.attributeView("title", scratch);
+    int width = 0, height = 0;
+    if (title && titleProperty(*title, "bbox", box) && boxSize(box, width, height))
+      return cv::Size(width, height);
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 class HocrWalk {
@@ -179,7 +197,9 @@ RegionFile readHocrRegions(const XmlElement& root, const std::string& fileName,
     walk.visit(root, "");
   else
     walk.visitLevel(root, level);
-  return walk.finish();
+  RegionFile file = walk.finish();
+  file.statedPageSize = statedPageSize(root);
+  return file;
 }
 
 }  // namespace segscore

@@ -1,5 +1,9 @@
 #include "regionfiles/hocr_title.h"
 
+#include "regions/number_text.h"
+
+#include <optional>
+
 namespace segscore {
 
 namespace {
@@ -79,6 +83,25 @@ bool titleImage(std::string_view title, std::string& name) {
   const std::size_t close = title.find('"', quote + 1);
   if (close == std::string_view::npos) return false;
   name = std::string(title.substr(quote + 1, close - quote - 1));
+  return true;
+}
+
+bool boxSize(std::string_view box, int& width, int& height) {
+  int values[4];
+  std::size_t at = 0;
+  for (int k = 0; k < 4; ++k) {
+    while (at < box.size() && isSpace(box[at])) ++at;
+    std::size_t end = at;
+    while (end < box.size() && !isSpace(box[end])) ++end;
+    const std::optional<int> value = parseDigits(box.substr(at, end - at));
+    if (!value) return false;
+    values[k] = *value;
+    at = end;
+  }
+  while (at < box.size() && isSpace(box[at])) ++at;
+  if (at != box.size() || values[2] <= values[0] || values[3] <= values[1]) return false;
+  width = values[2] - values[0];
+  height = values[3] - values[1];
   return true;
 }
 

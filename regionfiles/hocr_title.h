@@ -24,4 +24,8 @@ bool titleProperty(std::string_view title, std::string_view name, std::string& v
 // has no image property or its value does not start with a quote that is closed.
 bool titleImage(std::string_view title, std::string& name);
 
+// The size of the box a "bbox" value gives ("0 0 1457 2083": 1457 x 2083): x1 - x0 and
+// y1 - y0 of four whole numbers. False unless it is four whole numbers with x1 > x0, y1 > y0.
+bool boxSize(std::string_view box, int& width, int& height);
+
 }  // namespace segscore

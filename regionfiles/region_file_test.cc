@@ -2,6 +2,7 @@
 
 #include "regionfiles/test_support.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -238,6 +239,49 @@ TEST(ParseRegionFile, WarnsOnceOfLabelNumbersWithTextAfterThem) {
   EXPECT_TRUE(parse("<Contours><c><x0> 1 </x0><y0>\n2\n</y0><label>1</label></c></Contours>",
                     RegionSide::kResult, defaultClassRules())
                   .warnings.empty());
+}
+
+// The page size an ALTO or hOCR file states, in pixels: none where it states none or a size
+// that is not one.
+TEST(ParseRegionFile, TheStatedPageSizeOfAltoAndHocr) {
+  const auto alto = [](const std::string& unit, const std::string& page) {
+    return "<alto>" +
+           (unit.empty()
+                ? std::string()
+                : "<Description><MeasurementUnit>" + unit + "</MeasurementUnit></Description>") +
+           "<Layout>" + page + "</Layout></alto>";
+  };
+  const auto hocr = [](const std::string& title) {
+    return "<html><body><div class=\"ocr_page\" title=\"" + title + "\"/></body></html>";
+  };
+  const struct {
+    std::string text;
+    std::optional<cv::Size> size;
+  } cases[] = {
+      {alto("", "<Page WIDTH=\"1457\" HEIGHT=\"2083\"/>"), cv::Size(1457, 2083)},
+      {alto("", "<Page WIDTH=\"100.6\" HEIGHT=\"50.4\"/>"), cv::Size(101, 50)},
+      // 254 tenths of a millimetre are an inch: 300 pixels at 300 dots an inch.
+      {alto("mm10", "<Page WIDTH=\"254\" HEIGHT=\"508\"/>"), cv::Size(300, 600)},
+      {alto("inch1200", "<Page WIDTH=\"1200\" HEIGHT=\"600\"/>"), cv::Size(300, 150)},
+      {alto("", "<Page HEIGHT=\"2083\"/>"), std::nullopt},
+      {alto("", "<Page WIDTH=\"0\" HEIGHT=\"2083\"/>"), std::nullopt},
+      {alto("", "<Page WIDTH=\"wide\" HEIGHT=\"2083\"/>"), std::nullopt},
+      {alto("", ""), std::nullopt},
+      {hocr("image &quot;p.png&quot;; bbox 0 0 1457 2083; ppageno 0"), cv::Size(1457, 2083)},
+      {hocr("bbox 10 20 110 220"), cv::Size(100, 200)},
+      {hocr("bbox 0 0 1457"), std::nullopt},
+      {hocr("bbox 5 5 5 9"), std::nullopt},
+      {hocr("ppageno 0"), std::nullopt},
+  };
+  ReadOptions options;
+  options.side = RegionSide::kResult;
+  options.dotsPerInch = [] { return 300.0; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const RegionFile file = parseRegionFile(c.text, "f.xml", options);
+    EXPECT_EQ(file.statedPageSize, c.size);
+    EXPECT_EQ(statedSize(file), c.size);
+  }
 }
 
 TEST(ParseRegionFile, AnAltoUnitWithoutResolutionIsRefused) {

@@ -1,0 +1,199 @@
+#include "comparison/side_overlaps.h"
+
+#include "measures/painted_stretches.h"
+#include "measures/region_box.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace segscore {
+
+namespace {
+
+// The sweeps here look at the few pixels where two regions meet, read from the page itself:
+// less than the bands' ink bits, which cost a pass over every band's rows.
+
+// Whether ink (0 at ink) has an ink pixel in columns first..last of rows [top, bottom).
+bool holdsInk(const cv::Mat& ink, int first, int last, int top, int bottom) {
+  for (int y = top; y < bottom; ++y) {
+    const std::uint8_t* row = ink.ptr<std::uint8_t>(y);
+    for (int x = first; x <= last; ++x)
+      if (row[x] == 0) return true;
+  }
+  return false;
+}
+
+// The ink pixels of ink (0 at ink) in columns first..last of rows [top, bottom).
+int inkCount(const cv::Mat& ink, int first, int last, int top, int bottom) {
+  int count = 0;
+  for (int y = top; y < bottom; ++y) {
+    const std::uint8_t* row = ink.ptr<std::uint8_t>(y);
+    for (int x = first; x <= last; ++x) count += row[x] == 0;
+  }
+  return count;
+}
+
+// Per region, whether its box clipped to the page meets another's: only those can share ink.
+// A sweep by the boxes' left edges, comparing each box with those still open; where the boxes
+// are stacked so that the comparisons would exceed a few per region, every region with a box.
+std::vector<bool> boxMeetsAnother(const ContourList& regions, cv::Size pageSize) {
+  std::vector<cv::Rect> boxes;
+  boxes.reserve(regions.size());
+  for (const Contour& c : regions) boxes.push_back(clippedBoundingBox(c, pageSize));
+  std::vector<int> order;
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    if (!boxes[i].empty()) order.push_back(static_cast<int>(i));
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return boxes[a].x < boxes[b].x; });
+  std::vector<bool> meets(regions.size(), false);
+  std::int64_t budget = 16 * static_cast<std::int64_t>(order.size()) + 1024;
+  std::vector<int> open;
+  for (int i : order) {
+    const cv::Rect& box = boxes[i];
+    std::size_t kept = 0;
+    for (int j : open) {
+      if (boxes[j].br().x <= box.x) continue;  // closed before this box
+      open[kept++] = j;
+      if (--budget < 0) {
+        for (int k : order) meets[k] = true;
+        return meets;
+      }
+      if (boxes[j].y < box.br().y && box.y < boxes[j].br().y) meets[i] = meets[j] = true;
+    }
+    open.resize(kept);
+    open.push_back(i);
+  }
+  return meets;
+}
+
+}  // namespace
+
+std::vector<std::vector<bool>> overlapsAnother(const std::vector<const ContourList*>& lists,
+                                               const InkPage& page, std::int64_t rowBudget) {
+  // Only the regions whose boxes meet another's of their list are painted, all lists in one
+  // sweep (the bands' ink is taken once).
+  std::vector<ContourList> painted(lists.size());
+  std::vector<std::vector<int>> positions(lists.size());
+  for (std::size_t l = 0; l < lists.size(); ++l) {
+    const std::vector<bool> candidate = boxMeetsAnother(*lists[l], page.size);
+    for (std::size_t i = 0; i < candidate.size(); ++i)
+      if (candidate[i]) {
+        painted[l].push_back((*lists[l])[i]);
+        positions[l].push_back(static_cast<int>(i));
+      }
+  }
+  std::vector<const ContourList*> sweep;
+  for (const ContourList& list : painted) sweep.push_back(&list);
+  std::vector<std::vector<bool>> overlaps(lists.size());
+  for (std::size_t l = 0; l < lists.size(); ++l) overlaps[l].assign(lists[l]->size(), false);
+  struct OwnedRun {
+    int first, last, region;
+  };
+  std::vector<StretchWalk> walks;
+  std::vector<int> owners;
+  std::vector<OwnedRun> runs;
+  std::vector<std::pair<int, int>> edges;  // (column, +1 at a run's first, -1 past its last)
+  std::vector<cv::Vec2i> shared;           // the columns inside two runs or more
+  forEachPaintedBand(
+      sweep, page,
+      [&](const PaintedBand& band) {
+        for (std::size_t l = 0; l < lists.size(); ++l) {
+          std::vector<bool>& marked = overlaps[l];
+          walks.clear();
+          owners.clear();
+          for (const BandRegion& part : band.lists[l])
+            if (!part.painted.empty()) {
+              walks.emplace_back(part.painted);
+              owners.push_back(positions[l][part.index]);
+            }
+          if (walks.size() < 2) continue;
+          // Stretch by stretch where no region's runs change: the columns that two regions'
+          // runs cover (one region's runs never meet each other), then each run that holds
+          // ink there.
+          for (int y = band.top; y < band.bottom;) {
+            int end = band.bottom;
+            runs.clear();
+            for (std::size_t k = 0; k < walks.size(); ++k) {
+              const RunSpan span = walks[k].at(y);
+              end = std::min(end, walks[k].nextChange(y));
+              for (const cv::Vec2i* r = span.begin; r != span.end; ++r)
+                runs.push_back({(*r)[0], (*r)[1], owners[k]});
+            }
+            if (runs.size() >= 2) {
+              edges.clear();
+              for (const OwnedRun& r : runs) {
+                edges.emplace_back(r.first, 1);
+                edges.emplace_back(r.last + 1, -1);
+              }
+              std::sort(edges.begin(), edges.end());
+              shared.clear();
+              int depth = 0;
+              for (const auto& [column, step] : edges) {
+                const int before = depth;
+                depth += step;
+                if (before < 2 && depth >= 2) shared.push_back({column, 0});
+                if (before >= 2 && depth < 2) shared.back()[1] = column - 1;
+              }
+              for (const OwnedRun& r : runs) {
+                if (marked[r.region]) continue;
+                auto s = std::lower_bound(shared.begin(), shared.end(), r.first,
+                                          [](const cv::Vec2i& v, int x) { return v[1] < x; });
+                for (; s != shared.end() && (*s)[0] <= r.last && !marked[r.region]; ++s)
+                  marked[r.region] = holdsInk(page.ink, std::max(r.first, (*s)[0]),
+                                              std::min(r.last, (*s)[1]), y, end);
+              }
+            }
+            y = end;
+          }
+        }
+      },
+      rowBudget, false);
+  return overlaps;
+}
+
+CountList inkInPairs(const ContourList& regions, const std::vector<std::pair<int, int>>& pairs,
+                     const InkPage& page, std::int64_t rowBudget) {
+  CountList shared(pairs.size(), 0);
+  if (pairs.empty()) return shared;
+  // Only the regions of the pairs are painted.
+  ContourList painted;
+  std::vector<int> paintedIndex(regions.size(), -1);
+  std::vector<std::pair<int, int>> paintedPairs;
+  paintedPairs.reserve(pairs.size());
+  const auto indexOf = [&](int i) {
+    if (paintedIndex[i] < 0) {
+      paintedIndex[i] = static_cast<int>(painted.size());
+      painted.push_back(regions[i]);
+    }
+    return paintedIndex[i];
+  };
+  for (const auto& [i, j] : pairs) paintedPairs.emplace_back(indexOf(i), indexOf(j));
+  std::vector<const BandRegion*> part(painted.size(), nullptr);
+  forEachPaintedBand(
+      {&painted}, page,
+      [&](const PaintedBand& band) {
+        for (const BandRegion& p : band.lists[0]) part[p.index] = &p;
+        for (std::size_t k = 0; k < paintedPairs.size(); ++k) {
+          const BandRegion* a = part[paintedPairs[k].first];
+          const BandRegion* b = part[paintedPairs[k].second];
+          if (!a || !b || a->painted.empty() || b->painted.empty()) continue;
+          StretchWalk wa(a->painted), wb(b->painted);
+          const int top = std::max(a->painted.extent.y, b->painted.extent.y);
+          const int bottom = std::min(a->painted.extent.br().y, b->painted.extent.br().y);
+          for (int y = top; y < bottom;) {
+            const RunSpan ra = wa.at(y), rb = wb.at(y);
+            const int end = std::min({bottom, wa.nextChange(y), wb.nextChange(y)});
+            if (!ra.empty() && !rb.empty())
+              forEachCommonRun(ra, rb, [&](int first, int last) {
+                shared[k] += inkCount(page.ink, first, last, y, end);
+              });
+            y = end;
+          }
+        }
+        for (const BandRegion& p : band.lists[0]) part[p.index] = nullptr;
+      },
+      rowBudget, false);
+  return shared;
+}
+
+}  // namespace segscore
