@@ -285,6 +285,16 @@ TEST_F(BatchCommandTest, ThreeShardsMergedGiveTheFilesOfOneRun) {
   EXPECT_EQ(incomplete.status, 2);
   EXPECT_EQ(incomplete.err,
             "segscore: error: merge: page 2 of 7 is in none of the summaries (a shard missing?)\n");
+
+  // The merge of a whole run's summary with its own folder as --out would replace that
+  // summary: refused before anything is written, as batch refuses an output over an input.
+  const std::string before = readFile(dir + "/whole/summary.json");
+  const RunResult over = run({"merge", "whole/summary.json", "--out", "whole"});
+  EXPECT_EQ(over.status, 2);
+  EXPECT_EQ(over.err,
+            "segscore: error: merge: whole/summary.json: the JSON summary would "
+            "overwrite the summary 1 merged\n");
+  EXPECT_EQ(readFile(dir + "/whole/summary.json"), before);
 }
 
 TEST_F(BatchCommandTest, WhatIsNotReadIsCountedByReasonKeptPerPageAndThroughMergeAndResume) {
