@@ -49,8 +49,38 @@ std::string shardText(const Shard& shard) {
   return std::to_string(shard.index) + "/" + std::to_string(shard.count);
 }
 
+}  // namespace
+
+const UnjournalledOption kUnjournalledBatchOptions[] = {
+    {"--help", "prints the help, and runs nothing"},
+    {"--version", "prints the version, and runs nothing"},
+    {"list", "names the pages: the list's digest records them"},
+    {"--images", "names the pages: the list's digest records them"},
+    {"--gt", "names the pages: the list's digest records them"},
+    {"--results", "names the pages: the list's digest records them"},
+    {"--mets", "names the pages: the list's digest records them"},
+    {"--gt-group", "names the pages: the list's digest records them"},
+    {"--result-group", "names the pages: the list's digest records them"},
+    {"--image-group", "names the pages: the list's digest records them"},
+    {"--coco-gt", "names the pages: the list's digest records them"},
+    {"--coco-results", "names the pages: the list's digest records them"},
+    {"--out", "the folder the journal itself is in"},
+    {"--shard", "the journal's header records it beside the settings"},
+    {"--resume", "how the journal is read"},
+    {"--jobs", "how many pages run at once: the figures are the same"},
+    {"--memory", "how many pages run at once: the figures are the same"},
+    {"--overlays", "a kept page without its overlay is evaluated again"},
+    {"--html", "a kept page without its overlay is evaluated again; the report is rewritten"},
+    {"--converted-dir", "where a converted ground truth goes: its bytes are the same"},
+    {"--converted-beside-gt", "where a converted ground truth goes: its bytes are the same"},
+};
+const std::size_t kUnjournalledBatchOptionCount = std::size(kUnjournalledBatchOptions);
+
+namespace {
+
 // Everything besides the input files that a page's row depends on, for the journal.
-RowSettings rowSettings(const EvaluationOptions& reading, std::int64_t maxPixels) {
+RowSettings rowSettings(const EvaluationOptions& reading, const BatchOptions& options) {
+  const std::int64_t maxPixels = options.maxPixels;
   RowSettings settings;
   settings.version = SEGSCORE_VERSION;
   settings.nested = reading.rules.nested;
@@ -61,6 +91,8 @@ RowSettings rowSettings(const EvaluationOptions& reading, std::int64_t maxPixels
   settings.matchThreshold = reading.matchThreshold;
   settings.apArea = apAreaName(reading.apArea);
   if (reading.level != RegionLevel::kRegions) settings.level = levelName(reading.level);
+  settings.maxSharedPairs = reading.maxSharedPairs;
+  settings.overlayWidth = options.overlayWidth;
   return settings;
 }
 
@@ -260,7 +292,7 @@ int runBatch(const BatchOptions& options) {
   const FolderLock lock = lockFolderFor(options.out, stem);
 
   JournalHeader header{summary.listDigest, summary.listPages, summary.shard,
-                       rowSettings(reading, options.maxPixels)};
+                       rowSettings(reading, options)};
   if (baselines) {
     header.settings.level = kBaselineLevel;
     header.settings.baselineTolerance = summary.baselineTolerance;
