@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -253,6 +254,47 @@ TEST_F(BatchCommandTest, MicroAndMacroRowsAreTheHandSums) {
     EXPECT_EQ(macro["pagesCounted"][c.figure], c.pages);
   }
   EXPECT_TRUE(summary["pages"][2]["figures"]["avgBPRNonText"].is_null());
+}
+
+// A page in a format with alpha (PAM, the form the image library's reader decoded otherwise on
+// each read) gives the same figures however often one process reads it and however many
+// workers read it at once.
+TEST_F(BatchCommandTest, APageWithAlphaGivesTheSameFiguresOnEveryReadAndWithAnyWorkers) {
+  writeDataset(1, 0);
+  const cv::Mat page = cv::imread(dir + "/data/images/p01.png", cv::IMREAD_COLOR);
+  ASSERT_FALSE(page.empty());
+  std::string pam = "P7\nWIDTH " + std::to_string(page.cols) + "\nHEIGHT " +
+                    std::to_string(page.rows) +
+                    "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  for (int y = 0; y < page.rows; ++y)
+    for (int x = 0; x < page.cols; ++x) {
+      const cv::Vec3b pixel = page.at<cv::Vec3b>(y, x);
+      pam += {static_cast<char>(pixel[0]), static_cast<char>(pixel[1]), static_cast<char>(pixel[2]),
+              static_cast<char>((x * 7 + y) % 256)};
+    }
+  writeFile(dir + "/data/images/p01.pam", pam);
+  std::string list = "image\tground truth\tresult\n";
+  for (int i = 0; i < 6; ++i) list += "images/p01.pam\tgt/p01.xml\tresults/p01.xml\n";
+  writeFile(dir + "/data/list.tsv", list);
+  const auto pageFigures = [&](const std::string& out) {
+    const ordered_json summary = ordered_json::parse(readFile(dir + "/" + out + "/summary.json"));
+    std::vector<std::string> figures;
+    for (const auto& row : summary["pages"]) figures.push_back(row["figures"].dump());
+    return figures;
+  };
+  ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "one", "--jobs", "1"}).status, 0);
+  ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "three", "--jobs", "3"}).status, 0);
+  const std::vector<std::string> one = pageFigures("one");
+  ASSERT_EQ(one.size(), 6u);
+  for (const std::string& figures : one) EXPECT_EQ(figures, one[0]);
+  EXPECT_EQ(pageFigures("three"), one);
+  EXPECT_EQ(readFile(dir + "/three/summary.csv"), readFile(dir + "/one/summary.csv"));
+  // And as the PNG it was made from: the alpha is dropped.
+  ASSERT_EQ(run({"score", "--image", "data/images/p01.png", "--gt", "data/gt/p01.xml", "--result",
+                 "data/results/p01.xml", "--json", "png.json"})
+                .status,
+            0);
+  EXPECT_EQ(ordered_json::parse(readFile(dir + "/png.json"))["figures"].dump(), one[0]);
 }
 
 TEST_F(BatchCommandTest, ThreeShardsMergedGiveTheFilesOfOneRun) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace segscore {
@@ -58,6 +59,17 @@ std::optional<DecodedImage> decodeGreyTiffDirectly(const std::string& path);
 std::optional<DecodedImage> decodeWebP(const RegularFile& file, const std::string& path);
 std::optional<DecodedImage> decodeBmp(const RegularFile& file, const std::string& path);
 std::optional<DecodedImage> decodePnm(const RegularFile& file, const std::string& path);
+// PAM (P7): grey or RGB, with or without alpha, which is dropped as cv::imread drops it.
+std::optional<DecodedImage> decodePam(const RegularFile& file, const std::string& path);
+
+// What a PAM file's header says: "P7\nWIDTH 640\nHEIGHT 480\nDEPTH 3\nMAXVAL 255\nENDHDR\n".
+struct PamHeader {
+  std::uint64_t width = 0, height = 0, depth = 0, maxval = 0;
+  std::size_t dataOffset = 0;  // the first byte after "ENDHDR" and its line end
+};
+// The header at the start of head (the file's first bytes); nullopt when head holds no whole
+// header with a width, a height, a depth and a maximum, each a number of at most 10 digits.
+std::optional<PamHeader> parsePamHeader(std::string_view head);
 
 // The PNG decoder in its two forms, for the test that holds them against each other: the fast
 // one (the whole image data inflated at once, the rows unfiltered by hand) declines every file

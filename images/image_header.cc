@@ -1,6 +1,7 @@
 #include "images/image_header.h"
 
 #include "fileio/file_text.h"
+#include "images/image_decoders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -293,6 +294,15 @@ std::optional<cv::Size> pnmSize(const Bytes& b) {
   return sizeOf(numbers[0], numbers[1]);
 }
 
+// P7: its WIDTH and HEIGHT lines, read from the first 64 KiB.
+std::optional<cv::Size> pamSize(const Bytes& b) {
+  std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(b.size(), 64 << 10)), '\0');
+  b.read(0, head.size(), reinterpret_cast<unsigned char*>(head.data()));
+  const std::optional<PamHeader> header = parsePamHeader(head);
+  if (!header) return std::nullopt;
+  return sizeOf(header->width, header->height);
+}
+
 // The chunks looked at before a PNG's first IDAT; a file of more is taken to record none.
 constexpr int kMostPngChunks = 100000;
 
@@ -367,6 +377,9 @@ ImageHeader headerOf(const Bytes& b) {
       break;
     case ImageFormat::kPnm:
       header.size = pnmSize(b);
+      break;
+    case ImageFormat::kPam:
+      header.size = pamSize(b);
       break;
     case ImageFormat::kUnknown:
       header.other = otherFileOf(b);

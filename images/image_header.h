@@ -15,8 +15,8 @@
 
 namespace segscore {
 
-// The formats of page images: the first six are read directly (page_image.h), the others only
-// by OpenCV's image codecs module.
+// The formats of page images: the first six and PAM are read directly (page_image.h), the
+// others only by OpenCV's image codecs module.
 enum class ImageFormat {
   kUnknown,
   kPng,
@@ -47,8 +47,8 @@ struct ImageHeader {
   // before its first "<"; PDF; GIF), or kNone.
   OtherFile other = OtherFile::kNone;
   // The width and height of its (first) image: PNG, JPEG, TIFF, BMP, WebP and the PNM
-  // family; nullopt for another format or a header that cannot be read (the image library
-  // then decides).
+  // family (PAM included); nullopt for another format or a header that cannot be read (the image
+  // library then decides).
   std::optional<cv::Size> size;
   // The horizontal resolution in dots per inch that it records: a PNG's pHYs chunk, a JPEG's
   // JFIF density, a TIFF's XResolution in its ResolutionUnit; 0 when it records none.

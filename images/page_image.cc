@@ -85,6 +85,8 @@ Decoder decoderOf(ImageFormat format) {
       return decodeBmp;
     case ImageFormat::kPnm:
       return decodePnm;
+    case ImageFormat::kPam:
+      return decodePam;
     default:
       return nullptr;
   }

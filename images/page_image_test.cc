@@ -482,6 +482,63 @@ TEST(ReadPageImage, DecodesPnmAsImreadDoes) {
   });
 }
 
+// PAM pages are read here, not by the codecs module: as cv::imread reads those it reads the
+// same on every read (grey and RGB), and those with alpha with the alpha dropped, the same
+// pixels on every read (the codecs module gives other pixels each time).
+TEST(ReadPageImage, DecodesPamItselfTheSameOnEveryRead) {
+  const cv::Mat colour = colourPicture(37, 23, 21), grey = greyPicture(37, 23, 22);
+  expectReadAsImreadReads({
+      {"colour.pam", encoded(".pam", colour), {}, false, false, {}},
+      {"grey.pam", encoded(".pam", grey), {}, true, false, {}},
+  });
+  // RGB_ALPHA (its first three samples blue, green, red, as OpenCV has them) and
+  // GRAYSCALE_ALPHA, 8 and 16 bits, and a black-and-white page, whose 0 and 1 are black and
+  // white.
+  const struct {
+    std::string bytes;
+    std::vector<int> pixels;  // blue, green, red of each pixel (grey: one value)
+    bool grey;
+  } cases[] = {
+      {std::string("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n") +
+           std::string("\x10\x20\x30\x00\x40\x50\x60\xff", 8),
+       {0x10, 0x20, 0x30, 0x40, 0x50, 0x60},
+       false},
+      {std::string("P7\n# a comment\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 65535\nENDHDR\n") +
+           std::string("\x12\x34\x00\x00\xab\xcd\xff\xff", 8),
+       {0x12, 0xab},
+       true},
+      {std::string("P7\nWIDTH 3\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n") +
+           std::string("\x00\x01\x00", 3),
+       {0, 255, 0},
+       true},
+  };
+  const std::string dir = makeTempDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string path = dir + "/page.pam";
+    writeFile(path, c.bytes);
+    for (int read = 0; read < 20; ++read) {
+      const PageImage page = readPageImage(path);
+      ASSERT_EQ(page.pixels.type(), c.grey ? CV_8UC1 : CV_8UC3);
+      EXPECT_FALSE(page.byCodecsModule);
+      const std::vector<int> pixels(
+          page.pixels.data, page.pixels.data + page.pixels.total() * page.pixels.elemSize());
+      ASSERT_EQ(pixels, c.pixels);
+    }
+  }
+  // A header that claims more than the file holds is refused before the page is allocated.
+  const std::string cut = dir + "/cut.pam";
+  writeFile(cut, "P7\nWIDTH 10000\nHEIGHT 10000\nDEPTH 4\nMAXVAL 255\nENDHDR\nabcd");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { readPageImage(cut); }),
+            cut + ": not a PAM that can be read: the file ends too soon");
+  writeFile(cut, "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\nabcdefghij");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { readPageImage(cut); }),
+            cut +
+                ": not a PAM that can be read: a DEPTH of 5 and a MAXVAL of 255: only grey or "
+                "RGB pages, with or without alpha, of at most 16 bits are read");
+  std::filesystem::remove_all(dir);
+}
+
 Case bmpCase(const std::string& name, const BmpKind& kind, unsigned seed, bool grey = false,
              bool byCodecsModule = false) {
   return {name + ".bmp", bmpBytes(kind, seed), {}, grey, byCodecsModule, {}};
@@ -545,7 +602,6 @@ TEST(ReadPageImage, ReadsOtherFormatsThroughTheCodecsModule) {
   expectReadAsImreadReads({
       {"page.ras", encoded(".ras", colour), {}, false, true, {}},
       {"page.jp2", encoded(".jp2", colourPicture(130, 70, 20)), {}, false, true, {}},
-      {"page.pam", encoded(".pam", colour), {}, false, true, {}},
       {"page.hdr",
        encoded(".hdr",
                [&] {
