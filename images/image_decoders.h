@@ -42,6 +42,21 @@ struct DecodedImage {
   std::vector<std::string> warnings;
 };
 
+// What a format's library said while it decoded a page without failing (libjpeg's "Premature
+// end of JPEG file", a libpng or libtiff warning): the first message and how many there were.
+struct LibraryWarnings {
+  std::string first;
+  int count = 0;
+  void note(const std::string& message) {
+    if (count++ == 0) first = message;
+  }
+};
+
+// Adds to decoded the page's warning of what library ("libjpeg") said, when it said anything:
+// "libjpeg warns: Premature end of JPEG file; the page is evaluated as it was decoded", with
+// " (and 2 more warnings)" after the message when there were more.
+void addLibraryWarning(DecodedImage& decoded, const char* library, const LibraryWarnings& said);
+
 // Each: the decoded image of file, open at path; nullopt when the file is in a variant left to
 // the codecs module. Throws UnreadableImage when the file is broken, FileReadError when it
 // cannot be read.

@@ -114,7 +114,7 @@ TEST(ReadPageImage, DecodesPngAsImreadDoes) {
        {},
        false,
        false,
-       {}},
+       {"libpng warns: tRNS: CRC error; the page is evaluated as it was decoded"}},
       {"bad-idat.png", withBadChecksum(plain, "IDAT"), {}, false, false, {}},
       {"cut.png", plain.substr(0, plain.size() - 20), {}, false, false, {}},
       {"no-end.png", plain.substr(0, plain.size() - 12), {}, false, false, {}},
@@ -233,9 +233,15 @@ TEST(ReadPageImage, DecodesJpegAsImreadDoes) {
        false,
        false,
        {}},
-      // Cut in its scan data a JPEG is read to its end, grey below; without its frame it is
-      // refused.
-      {"cut-scan.jpg", plain.substr(0, plain.size() * 2 / 3), {}, false, false, {}},
+      // Cut in its scan data a JPEG is read to its end, grey below, and the page warned of;
+      // without its frame it is refused.
+      {"cut-scan.jpg",
+       plain.substr(0, plain.size() * 2 / 3),
+       {},
+       false,
+       false,
+       {"libjpeg warns: Premature end of JPEG file (and 1 more warning); the page is evaluated as "
+        "it was decoded"}},
       {"cut-header.jpg", plain.substr(0, 200), {}, false, false, {}},
       // A second frame after the first one's scan: an error once every row is read, when
       // OpenCV keeps the rows.
@@ -244,7 +250,8 @@ TEST(ReadPageImage, DecodesJpegAsImreadDoes) {
        {},
        false,
        false,
-       {}},
+       {"libjpeg warns: Invalid JPEG file structure: two SOF markers; the page is evaluated as it "
+        "was decoded"}},
   };
   for (int orientation = 1; orientation <= 8; ++orientation) {
     cases.push_back({"exif-" + std::to_string(orientation) + ".jpg",
@@ -302,6 +309,13 @@ TEST(ReadPageImage, DecodesTiffOfEveryCompressionAsImreadDoes) {
     for (char& ch : name)
       if (ch == '/' || ch == ' ') ch = '-';
     cases.push_back(tiffCase(name, kind, ++seed, logLuv));
+    // libtiff's decoder of the RLE coding it writes with word alignment finds the lines
+    // misaligned: what it decodes is kept, and the page warned of.
+    if (scheme == COMPRESSION_CCITTRLEW)
+      cases.back().warnings = {
+          "libtiff warns: Fax3DecodeRLE: Line length mismatch at line 3 of "
+          "strip 0 (got 54, expected 37) (and 7 more warnings); the page is evaluated as it was "
+          "decoded"};
   }
   _TIFFfree(codecs);
   std::filesystem::remove_all(dir);
@@ -404,6 +418,9 @@ TEST(ReadPageImage, DecodesTiffOfEveryKindAsImreadDoes) {
     for (std::size_t i = 8; i < 40; ++i) bytes[i] = '\0';
     writeFile(path, bytes);
   };
+  damaged.warnings = {
+      "libtiff warns: Fax4Decode: Premature EOL at line 0 of strip 0 (got 0, "
+      "expected 37) (and 1 more warning); the page is evaluated as it was decoded"};
   cases.push_back(damaged);
   // Kinds OpenCV reads otherwise, or refuses: the codecs module decides.
   add("grey-2", tiffKind(PHOTOMETRIC_MINISBLACK, 2, 1), true);
