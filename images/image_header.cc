@@ -166,7 +166,8 @@ std::optional<cv::Size> pngSize(const Bytes& b) {
 // this is left to the image library.
 constexpr int kMostJpegSegments = 4096;
 
-std::optional<cv::Size> jpegSize(const Bytes& b) {
+// The size in a JPEG's frame header, and that header's marker (0xC0 to 0xCF) in frameMarker.
+std::optional<cv::Size> jpegSize(const Bytes& b, std::uint32_t* frameMarker = nullptr) {
   std::uint64_t at = 2;
   for (int step = 0; step < kMostJpegSegments && at + 9 < b.size(); ++step) {
     const auto mark = b.big(at, 1), marker = b.big(at + 1, 1);
@@ -180,6 +181,7 @@ std::optional<cv::Size> jpegSize(const Bytes& b) {
     if (frame) {
       const auto width = b.big(at + 7, 2), height = b.big(at + 5, 2);
       if (!width || !height) return std::nullopt;
+      if (frameMarker != nullptr) *frameMarker = *marker;
       return sizeOf(*width, *height);
     }
     if (*marker == 0xD8 || (*marker >= 0xD0 && *marker <= 0xD7) || *marker == 0x01) {
@@ -359,27 +361,40 @@ ImageHeader headerOf(const Bytes& b) {
   switch (header.format) {
     case ImageFormat::kPng:
       header.size = pngSize(b);
+      header.mostPixelsPerByte = 8256;
       header.dotsPerInch = pngDotsPerInch(b);
       break;
-    case ImageFormat::kJpeg:
-      header.size = jpegSize(b);
+    case ImageFormat::kJpeg: {
+      std::uint32_t frame = 0;
+      header.size = jpegSize(b, &frame);
       header.dotsPerInch = jpegDotsPerInch(b);
+      // SOF9 and above code arithmetically; SOF0 to SOF7 with Huffman tables.
+      if (header.size && frame <= 0xC7) header.mostPixelsPerByte = 512;
       break;
+    }
     case ImageFormat::kTiff:
       header.size = tiffSize(b);
       header.dotsPerInch = tiffDotsPerInch(b);
       break;
-    case ImageFormat::kBmp:
+    case ImageFormat::kBmp: {
       header.size = bmpSize(b);
+      // Uncompressed (BI_RGB, BI_BITFIELDS), or an OS/2 bitmap, which has no compression.
+      const auto headerSize = b.little(14, 4), compression = b.little(30, 4);
+      if (headerSize == std::optional<std::uint32_t>(12) ||
+          (compression && (*compression == 0 || *compression == 3)))
+        header.mostPixelsPerByte = 8;
       break;
+    }
     case ImageFormat::kWebP:
       header.size = webpSize(b);
       break;
     case ImageFormat::kPnm:
       header.size = pnmSize(b);
+      header.mostPixelsPerByte = b.matches(1, "4") ? 8 : 1;
       break;
     case ImageFormat::kPam:
       header.size = pamSize(b);
+      header.mostPixelsPerByte = 1;
       break;
     case ImageFormat::kUnknown:
       header.other = otherFileOf(b);

@@ -53,6 +53,13 @@ struct ImageHeader {
   // The horizontal resolution in dots per inch that it records: a PNG's pHYs chunk, a JPEG's
   // JFIF density, a TIFF's XResolution in its ResolutionUnit; 0 when it records none.
   double dotsPerInch = 0;
+  // The most pixels each byte of a file of this format and coding can hold, so that a header
+  // claiming more than the file could hold is refused before it is decoded: a Huffman-coded
+  // JPEG spends a bit at least on each 8 x 8 block (512), a PNG's deflated rows one bit a
+  // pixel at 1032 to 1 (8256), an uncompressed BMP or a binary PBM a bit a pixel (8), the
+  // other PNM forms and PAM a byte (1). 0: no bound (TIFF, WebP, run-length coded BMP,
+  // arithmetic-coded JPEG, whose codings can hold a blank page in next to nothing).
+  std::uint64_t mostPixelsPerByte = 0;
 };
 
 // The header of an image file whose bytes (all of them, or its start) are bytes.

@@ -131,6 +131,17 @@ PageImage readPageImage(const std::string& imagePath) {
   const RegularFile file(imagePath);
   const ImageHeader header = readImageHeader(file);
   if (header.size) refuseOversized(imagePath, *header.size);
+  if (header.size && header.mostPixelsPerByte > 0) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(header.size->width) *
+                                 static_cast<std::uint64_t>(header.size->height);
+    const std::uint64_t most = header.mostPixelsPerByte * file.size();
+    if (pixels > most)
+      throw std::runtime_error(
+          imagePath + ": its header says " + std::to_string(header.size->width) + " x " +
+          std::to_string(header.size->height) + " pixels, more than the " + std::to_string(most) +
+          " a " + imageFormatName(header.format) + " of " + std::to_string(file.size()) +
+          " bytes can hold: the file is cut short or damaged");
+  }
   if (header.other != OtherFile::kNone) refuseOtherFile(imagePath, header.other);
   const std::string format = imageFormatName(header.format);
 

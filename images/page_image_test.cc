@@ -543,9 +543,15 @@ TEST(ReadPageImage, DecodesPamItselfTheSameOnEveryRead) {
       ASSERT_EQ(pixels, c.pixels);
     }
   }
-  // A header that claims more than the file holds is refused before the page is allocated.
+  // A header that claims more than the file holds is refused before the page is allocated:
+  // by the bound on a byte's pixels, or by the decoder, which needs every row's bytes.
   const std::string cut = dir + "/cut.pam";
   writeFile(cut, "P7\nWIDTH 10000\nHEIGHT 10000\nDEPTH 4\nMAXVAL 255\nENDHDR\nabcd");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { readPageImage(cut); }),
+            cut +
+                ": its header says 10000 x 10000 pixels, more than the 58 a PAM of 58 bytes can "
+                "hold: the file is cut short or damaged");
+  writeFile(cut, "P7\nWIDTH 2\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nENDHDR\nabcdefgh");
   EXPECT_EQ(messageOf<std::runtime_error>([&] { readPageImage(cut); }),
             cut + ": not a PAM that can be read: the file ends too soon");
   writeFile(cut, "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\nabcdefghij");
@@ -693,6 +699,56 @@ TEST(ReadPageImage, RefusesAnOversizedPageThatItsHeaderDidNotTell) {
                                          "may have (see --max-pixels)");
   }
   setMaxPagePixels(kDefaultMaxPagePixels);
+  std::filesystem::remove_all(dir);
+}
+
+// A header that claims more pixels than its file could hold in its format's coding is refused
+// before anything is decoded (a JPEG of 15000 x 15000 in a few kilobytes would be read as a
+// page of 225 megapixels, grey below its few rows).
+TEST(ReadPageImage, RefusesAHeaderClaimingMorePixelsThanItsFileCanHold) {
+  const std::string dir = makeTempDir();
+  const cv::Mat colour = colourPicture(37, 23, 30);
+  const auto withSize = [](std::string bytes, std::size_t at, int width, int height, bool big,
+                           int fieldBytes) {
+    for (int k = 0; k < fieldBytes; ++k) {
+      const int shift = 8 * (big ? fieldBytes - 1 - k : k);
+      bytes[at + k] = static_cast<char>(width >> shift);
+      bytes[at + fieldBytes + k] = static_cast<char>(height >> shift);
+    }
+    return bytes;
+  };
+  const std::string jpeg = encoded(".jpg", colour), png = encoded(".png", colour);
+  const std::size_t frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  std::string jpegSides = jpeg;  // SOF0: height, then width, 16 bits each
+  jpegSides[frame + 5] = static_cast<char>(15000 >> 8);
+  jpegSides[frame + 6] = static_cast<char>(15000 & 0xff);
+  jpegSides[frame + 7] = static_cast<char>(15000 >> 8);
+  jpegSides[frame + 8] = static_cast<char>(15000 & 0xff);
+  const struct {
+    std::string name, bytes, claim;
+  } cases[] = {
+      {"big.jpg", jpegSides, "15000 x 15000"},
+      {"big.png", withSize(png, 16, 12000, 12000, true, 4), "12000 x 12000"},
+      {"big.bmp", withSize(encoded(".bmp", colour), 18, 2000, 2000, false, 4), "2000 x 2000"},
+      {"big.pgm", "P5\n3000 2000\n255\n" + std::string(5000, 'x'), "3000 x 2000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    writeFile(path, c.bytes);
+    const std::string message = messageOf<std::runtime_error>([&] { readPageImage(path); });
+    EXPECT_EQ(message.rfind(path + ": its header says " + c.claim + " pixels, more than the ", 0),
+              0u)
+        << message;
+    EXPECT_NE(message.find(" bytes can hold: the file is cut short or damaged"), std::string::npos)
+        << message;
+  }
+  // The files as made are read: the bound is far from any real file.
+  for (const std::string& bytes : {jpeg, png}) {
+    writeFile(dir + "/page", bytes);
+    EXPECT_EQ(readPageImage(dir + "/page").pixels.size(), colour.size());
+  }
   std::filesystem::remove_all(dir);
 }
 
