@@ -93,6 +93,9 @@ constexpr Signature kSignatures[] = {
     {ImageFormat::kJpeg, std::string_view("\xFF\xD8\xFF", 3), 0, {}},
     {ImageFormat::kTiff, std::string_view("II*\0", 4), 0, {}},
     {ImageFormat::kTiff, std::string_view("MM\0*", 4), 0, {}},
+    // BigTIFF, whose directories libtiff reads as well (the header's size is left to it).
+    {ImageFormat::kTiff, std::string_view("II+\0", 4), 0, {}},
+    {ImageFormat::kTiff, std::string_view("MM\0+", 4), 0, {}},
     {ImageFormat::kBmp, std::string_view("BM", 2), 0, {}},
     {ImageFormat::kWebP, std::string_view("RIFF", 4), 8, std::string_view("WEBP", 4)},
     {ImageFormat::kJpeg2000, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12), 0, {}},
@@ -205,6 +208,7 @@ struct TiffDirectory {
 std::optional<TiffDirectory> tiffDirectory(const Bytes& b) {
   TiffDirectory d;
   d.little = b.matches(0, "I");
+  if (b.number(2, 2, d.little) != std::optional<std::uint32_t>(42)) return std::nullopt;  // BigTIFF
   const auto ifd = b.number(4, 4, d.little);
   if (!ifd) return std::nullopt;
   const auto entries = b.number(*ifd, 2, d.little);

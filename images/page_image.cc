@@ -156,7 +156,7 @@ PageImage readPageImage(const std::string& imagePath) {
     } catch (const OversizedPage& e) {
       throw std::runtime_error(imagePath + ": " + e.what());
     } catch (const cv::Exception& e) {
-      throw std::runtime_error(imagePath + ": image library: " + e.err);
+      throw std::runtime_error(cannotBeRead(imagePath, format, imageLibraryFault(e)));
     }
     if (decoded) {
       page.pixels = std::move(decoded->pixels);
@@ -172,7 +172,7 @@ PageImage readPageImage(const std::string& imagePath) {
     try {
       page.pixels = imreadThroughCodecsModule(imagePath, messages);
     } catch (const cv::Exception& e) {
-      throw std::runtime_error(imagePath + ": image library: " + e.err);
+      throw std::runtime_error(cannotBeRead(imagePath, format, imageLibraryFault(e)));
     } catch (const std::runtime_error& e) {
       throw std::runtime_error(imagePath + ": a " + format + ", which needs " + e.what());
     }

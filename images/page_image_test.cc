@@ -422,6 +422,17 @@ TEST(ReadPageImage, DecodesTiffOfEveryKindAsImreadDoes) {
       "libtiff warns: Fax4Decode: Premature EOL at line 0 of strip 0 (got 0, "
       "expected 37) (and 1 more warning); the page is evaluated as it was decoded"};
   cases.push_back(damaged);
+  // BigTIFF, little- and big-endian, colour and grey: libtiff reads it as it reads TIFF.
+  for (const bool bigEndian : {false, true}) {
+    TiffKind big = tiffKind(PHOTOMETRIC_RGB, 8, 3);
+    big.big = true;
+    big.bigEndian = bigEndian;
+    add(bigEndian ? "bigtiff-mm" : "bigtiff-ii", big, false);
+    TiffKind bigGrey = tiffKind(PHOTOMETRIC_MINISBLACK, 8, 1);
+    bigGrey.big = true;
+    bigGrey.bigEndian = bigEndian;
+    add(bigEndian ? "bigtiff-grey-mm" : "bigtiff-grey-ii", bigGrey, false);
+  }
   // Kinds OpenCV reads otherwise, or refuses: the codecs module decides.
   add("grey-2", tiffKind(PHOTOMETRIC_MINISBLACK, 2, 1), true);
   add("grey-4", tiffKind(PHOTOMETRIC_MINISBLACK, 4, 1), true);
@@ -666,6 +677,10 @@ TEST(ReadPageImage, RefusesWhatIsNoImageSayingWhatItIs) {
       {"empty.png", "", "not an image that can be read, or it has no pixels"},
       {"cut.png", png.substr(0, png.size() / 2), "not a PNG that can be read: Read Error"},
       {"cut.jp2", jp2.substr(0, 40), "not a JPEG 2000 that can be read"},
+      // The library's own check of a size of 0 is said as such, not by its text.
+      {"zero.pfm", "PF\n0 10\n-1.0\n" + std::string(100, '\0'),
+       "not a PFM that can be read: a check of the image library failed in "
+       "validateInputImageSize"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
