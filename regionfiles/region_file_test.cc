@@ -211,6 +211,8 @@ TEST(ParseRegionFile, NamesTheFileAndPlaceOfEveryFault) {
        "f.xml: ocr_carea 1: \"bbox\": not 4 numbers in \"1 2 3\""},
       {"<html><body><div class='ocr_photo' title='bbox 1 2 a 4'/></body></html>", kInvalid,
        "f.xml: ocr_photo 1: \"bbox\": empty number at character 5 of \"1 2 a 4\""},
+      {"<html><body><div class='ocr_photo' title='bbox -5 10 20 30'/></body></html>", kInvalid,
+       "f.xml: ocr_photo 1: \"bbox\": negative number at character 1 of \"-5 10 20 30\""},
       {"<html><body><p>a<br></p></body></html>", kRuntime,
        "f.xml: row 1, column 21: an end tag that does not match the open element (an hOCR file is "
        "read as XHTML, which "
