@@ -117,6 +117,9 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
                          const std::string& journalPath, const std::string& stem) {
   const RunPlan plan =
       asUsageError([&] { return planRun(shardPages, header, journalPath, resume, settings); });
+  // Only a run that goes ahead makes the folder of its converted ground truths.
+  if (!settings.convertedBesideGroundTruth && !settings.baselines)
+    makeFolder(settings.convertedDir);
 
   ProgressLine progress(static_cast<int>(plan.pending.size()), isatty(STDERR_FILENO) != 0);
   settings.pageDone = [&progress](const PageRow&) { progress.pageDone(); };
@@ -267,7 +270,6 @@ int runBatch(const BatchOptions& options) {
   else if (options.html || options.overlays)
     resolveImagesToDraw(pages, settings.jobs, options.imageFeature);
   makeFolder(settings.outDir);
-  if (!settings.convertedBesideGroundTruth && !baselines) makeFolder(settings.convertedDir);
 
   const std::string stem = "summary" + shardFileSuffix(summary.shard);
   const std::string journalPath = (fs::path(options.out) / journalFileName(summary.shard)).string();

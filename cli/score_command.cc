@@ -143,7 +143,8 @@ int runScore(const ScoreOptions& options) {
   if (!options.overlay.empty()) outputs.push_back({options.overlay, "overlay", ""});
   std::vector<RunFile> inputs = evaluationInputs(paths);
   for (RunFile& input : readingInputs(options.reading)) inputs.push_back(std::move(input));
-  refuseOutputCollisions(inputs, outputs);
+  // An output over an input is a command that cannot run as given (exit status 2).
+  asUsageError([&] { refuseOutputCollisions(inputs, outputs); });
   reading.outputsChecked = true;
   const std::optional<PictureFormat> overlayFormat = pictureFormatOf(options.overlay);
   if (!options.overlay.empty() && !overlayFormat)
