@@ -340,6 +340,21 @@ TEST_F(ResumeTest, AResumeRefusesTheJournalOfAnotherList) {
             "digest " +
                 digest + ", not " + other + "); without --resume the run starts afresh\n");
   EXPECT_EQ(readFile(dir + "/whole/journal.jsonl"), journal);
+  // --resume=rescore evaluates again the pages of other settings only: a journal of another
+  // list (or a line that is not a journal's) is refused all the same, the folder untouched.
+  const std::vector<ino_t> reports = reportInodes("whole");
+  const RunResult rescored =
+      runSegscore({"batch", "data/other.tsv", "--out", "whole", "--resume=rescore"}, "", dir);
+  EXPECT_EQ(rescored.status, 2);
+  EXPECT_EQ(rescored.err, resumed.err);
+  EXPECT_EQ(readFile(dir + "/whole/journal.jsonl"), journal);
+  EXPECT_EQ(reportInodes("whole"), reports);
+  writeFile(dir + "/whole/journal.jsonl", journal + "not a journal line\n");
+  const RunResult torn =
+      runSegscore({"batch", "data/list.tsv", "--out", "whole", "--resume=rescore"}, "", dir);
+  EXPECT_EQ(torn.status, 2);
+  EXPECT_EQ(reportInodes("whole"), reports);
+  writeFile(dir + "/whole/journal.jsonl", journal);
 
   // A list file with a byte-order mark and Windows line ends is the same list.
   std::string list = "\xEF\xBB\xBF";
