@@ -84,6 +84,53 @@ TEST(MicroFigures, AverageCoverageIsWeightedByEachPagesScoredRegions) {
   EXPECT_TRUE(std::isnan(microFigures({pages[2]}).avgBPRText));
 }
 
+// The macro means of the ink figures and of region matching are over the pages where each
+// ratio is defined: a page where it is NaN (no region of the class) counts for neither the sum
+// nor the number of pages, nor does a failed page; each mean is of its own figure (the ink
+// mean IoU of the pages' ink mean IoU, not of their region matching's).
+TEST(MacroMatching, AveragesEachRatioOverThePagesThatHaveIt) {
+  std::vector<PageRow> pages(4);
+  for (int i = 0; i < 4; ++i) {
+    pages[i] = evaluatedPage(i + 1, 10, 0.5);
+    pages[i].matchingKnown = true;
+  }
+  const double inkRecall[] = {0.5, kNaN, 1.0}, inkMeanIoU[] = {0.2, 0.4, kNaN};
+  const double matchingMeanIoU[] = {0.9, 0.7, 0.6}, matchingF1[] = {kNaN, 0.25, 0.75};
+  for (int i = 0; i < 3; ++i) {
+    pages[i].ink.text.recall = inkRecall[i];
+    pages[i].ink.nonText.precision = kNaN;
+    pages[i].ink.meanIoU = inkMeanIoU[i];
+    pages[i].matching.meanIoU = matchingMeanIoU[i];
+    pages[i].matching.F1 = matchingF1[i];
+  }
+  pages[3] = failedPage(4, "p4.png: not an image");
+  pages[3].matchingKnown = true;
+  pages[3].ink.text.recall = 0;
+  pages[3].matching.meanIoU = 0;
+  const MacroMatching macro = macroMatching(pages);
+  EXPECT_DOUBLE_EQ(macro.ink.text.recall, 0.75);
+  EXPECT_EQ(macro.inkPages.text.recall, 2);
+  EXPECT_TRUE(std::isnan(macro.ink.nonText.precision));
+  EXPECT_EQ(macro.inkPages.nonText.precision, 0);
+  EXPECT_DOUBLE_EQ(macro.ink.meanIoU, 0.3);
+  EXPECT_EQ(macro.inkPages.meanIoU, 2);
+  EXPECT_DOUBLE_EQ(macro.matching.meanIoU, (0.9 + 0.7 + 0.6) / 3);
+  EXPECT_EQ(macro.matchingPages.meanIoU, 3);
+  EXPECT_DOUBLE_EQ(macro.matching.F1, 0.5);
+  EXPECT_EQ(macro.matchingPages.F1, 2);
+
+  // The summary figures' macro row the same way, with its counts of pages.
+  pages[0].figures.F1Pixel = 0.5;
+  pages[1].figures.F1Pixel = kNaN;
+  pages[2].figures.F1Pixel = 1.0;
+  const MacroFigures figures = macroFigures(pages);
+  EXPECT_DOUBLE_EQ(figures.figures.F1Pixel, 0.75);
+  for (std::size_t f = 0; f < kSummaryFigureFields.size(); ++f)
+    if (std::string(kSummaryFigureFields[f].name) == "F1Pixel") {
+      EXPECT_EQ(figures.pagesCounted[f], 2);
+    }
+}
+
 TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
   DatasetSummary summary;
   summary.listPages = 2;
