@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace segscore {
@@ -164,6 +166,61 @@ TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
   EXPECT_EQ(rows.substr(rows.find('\n') + 1), "2,p2.png,,,," + std::string(31, ',') +
                                                   "gt/p2.xml: no such file" + std::string(32, ',') +
                                                   "\n");
+}
+
+// Each status column of the CSV holds the count of its own status: every status of each
+// side given a count of its own, every column is read back to it.
+TEST(SummaryCsv, EachStatusColumnHoldsItsOwnStatusCount) {
+  DatasetSummary summary;
+  summary.listPages = 1;
+  summary.pages.push_back(evaluatedPage(1, 12, 0.5));
+  PageRow& page = summary.pages[0];
+  page.matchingKnown = true;
+  for (int s = 0; s < kMatchStatusCount; ++s) {
+    page.matching.groundTruth[s].count = 10 + s;
+    page.matching.result[s].count = 30 + s;
+  }
+  const std::string csv = summaryCsv(summary);
+  const auto fields = [](const std::string& line) {
+    std::vector<std::string> out(1);
+    for (const char c : line) {
+      if (c == ',')
+        out.emplace_back();
+      else
+        out.back().push_back(c);
+    }
+    return out;
+  };
+  const std::vector<std::string> header = fields(csv.substr(0, csv.find('\n')));
+  const std::string rest = csv.substr(csv.find('\n') + 1);
+  const std::vector<std::string> row = fields(rest.substr(0, rest.find('\n')));
+  ASSERT_EQ(row.size(), header.size());
+  const auto column = [&](const std::string& name) {
+    const auto at = std::find(header.begin(), header.end(), name);
+    return at == header.end() ? std::string("no column") : row[at - header.begin()];
+  };
+  const struct {
+    const char* column;
+    bool groundTruth;
+    MatchStatus status;
+  } columns[] = {
+      {"gtMissed", true, MatchStatus::kMissed},
+      {"gtMerged", true, MatchStatus::kMerged},
+      {"gtSplit", true, MatchStatus::kSplit},
+      {"gtMisclassified", true, MatchStatus::kMisclassified},
+      {"gtLoose", true, MatchStatus::kLoose},
+      {"gtMatched", true, MatchStatus::kMatched},
+      {"resultFalseDetections", false, MatchStatus::kFalseDetection},
+      {"resultMerges", false, MatchStatus::kMerge},
+      {"resultSplitParts", false, MatchStatus::kSplitPart},
+      {"resultMisclassified", false, MatchStatus::kMisclassified},
+      {"resultLoose", false, MatchStatus::kLoose},
+      {"resultMatched", false, MatchStatus::kMatched},
+  };
+  for (const auto& c : columns)
+    EXPECT_EQ(column(c.column),
+              std::to_string((c.groundTruth ? 10 : 30) + static_cast<int>(c.status)))
+        << c.column;
 }
 
 TEST(SummaryCsv, KeepsFormulaLikeNamesText) {
