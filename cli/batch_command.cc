@@ -133,24 +133,26 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
 
   // On a full disk the summaries may fail too: the pages that failed and each file that
   // could not be saved are told still, a line each, the summaries last.
-  std::string summaryFailure;
+  std::vector<std::string> summaryFailures;
   int status = 0;
   try {
     status = printSummaryLines(run.summary, writeSummaryFiles(run.summary, settings.outDir, stem));
-  } catch (const std::runtime_error& e) {
-    summaryFailure = e.what();
+  } catch (const SummariesNotSaved& e) {
+    summaryFailures = e.failures;
     status = printFailedPages(run.summary);
   }
   if (settings.html && run.reportFailure.empty())
     std::cout << "HTML report in " << (fs::path(settings.outDir) / settings.datasetReport).string()
               << "\n";
-  for (const std::string& failure : {run.journalFailure, run.reportFailure, summaryFailure})
+  std::vector<std::string> failures = {run.journalFailure, run.reportFailure};
+  failures.insert(failures.end(), summaryFailures.begin(), summaryFailures.end());
+  for (const std::string& failure : failures)
     if (!failure.empty()) {
       printErrorLine(failure);
       status = 1;
     }
   if (const int signal = interruptSignal()) {
-    if (run.summary.incomplete && summaryFailure.empty())
+    if (run.summary.incomplete && summaryFailures.empty())
       printErrorLine("interrupted by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
                      " after " + std::to_string(run.summary.pages.size()) + " of " +
                      std::to_string(shardPages.size()) +

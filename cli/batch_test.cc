@@ -456,8 +456,8 @@ TEST_F(BatchCommandTest, MergeTellsListsByTheirFilesNotOnlyTheirNames) {
 }
 
 // A disk that takes only the journal's first line: every page fails to save, then the
-// journal and the summaries; each is told in its line, the summaries' last, and the earlier
-// summaries stay as they were.
+// journal and the summaries; each is told in its line, the summaries' last (every one of
+// them), and the earlier summaries stay as they were.
 TEST_F(BatchCommandTest, ARunThatCannotSaveTellsEveryFailure) {
   writeMixedPage(dir, "page");
   writeFile(dir + "/list.tsv",
@@ -479,8 +479,19 @@ TEST_F(BatchCommandTest, ARunThatCannotSaveTellsEveryFailure) {
                        "segscore: error: 2 of 2 pages failed\n"
                        "segscore: error: out/journal.jsonl: cannot append: File too large\n"
                        "segscore: error: out/report.html" +
-                       full + "\nsegscore: error: out/summary.csv" + full + "\n");
+                       full + "\nsegscore: error: out/summary.csv" + full +
+                       "\nsegscore: error: out/summary.json" + full +
+                       "\nsegscore: error: out/dataset.csv" + full + "\n");
   EXPECT_EQ(readFile(dir + "/out/summary.json"), summary);
+
+  // score tries every output of its own after one fails, and names each it could not save.
+  const RunResult score =
+      runSegscore({"score", "--image", "page.png", "--gt", "page.xml", "--result",
+                   "page_result.xml", "--json", "page.json", "--overlay", "page-overlay.png"},
+                  "", dir, 400);
+  EXPECT_EQ(score.status, 1);
+  EXPECT_EQ(score.err, "segscore: error: page-overlay.png" + full + "\nsegscore: error: page.json" +
+                           full + "\n");
 }
 
 TEST_F(BatchCommandTest, TheJournalNeverOverwritesAnInput) {
