@@ -271,6 +271,7 @@ int runBatch(const BatchOptions& options) {
     resolveRecordedImages(pages, settings.jobs, options.imageFeature);
   else if (options.html || options.overlays)
     resolveImagesToDraw(pages, settings.jobs, options.imageFeature);
+  markUnnameablePages(pages, settings);
   makeFolder(settings.outDir);
 
   const std::string stem = "summary" + shardFileSuffix(summary.shard);

@@ -494,6 +494,25 @@ TEST_F(BatchCommandTest, ARunThatCannotSaveTellsEveryFailure) {
                            full + "\n");
 }
 
+// A page whose report could not be named (a file name past 255 bytes) fails before it is
+// evaluated, with the name and its length; the other pages are evaluated.
+TEST_F(BatchCommandTest, APageWhoseOutputsCannotBeNamedFailsBeforeItIsEvaluated) {
+  writeDataset(2, 0);
+  const std::string stem(250, 'n');
+  fs::copy_file(dir + "/data/images/p01.png", dir + "/data/images/" + stem + ".png");
+  writeFile(dir + "/data/list.tsv", "images/" + stem + ".png\tgt/p01.xml\tresults/p01.xml\n" +
+                                        "images/p02.png\tgt/p02.xml\tresults/p02.xml\n");
+  const RunResult r = run({"batch", "data/list.tsv", "--out", "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(
+      r.err.find("segscore: error: page 1 (images/" + stem + ".png): the report's name \"0001-" +
+                 stem + ".xml\" is 259 bytes, more than the 255 a file name may have\n"),
+      std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("1 of 2 pages evaluated"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir + "/out/converted/0001-p01.xml_converted"));
+}
+
 TEST_F(BatchCommandTest, TheJournalNeverOverwritesAnInput) {
   writeDataset(1, 0);
   fs::create_directories(dir + "/data/out");
