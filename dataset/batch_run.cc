@@ -180,8 +180,14 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
       // its overlay, drawn while the evaluation's sides are still held, adds to it.
       std::int64_t need = 0;
       if (settings.memoryBudget > 0) {
-        const std::optional<cv::Size> size = readImageSize(paths[i].imagePath);
-        need = estimatePageBytes(size);
+        ImageHeader header;
+        try {
+          header = readImageHeader(paths[i].imagePath);
+        } catch (const std::exception&) {
+          // the page's own read tells why
+        }
+        const std::optional<cv::Size> size = header.size;
+        need = estimatePageBytes(size, static_cast<std::int64_t>(header.decodingBytesPerPixel));
         if (pictures) need += estimateOverlayBytes(size.value_or(cv::Size(2480, 3508)));
       }
       runPageStep(row, budget, need, [&] {

@@ -169,8 +169,10 @@ std::optional<cv::Size> pngSize(const Bytes& b) {
 // this is left to the image library.
 constexpr int kMostJpegSegments = 4096;
 
-// The size in a JPEG's frame header, and that header's marker (0xC0 to 0xCF) in frameMarker.
-std::optional<cv::Size> jpegSize(const Bytes& b, std::uint32_t* frameMarker = nullptr) {
+// The size in a JPEG's frame header, that header's marker (0xC0 to 0xCF) in frameMarker and
+// its number of components in components.
+std::optional<cv::Size> jpegSize(const Bytes& b, std::uint32_t* frameMarker = nullptr,
+                                 std::uint32_t* components = nullptr) {
   std::uint64_t at = 2;
   for (int step = 0; step < kMostJpegSegments && at + 9 < b.size(); ++step) {
     const auto mark = b.big(at, 1), marker = b.big(at + 1, 1);
@@ -185,6 +187,7 @@ std::optional<cv::Size> jpegSize(const Bytes& b, std::uint32_t* frameMarker = nu
       const auto width = b.big(at + 7, 2), height = b.big(at + 5, 2);
       if (!width || !height) return std::nullopt;
       if (frameMarker != nullptr) *frameMarker = *marker;
+      if (components != nullptr) *components = b.big(at + 9, 1).value_or(0);
       return sizeOf(*width, *height);
     }
     if (*marker == 0xD8 || (*marker >= 0xD0 && *marker <= 0xD7) || *marker == 0x01) {
@@ -369,8 +372,11 @@ ImageHeader headerOf(const Bytes& b) {
       header.dotsPerInch = pngDotsPerInch(b);
       break;
     case ImageFormat::kJpeg: {
-      std::uint32_t frame = 0;
-      header.size = jpegSize(b, &frame);
+      std::uint32_t frame = 0, components = 0;
+      header.size = jpegSize(b, &frame, &components);
+      // SOF2, SOF6, SOF10 and SOF14 are progressive.
+      if (header.size && (frame & 3) == 2)
+        header.decodingBytesPerPixel = 2 * std::uint64_t{components} + 3;
       header.dotsPerInch = jpegDotsPerInch(b);
       // SOF9 and above code arithmetically; SOF0 to SOF7 with Huffman tables.
       if (header.size && frame <= 0xC7) header.mostPixelsPerByte = 512;

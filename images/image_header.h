@@ -60,6 +60,11 @@ struct ImageHeader {
   // other PNM forms and PAM a byte (1). 0: no bound (TIFF, WebP, run-length coded BMP,
   // arithmetic-coded JPEG, whose codings can hold a blank page in next to nothing).
   std::uint64_t mostPixelsPerByte = 0;
+  // The bytes a pixel takes while the file is decoded, the page's own included, when they are
+  // more than a plain decoding's: a progressive JPEG holds every coefficient of its components
+  // (2 bytes each, 64 a block, subsampled components counted in full) beside the page, 11 bytes
+  // a pixel for CMYK. 0: no more than the page.
+  std::uint64_t decodingBytesPerPixel = 0;
 };
 
 // The header of an image file whose bytes (all of them, or its start) are bytes.

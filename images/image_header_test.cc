@@ -80,6 +80,23 @@ TEST(ImageHeader, IsUnknownForOtherOrBrokenHeaders) {
   }
 }
 
+// A progressive JPEG holds every coefficient of its components while it is decoded: 2 bytes
+// each beside the 3 of the page, 11 a pixel for CMYK, 9 for YCbCr; a baseline one no more
+// than its page.
+TEST(ImageHeader, TellsWhatAProgressiveJpegTakesWhileDecoded) {
+  const cv::Mat colour(40, 30, CV_8UC3, cv::Scalar(10, 200, 90));
+  EXPECT_EQ(imageHeaderOf(encoded(colour, ".jpg")).decodingBytesPerPixel, 0u);
+  EXPECT_EQ(imageHeaderOf(encoded(colour, ".jpg", {cv::IMWRITE_JPEG_PROGRESSIVE, 1}))
+                .decodingBytesPerPixel,
+            9u);
+  std::string cmyk = cmykJpeg(30, 40, 3, false);
+  EXPECT_EQ(imageHeaderOf(cmyk).decodingBytesPerPixel, 0u);
+  const std::size_t frame = cmyk.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  cmyk[frame + 1] = '\xC2';  // the same frame, marked progressive
+  EXPECT_EQ(imageHeaderOf(cmyk).decodingBytesPerPixel, 11u);
+}
+
 // A field that ends on a file's last byte is read; one byte less and it is not there: the
 // bounds check holds at the end exactly.
 TEST(ImageHeader, ReadsAFieldThatEndsOnTheFilesLastByte) {
