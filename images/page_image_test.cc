@@ -57,6 +57,9 @@ void expectReadAsImreadReads(const std::vector<Case>& cases) {
     ASSERT_EQ(colour.size(), expected.size());
     EXPECT_EQ(cv::norm(colour, expected, cv::NORM_INF), 0);
     EXPECT_EQ(page.byCodecsModule, c.byCodecsModule);
+    // Every read of one file gives the same pixels (the codecs module's PAM reader did not).
+    for (int again = 0; again < 3; ++again)
+      EXPECT_EQ(cv::norm(readPageImage(path).pixels, page.pixels, cv::NORM_INF), 0);
     std::vector<std::string> warnings;
     for (const std::string& w : c.warnings) warnings.push_back(path + ": " + w);
     EXPECT_EQ(page.warnings, warnings);
