@@ -49,8 +49,38 @@ std::string shardText(const Shard& shard) {
   return std::to_string(shard.index) + "/" + std::to_string(shard.count);
 }
 
+}  // namespace
+
+const UnjournalledOption kUnjournalledBatchOptions[] = {
+    {"--help", "prints the help, and runs nothing"},
+    {"--version", "prints the version, and runs nothing"},
+    {"list", "names the pages: the list's digest records them"},
+    {"--images", "names the pages: the list's digest records them"},
+    {"--gt", "names the pages: the list's digest records them"},
+    {"--results", "names the pages: the list's digest records them"},
+    {"--mets", "names the pages: the list's digest records them"},
+    {"--gt-group", "names the pages: the list's digest records them"},
+    {"--result-group", "names the pages: the list's digest records them"},
+    {"--image-group", "names the pages: the list's digest records them"},
+    {"--coco-gt", "names the pages: the list's digest records them"},
+    {"--coco-results", "names the pages: the list's digest records them"},
+    {"--out", "the folder the journal itself is in"},
+    {"--shard", "the journal's header records it beside the settings"},
+    {"--resume", "how the journal is read"},
+    {"--jobs", "how many pages run at once: the figures are the same"},
+    {"--memory", "how many pages run at once: the figures are the same"},
+    {"--overlays", "a kept page without its overlay is evaluated again"},
+    {"--html", "a kept page without its overlay is evaluated again; the report is rewritten"},
+    {"--converted-dir", "where a converted ground truth goes: its bytes are the same"},
+    {"--converted-beside-gt", "where a converted ground truth goes: its bytes are the same"},
+};
+const std::size_t kUnjournalledBatchOptionCount = std::size(kUnjournalledBatchOptions);
+
+namespace {
+
 // Everything besides the input files that a page's row depends on, for the journal.
-RowSettings rowSettings(const EvaluationOptions& reading, std::int64_t maxPixels) {
+RowSettings rowSettings(const EvaluationOptions& reading, const BatchOptions& options) {
+  const std::int64_t maxPixels = options.maxPixels;
   RowSettings settings;
   settings.version = SEGSCORE_VERSION;
   settings.nested = reading.rules.nested;
@@ -61,6 +91,8 @@ RowSettings rowSettings(const EvaluationOptions& reading, std::int64_t maxPixels
   settings.matchThreshold = reading.matchThreshold;
   settings.apArea = apAreaName(reading.apArea);
   if (reading.level != RegionLevel::kRegions) settings.level = levelName(reading.level);
+  settings.maxSharedPairs = reading.maxSharedPairs;
+  settings.overlayWidth = options.overlayWidth;
   return settings;
 }
 
@@ -85,6 +117,9 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
                          const std::string& journalPath, const std::string& stem) {
   const RunPlan plan =
       asUsageError([&] { return planRun(shardPages, header, journalPath, resume, settings); });
+  // Only a run that goes ahead makes the folder of its converted ground truths.
+  if (!settings.convertedBesideGroundTruth && !settings.baselines)
+    makeFolder(settings.convertedDir);
 
   ProgressLine progress(static_cast<int>(plan.pending.size()), isatty(STDERR_FILENO) != 0);
   settings.pageDone = [&progress](const PageRow&) { progress.pageDone(); };
@@ -98,24 +133,26 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
 
   // On a full disk the summaries may fail too: the pages that failed and each file that
   // could not be saved are told still, a line each, the summaries last.
-  std::string summaryFailure;
+  std::vector<std::string> summaryFailures;
   int status = 0;
   try {
     status = printSummaryLines(run.summary, writeSummaryFiles(run.summary, settings.outDir, stem));
-  } catch (const std::runtime_error& e) {
-    summaryFailure = e.what();
+  } catch (const SummariesNotSaved& e) {
+    summaryFailures = e.failures;
     status = printFailedPages(run.summary);
   }
   if (settings.html && run.reportFailure.empty())
     std::cout << "HTML report in " << (fs::path(settings.outDir) / settings.datasetReport).string()
               << "\n";
-  for (const std::string& failure : {run.journalFailure, run.reportFailure, summaryFailure})
+  std::vector<std::string> failures = {run.journalFailure, run.reportFailure};
+  failures.insert(failures.end(), summaryFailures.begin(), summaryFailures.end());
+  for (const std::string& failure : failures)
     if (!failure.empty()) {
       printErrorLine(failure);
       status = 1;
     }
   if (const int signal = interruptSignal()) {
-    if (run.summary.incomplete && summaryFailure.empty())
+    if (run.summary.incomplete && summaryFailures.empty())
       printErrorLine("interrupted by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") +
                      " after " + std::to_string(run.summary.pages.size()) + " of " +
                      std::to_string(shardPages.size()) +
@@ -234,8 +271,8 @@ int runBatch(const BatchOptions& options) {
     resolveRecordedImages(pages, settings.jobs, options.imageFeature);
   else if (options.html || options.overlays)
     resolveImagesToDraw(pages, settings.jobs, options.imageFeature);
+  markUnnameablePages(pages, settings);
   makeFolder(settings.outDir);
-  if (!settings.convertedBesideGroundTruth && !baselines) makeFolder(settings.convertedDir);
 
   const std::string stem = "summary" + shardFileSuffix(summary.shard);
   const std::string journalPath = (fs::path(options.out) / journalFileName(summary.shard)).string();
@@ -260,7 +297,7 @@ int runBatch(const BatchOptions& options) {
   const FolderLock lock = lockFolderFor(options.out, stem);
 
   JournalHeader header{summary.listDigest, summary.listPages, summary.shard,
-                       rowSettings(reading, options.maxPixels)};
+                       rowSettings(reading, options)};
   if (baselines) {
     header.settings.level = kBaselineLevel;
     header.settings.baselineTolerance = summary.baselineTolerance;

@@ -6,6 +6,7 @@
 #include "cli/class_options.h"
 #include "dataset/page_list.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -53,5 +54,15 @@ struct BatchOptions {
 // HTML report, the summaries. Returns 1 when a page failed or a file could not be saved, 128 + the
 // signal when one stopped the run, 0 otherwise.
 int runBatch(const BatchOptions& options);
+
+// The options of batch that its journal's settings need not record, each with why: they
+// name the pages (which the list's digest and the input files' identities record), the run's
+// place in the work, or change no output. Every other option is journalled (journalledOptions).
+struct UnjournalledOption {
+  const char* name;  // "--jobs"
+  const char* why;
+};
+extern const UnjournalledOption kUnjournalledBatchOptions[];
+extern const std::size_t kUnjournalledBatchOptionCount;
 
 }  // namespace segscore

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -255,6 +256,47 @@ TEST_F(BatchCommandTest, MicroAndMacroRowsAreTheHandSums) {
   EXPECT_TRUE(summary["pages"][2]["figures"]["avgBPRNonText"].is_null());
 }
 
+// A page in a format with alpha (PAM, the form the image library's reader decoded otherwise on
+// each read) gives the same figures however often one process reads it and however many
+// workers read it at once.
+TEST_F(BatchCommandTest, APageWithAlphaGivesTheSameFiguresOnEveryReadAndWithAnyWorkers) {
+  writeDataset(1, 0);
+  const cv::Mat page = cv::imread(dir + "/data/images/p01.png", cv::IMREAD_COLOR);
+  ASSERT_FALSE(page.empty());
+  std::string pam = "P7\nWIDTH " + std::to_string(page.cols) + "\nHEIGHT " +
+                    std::to_string(page.rows) +
+                    "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  for (int y = 0; y < page.rows; ++y)
+    for (int x = 0; x < page.cols; ++x) {
+      const cv::Vec3b pixel = page.at<cv::Vec3b>(y, x);
+      pam += {static_cast<char>(pixel[0]), static_cast<char>(pixel[1]), static_cast<char>(pixel[2]),
+              static_cast<char>((x * 7 + y) % 256)};
+    }
+  writeFile(dir + "/data/images/p01.pam", pam);
+  std::string list = "image\tground truth\tresult\n";
+  for (int i = 0; i < 6; ++i) list += "images/p01.pam\tgt/p01.xml\tresults/p01.xml\n";
+  writeFile(dir + "/data/list.tsv", list);
+  const auto pageFigures = [&](const std::string& out) {
+    const ordered_json summary = ordered_json::parse(readFile(dir + "/" + out + "/summary.json"));
+    std::vector<std::string> figures;
+    for (const auto& row : summary["pages"]) figures.push_back(row["figures"].dump());
+    return figures;
+  };
+  ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "one", "--jobs", "1"}).status, 0);
+  ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "three", "--jobs", "3"}).status, 0);
+  const std::vector<std::string> one = pageFigures("one");
+  ASSERT_EQ(one.size(), 6u);
+  for (const std::string& figures : one) EXPECT_EQ(figures, one[0]);
+  EXPECT_EQ(pageFigures("three"), one);
+  EXPECT_EQ(readFile(dir + "/three/summary.csv"), readFile(dir + "/one/summary.csv"));
+  // And as the PNG it was made from: the alpha is dropped.
+  ASSERT_EQ(run({"score", "--image", "data/images/p01.png", "--gt", "data/gt/p01.xml", "--result",
+                 "data/results/p01.xml", "--json", "png.json"})
+                .status,
+            0);
+  EXPECT_EQ(ordered_json::parse(readFile(dir + "/png.json"))["figures"].dump(), one[0]);
+}
+
 TEST_F(BatchCommandTest, ThreeShardsMergedGiveTheFilesOfOneRun) {
   writeDataset(7, 5);
   ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "whole", "--jobs", "2"}).status, 1);
@@ -285,6 +327,16 @@ TEST_F(BatchCommandTest, ThreeShardsMergedGiveTheFilesOfOneRun) {
   EXPECT_EQ(incomplete.status, 2);
   EXPECT_EQ(incomplete.err,
             "segscore: error: merge: page 2 of 7 is in none of the summaries (a shard missing?)\n");
+
+  // The merge of a whole run's summary with its own folder as --out would replace that
+  // summary: refused before anything is written, as batch refuses an output over an input.
+  const std::string before = readFile(dir + "/whole/summary.json");
+  const RunResult over = run({"merge", "whole/summary.json", "--out", "whole"});
+  EXPECT_EQ(over.status, 2);
+  EXPECT_EQ(over.err,
+            "segscore: error: merge: whole/summary.json: the JSON summary would "
+            "overwrite the summary 1 merged\n");
+  EXPECT_EQ(readFile(dir + "/whole/summary.json"), before);
 }
 
 TEST_F(BatchCommandTest, WhatIsNotReadIsCountedByReasonKeptPerPageAndThroughMergeAndResume) {
@@ -404,8 +456,8 @@ TEST_F(BatchCommandTest, MergeTellsListsByTheirFilesNotOnlyTheirNames) {
 }
 
 // A disk that takes only the journal's first line: every page fails to save, then the
-// journal and the summaries; each is told in its line, the summaries' last, and the earlier
-// summaries stay as they were.
+// journal and the summaries; each is told in its line, the summaries' last (every one of
+// them), and the earlier summaries stay as they were.
 TEST_F(BatchCommandTest, ARunThatCannotSaveTellsEveryFailure) {
   writeMixedPage(dir, "page");
   writeFile(dir + "/list.tsv",
@@ -427,8 +479,38 @@ TEST_F(BatchCommandTest, ARunThatCannotSaveTellsEveryFailure) {
                        "segscore: error: 2 of 2 pages failed\n"
                        "segscore: error: out/journal.jsonl: cannot append: File too large\n"
                        "segscore: error: out/report.html" +
-                       full + "\nsegscore: error: out/summary.csv" + full + "\n");
+                       full + "\nsegscore: error: out/summary.csv" + full +
+                       "\nsegscore: error: out/summary.json" + full +
+                       "\nsegscore: error: out/dataset.csv" + full + "\n");
   EXPECT_EQ(readFile(dir + "/out/summary.json"), summary);
+
+  // score tries every output of its own after one fails, and names each it could not save.
+  const RunResult score =
+      runSegscore({"score", "--image", "page.png", "--gt", "page.xml", "--result",
+                   "page_result.xml", "--json", "page.json", "--overlay", "page-overlay.png"},
+                  "", dir, 400);
+  EXPECT_EQ(score.status, 1);
+  EXPECT_EQ(score.err, "segscore: error: page-overlay.png" + full + "\nsegscore: error: page.json" +
+                           full + "\n");
+}
+
+// A page whose report could not be named (a file name past 255 bytes) fails before it is
+// evaluated, with the name and its length; the other pages are evaluated.
+TEST_F(BatchCommandTest, APageWhoseOutputsCannotBeNamedFailsBeforeItIsEvaluated) {
+  writeDataset(2, 0);
+  const std::string stem(250, 'n');
+  fs::copy_file(dir + "/data/images/p01.png", dir + "/data/images/" + stem + ".png");
+  writeFile(dir + "/data/list.tsv", "images/" + stem + ".png\tgt/p01.xml\tresults/p01.xml\n" +
+                                        "images/p02.png\tgt/p02.xml\tresults/p02.xml\n");
+  const RunResult r = run({"batch", "data/list.tsv", "--out", "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(
+      r.err.find("segscore: error: page 1 (images/" + stem + ".png): the report's name \"0001-" +
+                 stem + ".xml\" is 259 bytes, more than the 255 a file name may have\n"),
+      std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("1 of 2 pages evaluated"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir + "/out/converted/0001-p01.xml_converted"));
 }
 
 TEST_F(BatchCommandTest, TheJournalNeverOverwritesAnInput) {

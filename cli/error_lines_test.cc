@@ -78,6 +78,11 @@ TEST(ErrorText, ImageLibraryFailuresKeepTheirDescriptionAndFunction) {
   EXPECT_EQ(describeError(folded), "image library: bad size in cv::resize");
   const cv::Exception withoutFunction(cv::Error::StsBadArg, "bad size", "", "resize.cpp", 42);
   EXPECT_EQ(errorLine(withoutFunction), "segscore: error: image library: bad size");
+  // A failed check of the library's own is no line for a user: its text is left out.
+  const cv::Exception check(cv::Error::StsAssert, "size.width > 0", "validateInputImageSize",
+                            "loadsave.cpp", 7);
+  EXPECT_EQ(describeError(check),
+            "image library: a check of the image library failed in validateInputImageSize");
 }
 
 }  // namespace

@@ -5,10 +5,17 @@
 #include "dataset/summary_json.h"
 #include "dataset/summary_merge.h"
 #include "fileio/file_text.h"
+#include "fileio/output_safety.h"
 
 namespace segscore {
 
 int runMerge(const MergeOptions& options) {
+  // The merged summaries must not land on a shard's (a full run's folder given as --out).
+  std::vector<RunFile> inputs;
+  for (std::size_t i = 0; i < options.summaries.size(); ++i)
+    inputs.push_back({options.summaries[i], "summary " + std::to_string(i + 1) + " merged"});
+  asUsageError([&] { refuseOutputCollisions(inputs, summaryFiles(options.out, "summary")); },
+               "merge: ");
   std::vector<DatasetSummary> shards;
   for (const auto& path : options.summaries)
     shards.push_back(asUsageError([&] { return parseSummaryJson(readFileText(path), path); }));

@@ -65,7 +65,7 @@ TEST_F(OutputSafetyTest, ScoreRefusesEveryOutputThatNamesAnInputOrAnotherOutput)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);
     const RunResult r = score(c.args);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);  // the command cannot run as given
     EXPECT_EQ(r.err, "segscore: error: " + c.message + "\n");
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(fileExists(dir + "/out.xml"));
@@ -113,12 +113,34 @@ TEST_F(OutputSafetyTest, ScoreHoldsEveryInputAgainstEveryOutput) {
       std::vector<std::string> args = {"score"};
       for (const auto& [option, value] : given) args.insert(args.end(), {option, value});
       const RunResult r = runSegscore(args, "", dir);
-      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.status, 2);
       EXPECT_EQ(r.err, "segscore: error: " + output.path + ": the " + output.role +
                            " would overwrite the " + input.role + "\n");
       EXPECT_EQ(readFile(dir + "/" + output.path), bytes);
       fs::remove(dir + "/" + output.path);
     }
+}
+
+// A refused batch leaves no trace in its output folder: not even the folder of the converted
+// ground truths, refused for an output over an input or for a journal of other settings.
+TEST_F(OutputSafetyTest, ARefusedBatchMakesNoFolderOfConvertedGroundTruths) {
+  writeMixedPage(dir, "a");
+  writeFile(dir + "/list.tsv", "a.png\ta.xml\ta_result.xml\n");
+  fs::create_directories(dir + "/out");
+  writeFile(dir + "/out/summary.csv", "TextRegion=text\n");
+  const RunResult over = runSegscore(
+      {"batch", "list.tsv", "--out", "out", "--classes-file", "out/summary.csv"}, "", dir);
+  EXPECT_EQ(over.status, 2);
+  EXPECT_EQ(over.err,
+            "segscore: error: out/summary.csv: the CSV summary would overwrite the class rules\n");
+  EXPECT_FALSE(fs::exists(dir + "/out/converted"));
+
+  ASSERT_EQ(runSegscore({"batch", "list.tsv", "--out", "first"}, "", dir).status, 0);
+  fs::remove_all(dir + "/first/converted");
+  const RunResult other =
+      runSegscore({"batch", "list.tsv", "--out", "first", "--strict", "--resume"}, "", dir);
+  EXPECT_EQ(other.status, 2);
+  EXPECT_FALSE(fs::exists(dir + "/first/converted"));
 }
 
 // Every file a batch reads (the pages' images, the ones their ground truths name included,

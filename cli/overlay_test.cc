@@ -59,7 +59,7 @@ TEST_F(OverlayTest, OverlayNamingAnInputIsRefusedAndWidthMustBePositive) {
     std::vector<std::string> args = scoreArgs();
     args.insert(args.end(), {"--json", "r.json", "--overlay", path});
     const RunResult run = runSegscore(args, "", dir);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
               "segscore: error: " + path + ": the overlay would overwrite the " + name + "\n");
     EXPECT_FALSE(fileExists(dir + "/r.json"));

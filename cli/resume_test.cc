@@ -6,9 +6,12 @@
 // stopped, sends the signal under test to the thread that runs the pages (--jobs 1: the main
 // thread) and lets the process go on (SIGCONT); a signal pending on a thread is handled as the
 // thread resumes, before the page's work, however fast or slow the machine is.
+#include "cli/batch_command.h"
 #include "cli/test_support.h"
+#include "dataset/batch_journal.h"
 #include "dataset/list_digest.h"
 #include "dataset/page_list.h"
+#include "evaluation/page_evaluation.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -337,6 +340,21 @@ TEST_F(ResumeTest, AResumeRefusesTheJournalOfAnotherList) {
             "digest " +
                 digest + ", not " + other + "); without --resume the run starts afresh\n");
   EXPECT_EQ(readFile(dir + "/whole/journal.jsonl"), journal);
+  // --resume=rescore evaluates again the pages of other settings only: a journal of another
+  // list (or a line that is not a journal's) is refused all the same, the folder untouched.
+  const std::vector<ino_t> reports = reportInodes("whole");
+  const RunResult rescored =
+      runSegscore({"batch", "data/other.tsv", "--out", "whole", "--resume=rescore"}, "", dir);
+  EXPECT_EQ(rescored.status, 2);
+  EXPECT_EQ(rescored.err, resumed.err);
+  EXPECT_EQ(readFile(dir + "/whole/journal.jsonl"), journal);
+  EXPECT_EQ(reportInodes("whole"), reports);
+  writeFile(dir + "/whole/journal.jsonl", journal + "not a journal line\n");
+  const RunResult torn =
+      runSegscore({"batch", "data/list.tsv", "--out", "whole", "--resume=rescore"}, "", dir);
+  EXPECT_EQ(torn.status, 2);
+  EXPECT_EQ(reportInodes("whole"), reports);
+  writeFile(dir + "/whole/journal.jsonl", journal);
 
   // A list file with a byte-order mark and Windows line ends is the same list.
   std::string list = "\xEF\xBB\xBF";
@@ -425,6 +443,13 @@ TEST_F(ResumedRunTest, ARunWithOtherSettingsIsRefusedOrRescored) {
       {{"--match-threshold", "0.75"},
        "with another --match-threshold than this run (0.5, not 0.75)"},
       {{"--area", "outline"}, "with another --area than this run (\"ink\", not \"outline\")"},
+      // A page's figures may depend on the pair limit (a page over it fails), and the
+      // overlays of one folder are of one width.
+      {{"--max-shared-pairs", "1000"},
+       "with another --max-shared-pairs than this run (" + std::to_string(kDefaultMaxSharedPairs) +
+           ", not 1000)"},
+      {{"--overlays", "--overlay-width", "500"},
+       "with another --overlay-width than this run (2000, not 500)"},
   };
   ASSERT_EQ(batch("first", {}).status, 0);
   for (const auto& c : cases) {
@@ -488,6 +513,31 @@ TEST_F(ResumedRunTest, ARunWithOtherSettingsIsRefusedOrRescored) {
   EXPECT_EQ(batch("first", {"--resume=again"}).err,
             "segscore: error: --resume: \"again\" is no value it takes: --resume alone, or "
             "--resume=rescore (see segscore batch --help)\n");
+}
+
+// Every option of batch is recorded in the journal's settings, or declared not to change an
+// output: an option added to the command line without either fails here, so that a resume
+// cannot keep pages evaluated otherwise than the run it finishes.
+TEST(BatchJournalSettings, EveryOptionOfBatchIsRecordedOrChangesNoOutput) {
+  const RunResult help = runSegscore({"batch", "--help"}, "", ".");
+  ASSERT_EQ(help.status, 0);
+  std::set<std::string> known;
+  for (const std::string& option : journalledOptions()) known.insert(option);
+  for (std::size_t i = 0; i < kUnjournalledBatchOptionCount; ++i)
+    EXPECT_TRUE(known.insert(kUnjournalledBatchOptions[i].name).second)
+        << kUnjournalledBatchOptions[i].name << " is both recorded and declared unrecorded";
+  // "  --jobs INT:N >= 1  ...", "  -h,--help  ...", "  list TEXT  ...": an option's first line.
+  static const std::regex line("^  (?:-[A-Za-z],)?(--[a-z-]+|[a-z]+)( .*)?$");
+  std::istringstream lines(help.out);
+  int options = 0;
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch match;
+    if (!std::regex_match(text, match, line)) continue;
+    ++options;
+    EXPECT_TRUE(known.count(match[1])) << match[1] << " is neither recorded in the journal nor "
+                                       << "declared to change no output (batch_command.h)";
+  }
+  EXPECT_GT(options, 20);
 }
 
 // A page whose image changed is evaluated again, the image the list names and the image a

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 
 namespace segscore {
@@ -143,7 +144,8 @@ int runScore(const ScoreOptions& options) {
   if (!options.overlay.empty()) outputs.push_back({options.overlay, "overlay", ""});
   std::vector<RunFile> inputs = evaluationInputs(paths);
   for (RunFile& input : readingInputs(options.reading)) inputs.push_back(std::move(input));
-  refuseOutputCollisions(inputs, outputs);
+  // An output over an input is a command that cannot run as given (exit status 2).
+  asUsageError([&] { refuseOutputCollisions(inputs, outputs); });
   reading.outputsChecked = true;
   const std::optional<PictureFormat> overlayFormat = pictureFormatOf(options.overlay);
   if (!options.overlay.empty() && !overlayFormat)
@@ -154,11 +156,23 @@ int runScore(const ScoreOptions& options) {
   const PageEvaluation evaluation =
       evaluatePage(paths, reading, options.overlay.empty() ? nullptr : &sides);
   for (const std::string& warning : evaluation.warnings) printWarningLine(warning);
+  // Each output is tried though another could not be saved (a full disk), and each that
+  // could not is named, a line each.
+  std::vector<std::string> unsaved;
+  const auto save = [&unsaved](const std::function<void()>& write) {
+    try {
+      write();
+    } catch (const std::runtime_error& e) {
+      unsaved.push_back(e.what());
+    }
+  };
   if (!options.overlay.empty()) {
     OverlayOptions overlayOptions;
     overlayOptions.maxWidth = options.overlayWidth;
-    writeOverlay(options.overlay, drawPageOverlay(sides, evaluation, overlayOptions).picture,
-                 *overlayFormat);
+    save([&] {
+      writeOverlay(options.overlay, drawPageOverlay(sides, evaluation, overlayOptions).picture,
+                   *overlayFormat);
+    });
   }
   if (reportToStdout) {
     std::cout << evaluationReportText(paths.imagePath, reportedGroundTruth(paths), paths.resultPath,
@@ -167,7 +181,11 @@ int runScore(const ScoreOptions& options) {
     std::cout << pageEvaluationJson(paths, evaluation);
   }
   if (!options.json.empty() && !jsonToStdout)
-    writeFileAtomically(options.json, pageEvaluationJson(paths, evaluation));
+    save([&] { writeFileAtomically(options.json, pageEvaluationJson(paths, evaluation)); });
+  if (!unsaved.empty()) {
+    for (const std::string& failure : unsaved) printErrorLine(failure);
+    return 1;
+  }
   if (!reportToStdout && !jsonToStdout) std::cout << readableSummary(evaluation, reading.rules);
   return 0;
 }

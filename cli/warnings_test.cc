@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
 #include <string>
@@ -78,6 +79,27 @@ TEST_F(WarningsTest, MeaninglessEvaluationsWarnOnStandardErrorAndInTheJson) {
   EXPECT_EQ(clean.status, 0);
   EXPECT_EQ(clean.err, "");
   EXPECT_FALSE(nlohmann::json::parse(readFile(dir + "/page.json")).contains("warnings"));
+}
+
+// A broken image that its library still decodes (a JPEG cut in its scan data, grey below the
+// cut) is a warning of the page, and with --strict its failure.
+TEST_F(WarningsTest, AnImageItsLibraryWarnsOfIsAWarningOfThePage) {
+  std::vector<unsigned char> jpeg;
+  ASSERT_TRUE(cv::imencode(".jpg", cv::imread(dir + "/page.png", cv::IMREAD_COLOR), jpeg));
+  writeFile(dir + "/cut.jpg", std::string(jpeg.begin(), jpeg.begin() + jpeg.size() * 2 / 3));
+  const std::vector<std::string> args = {"score",    "--image",  "cut.jpg",        "--gt",
+                                         "page.xml", "--result", "page_result.xml"};
+  const std::string warning =
+      "cut.jpg: libjpeg warns: Premature end of JPEG file (and 1 more warning); the page is "
+      "evaluated as it was decoded";
+  const RunResult warned = runSegscore(args, "", dir);
+  EXPECT_EQ(warned.status, 0);
+  EXPECT_EQ(warned.err, "segscore: warning: " + warning + "\n");
+  std::vector<std::string> strict = args;
+  strict.push_back("--strict");
+  const RunResult failed = runSegscore(strict, "", dir);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "segscore: error: " + warning + " (an error with --strict)\n");
 }
 
 TEST_F(WarningsTest, StrictBatchFailsThePageAndGoesOn) {

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
@@ -82,6 +83,7 @@ std::string dpiText(const ordered_json& value) {
 // message names it.
 struct Setting {
   const char* key;
+  const char* options;  // the options that give it, separated by blanks
   ordered_json (*value)(const RowSettings&);
   // For an option without a value, its name ("--strict"): "with --strict, unlike this run".
   // Otherwise the setting with its article ("other class rules", "another --dpi"): "with
@@ -93,39 +95,61 @@ struct Setting {
 
 // In the order a refusal looks at them: a version first, since it may change anything.
 const Setting kSettings[] = {
-    {"version", [](const RowSettings& s) { return ordered_json(s.version); }, nullptr,
+    {"version", "", [](const RowSettings& s) { return ordered_json(s.version); }, nullptr,
      "another segscore version", valueText},
-    {"nested", [](const RowSettings& s) { return ordered_json(s.nested); }, "--nested", nullptr,
-     nullptr},
-    {"classes", [](const RowSettings& s) { return ordered_json(s.classes); }, nullptr,
-     "other class rules", classesText},
-    {"strict", [](const RowSettings& s) { return ordered_json(s.strict); }, "--strict", nullptr,
-     nullptr},
-    {"dpi", [](const RowSettings& s) { return ordered_json(s.dpi); }, nullptr, "another --dpi",
-     dpiText},
-    {"maxPixels", [](const RowSettings& s) { return ordered_json(s.maxPixels); }, nullptr,
-     "another --max-pixels", valueText},
-    {"matchThreshold", [](const RowSettings& s) { return ordered_json(s.matchThreshold); }, nullptr,
+    {"nested", "--nested", [](const RowSettings& s) { return ordered_json(s.nested); }, "--nested",
+     nullptr, nullptr},
+    {"classes", "--classes --classes-file",
+     [](const RowSettings& s) { return ordered_json(s.classes); }, nullptr, "other class rules",
+     classesText},
+    {"strict", "--strict", [](const RowSettings& s) { return ordered_json(s.strict); }, "--strict",
+     nullptr, nullptr},
+    {"dpi", "--dpi", [](const RowSettings& s) { return ordered_json(s.dpi); }, nullptr,
+     "another --dpi", dpiText},
+    {"maxPixels", "--max-pixels", [](const RowSettings& s) { return ordered_json(s.maxPixels); },
+     nullptr, "another --max-pixels", valueText},
+    {"matchThreshold", "--match-threshold",
+     [](const RowSettings& s) { return ordered_json(s.matchThreshold); }, nullptr,
      "another --match-threshold", valueText},
-    {"apArea", [](const RowSettings& s) { return ordered_json(s.apArea); }, nullptr,
+    {"apArea", "--area", [](const RowSettings& s) { return ordered_json(s.apArea); }, nullptr,
      "another --area", valueText},
     // Null, and so not written, at the level of regions: a journal of such a run stays as it
     // was, and one without it was made at that level.
-    {"level",
+    {"level", "--level",
      [](const RowSettings& s) { return s.level.empty() ? ordered_json() : ordered_json(s.level); },
      nullptr, "another --level", levelText},
     // Only at the level of baselines, likewise.
-    {"baselineTolerance",
+    {"baselineTolerance", "--baseline-tolerance",
      [](const RowSettings& s) {
        return s.baselineTolerance.empty() ? ordered_json() : ordered_json(s.baselineTolerance);
      },
      nullptr, "another --baseline-tolerance", valueText},
-    {"baselineThreshold",
+    {"baselineThreshold", "--baseline-threshold",
      [](const RowSettings& s) {
        return s.baselineTolerance.empty() ? ordered_json() : ordered_json(s.baselineThreshold);
      },
      nullptr, "another --baseline-threshold", valueText},
+    {"maxSharedPairs", "--max-shared-pairs",
+     [](const RowSettings& s) { return ordered_json(s.maxSharedPairs); }, nullptr,
+     "another --max-shared-pairs", valueText},
+    // Recorded with or without overlays, so that a resume may add them at the same width.
+    {"overlayWidth", "--overlay-width",
+     [](const RowSettings& s) { return ordered_json(s.overlayWidth); }, nullptr,
+     "another --overlay-width", valueText},
 };
+
+}  // namespace
+
+std::vector<std::string> journalledOptions() {
+  std::vector<std::string> options;
+  for (const Setting& setting : kSettings) {
+    std::istringstream names(setting.options);
+    for (std::string name; names >> name;) options.push_back(name);
+  }
+  return options;
+}
+
+namespace {
 
 ordered_json settingsJson(const RowSettings& settings) {
   ordered_json json = ordered_json::object();

@@ -66,7 +66,13 @@ struct RowSettings {
   // "10..30") and --baseline-threshold (0: none).
   std::string baselineTolerance;
   double baselineThreshold = 0;
+  std::int64_t maxSharedPairs = 0;  // the most pairs of meeting boxes a page may have
+  int overlayWidth = 0;             // the overlays' pages at most this wide (--overlay-width)
 };
+
+// The options of a batch whose values the journal's settings record (RowSettings), each as
+// the command line names it: "--nested", "--classes", "--classes-file", ...
+std::vector<std::string> journalledOptions();
 
 // Which run a journal belongs to.
 struct JournalHeader {

@@ -24,6 +24,8 @@ RowSettings settingsOf() {
   settings.dpi = 300;
   settings.maxPixels = 1000000;
   settings.matchThreshold = 0.5;
+  settings.maxSharedPairs = 5000;
+  settings.overlayWidth = 800;
   return settings;
 }
 
@@ -84,7 +86,8 @@ TEST_F(JournalTest, ReadsBackWhatWasWrittenAndLeavesOutATornLastLine) {
             "\"shard\":\"2/2\",\"settings\":{\"version\":\"1.2.3\",\"nested\":false,"
             "\"classes\":\"text: TextRegion; non-text: ImageRegion; left out: every other "
             "kind\",\"strict\":false,\"dpi\":300.0,\"maxPixels\":1000000,"
-            "\"matchThreshold\":0.5,\"apArea\":\"ink\"}}");
+            "\"matchThreshold\":0.5,\"apArea\":\"ink\",\"maxSharedPairs\":5000,"
+            "\"overlayWidth\":800}}");
 
   const std::string torn = text.substr(0, text.size() - 1);  // only the line end is missing
   for (const std::string& journal : {text, text + "{\"position\": 2, \"im", torn}) {

@@ -66,6 +66,27 @@ EvaluationPaths pageEvaluationPaths(const PageEntry& page, const BatchSettings& 
       convertedFileName(page, settings.listPages));
 }
 
+void markUnnameablePages(std::vector<PageEntry>& pages, const BatchSettings& settings) {
+  constexpr std::size_t kMostNameBytes = 255;  // NAME_MAX of the common file systems
+  for (PageEntry& page : pages) {
+    if (!page.problem.empty()) continue;
+    const EvaluationPaths paths = pageEvaluationPaths(page, settings);
+    const std::string stem = pageFileStem(page, settings.listPages);
+    std::vector<std::pair<const char*, std::string>> names = {
+        {"report", fs::path(paths.reportPath).filename().string()},
+        {"converted ground truth", fs::path(paths.convertedGroundTruthPath).filename().string()}};
+    if (settings.overlays || settings.html) names.push_back({"overlay", stem + ".png"});
+    if (settings.html) names.push_back({"HTML page", stem + ".html"});
+    for (const auto& [what, name] : names)
+      if (name.size() > kMostNameBytes) {
+        page.problem = std::string("the ") + what + "'s name \"" + name + "\" is " +
+                       std::to_string(name.size()) + " bytes, more than the " +
+                       std::to_string(kMostNameBytes) + " a file name may have";
+        break;
+      }
+  }
+}
+
 void refuseBatchCollisions(const std::vector<PageEntry>& listPages,
                            const std::vector<PageEntry>& pages, const BatchSettings& settings,
                            const std::vector<RunFile>& otherOutputs,
@@ -159,8 +180,14 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
       // its overlay, drawn while the evaluation's sides are still held, adds to it.
       std::int64_t need = 0;
       if (settings.memoryBudget > 0) {
-        const std::optional<cv::Size> size = readImageSize(paths[i].imagePath);
-        need = estimatePageBytes(size);
+        ImageHeader header;
+        try {
+          header = readImageHeader(paths[i].imagePath);
+        } catch (const std::exception&) {
+          // the page's own read tells why
+        }
+        const std::optional<cv::Size> size = header.size;
+        need = estimatePageBytes(size, static_cast<std::int64_t>(header.decodingBytesPerPixel));
         if (pictures) need += estimateOverlayBytes(size.value_or(cv::Size(2480, 3508)));
       }
       runPageStep(row, budget, need, [&] {

@@ -70,6 +70,12 @@ std::string convertedFileName(const PageEntry& page, int listPages);
 // Where page's evaluation reads and writes in a batch run with settings.
 EvaluationPaths pageEvaluationPaths(const PageEntry& page, const BatchSettings& settings);
 
+// Gives each page without a problem whose outputs cannot be named (a report, converted ground
+// truth, overlay or HTML page whose file name is longer than the 255 bytes a name may have)
+// that as its problem, so that it fails before it is evaluated: 'the report's name
+// "0001-aaa....xml" is 262 bytes, more than the 255 a file name may have'.
+void markUnnameablePages(std::vector<PageEntry>& pages, const BatchSettings& settings);
+
 // Throws std::runtime_error (as refuseOutputCollisions) when a file the batch would write
 // for pages (the shard to run) names an input of any page of listPages (the whole list: its
 // images, the ones its ground truths name included, ground truths and results), one of

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace segscore {
@@ -84,6 +86,53 @@ TEST(MicroFigures, AverageCoverageIsWeightedByEachPagesScoredRegions) {
   EXPECT_TRUE(std::isnan(microFigures({pages[2]}).avgBPRText));
 }
 
+// The macro means of the ink figures and of region matching are over the pages where each
+// ratio is defined: a page where it is NaN (no region of the class) counts for neither the sum
+// nor the number of pages, nor does a failed page; each mean is of its own figure (the ink
+// mean IoU of the pages' ink mean IoU, not of their region matching's).
+TEST(MacroMatching, AveragesEachRatioOverThePagesThatHaveIt) {
+  std::vector<PageRow> pages(4);
+  for (int i = 0; i < 4; ++i) {
+    pages[i] = evaluatedPage(i + 1, 10, 0.5);
+    pages[i].matchingKnown = true;
+  }
+  const double inkRecall[] = {0.5, kNaN, 1.0}, inkMeanIoU[] = {0.2, 0.4, kNaN};
+  const double matchingMeanIoU[] = {0.9, 0.7, 0.6}, matchingF1[] = {kNaN, 0.25, 0.75};
+  for (int i = 0; i < 3; ++i) {
+    pages[i].ink.text.recall = inkRecall[i];
+    pages[i].ink.nonText.precision = kNaN;
+    pages[i].ink.meanIoU = inkMeanIoU[i];
+    pages[i].matching.meanIoU = matchingMeanIoU[i];
+    pages[i].matching.F1 = matchingF1[i];
+  }
+  pages[3] = failedPage(4, "p4.png: not an image");
+  pages[3].matchingKnown = true;
+  pages[3].ink.text.recall = 0;
+  pages[3].matching.meanIoU = 0;
+  const MacroMatching macro = macroMatching(pages);
+  EXPECT_DOUBLE_EQ(macro.ink.text.recall, 0.75);
+  EXPECT_EQ(macro.inkPages.text.recall, 2);
+  EXPECT_TRUE(std::isnan(macro.ink.nonText.precision));
+  EXPECT_EQ(macro.inkPages.nonText.precision, 0);
+  EXPECT_DOUBLE_EQ(macro.ink.meanIoU, 0.3);
+  EXPECT_EQ(macro.inkPages.meanIoU, 2);
+  EXPECT_DOUBLE_EQ(macro.matching.meanIoU, (0.9 + 0.7 + 0.6) / 3);
+  EXPECT_EQ(macro.matchingPages.meanIoU, 3);
+  EXPECT_DOUBLE_EQ(macro.matching.F1, 0.5);
+  EXPECT_EQ(macro.matchingPages.F1, 2);
+
+  // The summary figures' macro row the same way, with its counts of pages.
+  pages[0].figures.F1Pixel = 0.5;
+  pages[1].figures.F1Pixel = kNaN;
+  pages[2].figures.F1Pixel = 1.0;
+  const MacroFigures figures = macroFigures(pages);
+  EXPECT_DOUBLE_EQ(figures.figures.F1Pixel, 0.75);
+  for (std::size_t f = 0; f < kSummaryFigureFields.size(); ++f)
+    if (std::string(kSummaryFigureFields[f].name) == "F1Pixel") {
+      EXPECT_EQ(figures.pagesCounted[f], 2);
+    }
+}
+
 TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
   DatasetSummary summary;
   summary.listPages = 2;
@@ -117,6 +166,61 @@ TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
   EXPECT_EQ(rows.substr(rows.find('\n') + 1), "2,p2.png,,,," + std::string(31, ',') +
                                                   "gt/p2.xml: no such file" + std::string(32, ',') +
                                                   "\n");
+}
+
+// Each status column of the CSV holds the count of its own status: every status of each
+// side given a count of its own, every column is read back to it.
+TEST(SummaryCsv, EachStatusColumnHoldsItsOwnStatusCount) {
+  DatasetSummary summary;
+  summary.listPages = 1;
+  summary.pages.push_back(evaluatedPage(1, 12, 0.5));
+  PageRow& page = summary.pages[0];
+  page.matchingKnown = true;
+  for (int s = 0; s < kMatchStatusCount; ++s) {
+    page.matching.groundTruth[s].count = 10 + s;
+    page.matching.result[s].count = 30 + s;
+  }
+  const std::string csv = summaryCsv(summary);
+  const auto fields = [](const std::string& line) {
+    std::vector<std::string> out(1);
+    for (const char c : line) {
+      if (c == ',')
+        out.emplace_back();
+      else
+        out.back().push_back(c);
+    }
+    return out;
+  };
+  const std::vector<std::string> header = fields(csv.substr(0, csv.find('\n')));
+  const std::string rest = csv.substr(csv.find('\n') + 1);
+  const std::vector<std::string> row = fields(rest.substr(0, rest.find('\n')));
+  ASSERT_EQ(row.size(), header.size());
+  const auto column = [&](const std::string& name) {
+    const auto at = std::find(header.begin(), header.end(), name);
+    return at == header.end() ? std::string("no column") : row[at - header.begin()];
+  };
+  const struct {
+    const char* column;
+    bool groundTruth;
+    MatchStatus status;
+  } columns[] = {
+      {"gtMissed", true, MatchStatus::kMissed},
+      {"gtMerged", true, MatchStatus::kMerged},
+      {"gtSplit", true, MatchStatus::kSplit},
+      {"gtMisclassified", true, MatchStatus::kMisclassified},
+      {"gtLoose", true, MatchStatus::kLoose},
+      {"gtMatched", true, MatchStatus::kMatched},
+      {"resultFalseDetections", false, MatchStatus::kFalseDetection},
+      {"resultMerges", false, MatchStatus::kMerge},
+      {"resultSplitParts", false, MatchStatus::kSplitPart},
+      {"resultMisclassified", false, MatchStatus::kMisclassified},
+      {"resultLoose", false, MatchStatus::kLoose},
+      {"resultMatched", false, MatchStatus::kMatched},
+  };
+  for (const auto& c : columns)
+    EXPECT_EQ(column(c.column),
+              std::to_string((c.groundTruth ? 10 : 30) + static_cast<int>(c.status)))
+        << c.column;
 }
 
 TEST(SummaryCsv, KeepsFormulaLikeNamesText) {

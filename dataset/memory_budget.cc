@@ -10,9 +10,10 @@
 
 namespace segscore {
 
-std::int64_t estimatePageBytes(std::optional<cv::Size> size) {
+std::int64_t estimatePageBytes(std::optional<cv::Size> size, std::int64_t decodingBytesPerPixel) {
   const cv::Size page = size.value_or(cv::Size(2480, 3508));
-  return kBytesPerPage + kBytesPerPagePixel * static_cast<std::int64_t>(page.width) * page.height;
+  return kBytesPerPage + std::max(kBytesPerPagePixel, decodingBytesPerPixel) *
+                             static_cast<std::int64_t>(page.width) * page.height;
 }
 
 namespace {

@@ -20,8 +20,10 @@ inline constexpr std::int64_t kBytesPerPagePixel = 8;
 inline constexpr std::int64_t kBytesPerPage = 32 << 20;
 
 // The estimated peak memory of evaluating a page of size; a page whose size is unknown is
-// taken as an A4 page at 300 dpi.
-std::int64_t estimatePageBytes(std::optional<cv::Size> size);
+// taken as an A4 page at 300 dpi. decodingBytesPerPixel: what its image takes a pixel while it
+// is decoded (ImageHeader), counted where it is more than the evaluation's.
+std::int64_t estimatePageBytes(std::optional<cv::Size> size,
+                               std::int64_t decodingBytesPerPixel = 0);
 
 // The memory this process may still use: the least of the system's available memory, what
 // its control group's limit leaves (cgroup v2 or v1) and what its address-space limit leaves

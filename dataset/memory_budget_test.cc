@@ -72,6 +72,9 @@ TEST(MemoryBudgetTest, PagesRunAtOnceOnlyWhileTheyFitAndAnOversizedPageRunsAlone
 TEST(MemoryBudgetTest, EstimateGrowsWithThePagePixels) {
   EXPECT_EQ(estimatePageBytes(cv::Size(1000, 2000)), kBytesPerPage + kBytesPerPagePixel * 2000000);
   EXPECT_EQ(estimatePageBytes(std::nullopt), estimatePageBytes(cv::Size(2480, 3508)));
+  // An image that takes more a pixel while it is decoded (a progressive CMYK JPEG) counts so.
+  EXPECT_EQ(estimatePageBytes(cv::Size(1000, 2000), 11), kBytesPerPage + 11 * 2000000);
+  EXPECT_EQ(estimatePageBytes(cv::Size(1000, 2000), 5), estimatePageBytes(cv::Size(1000, 2000)));
   EXPECT_GT(availableMemoryBytes().value_or(1), 0);
 }
 

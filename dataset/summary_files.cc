@@ -41,12 +41,34 @@ std::string shardFileSuffix(const std::string& shard) {
   return ".shard-" + shard.substr(0, slash) + "-of-" + shard.substr(slash + 1);
 }
 
+namespace {
+
+std::string joined(const std::vector<std::string>& each) {
+  std::string text;
+  for (const std::string& failure : each) text += (text.empty() ? "" : "; ") + failure;
+  return text;
+}
+
+}  // namespace
+
+SummariesNotSaved::SummariesNotSaved(std::vector<std::string> each)
+    : std::runtime_error(joined(each)), failures(std::move(each)) {}
+
 SummaryPaths writeSummaryFiles(const DatasetSummary& summary, const std::string& outDir,
                                const std::string& stem) {
   SummaryPaths paths{csvPathOf(outDir, stem), jsonPathOf(outDir, stem)};
-  writeFileAtomically(paths.csv, summaryCsv(summary));
-  writeFileAtomically(paths.json, summaryJson(summary));
-  writeFileAtomically(datasetCsvPathOf(outDir, stem), datasetCsv(summary));
+  std::vector<std::string> failures;
+  const auto save = [&failures](const std::string& path, const std::string& text) {
+    try {
+      writeFileAtomically(path, text);
+    } catch (const std::runtime_error& e) {
+      failures.push_back(e.what());
+    }
+  };
+  save(paths.csv, summaryCsv(summary));
+  save(paths.json, summaryJson(summary));
+  save(datasetCsvPathOf(outDir, stem), datasetCsv(summary));
+  if (!failures.empty()) throw SummariesNotSaved(std::move(failures));
   return paths;
 }
 

@@ -4,6 +4,7 @@
 #include "dataset/dataset_summary.h"
 #include "fileio/output_safety.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,16 @@ struct SummaryPaths {
   std::string csv, json;
 };
 
+// Summary files that could not be saved: what() names each ("out/summary.csv: cannot write:
+// No space left on device; out/summary.json: ..."), failures one each.
+struct SummariesNotSaved : std::runtime_error {
+  explicit SummariesNotSaved(std::vector<std::string> each);
+  std::vector<std::string> failures;
+};
+
 // Writes <outDir>/<stem>.csv, <outDir>/<stem>.json and the dataset's rows as dataset.csv
-// (stem "summary.shard-2-of-3": dataset.shard-2-of-3.csv). Throws std::runtime_error naming
-// the file when one cannot be saved.
+// (stem "summary.shard-2-of-3": dataset.shard-2-of-3.csv), each tried though another could not
+// be saved. Throws SummariesNotSaved naming every file that could not be.
 SummaryPaths writeSummaryFiles(const DatasetSummary& summary, const std::string& outDir,
                                const std::string& stem);
 

@@ -172,6 +172,29 @@ TEST(AveragePrecision, PagesArePooledByScoreInAnyOrder) {
   EXPECT_EQ(a.kinds.at("text").results, 4);
 }
 
+// Results of one score on two pages are one group of the pool, as they would be on one page:
+// a true positive of one page and a false one of the other, both at 0.8, give precision 1/2 at
+// recall 1/2 in either order, never 1 for whichever page is pooled first.
+TEST(AveragePrecision, EqualScoresOfTwoPagesArePooledIntoOneGroup) {
+  const Detections hit = detectionsOf({{0, 0, 10, 10}}, {{0, 0, 10, 10, 0.8}});
+  const Detections miss = detectionsOf({{0, 0, 10, 10}}, {{90, 90, 5, 5, 0.8}});
+  Detections forward, backward;
+  poolDetections(forward, hit);
+  poolDetections(forward, miss);
+  poolDetections(backward, miss);
+  poolDetections(backward, hit);
+  for (const Detections* pooled : {&forward, &backward}) {
+    const KindDetections& text = pooled->at("text");
+    ASSERT_EQ(text.groups.size(), 1u);
+    EXPECT_EQ(text.groups[0].score, 0.8);
+    EXPECT_EQ(text.groups[0].results, 2);
+    EXPECT_EQ(text.groups[0].matched[0], 1);
+    EXPECT_EQ(text.groundTruth, 2);
+  }
+  EXPECT_EQ(averagePrecisionOf(forward, APArea::kOutline).mAP,
+            averagePrecisionOf(backward, APArea::kOutline).mAP);
+}
+
 // Kinds are matched with their own kind only; a kind with ground truth and no result has AP 0
 // and counts in the means; a kind without ground truth has no figures and does not count.
 TEST(AveragePrecision, KindsAndTheirMeans) {

@@ -1,5 +1,7 @@
 #include "evaluation/error_text.h"
 
+#include "images/library_messages.h"
+
 #include <opencv2/core.hpp>
 
 namespace segscore {
@@ -30,8 +32,7 @@ std::string describeError(const std::exception& error) {
   if (const auto* cvError = dynamic_cast<const cv::Exception*>(&error))
     // what() of the image library holds its version, source file and line; the user needs
     // the description and the function that refused.
-    return "image library: " + oneLine(cvError->err) +
-           (cvError->func.empty() ? "" : " in " + cvError->func);
+    return "image library: " + imageLibraryFault(*cvError);
   return oneLine(error.what());
 }
 

@@ -8,6 +8,7 @@
 #include "fileio/file_text.h"
 #include "fileio/output_safety.h"
 #include "images/image_header.h"
+#include "images/library_messages.h"
 #include "images/page_image.h"
 #include "measures/page_ink.h"
 #include "regionfiles/evaluation_report.h"
@@ -222,7 +223,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
     evaluation = evaluateRegions(image, gtPage.regions, result.regions, sides,
                                  options.matchThreshold, options.maxSharedPairs, options.apArea);
   } catch (const cv::Exception& e) {
-    throw std::runtime_error(paths.imagePath + ": image library: " + e.err);
+    throw std::runtime_error(paths.imagePath + ": image library: " + imageLibraryFault(e));
   } catch (const std::invalid_argument& e) {
     throw std::runtime_error(paths.resultPath + ": " + e.what());
   }

@@ -23,6 +23,12 @@ inline constexpr std::size_t kMaxInputFileBytes = std::size_t{256} << 20;
 // or "<path>: 300000000 bytes, more than the 268435456 a file may have" otherwise.
 std::string readFileText(const std::string& path, std::size_t maxBytes = kMaxInputFileBytes);
 
+// text without the UTF-8 byte-order mark it may begin with, which some editors and writers put
+// before any text file (a JSON or TSV file as much as XML).
+inline std::string_view withoutByteOrderMark(std::string_view text) {
+  return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
 // As readFileText, except that when nothing exists at path it returns false and leaves
 // text as it was; true when the file was read.
 bool readFileTextIfPresent(const std::string& path, std::string& text,

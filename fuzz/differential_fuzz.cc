@@ -7,12 +7,28 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/read_options_cases.h"
+#include "regionfiles/region_file.h"
+
+#include <string>
 
 using namespace segscore;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string text = fuzzText(data, size);
+  for (std::size_t at = text.find("<?"); at != std::string::npos; at = text.find("<?", at + 2)) {
+    const std::size_t close = text.find("?>", at + 2);
+    if (close != std::string::npos && text.find('>', at + 2) < close) return 0;
+  }
   forEachReadOptions([&](const ReadOptions& options) {
+    // A box of no pixels is an empty region here and the first version's two columns in the
+    // reference: such a file differs by design (as one with a processing instruction that
+    // holds '>', read whole here and refused there, passed over above).
+    try {
+      const RegionFile read = parseRegionFile(text, "f.xml", options);
+      for (const std::string& warning : read.warnings)
+        if (warning.find(" no width or height (or reversed) ") != std::string::npos) return;
+    } catch (const std::exception&) {
+    }
     const std::string difference = tinyxml_reference::regionFileDifference(text, "f.xml", options);
     fuzzCheck(difference.empty(), "the readers differ from TinyXML's: " + difference);
   });

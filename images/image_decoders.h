@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace segscore {
@@ -41,6 +42,21 @@ struct DecodedImage {
   std::vector<std::string> warnings;
 };
 
+// What a format's library said while it decoded a page without failing (libjpeg's "Premature
+// end of JPEG file", a libpng or libtiff warning): the first message and how many there were.
+struct LibraryWarnings {
+  std::string first;
+  int count = 0;
+  void note(const std::string& message) {
+    if (count++ == 0) first = message;
+  }
+};
+
+// Adds to decoded the page's warning of what library ("libjpeg") said, when it said anything:
+// "libjpeg warns: Premature end of JPEG file; the page is evaluated as it was decoded", with
+// " (and 2 more warnings)" after the message when there were more.
+void addLibraryWarning(DecodedImage& decoded, const char* library, const LibraryWarnings& said);
+
 // Each: the decoded image of file, open at path; nullopt when the file is in a variant left to
 // the codecs module. Throws UnreadableImage when the file is broken, FileReadError when it
 // cannot be read.
@@ -58,6 +74,17 @@ std::optional<DecodedImage> decodeGreyTiffDirectly(const std::string& path);
 std::optional<DecodedImage> decodeWebP(const RegularFile& file, const std::string& path);
 std::optional<DecodedImage> decodeBmp(const RegularFile& file, const std::string& path);
 std::optional<DecodedImage> decodePnm(const RegularFile& file, const std::string& path);
+// PAM (P7): grey or RGB, with or without alpha, which is dropped as cv::imread drops it.
+std::optional<DecodedImage> decodePam(const RegularFile& file, const std::string& path);
+
+// What a PAM file's header says: "P7\nWIDTH 640\nHEIGHT 480\nDEPTH 3\nMAXVAL 255\nENDHDR\n".
+struct PamHeader {
+  std::uint64_t width = 0, height = 0, depth = 0, maxval = 0;
+  std::size_t dataOffset = 0;  // the first byte after "ENDHDR" and its line end
+};
+// The header at the start of head (the file's first bytes); nullopt when head holds no whole
+// header with a width, a height, a depth and a maximum, each a number of at most 10 digits.
+std::optional<PamHeader> parsePamHeader(std::string_view head);
 
 // The PNG decoder in its two forms, for the test that holds them against each other: the fast
 // one (the whole image data inflated at once, the rows unfiltered by hand) declines every file

@@ -1,6 +1,7 @@
 #include "images/image_header.h"
 
 #include "fileio/file_text.h"
+#include "images/image_decoders.h"
 
 #include <algorithm>
 #include <cctype>
@@ -92,6 +93,9 @@ constexpr Signature kSignatures[] = {
     {ImageFormat::kJpeg, std::string_view("\xFF\xD8\xFF", 3), 0, {}},
     {ImageFormat::kTiff, std::string_view("II*\0", 4), 0, {}},
     {ImageFormat::kTiff, std::string_view("MM\0*", 4), 0, {}},
+    // BigTIFF, whose directories libtiff reads as well (the header's size is left to it).
+    {ImageFormat::kTiff, std::string_view("II+\0", 4), 0, {}},
+    {ImageFormat::kTiff, std::string_view("MM\0+", 4), 0, {}},
     {ImageFormat::kBmp, std::string_view("BM", 2), 0, {}},
     {ImageFormat::kWebP, std::string_view("RIFF", 4), 8, std::string_view("WEBP", 4)},
     {ImageFormat::kJpeg2000, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12), 0, {}},
@@ -165,7 +169,10 @@ std::optional<cv::Size> pngSize(const Bytes& b) {
 // this is left to the image library.
 constexpr int kMostJpegSegments = 4096;
 
-std::optional<cv::Size> jpegSize(const Bytes& b) {
+// The size in a JPEG's frame header, that header's marker (0xC0 to 0xCF) in frameMarker and
+// its number of components in components.
+std::optional<cv::Size> jpegSize(const Bytes& b, std::uint32_t* frameMarker = nullptr,
+                                 std::uint32_t* components = nullptr) {
   std::uint64_t at = 2;
   for (int step = 0; step < kMostJpegSegments && at + 9 < b.size(); ++step) {
     const auto mark = b.big(at, 1), marker = b.big(at + 1, 1);
@@ -179,6 +186,8 @@ std::optional<cv::Size> jpegSize(const Bytes& b) {
     if (frame) {
       const auto width = b.big(at + 7, 2), height = b.big(at + 5, 2);
       if (!width || !height) return std::nullopt;
+      if (frameMarker != nullptr) *frameMarker = *marker;
+      if (components != nullptr) *components = b.big(at + 9, 1).value_or(0);
       return sizeOf(*width, *height);
     }
     if (*marker == 0xD8 || (*marker >= 0xD0 && *marker <= 0xD7) || *marker == 0x01) {
@@ -202,6 +211,7 @@ struct TiffDirectory {
 std::optional<TiffDirectory> tiffDirectory(const Bytes& b) {
   TiffDirectory d;
   d.little = b.matches(0, "I");
+  if (b.number(2, 2, d.little) != std::optional<std::uint32_t>(42)) return std::nullopt;  // BigTIFF
   const auto ifd = b.number(4, 4, d.little);
   if (!ifd) return std::nullopt;
   const auto entries = b.number(*ifd, 2, d.little);
@@ -293,6 +303,15 @@ std::optional<cv::Size> pnmSize(const Bytes& b) {
   return sizeOf(numbers[0], numbers[1]);
 }
 
+// P7: its WIDTH and HEIGHT lines, read from the first 64 KiB.
+std::optional<cv::Size> pamSize(const Bytes& b) {
+  std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(b.size(), 64 << 10)), '\0');
+  b.read(0, head.size(), reinterpret_cast<unsigned char*>(head.data()));
+  const std::optional<PamHeader> header = parsePamHeader(head);
+  if (!header) return std::nullopt;
+  return sizeOf(header->width, header->height);
+}
+
 // The chunks looked at before a PNG's first IDAT; a file of more is taken to record none.
 constexpr int kMostPngChunks = 100000;
 
@@ -349,24 +368,43 @@ ImageHeader headerOf(const Bytes& b) {
   switch (header.format) {
     case ImageFormat::kPng:
       header.size = pngSize(b);
+      header.mostPixelsPerByte = 8256;
       header.dotsPerInch = pngDotsPerInch(b);
       break;
-    case ImageFormat::kJpeg:
-      header.size = jpegSize(b);
+    case ImageFormat::kJpeg: {
+      std::uint32_t frame = 0, components = 0;
+      header.size = jpegSize(b, &frame, &components);
+      // SOF2, SOF6, SOF10 and SOF14 are progressive.
+      if (header.size && (frame & 3) == 2)
+        header.decodingBytesPerPixel = 2 * std::uint64_t{components} + 3;
       header.dotsPerInch = jpegDotsPerInch(b);
+      // SOF9 and above code arithmetically; SOF0 to SOF7 with Huffman tables.
+      if (header.size && frame <= 0xC7) header.mostPixelsPerByte = 512;
       break;
+    }
     case ImageFormat::kTiff:
       header.size = tiffSize(b);
       header.dotsPerInch = tiffDotsPerInch(b);
       break;
-    case ImageFormat::kBmp:
+    case ImageFormat::kBmp: {
       header.size = bmpSize(b);
+      // Uncompressed (BI_RGB, BI_BITFIELDS), or an OS/2 bitmap, which has no compression.
+      const auto headerSize = b.little(14, 4), compression = b.little(30, 4);
+      if (headerSize == std::optional<std::uint32_t>(12) ||
+          (compression && (*compression == 0 || *compression == 3)))
+        header.mostPixelsPerByte = 8;
       break;
+    }
     case ImageFormat::kWebP:
       header.size = webpSize(b);
       break;
     case ImageFormat::kPnm:
       header.size = pnmSize(b);
+      header.mostPixelsPerByte = b.matches(1, "4") ? 8 : 1;
+      break;
+    case ImageFormat::kPam:
+      header.size = pamSize(b);
+      header.mostPixelsPerByte = 1;
       break;
     case ImageFormat::kUnknown:
       header.other = otherFileOf(b);

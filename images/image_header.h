@@ -15,8 +15,8 @@
 
 namespace segscore {
 
-// The formats of page images: the first six are read directly (page_image.h), the others only
-// by OpenCV's image codecs module.
+// The formats of page images: the first six and PAM are read directly (page_image.h), the
+// others only by OpenCV's image codecs module.
 enum class ImageFormat {
   kUnknown,
   kPng,
@@ -47,12 +47,24 @@ struct ImageHeader {
   // before its first "<"; PDF; GIF), or kNone.
   OtherFile other = OtherFile::kNone;
   // The width and height of its (first) image: PNG, JPEG, TIFF, BMP, WebP and the PNM
-  // family; nullopt for another format or a header that cannot be read (the image library
-  // then decides).
+  // family (PAM included); nullopt for another format or a header that cannot be read (the image
+  // library then decides).
   std::optional<cv::Size> size;
   // The horizontal resolution in dots per inch that it records: a PNG's pHYs chunk, a JPEG's
   // JFIF density, a TIFF's XResolution in its ResolutionUnit; 0 when it records none.
   double dotsPerInch = 0;
+  // The most pixels each byte of a file of this format and coding can hold, so that a header
+  // claiming more than the file could hold is refused before it is decoded: a Huffman-coded
+  // JPEG spends a bit at least on each 8 x 8 block (512), a PNG's deflated rows one bit a
+  // pixel at 1032 to 1 (8256), an uncompressed BMP or a binary PBM a bit a pixel (8), the
+  // other PNM forms and PAM a byte (1). 0: no bound (TIFF, WebP, run-length coded BMP,
+  // arithmetic-coded JPEG, whose codings can hold a blank page in next to nothing).
+  std::uint64_t mostPixelsPerByte = 0;
+  // The bytes a pixel takes while the file is decoded, the page's own included, when they are
+  // more than a plain decoding's: a progressive JPEG holds every coefficient of its components
+  // (2 bytes each, 64 a block, subsampled components counted in full) beside the page, 11 bytes
+  // a pixel for CMYK. 0: no more than the page.
+  std::uint64_t decodingBytesPerPixel = 0;
 };
 
 // The header of an image file whose bytes (all of them, or its start) are bytes.

@@ -1,6 +1,7 @@
 #include "images/image_header.h"
 
 #include "fileio/file_text.h"
+#include "fileio/test_support.h"
 #include "images/test_support.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,12 @@ TEST(ImageHeader, GivesTheSizeTheImageLibraryDecodes) {
       const cv::Mat decoded = cv::imdecode(std::vector<uchar>(bytes.begin(), bytes.end()), 1);
       ASSERT_FALSE(decoded.empty());
       EXPECT_EQ(imageSizeFromHeader(bytes), std::optional<cv::Size>(decoded.size()));
+      // A page of one colour is the most a coding can squeeze: it stays within the bound
+      // that refuses a header claiming more than its file can hold.
+      const ImageHeader header = imageHeaderOf(bytes);
+      if (header.mostPixelsPerByte > 0) {
+        EXPECT_LE(decoded.total(), header.mostPixelsPerByte * bytes.size());
+      }
     }
   }
 }
@@ -71,6 +78,62 @@ TEST(ImageHeader, IsUnknownForOtherOrBrokenHeaders) {
         std::string("MM\0*\xF9", 5), std::string("II*\0", 4)}) {
     EXPECT_EQ(imageSizeFromHeader(bytes), std::nullopt) << bytes;
   }
+}
+
+// A progressive JPEG holds every coefficient of its components while it is decoded: 2 bytes
+// each beside the 3 of the page, 11 a pixel for CMYK, 9 for YCbCr; a baseline one no more
+// than its page.
+TEST(ImageHeader, TellsWhatAProgressiveJpegTakesWhileDecoded) {
+  const cv::Mat colour(40, 30, CV_8UC3, cv::Scalar(10, 200, 90));
+  EXPECT_EQ(imageHeaderOf(encoded(colour, ".jpg")).decodingBytesPerPixel, 0u);
+  EXPECT_EQ(imageHeaderOf(encoded(colour, ".jpg", {cv::IMWRITE_JPEG_PROGRESSIVE, 1}))
+                .decodingBytesPerPixel,
+            9u);
+  std::string cmyk = cmykJpeg(30, 40, 3, false);
+  EXPECT_EQ(imageHeaderOf(cmyk).decodingBytesPerPixel, 0u);
+  const std::size_t frame = cmyk.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  cmyk[frame + 1] = '\xC2';  // the same frame, marked progressive
+  EXPECT_EQ(imageHeaderOf(cmyk).decodingBytesPerPixel, 11u);
+}
+
+// A field that ends on a file's last byte is read; one byte less and it is not there: the
+// bounds check holds at the end exactly.
+TEST(ImageHeader, ReadsAFieldThatEndsOnTheFilesLastByte) {
+  const cv::Mat page(5, 7, CV_8UC3, cv::Scalar(1, 2, 3));
+  const struct {
+    const char* extension;
+    std::size_t sizeEnd;  // the first byte after the header's width and height
+  } cases[] = {{".png", 24}, {".bmp", 26}};
+  const std::string path = fs::temp_directory_path() / ("header-" + std::to_string(getpid()));
+  const auto bothWays = [&](const std::string& bytes) {
+    writeFile(path, bytes);
+    const std::optional<cv::Size> fromFile = readImageSize(path);
+    EXPECT_EQ(fromFile, imageSizeFromHeader(bytes));
+    return fromFile;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    const std::string bytes = encoded(page, c.extension);
+    ASSERT_GT(bytes.size(), c.sizeEnd);
+    EXPECT_EQ(bothWays(bytes.substr(0, c.sizeEnd)), std::optional<cv::Size>(cv::Size(7, 5)));
+    EXPECT_EQ(bothWays(bytes.substr(0, c.sizeEnd - 1)), std::nullopt);
+  }
+  // A TIFF directory past the first 64 KiB, which a file's reader reads from the file itself:
+  // its last entry (the height) ends on the last byte.
+  const auto le = [](std::uint32_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i));
+    return s;
+  };
+  const std::uint32_t directory = 70000;
+  std::string tiff = std::string("II*\0", 4) + le(directory, 4);
+  tiff.resize(directory, '\0');
+  tiff += le(2, 2) + le(256, 2) + le(3, 2) + le(1, 4) + le(7, 4) + le(257, 2) + le(3, 2) +
+          le(1, 4) + le(5, 4);
+  EXPECT_EQ(bothWays(tiff), std::optional<cv::Size>(cv::Size(7, 5)));
+  EXPECT_EQ(bothWays(tiff.substr(0, tiff.size() - 1)), std::nullopt);
+  fs::remove(path);
 }
 
 }  // namespace

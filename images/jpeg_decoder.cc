@@ -173,6 +173,12 @@ std::optional<DecodedImage> decodeJpeg(const RegularFile& file, const std::strin
     throw UnreadableImage(!errors.firstMessage.empty() ? errors.firstMessage : errors.error);
   }
   DecodedImage decoded{page, {}};
+  // libjpeg prints its first warning and counts them all; an error after the rows were read
+  // (OpenCV keeps the pixels) is told as one more.
+  LibraryWarnings said{errors.firstMessage, static_cast<int>(errors.manager.num_warnings)};
+  if (said.count == 0) said.first.clear();
+  if (!errors.error.empty()) said.note(errors.error);
+  addLibraryWarning(decoded, "libjpeg", said);
   applyExifOrientation(orientation, decoded.pixels);
   return decoded;
 }

@@ -75,4 +75,25 @@ std::string captureLibraryMessages(const std::function<void()>& work) {
   return kept;
 }
 
+std::string imageLibraryFault(const cv::Exception& error) {
+  const std::string in = error.func.empty() ? "" : " in " + error.func;
+  if (error.code == cv::Error::StsAssert) return "a check of the image library failed" + in;
+  // A description of several lines, each after the first marked "> ", as one line.
+  std::string text;
+  std::size_t start = 0;
+  while (start < error.err.size()) {
+    std::size_t end = error.err.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = error.err.size();
+    std::string line = error.err.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("> ", 0) == 0) line.erase(0, 2);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.erase(0, 1);
+    if (line.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += line;
+  }
+  return text + in;
+}
+
 }  // namespace segscore

@@ -4,6 +4,8 @@
 // their reason goes into the tool's line instead.
 #pragma once
 
+#include <opencv2/core.hpp>
+
 #include <functional>
 #include <string>
 
@@ -17,5 +19,11 @@ void installLibraryMessageCapture();
 
 // Runs work and returns what it wrote on standard error on this thread.
 std::string captureLibraryMessages(const std::function<void()>& work);
+
+// What an exception of the image library says to a user: its description and the function
+// that refused ("Insufficient memory in OutOfMemoryError"); for a failed check of its own, an
+// assertion whose text ("size.width > 0") says nothing to a user, "a check of the image
+// library failed in validateInputImageSize".
+std::string imageLibraryFault(const cv::Exception& error);
 
 }  // namespace segscore

@@ -85,6 +85,8 @@ Decoder decoderOf(ImageFormat format) {
       return decodeBmp;
     case ImageFormat::kPnm:
       return decodePnm;
+    case ImageFormat::kPam:
+      return decodePam;
     default:
       return nullptr;
   }
@@ -129,6 +131,17 @@ PageImage readPageImage(const std::string& imagePath) {
   const RegularFile file(imagePath);
   const ImageHeader header = readImageHeader(file);
   if (header.size) refuseOversized(imagePath, *header.size);
+  if (header.size && header.mostPixelsPerByte > 0) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(header.size->width) *
+                                 static_cast<std::uint64_t>(header.size->height);
+    const std::uint64_t most = header.mostPixelsPerByte * file.size();
+    if (pixels > most)
+      throw std::runtime_error(
+          imagePath + ": its header says " + std::to_string(header.size->width) + " x " +
+          std::to_string(header.size->height) + " pixels, more than the " + std::to_string(most) +
+          " a " + imageFormatName(header.format) + " of " + std::to_string(file.size()) +
+          " bytes can hold: the file is cut short or damaged");
+  }
   if (header.other != OtherFile::kNone) refuseOtherFile(imagePath, header.other);
   const std::string format = imageFormatName(header.format);
 
@@ -143,7 +156,7 @@ PageImage readPageImage(const std::string& imagePath) {
     } catch (const OversizedPage& e) {
       throw std::runtime_error(imagePath + ": " + e.what());
     } catch (const cv::Exception& e) {
-      throw std::runtime_error(imagePath + ": image library: " + e.err);
+      throw std::runtime_error(cannotBeRead(imagePath, format, imageLibraryFault(e)));
     }
     if (decoded) {
       page.pixels = std::move(decoded->pixels);
@@ -159,7 +172,7 @@ PageImage readPageImage(const std::string& imagePath) {
     try {
       page.pixels = imreadThroughCodecsModule(imagePath, messages);
     } catch (const cv::Exception& e) {
-      throw std::runtime_error(imagePath + ": image library: " + e.err);
+      throw std::runtime_error(cannotBeRead(imagePath, format, imageLibraryFault(e)));
     } catch (const std::runtime_error& e) {
       throw std::runtime_error(imagePath + ": a " + format + ", which needs " + e.what());
     }

@@ -1,5 +1,5 @@
-// The page image as the evaluation reads it. PNG, JPEG, TIFF, WebP, BMP and PNM are decoded
-// here (their libraries, or this folder's own readers for the simple formats), giving the
+// The page image as the evaluation reads it. PNG, JPEG, TIFF, WebP, BMP and PNM (PAM too) are
+// decoded here (their libraries, or this folder's own readers for the simple formats), giving the
 // pixels cv::imread(path, IMREAD_COLOR) gives; any other format OpenCV reads (JPEG 2000,
 // OpenEXR, ...) goes to OpenCV's image codecs module, loaded only then (codecs_module.h).
 #pragma once

@@ -57,6 +57,9 @@ void expectReadAsImreadReads(const std::vector<Case>& cases) {
     ASSERT_EQ(colour.size(), expected.size());
     EXPECT_EQ(cv::norm(colour, expected, cv::NORM_INF), 0);
     EXPECT_EQ(page.byCodecsModule, c.byCodecsModule);
+    // Every read of one file gives the same pixels (the codecs module's PAM reader did not).
+    for (int again = 0; again < 3; ++again)
+      EXPECT_EQ(cv::norm(readPageImage(path).pixels, page.pixels, cv::NORM_INF), 0);
     std::vector<std::string> warnings;
     for (const std::string& w : c.warnings) warnings.push_back(path + ": " + w);
     EXPECT_EQ(page.warnings, warnings);
@@ -114,7 +117,7 @@ TEST(ReadPageImage, DecodesPngAsImreadDoes) {
        {},
        false,
        false,
-       {}},
+       {"libpng warns: tRNS: CRC error; the page is evaluated as it was decoded"}},
       {"bad-idat.png", withBadChecksum(plain, "IDAT"), {}, false, false, {}},
       {"cut.png", plain.substr(0, plain.size() - 20), {}, false, false, {}},
       {"no-end.png", plain.substr(0, plain.size() - 12), {}, false, false, {}},
@@ -233,9 +236,15 @@ TEST(ReadPageImage, DecodesJpegAsImreadDoes) {
        false,
        false,
        {}},
-      // Cut in its scan data a JPEG is read to its end, grey below; without its frame it is
-      // refused.
-      {"cut-scan.jpg", plain.substr(0, plain.size() * 2 / 3), {}, false, false, {}},
+      // Cut in its scan data a JPEG is read to its end, grey below, and the page warned of;
+      // without its frame it is refused.
+      {"cut-scan.jpg",
+       plain.substr(0, plain.size() * 2 / 3),
+       {},
+       false,
+       false,
+       {"libjpeg warns: Premature end of JPEG file (and 1 more warning); the page is evaluated as "
+        "it was decoded"}},
       {"cut-header.jpg", plain.substr(0, 200), {}, false, false, {}},
       // A second frame after the first one's scan: an error once every row is read, when
       // OpenCV keeps the rows.
@@ -244,7 +253,8 @@ TEST(ReadPageImage, DecodesJpegAsImreadDoes) {
        {},
        false,
        false,
-       {}},
+       {"libjpeg warns: Invalid JPEG file structure: two SOF markers; the page is evaluated as it "
+        "was decoded"}},
   };
   for (int orientation = 1; orientation <= 8; ++orientation) {
     cases.push_back({"exif-" + std::to_string(orientation) + ".jpg",
@@ -302,6 +312,13 @@ TEST(ReadPageImage, DecodesTiffOfEveryCompressionAsImreadDoes) {
     for (char& ch : name)
       if (ch == '/' || ch == ' ') ch = '-';
     cases.push_back(tiffCase(name, kind, ++seed, logLuv));
+    // libtiff's decoder of the RLE coding it writes with word alignment finds the lines
+    // misaligned: what it decodes is kept, and the page warned of.
+    if (scheme == COMPRESSION_CCITTRLEW)
+      cases.back().warnings = {
+          "libtiff warns: Fax3DecodeRLE: Line length mismatch at line 3 of "
+          "strip 0 (got 54, expected 37) (and 7 more warnings); the page is evaluated as it was "
+          "decoded"};
   }
   _TIFFfree(codecs);
   std::filesystem::remove_all(dir);
@@ -404,7 +421,21 @@ TEST(ReadPageImage, DecodesTiffOfEveryKindAsImreadDoes) {
     for (std::size_t i = 8; i < 40; ++i) bytes[i] = '\0';
     writeFile(path, bytes);
   };
+  damaged.warnings = {
+      "libtiff warns: Fax4Decode: Premature EOL at line 0 of strip 0 (got 0, "
+      "expected 37) (and 1 more warning); the page is evaluated as it was decoded"};
   cases.push_back(damaged);
+  // BigTIFF, little- and big-endian, colour and grey: libtiff reads it as it reads TIFF.
+  for (const bool bigEndian : {false, true}) {
+    TiffKind big = tiffKind(PHOTOMETRIC_RGB, 8, 3);
+    big.big = true;
+    big.bigEndian = bigEndian;
+    add(bigEndian ? "bigtiff-mm" : "bigtiff-ii", big, false);
+    TiffKind bigGrey = tiffKind(PHOTOMETRIC_MINISBLACK, 8, 1);
+    bigGrey.big = true;
+    bigGrey.bigEndian = bigEndian;
+    add(bigEndian ? "bigtiff-grey-mm" : "bigtiff-grey-ii", bigGrey, false);
+  }
   // Kinds OpenCV reads otherwise, or refuses: the codecs module decides.
   add("grey-2", tiffKind(PHOTOMETRIC_MINISBLACK, 2, 1), true);
   add("grey-4", tiffKind(PHOTOMETRIC_MINISBLACK, 4, 1), true);
@@ -482,6 +513,69 @@ TEST(ReadPageImage, DecodesPnmAsImreadDoes) {
   });
 }
 
+// PAM pages are read here, not by the codecs module: as cv::imread reads those it reads the
+// same on every read (grey and RGB), and those with alpha with the alpha dropped, the same
+// pixels on every read (the codecs module gives other pixels each time).
+TEST(ReadPageImage, DecodesPamItselfTheSameOnEveryRead) {
+  const cv::Mat colour = colourPicture(37, 23, 21), grey = greyPicture(37, 23, 22);
+  expectReadAsImreadReads({
+      {"colour.pam", encoded(".pam", colour), {}, false, false, {}},
+      {"grey.pam", encoded(".pam", grey), {}, true, false, {}},
+  });
+  // RGB_ALPHA (its first three samples blue, green, red, as OpenCV has them) and
+  // GRAYSCALE_ALPHA, 8 and 16 bits, and a black-and-white page, whose 0 and 1 are black and
+  // white.
+  const struct {
+    std::string bytes;
+    std::vector<int> pixels;  // blue, green, red of each pixel (grey: one value)
+    bool grey;
+  } cases[] = {
+      {std::string("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n") +
+           std::string("\x10\x20\x30\x00\x40\x50\x60\xff", 8),
+       {0x10, 0x20, 0x30, 0x40, 0x50, 0x60},
+       false},
+      {std::string("P7\n# a comment\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 65535\nENDHDR\n") +
+           std::string("\x12\x34\x00\x00\xab\xcd\xff\xff", 8),
+       {0x12, 0xab},
+       true},
+      {std::string("P7\nWIDTH 3\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n") +
+           std::string("\x00\x01\x00", 3),
+       {0, 255, 0},
+       true},
+  };
+  const std::string dir = makeTempDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string path = dir + "/page.pam";
+    writeFile(path, c.bytes);
+    for (int read = 0; read < 20; ++read) {
+      const PageImage page = readPageImage(path);
+      ASSERT_EQ(page.pixels.type(), c.grey ? CV_8UC1 : CV_8UC3);
+      EXPECT_FALSE(page.byCodecsModule);
+      const std::vector<int> pixels(
+          page.pixels.data, page.pixels.data + page.pixels.total() * page.pixels.elemSize());
+      ASSERT_EQ(pixels, c.pixels);
+    }
+  }
+  // A header that claims more than the file holds is refused before the page is allocated:
+  // by the bound on a byte's pixels, or by the decoder, which needs every row's bytes.
+  const std::string cut = dir + "/cut.pam";
+  writeFile(cut, "P7\nWIDTH 10000\nHEIGHT 10000\nDEPTH 4\nMAXVAL 255\nENDHDR\nabcd");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { readPageImage(cut); }),
+            cut +
+                ": its header says 10000 x 10000 pixels, more than the 58 a PAM of 58 bytes can "
+                "hold: the file is cut short or damaged");
+  writeFile(cut, "P7\nWIDTH 2\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nENDHDR\nabcdefgh");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { readPageImage(cut); }),
+            cut + ": not a PAM that can be read: the file ends too soon");
+  writeFile(cut, "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\nabcdefghij");
+  EXPECT_EQ(messageOf<std::runtime_error>([&] { readPageImage(cut); }),
+            cut +
+                ": not a PAM that can be read: a DEPTH of 5 and a MAXVAL of 255: only grey or "
+                "RGB pages, with or without alpha, of at most 16 bits are read");
+  std::filesystem::remove_all(dir);
+}
+
 Case bmpCase(const std::string& name, const BmpKind& kind, unsigned seed, bool grey = false,
              bool byCodecsModule = false) {
   return {name + ".bmp", bmpBytes(kind, seed), {}, grey, byCodecsModule, {}};
@@ -545,7 +639,6 @@ TEST(ReadPageImage, ReadsOtherFormatsThroughTheCodecsModule) {
   expectReadAsImreadReads({
       {"page.ras", encoded(".ras", colour), {}, false, true, {}},
       {"page.jp2", encoded(".jp2", colourPicture(130, 70, 20)), {}, false, true, {}},
-      {"page.pam", encoded(".pam", colour), {}, false, true, {}},
       {"page.hdr",
        encoded(".hdr",
                [&] {
@@ -587,6 +680,10 @@ TEST(ReadPageImage, RefusesWhatIsNoImageSayingWhatItIs) {
       {"empty.png", "", "not an image that can be read, or it has no pixels"},
       {"cut.png", png.substr(0, png.size() / 2), "not a PNG that can be read: Read Error"},
       {"cut.jp2", jp2.substr(0, 40), "not a JPEG 2000 that can be read"},
+      // The library's own check of a size of 0 is said as such, not by its text.
+      {"zero.pfm", "PF\n0 10\n-1.0\n" + std::string(100, '\0'),
+       "not a PFM that can be read: a check of the image library failed in "
+       "validateInputImageSize"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -620,6 +717,56 @@ TEST(ReadPageImage, RefusesAnOversizedPageThatItsHeaderDidNotTell) {
                                          "may have (see --max-pixels)");
   }
   setMaxPagePixels(kDefaultMaxPagePixels);
+  std::filesystem::remove_all(dir);
+}
+
+// A header that claims more pixels than its file could hold in its format's coding is refused
+// before anything is decoded (a JPEG of 15000 x 15000 in a few kilobytes would be read as a
+// page of 225 megapixels, grey below its few rows).
+TEST(ReadPageImage, RefusesAHeaderClaimingMorePixelsThanItsFileCanHold) {
+  const std::string dir = makeTempDir();
+  const cv::Mat colour = colourPicture(37, 23, 30);
+  const auto withSize = [](std::string bytes, std::size_t at, int width, int height, bool big,
+                           int fieldBytes) {
+    for (int k = 0; k < fieldBytes; ++k) {
+      const int shift = 8 * (big ? fieldBytes - 1 - k : k);
+      bytes[at + k] = static_cast<char>(width >> shift);
+      bytes[at + fieldBytes + k] = static_cast<char>(height >> shift);
+    }
+    return bytes;
+  };
+  const std::string jpeg = encoded(".jpg", colour), png = encoded(".png", colour);
+  const std::size_t frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  std::string jpegSides = jpeg;  // SOF0: height, then width, 16 bits each
+  jpegSides[frame + 5] = static_cast<char>(15000 >> 8);
+  jpegSides[frame + 6] = static_cast<char>(15000 & 0xff);
+  jpegSides[frame + 7] = static_cast<char>(15000 >> 8);
+  jpegSides[frame + 8] = static_cast<char>(15000 & 0xff);
+  const struct {
+    std::string name, bytes, claim;
+  } cases[] = {
+      {"big.jpg", jpegSides, "15000 x 15000"},
+      {"big.png", withSize(png, 16, 12000, 12000, true, 4), "12000 x 12000"},
+      {"big.bmp", withSize(encoded(".bmp", colour), 18, 2000, 2000, false, 4), "2000 x 2000"},
+      {"big.pgm", "P5\n3000 2000\n255\n" + std::string(5000, 'x'), "3000 x 2000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    writeFile(path, c.bytes);
+    const std::string message = messageOf<std::runtime_error>([&] { readPageImage(path); });
+    EXPECT_EQ(message.rfind(path + ": its header says " + c.claim + " pixels, more than the ", 0),
+              0u)
+        << message;
+    EXPECT_NE(message.find(" bytes can hold: the file is cut short or damaged"), std::string::npos)
+        << message;
+  }
+  // The files as made are read: the bound is far from any real file.
+  for (const std::string& bytes : {jpeg, png}) {
+    writeFile(dir + "/page", bytes);
+    EXPECT_EQ(readPageImage(dir + "/page").pixels.size(), colour.size());
+  }
   std::filesystem::remove_all(dir);
 }
 

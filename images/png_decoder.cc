@@ -215,6 +215,7 @@ struct PngSource {
   const RegularFile* file = nullptr;
   std::uint64_t at = 0;
   std::string error;  // the first error libpng or the source raised
+  LibraryWarnings warnings;
   std::jmp_buf jump;
 };
 
@@ -236,8 +237,10 @@ void readPng(png_structp png, png_bytep out, png_size_t count) {
   std::longjmp(source->jump, 1);
 }
 
-// libpng's warnings are about chunks that do not change the pixels: the read goes on.
-void pngWarning(png_structp, png_const_charp) {}
+// The read goes on after a warning, which the page is told of.
+void pngWarning(png_structp png, png_const_charp message) {
+  static_cast<PngSource*>(png_get_error_ptr(png))->warnings.note(message);
+}
 
 struct PngReader {
   png_structp png = nullptr;
@@ -302,6 +305,7 @@ DecodedImage decodePngWithLibpng(const RegularFile& file) {
   if (!readWithLibpng(r, source, page, rowPointers, orientation))
     throw UnreadableImage(source.error);
   DecodedImage decoded{page, {}};
+  addLibraryWarning(decoded, "libpng", source.warnings);
   applyExifOrientation(orientation, decoded.pixels);
   return decoded;
 }

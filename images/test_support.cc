@@ -254,7 +254,7 @@ bool writeTiff(const std::string& path, const TiffKind& k, unsigned seed) {
   TIFFSetWarningHandler(nullptr);
   TIFFSetErrorHandler(nullptr);
   TiffFile file;
-  file.tif = TIFFOpen(path.c_str(), k.bigEndian ? "wb" : "wl");
+  file.tif = TIFFOpen(path.c_str(), k.bigEndian ? (k.big ? "wb8" : "wb") : (k.big ? "wl8" : "wl"));
   if (file.tif == nullptr) return false;
   TIFF* t = file.tif;
   cv::RNG rng(seed);

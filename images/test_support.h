@@ -60,6 +60,7 @@ struct TiffKind {
   bool separatePlanes = false;
   int pages = 1;
   bool bigEndian = false;
+  bool big = false;  // BigTIFF
   int width = 37, height = 23;
 };
 TiffKind tiffKind(std::uint16_t photometric, std::uint16_t bits, std::uint16_t samples);

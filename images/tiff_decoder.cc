@@ -19,17 +19,25 @@ namespace {
 
 struct TiffSource {
   std::string error;  // libtiff's last error
+  LibraryWarnings warnings;
 };
 
-int tiffErrorHandler(TIFF*, void* user, const char* module, const char* format, va_list args) {
+// "<module>: <message>", as libtiff's own handlers print it.
+std::string tiffMessage(const char* module, const char* format, va_list args) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, args);
-  auto* source = static_cast<TiffSource*>(user);
-  source->error = (module != nullptr && *module != '\0' ? std::string(module) + ": " : "") + text;
+  return (module != nullptr && *module != '\0' ? std::string(module) + ": " : "") + text;
+}
+
+int tiffErrorHandler(TIFF*, void* user, const char* module, const char* format, va_list args) {
+  static_cast<TiffSource*>(user)->error = tiffMessage(module, format, args);
   return 1;  // handled: nothing on standard error
 }
 
-int tiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int tiffWarningHandler(TIFF*, void* user, const char* module, const char* format, va_list args) {
+  static_cast<TiffSource*>(user)->warnings.note(tiffMessage(module, format, args));
+  return 1;
+}
 
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -156,6 +164,7 @@ std::optional<DecodedImage> decodeTiffWith(const std::string& path, TiffWay way)
       readGreyStrips(t, page, bits, photometric == PHOTOMETRIC_MINISWHITE)) {
     DecodedImage decoded{page, {}};
     addPagesWarning(decoded, directories);
+    addLibraryWarning(decoded, "libtiff", source.warnings);
     return decoded;
   }
   if (way == TiffWay::kDirectOnly) return std::nullopt;
@@ -214,6 +223,7 @@ std::optional<DecodedImage> decodeTiffWith(const std::string& path, TiffWay way)
   }
   DecodedImage decoded{page, {}};
   addPagesWarning(decoded, directories);
+  addLibraryWarning(decoded, "libtiff", source.warnings);
   return decoded;
 }
 

@@ -1,6 +1,7 @@
 #include "regionfiles/alto_reader.h"
 
 #include "fileio/error_context.h"
+#include "regionfiles/box_outline.h"
 #include "regionfiles/coordinate_text.h"
 #include "regionfiles/region_score.h"
 #include "regionfiles/xml_names.h"
@@ -139,6 +140,8 @@ class AltoWalk {
       page_.warnings.push_back(std::move(warning));
     if (std::string warning = badScoreWarning(fileName_, badScore_); !warning.empty())
       page_.warnings.push_back(std::move(warning));
+    if (std::string warning = emptyBoxWarning(fileName_, emptyBoxes_); !warning.empty())
+      page_.warnings.push_back(std::move(warning));
     return std::move(page_);
   }
 
@@ -224,15 +227,13 @@ class AltoWalk {
     try {
       corner[0] = units_.pixels(values[0], "");
       corner[1] = units_.pixels(values[1], "");
-      corner[2] = units_.pixels(Decimal{values[0].millionths + values[2].millionths}, "") - 1;
-      corner[3] = units_.pixels(Decimal{values[1].millionths + values[3].millionths}, "") - 1;
+      corner[2] = units_.pixels(Decimal{values[0].millionths + values[2].millionths}, "");
+      corner[3] = units_.pixels(Decimal{values[1].millionths + values[3].millionths}, "");
     } catch (const std::out_of_range& e) {
       throw std::out_of_range(context() + e.what());
     }
-    return {{corner[0], corner[1]},
-            {corner[2], corner[1]},
-            {corner[2], corner[3]},
-            {corner[0], corner[3]}};
+    return boxOutline(
+        corner[0], corner[1], corner[2], corner[3], [&] { return where.place(); }, emptyBoxes_);
   }
 
   Contour polygonOutline(const std::string& points, const std::string& place,
@@ -257,6 +258,7 @@ class AltoWalk {
   RegionFile page_;
   FirstDecimal decimal_;
   FirstBadScore badScore_;
+  EmptyBoxes emptyBoxes_;
   // The block's attributes (readBlockAttributes), views of the file or of decoded_.
   std::optional<std::string_view> attributes_[kBlockAttributeCount];
   std::string decoded_[kBlockAttributeCount];

@@ -31,6 +31,30 @@ TEST(ParseClassRules, StartsFromTheDefaultsAndAppliesEachItem) {
             "other kind; nested regions read");
 }
 
+// The dataset presets give each category of their COCO files the class the dataset's papers
+// give it: every DocLayNet category but Picture and Table is text (Formula included), and
+// PubLayNet's text, title and list are text, its table and figure non-text.
+TEST(ParseClassRules, TheDatasetPresetsClassEveryCategory) {
+  const struct {
+    const char* preset;
+    std::vector<std::string> text, nonText;
+  } presets[] = {
+      {"doclaynet",
+       {"Caption", "Footnote", "Formula", "List-item", "Page-footer", "Page-header",
+        "Section-header", "Text", "Title"},
+       {"Picture", "Table"}},
+      {"publaynet", {"text", "title", "list"}, {"table", "figure"}},
+  };
+  for (const auto& p : presets) {
+    SCOPED_TRACE(p.preset);
+    const ClassRules rules = parseClassRules(p.preset);
+    for (const std::string& kind : p.text)
+      EXPECT_EQ(classOf(rules, kind, ""), RegionClass::kText) << kind;
+    for (const std::string& kind : p.nonText)
+      EXPECT_EQ(classOf(rules, kind, ""), RegionClass::kNonText) << kind;
+  }
+}
+
 TEST(ParseClassRules, RefusesUnknownKindsClassesAndSecondRules) {
   const struct {
     std::string text, message;

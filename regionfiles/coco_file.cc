@@ -1,5 +1,7 @@
 #include "regionfiles/coco_file.h"
 
+#include "fileio/file_text.h"
+#include "regionfiles/box_outline.h"
 #include "regionfiles/coco_rle.h"
 #include "regionfiles/region_format.h"
 
@@ -87,6 +89,14 @@ std::int64_t wholeValue(const element& value) {
 
 double numberValue(const element& value) { return value.get_double().value_unsafe(); }
 
+// An "iscrowd" that marks a crowd: 1 as COCO writes it, and the true and "1" that other
+// writers give for it.
+bool isCrowd(const element& value) {
+  if (value.is_bool()) return value.get_bool().value_unsafe();
+  if (value.is_string()) return value.get_string().value_unsafe() == "1";
+  return isNumber(value) && numberValue(value) == 1;
+}
+
 std::string_view textValue(const element& value) { return value.get_string().value_unsafe(); }
 
 // value as the JSON library of the tool's other outputs holds it, for its text.
@@ -127,6 +137,9 @@ std::int64_t wholeMember(const object& object, const char* key, const std::strin
   const std::optional<element> value = member(object, key);
   if (!value) fail(fileName, place, std::string("no \"") + key + "\"");
   if (!isWholeNumber(*value)) fail(fileName, place + "." + key, "not a whole number");
+  if (value->type() == element_type::UINT64 &&
+      value->get_uint64().value_unsafe() > static_cast<std::uint64_t>(INT64_MAX))
+    fail(fileName, place + "." + key, "out of range (above 9223372036854775807)");
   return wholeValue(*value);
 }
 
@@ -157,6 +170,7 @@ struct CocoReader {
   RegionFile file;
   std::string firstFraction, fractionPlace;
   std::optional<cv::Size> imageSize;  // the image's "width" and "height", when it gives both
+  EmptyBoxes emptyBoxes;
 
   // The polygon [x1, y1, x2, y2, ...] at place (of the segmentation at where), its coordinates
   // rounded half away from zero.
@@ -249,16 +263,17 @@ struct CocoReader {
     if (box[2] < 0 || box[3] < 0) fail(fileName, place + ".bbox", "a negative width or height");
     const int x0 = pixel(box[0], fileName, place + ".bbox");
     const int y0 = pixel(box[1], fileName, place + ".bbox");
-    const int x1 = pixel(box[0] + box[2], fileName, place + ".bbox") - 1;
-    const int y1 = pixel(box[1] + box[3], fileName, place + ".bbox") - 1;
-    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    const int xEnd = pixel(box[0] + box[2], fileName, place + ".bbox");
+    const int yEnd = pixel(box[1] + box[3], fileName, place + ".bbox");
+    return boxOutline(
+        x0, y0, xEnd, yEnd, [&] { return place + ".bbox"; }, emptyBoxes);
   }
 
   // Reads annotation (at place), one of the page's image, into the file's regions.
   void readAnnotation(const object& annotation, const std::string& place,
                       const std::map<std::int64_t, std::string>& categories) {
     if (const std::optional<element> crowd = member(annotation, "iscrowd");
-        crowd && isNumber(*crowd) && numberValue(*crowd) == 1) {
+        crowd && isCrowd(*crowd)) {
       countUnread(file.unread, "iscrowd annotation");
       return;
     }
@@ -425,6 +440,10 @@ void indexImages(CocoFile& coco, const element& images) {
     if (const std::optional<element> name = member(image, "file_name"); name && name->is_string())
       entry.fileName = textValue(*name);
     const std::optional<element> width = member(image, "width"), height = member(image, "height");
+    for (const auto& [key, side] : {std::pair{"width", width}, std::pair{"height", height}})
+      if (side && isWholeNumber(*side) &&
+          (side->type() == element_type::UINT64 || wholeValue(*side) > 2147483647))
+        fail(coco.fileName, place + "." + key, "out of range (above 2147483647)");
     if (width && height && isWholeNumber(*width) && isWholeNumber(*height))
       entry.size =
           cv::Size(static_cast<int>(wholeValue(*width)), static_cast<int>(wholeValue(*height)));
@@ -456,6 +475,7 @@ void refuseLevel(const std::string& fileName, RegionLevel level) {
 }  // namespace
 
 bool isJsonText(std::string_view text) {
+  text = withoutByteOrderMark(text);
   const std::size_t first = text.find_first_not_of(" \t\r\n");
   return first != std::string_view::npos && (text[first] == '{' || text[first] == '[');
 }
@@ -465,9 +485,10 @@ std::shared_ptr<const CocoFile> parseCocoFile(const std::string& text,
   auto coco = std::make_shared<CocoFile>();
   coco->fileName = fileName;
   element root;
-  simdjson::error_code error = coco->parser.parse(text).get(root);
+  const std::string_view json = withoutByteOrderMark(text);
+  simdjson::error_code error = coco->parser.parse(json.data(), json.size()).get(root);
   if (error == simdjson::NUMBER_ERROR)
-    error = coco->parser.parse(withLargeIntegersAsFractions(text)).get(root);
+    error = coco->parser.parse(withLargeIntegersAsFractions(std::string(json))).get(root);
   if (error) throw std::runtime_error(fileName + ": not JSON: " + syntaxFault(text, error));
   if (root.is_object()) {
     const object dataset(root);
@@ -513,7 +534,7 @@ const std::string& cocoFileName(const CocoFile& coco) { return coco.fileName; }
 RegionFile readCocoPage(const CocoFile& coco, const ReadOptions& options) {
   const std::string& fileName = coco.fileName;
   refuseLevel(fileName, options.level);
-  CocoReader reader{fileName, options, {}, {}, {}, {}};
+  CocoReader reader{fileName, options, {}, {}, {}, {}, {}};
   reader.file.format = Format::kCoco;
   if (!coco.detections) {
     const CocoFile::Image& image = reader.selectImage(coco);
@@ -540,6 +561,8 @@ RegionFile readCocoPage(const CocoFile& coco, const ReadOptions& options) {
         ": polygon coordinates with a decimal fraction are rounded half away from zero "
         "(the first, " +
         reader.firstFraction + ", in " + reader.fractionPlace + ")");
+  if (std::string warning = emptyBoxWarning(fileName, reader.emptyBoxes); !warning.empty())
+    reader.file.warnings.push_back(std::move(warning));
   return std::move(reader.file);
 }
 

@@ -194,6 +194,17 @@ TEST(ReadCocoFile, NamesTheFileAndTheJsonPlaceOfEveryFault) {
        "gt.json: annotations[0].bbox: out of range"},
       {head + R"({"image_id": 1, "category_id": 1, "bbox": [1, 2, 100000000000000000000000, 4]}]})",
        "", false, "gt.json: annotations[0].bbox: out of range"},
+      // A whole number that does not fit is refused, not wrapped onto another value.
+      {head + R"({"image_id": 18446744073709551615, "category_id": 1, "bbox": [1, 2, 3, 4]}]})", "",
+       false, "gt.json: annotations[0].image_id: out of range (above 9223372036854775807)"},
+      {head + R"({"image_id": 1, "category_id": 9223372036854775808, "bbox": [1, 2, 3, 4]}]})", "",
+       false, "gt.json: annotations[0].category_id: out of range (above 9223372036854775807)"},
+      {R"({"images": [{"id": 1, "width": 4294967396, "height": 2}], "categories": [],
+           "annotations": []})",
+       "", false, "gt.json: images[0].width: out of range (above 2147483647)"},
+      {R"({"images": [{"id": 1, "width": 3, "height": 2147483648}], "categories": [],
+           "annotations": []})",
+       "", false, "gt.json: images[0].height: out of range (above 2147483647)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -210,26 +221,32 @@ TEST(ReadCocoFile, NamesTheFileAndTheJsonPlaceOfEveryFault) {
 }
 
 // The numbers as JSON has them: whole numbers are those written without a fraction or an
-// exponent, up to 2^64 - 1 (above 2^63 - 1 wrapping, as a cast does); a longer integer is the
-// nearest double. Of two members of one name the last counts.
+// exponent, up to 2^64 - 1 (where one above 2^63 - 1 stands for a number, it is refused); a
+// longer integer is the nearest double. Of two members of one name the last counts.
 TEST(ReadCocoFile, ReadsNumbersAndMembersAsJsonHasThem) {
   const RegionFile file = read(R"({
-    "images": [{"id": 18446744073709551615, "file_name": "a.png", "width": 8, "height": 6.0}],
+    "images": [{"id": -1, "file_name": "a.png", "width": 8, "height": 6.0}],
     "categories": [{"id": 1, "name": "Text"}, {"id": 1, "name": "Title"}],
     "annotations": [
       {"id": 18446744073709551615, "image_id": -1, "category_id": 1, "bbox": [0, 0, 1, 1],
        "score": 5},
-      {"id": 100000000000000000000000, "image_id": 18446744073709551615, "category_id": 1,
+      {"id": 100000000000000000000000, "image_id": -1, "category_id": 1,
        "bbox": [0, 0, 1, 1], "score": 0.25, "score": 100000000000000000000000},
       {"id": 2.50, "image_id": -1, "category_id": 1, "bbox": [0, 0, 1, 1], "iscrowd": 1.0},
       {"id": {"b": [1.0, true], "a": "x"}, "image_id": -1, "category_id": 1,
-       "bbox": [0, 0, 2, 2], "bbox": [1.5, 0.5, 2, 2], "iscrowd": true}]})",
+       "bbox": [0, 0, 2, 2], "bbox": [1.5, 0.5, 2, 2], "iscrowd": 0},
+      {"id": 5, "image_id": -1, "category_id": 1, "bbox": [0, 0, 1, 1], "iscrowd": true},
+      {"id": 6, "image_id": -1, "category_id": 1, "bbox": [0, 0, 1, 1], "iscrowd": "1"},
+      {"id": 7, "image_id": -1, "category_id": 1, "bbox": [0, 0, 1, 1], "iscrowd": false},
+      {"id": 8, "image_id": -1, "category_id": 1, "bbox": [0, 0, 1, 1], "iscrowd": "0"}]})",
                                "a.png");
   EXPECT_EQ(describe(file), (std::vector<std::string>{
                                 "Title 18446744073709551615 5 1: 0,0 0,0 0,0 0,0",
                                 "Title 9.999999999999999e+22 1e+23 1: 0,0 0,0 0,0 0,0",
-                                "Title {\"a\":\"x\",\"b\":[1.0,true]} 1 1: 2,1 3,1 3,2 2,2"}));
-  EXPECT_EQ(file.unread, (UnreadRegions{{"iscrowd annotation", 1}}));
+                                "Title {\"a\":\"x\",\"b\":[1.0,true]} 1 1: 2,1 3,1 3,2 2,2",
+                                "Title 7 1 1: 0,0 0,0 0,0 0,0", "Title 8 1 1: 0,0 0,0 0,0 0,0"}));
+  // A crowd is marked by 1, true or "1" alike.
+  EXPECT_EQ(file.unread, (UnreadRegions{{"iscrowd annotation", 3}}));
   // A size is read only when both are whole numbers.
   EXPECT_FALSE(file.imageSize);
   EXPECT_EQ(file.coco->imageId, -1);

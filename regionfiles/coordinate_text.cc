@@ -49,6 +49,13 @@ ScannedNumber scanNumber(std::string_view text, std::size_t start) {
   return number;
 }
 
+// What stands at start where a number should: a minus sign before digits is a negative
+// number, which a pixel coordinate cannot be; anything else leaves the number empty.
+std::string missingNumber(std::string_view text, std::size_t start) {
+  const bool negative = start + 1 < text.size() && text[start] == '-' && isDigit(text[start + 1]);
+  return negative ? "negative number" : "empty number";
+}
+
 }  // namespace
 
 CoordinateDecimals parseCoordinateDecimals(std::string_view text) {
@@ -66,7 +73,8 @@ CoordinateDecimals parseCoordinateDecimals(std::string_view text) {
       return " at character " + std::to_string(start + 1) + " of \"" + std::string(text) + "\"";
     };
     const ScannedNumber number = scanNumber(text, start);
-    if (number.digitsEnd == start) throw std::invalid_argument("empty number" + where());
+    if (number.digitsEnd == start)
+      throw std::invalid_argument(missingNumber(text, start) + where());
     if (!number.whole) throw std::out_of_range("number out of range" + where());
     if (number.end > number.digitsEnd) {
       if (result.firstDecimal.empty())
@@ -104,7 +112,7 @@ std::string_view parseCoordinateValuesInto(std::string_view text, std::vector<in
     const auto where = [&] {
       return " at character " + std::to_string(start + 1) + " of \"" + std::string(text) + "\"";
     };
-    if (i == start) throw std::invalid_argument("empty number" + where());
+    if (i == start) throw std::invalid_argument(missingNumber(text, start) + where());
     const std::optional<std::int64_t> whole = digitsValue(text.substr(start, i - start), kMaxValue);
     if (!whole) throw std::out_of_range("number out of range" + where());
     std::int64_t value = *whole;

@@ -202,8 +202,12 @@ class FileMaker {
     for (int b = pick(5); b > 0; --b) {
       const std::string kind = kBlocks[pick(4)];
       std::string block = gap() + "<" + kind + " ID=" + quoted(id());
+      // A width or height of at least 1: a box of none is an empty region here, where the
+      // reference reads the first version's two columns (region_file_test holds that rule).
       for (const char* name : {"HPOS", "VPOS", "WIDTH", "HEIGHT"})
-        if (chance(95)) block += std::string(" ") + name + "=" + quoted(number());
+        if (chance(95))
+          block += std::string(" ") + name + "=" +
+                   quoted(name[0] == 'W' || name[0] == 'H' ? "1" + number() : number());
       block += ">" + aside();
       if (chance(25))
         block += "<Shape><Polygon POINTS=" + quoted(points(pick(3) + 1, ' ', ' ')) + "/></Shape>";
@@ -224,8 +228,10 @@ class FileMaker {
     for (int b = pick(5); b > 0; --b) {
       const std::string kind = kClasses[pick(8)];
       const std::string blank = kBlanks[pick(5)];
-      std::string title =
-          "bbox" + blank + number() + blank + number() + " " + number() + " " + number();
+      // The far edges past the near ones (at most 92999, an entity digit before 4 digits).
+      std::string title = "bbox" + blank + number() + blank + number() + " " +
+                          std::to_string(100001 + pick(3000)) + " " +
+                          std::to_string(100001 + pick(3000));
       if (chance(20)) title = "poly " + points(pick(3) + 1, ' ', ' ') + "; " + title;
       if (chance(20)) title += "; x_wconf 90";
       text += gap() + "<div class=" + quoted("foo " + kind) + " id=" + quoted(id()) +
@@ -279,6 +285,22 @@ class FileMaker {
   std::mt19937 random_;
 };
 
+// Whether this tool reads a box of no pixels in text, on either side.
+bool hasEmptyBox(const std::string& text) {
+  for (const RegionSide side : {RegionSide::kGroundTruth, RegionSide::kResult}) {
+    ReadOptions options;
+    options.side = side;
+    options.rules = parseClassRules("page-all,nested");
+    options.dotsPerInch = [] { return 300.0; };
+    try {
+      for (const std::string& warning : parseRegionFile(text, "f.xml", options).warnings)
+        if (warning.find(" no width or height (or reversed) ") != std::string::npos) return true;
+    } catch (const std::exception&) {
+    }
+  }
+  return false;
+}
+
 std::string differenceOf(const std::string& text) {
   static const ClassRules everyKind = parseClassRules("page-all,nested");
   for (const RegionSide side : {RegionSide::kGroundTruth, RegionSide::kResult})
@@ -298,12 +320,17 @@ std::string differenceOf(const std::string& text) {
 
 TEST(DifferentialReading, GeneratedFilesReadAsTinyXmlReadThem) {
   FileMaker maker(20261220);
-  int refused = 0, read = 0;
+  int refused = 0, read = 0, emptyBoxes = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string text = maker.anyFile();
     if (round % 3 == 2) text = maker.damaged(text);
     SCOPED_TRACE(text);
-    ASSERT_EQ(differenceOf(text), "");
+    // A box of no pixels (a damaged far edge) is an empty region here, the first version's
+    // two columns in the reference: such a file's regions are not compared.
+    if (hasEmptyBox(text))
+      ++emptyBoxes;
+    else
+      ASSERT_EQ(differenceOf(text), "");
     ASSERT_EQ(tinyxml_reference::xmlDifference(text), "");
     try {
       parseRegionFile(text, "f.xml", ReadOptions{});
@@ -312,9 +339,10 @@ TEST(DifferentialReading, GeneratedFilesReadAsTinyXmlReadThem) {
       ++refused;
     }
   }
-  // Both paths were taken often.
+  // Both paths were taken often, and the regions of nearly every file compared.
   EXPECT_GT(read, 500);
   EXPECT_GT(refused, 300);
+  EXPECT_LT(emptyBoxes, 60);
 }
 
 // The report and the converted ground truth are written directly; TinyXML's print of them is

@@ -1,5 +1,6 @@
 #include "regionfiles/hocr_reader.h"
 
+#include "regionfiles/box_outline.h"
 #include "regionfiles/coordinate_text.h"
 #include "regionfiles/hocr_title.h"
 #include "regionfiles/region_score.h"
@@ -111,6 +112,8 @@ class HocrWalk {
       page_.warnings.push_back(std::move(warning));
     if (std::string warning = badScoreWarning(fileName_, badScore_); !warning.empty())
       page_.warnings.push_back(std::move(warning));
+    if (std::string warning = emptyBoxWarning(fileName_, emptyBoxes_); !warning.empty())
+      page_.warnings.push_back(std::move(warning));
     return std::move(page_);
   }
 
@@ -161,7 +164,8 @@ class HocrWalk {
     } else {
       if (v.size() != 4)
         throw std::runtime_error(propertyContext() + "not 4 numbers in \"" + value + "\"");
-      region.contour = {{v[0], v[1]}, {v[2] - 1, v[1]}, {v[2] - 1, v[3] - 1}, {v[0], v[3] - 1}};
+      region.contour = boxOutline(
+          v[0], v[1], v[2], v[3], [&] { return where.place(); }, emptyBoxes_);
     }
     if (titleProperty(*title, "x_wconf", value))
       region.score = readScore(
@@ -179,6 +183,7 @@ class HocrWalk {
   std::vector<int> values_;
   FirstDecimal decimal_;
   FirstBadScore badScore_;
+  EmptyBoxes emptyBoxes_;
 };
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST(ParseGroundTruthRegions, NamesTheFileAndRegionOfEveryFault) {
       {pageFile(textRegion("r1", "")), kInvalid,
        "gt/page.xml: TextRegion 1 (id \"r1\"): \"points\": empty number at character 1 of \"\""},
       {pageFile(textRegion("r1", "5,-3")), kInvalid,
-       "gt/page.xml: TextRegion 1 (id \"r1\"): \"points\": empty number at character 3 of "
+       "gt/page.xml: TextRegion 1 (id \"r1\"): \"points\": negative number at character 3 of "
        "\"5,-3\""},
       {pageFile(textRegion("r1", "1,2 2147483648,0")), kRange,
        "gt/page.xml: TextRegion 1 (id \"r1\"): \"points\": number out of range at character 5 "
@@ -207,6 +207,10 @@ TEST(ParsePointValues, PlacesAnEmptyNumberWhereItWouldStart) {
       {",1", "empty number at character 1 of \",1\""},
       {"1,,2", "empty number at character 3 of \"1,,2\""},
       {"1,2 ", "empty number at character 5 of \"1,2 \""},
+      // A minus before digits is a negative number, not an empty one; a lone minus is empty.
+      {"-5,10", "negative number at character 1 of \"-5,10\""},
+      {"1,2 3,-40", "negative number at character 7 of \"1,2 3,-40\""},
+      {"1,2 -,4", "empty number at character 5 of \"1,2 -,4\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -211,6 +211,8 @@ TEST(ParseRegionFile, NamesTheFileAndPlaceOfEveryFault) {
        "f.xml: ocr_carea 1: \"bbox\": not 4 numbers in \"1 2 3\""},
       {"<html><body><div class='ocr_photo' title='bbox 1 2 a 4'/></body></html>", kInvalid,
        "f.xml: ocr_photo 1: \"bbox\": empty number at character 5 of \"1 2 a 4\""},
+      {"<html><body><div class='ocr_photo' title='bbox -5 10 20 30'/></body></html>", kInvalid,
+       "f.xml: ocr_photo 1: \"bbox\": negative number at character 1 of \"-5 10 20 30\""},
       {"<html><body><p>a<br></p></body></html>", kRuntime,
        "f.xml: row 1, column 21: an end tag that does not match the open element (an hOCR file is "
        "read as XHTML, which "
@@ -223,6 +225,58 @@ TEST(ParseRegionFile, NamesTheFileAndPlaceOfEveryFault) {
     EXPECT_EQ(
         messageOfKind(c.kind, [&] { parse(c.text, RegionSide::kResult, defaultClassRules()); }),
         c.message);
+  }
+}
+
+// A box of no width or height, or a reversed one, paints nothing: it is a region without
+// points (an IoU of 0 with every region), and the file warns of it once, naming the first;
+// the boxes beside it keep their pixels. A BOM before a JSON or TSV text is passed over.
+TEST(ParseRegionFile, ABoxOfNoPixelsIsARegionWithoutPoints) {
+  const std::string alto = std::string("<alto xmlns=\"") + kAlto3 + "\"><Layout><Page><PrintSpace>";
+  const std::string altoEnd = "</PrintSpace></Page></Layout></alto>";
+  const std::string tsv =
+      "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\t"
+      "text\n";
+  const std::string coco =
+      R"({"images": [{"id": 1}], "categories": [{"id": 1, "name": "Text"}], "annotations": [)";
+  const std::string one =
+      ": a box of no width or height (or reversed) is a region of no pixels, "
+      "with an IoU of 0 with every region: ";
+  const struct {
+    std::string text;
+    std::vector<std::string> regions;
+    std::string warning;
+  } cases[] = {
+      {alto + "<TextBlock ID=\"b\" HPOS=\"5\" VPOS=\"5\" WIDTH=\"0\" HEIGHT=\"4\"/>" + altoEnd,
+       {"TextBlock 1 b:"},
+       "f.xml" + one + "TextBlock 1 (ID \"b\")"},
+      {"<html><body><div class='ocr_carea' id='z' title='bbox 5 5 5 9'/>"
+       "<div class='ocr_carea' title='bbox 1 2 3 4'/></body></html>",
+       {"ocr_carea 1 z:", "ocr_carea 1 : 1,2 2,2 2,3 1,3"},
+       "f.xml" + one + "ocr_carea 1 (id \"z\")"},
+      {"<html><body><div class='ocr_carea' id='r' title='bbox 9 5 5 9'/>"
+       "<div class='ocr_carea' title='bbox 1 9 3 4'/></body></html>",
+       {"ocr_carea 1 r:", "ocr_carea 1 :"},
+       "f.xml: 2 boxes of no width or height (or reversed) are regions of no pixels, with an IoU "
+       "of 0 with every region: the first is ocr_carea 1 (id \"r\")"},
+      {"\xEF\xBB\xBF" + tsv +
+           "2\t1\t1\t0\t0\t0\t10\t20\t0\t5\t-1\t\n2\t1\t2\t0\t0\t0\t1\t2\t2\t2\t-1\t\n",
+       {"block 1 1.1:", "block 1 1.2: 1,2 2,2 2,3 1,3"},
+       "f.xml" + one + "block 1.1 (line 2)"},
+      {"\xEF\xBB\xBF" + coco + R"({"image_id": 1, "category_id": 1, "bbox": [50, 50, 0, 0]},
+          {"image_id": 1, "category_id": 1, "bbox": [1, 2, 2, 2]}]})",
+       {"Text 1 :", "Text 1 : 1,2 2,2 2,3 1,3"},
+       "f.xml" + one + "annotations[0].bbox"},
+      // 0.2 pixels wide: the far edge rounds onto the near one.
+      {coco + R"({"image_id": 1, "category_id": 1, "bbox": [50.2, 50, 0.2, 10]}]})",
+       {"Text 1 :"},
+       "f.xml" + one + "annotations[0].bbox"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const RegionFile file = parse(c.text, RegionSide::kResult, defaultClassRules());
+    EXPECT_EQ(describe(file), c.regions);
+    EXPECT_EQ(file.warnings, std::vector<std::string>{c.warning});
   }
 }
 

@@ -1,5 +1,7 @@
 #include "regionfiles/tesseract_tsv.h"
 
+#include "fileio/file_text.h"
+#include "regionfiles/box_outline.h"
 #include "regionfiles/region_score.h"
 #include "regions/number_text.h"
 
@@ -30,7 +32,9 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
 
 }  // namespace
 
-bool isTesseractTsv(std::string_view text) { return text.rfind("level\tpage_num\t", 0) == 0; }
+bool isTesseractTsv(std::string_view text) {
+  return withoutByteOrderMark(text).rfind("level\tpage_num\t", 0) == 0;
+}
 
 RegionFile readTesseractTsv(std::string_view text, const std::string& fileName, RegionLevel level) {
   const int wanted = level == RegionLevel::kRegions ? 2 : level == RegionLevel::kLines ? 4 : 5;
@@ -39,8 +43,9 @@ RegionFile readTesseractTsv(std::string_view text, const std::string& fileName, 
   file.format = Format::kTesseractTsv;
   std::optional<int> page;
   FirstBadScore badScore;
+  EmptyBoxes emptyBoxes;
   int lineNumber = 0;
-  std::size_t start = 0;
+  std::size_t start = text.size() - withoutByteOrderMark(text).size();
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
@@ -81,12 +86,17 @@ RegionFile readTesseractTsv(std::string_view text, const std::string& fileName, 
     // The far edge is a sum, which must stay within the coordinates.
     if (numbers[8] > 2147483647 - left || numbers[9] > 2147483647 - top)
       throw std::runtime_error(place + "left + width or top + height out of range");
-    const int right = left + numbers[8] - 1, bottom = top + numbers[9] - 1;
     Region region;
     region.element = element;
     region.id = std::to_string(numbers[1]);
     for (int k = 2; k <= wanted; ++k) region.id += "." + std::to_string(numbers[k]);
-    region.contour = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    region.contour = boxOutline(
+        left, top, left + numbers[8], top + numbers[9],
+        [&] {
+          return std::string(element) + " " + region.id + " (line " + std::to_string(lineNumber) +
+                 ")";
+        },
+        emptyBoxes);
     const std::string conf(fields[10]);
     if (conf != "-1")
       region.score = readScore(
@@ -94,6 +104,8 @@ RegionFile readTesseractTsv(std::string_view text, const std::string& fileName, 
     file.regions.push_back(std::move(region));
   }
   if (std::string warning = badScoreWarning(fileName, badScore); !warning.empty())
+    file.warnings.push_back(std::move(warning));
+  if (std::string warning = emptyBoxWarning(fileName, emptyBoxes); !warning.empty())
     file.warnings.push_back(std::move(warning));
   return file;
 }

@@ -267,6 +267,17 @@ TEST(PrintXmlDocument, PrintsWhatTinyXmlPrinted) {
     EXPECT_EQ(parsed(c.text), c.printed);
     EXPECT_EQ(parsed(c.printed), c.printed);
   }
+  // A processing instruction ends at "?>": one that holds a '>' (well-formed) is read, and
+  // printed, whole; the first version refused it. (One whose name starts with "xml" prints as
+  // the declaration the first version took it for.)
+  for (const auto& c : std::vector<std::pair<std::string, std::string>>{
+           {"<?pi a>b?><r/>", "<?pi a>b?>\n<r />\n"},
+           {"<?xml-stylesheet href=\"a>b.xsl\"?><r/>", "<?xml ?>\n<r />\n"},
+       }) {
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(parsed(c.first), c.second);
+    EXPECT_EQ(parsed(c.second), c.second);
+  }
 }
 
 TEST(ParseXmlText, RefusesDeepNesting) {

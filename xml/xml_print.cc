@@ -79,7 +79,8 @@ class Printer {
  private:
   void indent(int depth) { out_.append(static_cast<std::size_t>(depth) * 4, ' '); }
 
-  // The source of a processing instruction or DOCTYPE between '<' and its first '>'.
+  // The source of a processing instruction between '<' and its "?>"'s '>', or of a DOCTYPE
+  // between '<' and its first '>'.
   std::string_view markup(pugi::xml_node n) const {
     std::string_view source = doc_.source(n);
     // pugixml places no empty DOCTYPE.
@@ -95,7 +96,9 @@ class Printer {
     }
     const std::string_view all(begin,
                                source.size() + static_cast<std::size_t>(source.data() - begin));
-    return all.substr(0, all.find('>'));
+    // A processing instruction up to its "?>", which its text may hold a '>' before.
+    return n.type() == pugi::node_pi ? all.substr(0, all.find("?>") + 1)
+                                     : all.substr(0, all.find('>'));
   }
 
   void declaration(const XmlDocument::Declaration& declaration) {
