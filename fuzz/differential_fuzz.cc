@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (close != std::string::npos && text.find('>', at + 2) < close) return 0;
   }
   forEachReadOptions([&](const ReadOptions& options) {
-    // A box of no pixels is an empty region here and the first version's two columns in the
-    // reference: such a file differs by design (as one with a processing instruction that
+    // A box of no pixels is an empty region here and a box two pixels wide in the reference:
+    // such a file differs by design (as one with a processing instruction that
     // holds '>', read whole here and refused there, passed over above).
     try {
       const RegionFile read = parseRegionFile(text, "f.xml", options);

@@ -203,7 +203,7 @@ class FileMaker {
       const std::string kind = kBlocks[pick(4)];
       std::string block = gap() + "<" + kind + " ID=" + quoted(id());
       // A width or height of at least 1: a box of none is an empty region here, where the
-      // reference reads the first version's two columns (region_file_test holds that rule).
+      // reference reads a box two pixels wide (region_file_test holds that rule).
       for (const char* name : {"HPOS", "VPOS", "WIDTH", "HEIGHT"})
         if (chance(95))
           block += std::string(" ") + name + "=" +
@@ -325,8 +325,8 @@ TEST(DifferentialReading, GeneratedFilesReadAsTinyXmlReadThem) {
     std::string text = maker.anyFile();
     if (round % 3 == 2) text = maker.damaged(text);
     SCOPED_TRACE(text);
-    // A box of no pixels (a damaged far edge) is an empty region here, the first version's
-    // two columns in the reference: such a file's regions are not compared.
+    // A box of no pixels (a damaged far edge) is an empty region here and a box two pixels
+    // wide in the reference: such a file's regions are not compared.
     if (hasEmptyBox(text))
       ++emptyBoxes;
     else

@@ -268,8 +268,8 @@ TEST(PrintXmlDocument, PrintsWhatTinyXmlPrinted) {
     EXPECT_EQ(parsed(c.printed), c.printed);
   }
   // A processing instruction ends at "?>": one that holds a '>' (well-formed) is read, and
-  // printed, whole; the first version refused it. (One whose name starts with "xml" prints as
-  // the declaration the first version took it for.)
+  // printed, whole. One whose name starts with "xml" is printed as an XML declaration, as the
+  // printer prints every such instruction.
   for (const auto& c : std::vector<std::pair<std::string, std::string>>{
            {"<?pi a>b?><r/>", "<?pi a>b?>\n<r />\n"},
            {"<?xml-stylesheet href=\"a>b.xsl\"?><r/>", "<?xml ?>\n<r />\n"},
