@@ -71,6 +71,76 @@ bool unfilterRow(int filter, const unsigned char* in, const unsigned char* up, u
   }
 }
 
+// Unfilters one row of a colour page (three bytes a pixel, red first) from in straight into
+// out, the page's row, blue first as OpenCV holds it, with the page's row above in up (null
+// for the first row); false for an unknown filter type. Swapping a pixel's bytes changes no
+// filter's sums, which are taken byte for byte of the same channel. The left pixel is carried
+// in registers rather than read back from the row just written. out may lie up to a pixel
+// before in, in the same buffer: each pixel's bytes are read before any of it is written.
+bool unfilterRgbRowToBgr(int filter, const unsigned char* in, const unsigned char* up,
+                         unsigned char* out, std::size_t width) {
+  static const unsigned char zeros[3] = {0, 0, 0};
+  const auto above = [&](std::size_t x) { return up ? up + 3 * x : zeros; };
+  unsigned b = 0, g = 0, r = 0;     // the pixel to the left, unfiltered
+  unsigned ub = 0, ug = 0, ur = 0;  // the one above it
+  switch (filter) {
+    case 0:
+      for (std::size_t x = 0; x < width; ++x, in += 3, out += 3) {
+        const unsigned char red = in[0], green = in[1], blue = in[2];
+        out[0] = blue;
+        out[1] = green;
+        out[2] = red;
+      }
+      return true;
+    case 1:
+      for (std::size_t x = 0; x < width; ++x, in += 3, out += 3) {
+        r = (in[0] + r) & 0xff;
+        g = (in[1] + g) & 0xff;
+        b = (in[2] + b) & 0xff;  // every byte read before the first is written
+        out[0] = static_cast<unsigned char>(b);
+        out[1] = static_cast<unsigned char>(g);
+        out[2] = static_cast<unsigned char>(r);
+      }
+      return true;
+    case 2:
+      if (!up) return unfilterRgbRowToBgr(0, in, nullptr, out, width);
+      for (std::size_t x = 0; x < width; ++x, in += 3, out += 3, up += 3) {
+        const unsigned red = in[0], green = in[1], blue = in[2];
+        out[0] = static_cast<unsigned char>(blue + up[0]);
+        out[1] = static_cast<unsigned char>(green + up[1]);
+        out[2] = static_cast<unsigned char>(red + up[2]);
+      }
+      return true;
+    case 3:
+      for (std::size_t x = 0; x < width; ++x, in += 3, out += 3) {
+        const unsigned char* u = above(x);
+        b = (in[2] + ((b + u[0]) >> 1)) & 0xff;
+        g = (in[1] + ((g + u[1]) >> 1)) & 0xff;
+        r = (in[0] + ((r + u[2]) >> 1)) & 0xff;
+        out[0] = static_cast<unsigned char>(b);
+        out[1] = static_cast<unsigned char>(g);
+        out[2] = static_cast<unsigned char>(r);
+      }
+      return true;
+    case 4:
+      for (std::size_t x = 0; x < width; ++x, in += 3, out += 3) {
+        const unsigned char* u = above(x);
+        b = (in[2] + paeth(static_cast<int>(b), u[0], static_cast<int>(ub))) & 0xff;
+        g = (in[1] + paeth(static_cast<int>(g), u[1], static_cast<int>(ug))) & 0xff;
+        r = (in[0] + paeth(static_cast<int>(r), u[2], static_cast<int>(ur))) & 0xff;
+        ub = u[0];
+        ug = u[1];
+        ur = u[2];
+        out[0] = static_cast<unsigned char>(b);
+        out[1] = static_cast<unsigned char>(g);
+        out[2] = static_cast<unsigned char>(r);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 // An eXIf chunk libpng keeps: at least two bytes, "II" or "MM" first.
 bool keptExif(const unsigned char* data, std::uint32_t length) {
   return length >= 2 && (data[0] == 'I' || data[0] == 'M') && data[1] == data[0];
@@ -175,6 +245,22 @@ std::optional<DecodedImage> decodePngDirectly(const RegularFile& file) {
     return std::nullopt;
   bytes.clear();
   bytes.shrink_to_fit();
+
+  // A colour page without alpha is unfiltered straight into its own rows, blue first: one
+  // pass over the bytes. The row being written never reaches the raw bytes still to be read,
+  // which lie one filter byte a row further on.
+  if (inChannels == 3) {
+    for (std::uint32_t y = 0; y < height; ++y) {
+      const unsigned char* in = rawData + std::size_t{y} * (rowBytes + 1);
+      const int filter = in[0];
+      const unsigned char* up = y == 0 ? nullptr : page.ptr(static_cast<int>(y) - 1);
+      if (!unfilterRgbRowToBgr(filter, in + 1, up, page.ptr(static_cast<int>(y)), width))
+        return std::nullopt;
+    }
+    DecodedImage decoded{page, {}};
+    applyExifOrientation(orientation, decoded.pixels);
+    return decoded;
+  }
 
   std::vector<unsigned char> rows(2 * rowBytes, 0);
   unsigned char* previous = rows.data();
