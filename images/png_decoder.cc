@@ -39,12 +39,13 @@ inline unsigned char paeth(int left, int up, int upLeft) {
 }
 
 // Unfilters one row of rowBytes bytes from in into out, with the unfiltered row above in up
-// (zeros for the first row) and bpp bytes a pixel; false for an unknown filter type.
+// (zeros for the first row) and bpp bytes a pixel; false for an unknown filter type. out may
+// lie before in in the same buffer: each byte is read before one it precedes is written.
 bool unfilterRow(int filter, const unsigned char* in, const unsigned char* up, unsigned char* out,
                  std::size_t rowBytes, std::size_t bpp) {
   switch (filter) {
     case 0:
-      std::memcpy(out, in, rowBytes);
+      std::memmove(out, in, rowBytes);
       return true;
     case 1:
       for (std::size_t i = 0; i < bpp && i < rowBytes; ++i) out[i] = in[i];
@@ -255,6 +256,20 @@ std::optional<DecodedImage> decodePngDirectly(const RegularFile& file) {
       const int filter = in[0];
       const unsigned char* up = y == 0 ? nullptr : page.ptr(static_cast<int>(y) - 1);
       if (!unfilterRgbRowToBgr(filter, in + 1, up, page.ptr(static_cast<int>(y)), width))
+        return std::nullopt;
+    }
+    DecodedImage decoded{page, {}};
+    applyExifOrientation(orientation, decoded.pixels);
+    return decoded;
+  }
+  // A grey page likewise, each byte read before the byte a row earlier in the buffer is
+  // written over it.
+  if (inChannels == 1) {
+    const std::vector<unsigned char> zeros(rowBytes, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      const unsigned char* in = rawData + std::size_t{y} * (rowBytes + 1);
+      const unsigned char* up = y == 0 ? zeros.data() : page.ptr(static_cast<int>(y) - 1);
+      if (!unfilterRow(in[0], in + 1, up, page.ptr(static_cast<int>(y)), rowBytes, 1))
         return std::nullopt;
     }
     DecodedImage decoded{page, {}};
