@@ -417,11 +417,16 @@ Reference referenceOf(const std::vector<Region>& gt, const std::vector<Region>& 
     if (gt[i].label == result[j].label && iou >= threshold)
       candidates.push_back({i, j, both, g[i].size() + r[j].size() - both});
   }
+  // Outlines in the order of their parts, each part's points in turn.
   const auto pointsLess = [](const Contour& a, const Contour& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](const cv::Point& p, const cv::Point& q) {
-                                          return std::tie(p.x, p.y) < std::tie(q.x, q.y);
-                                        });
+    const auto partLess = [](const Polygon& x, const Polygon& y) {
+      return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                          [](const cv::Point& p, const cv::Point& q) {
+                                            return std::tie(p.x, p.y) < std::tie(q.x, q.y);
+                                          });
+    };
+    return std::lexicographical_compare(a.parts.begin(), a.parts.end(), b.parts.begin(),
+                                        b.parts.end(), partLess);
   };
   std::sort(candidates.begin(), candidates.end(), [&](const Pair& a, const Pair& b) {
     if (a.both * b.united != b.both * a.united) return a.both * b.united > b.both * a.united;
@@ -532,7 +537,7 @@ std::vector<Region> randomSide(std::mt19937& rng, cv::Size size, const std::vect
   for (const Region& r : from) {
     const int choice = randomInt(rng, 0, 4);
     if (choice == 0 || r.contour.empty()) continue;
-    const cv::Rect box = cv::boundingRect(r.contour);
+    const cv::Rect box = cv::boundingRect(r.contour.parts.front());
     const bool near = box.x > -1000 && box.y > -1000 && box.width < 4000 && box.height < 4000;
     Region copy = r;
     if (choice == 2 && near) copy.contour = rect(box.x, box.y, box.x + box.width / 2, box.br().y);

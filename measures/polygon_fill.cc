@@ -341,17 +341,15 @@ void fillPolygonWindow(const Polygon& polygon, cv::Size pageSize, cv::Rect windo
 }
 
 void fillRegionWindow(const Contour& region, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
-  fillPolygonWindow(region, pageSize, window, mask);
-  for (const Polygon& part : region.moreParts)
+  for (const Polygon& part : region.parts)
     if (!part.empty()) fillPolygonWindow(part, pageSize, window, mask);
 }
 
 PaintedStretches paintRegionStretches(const Contour& region, cv::Size pageSize, cv::Rect window) {
-  if (!region.hasMoreParts()) return paintPolygonStretches(region, pageSize, window);
+  if (!region.hasMoreParts()) return paintPolygonStretches(region.parts.front(), pageSize, window);
   std::vector<PaintedStretches> parts;
-  parts.reserve(region.moreParts.size() + 1);
-  parts.push_back(paintPolygonStretches(region, pageSize, window));
-  for (const Polygon& part : region.moreParts)
+  parts.reserve(region.parts.size());
+  for (const Polygon& part : region.parts)
     if (!part.empty()) parts.push_back(paintPolygonStretches(part, pageSize, window));
   return unitePainted(parts);
 }
