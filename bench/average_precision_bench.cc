@@ -49,12 +49,16 @@ APArea areaOf(const benchmark::State& state) {
   return state.range(1) ? APArea::kOutline : APArea::kInk;
 }
 
+EvaluationOptions optionsOf(const benchmark::State& state) {
+  EvaluationOptions options;
+  options.apArea = areaOf(state);
+  return options;
+}
+
 void BM_Evaluation(benchmark::State& state) {
   const Page& page = pageFor(state);
   for (auto _ : state) {
-    PageEvaluation e =
-        evaluateRegions(page.image, page.groundTruth, page.result, nullptr, kDefaultMatchThreshold,
-                        kDefaultMaxSharedPairs, areaOf(state));
+    PageEvaluation e = evaluateRegions(page.image, page.groundTruth, page.result, optionsOf(state));
     benchmark::DoNotOptimize(e.averagePrecision.mAP);
   }
 }

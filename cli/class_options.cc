@@ -18,16 +18,16 @@ EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
   EvaluationOptions evaluation;
   evaluation.dotsPerInch = options.dpi;
   evaluation.strict = options.strict;
-  evaluation.matchThreshold = options.matchThreshold;
-  evaluation.maxSharedPairs = options.maxSharedPairs;
-  const std::optional<RegionLevel> level = parseLevel(options.level);
-  if (!level)
+  try {
+    evaluation.choose(
+        {options.matchThreshold, options.maxSharedPairs, options.level, options.area});
+  } catch (const OptionError& e) {
+    // CLI11 has held the numbers and the area to their rules as it parsed them.
+    if (e.option != EvaluationOption::kLevel) throw UsageError(e.what());
     throw UsageError("--level: \"" + options.level +
                      "\" is none of regions, lines, words and baselines");
-  evaluation.level = *level;
+  }
   evaluation.cocoImage = options.cocoImage;
-  // CLI11 has checked the name.
-  apAreaFromName(options.area, evaluation.apArea);
   std::string text;
   if (!options.classesFile.empty()) {
     std::string file = asUsageError([&] { return readFileText(options.classesFile); });

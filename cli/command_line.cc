@@ -7,6 +7,7 @@
 #include "cli/score_command.h"
 #include "cli/usage_error.h"
 #include "evaluation/error_text.h"
+#include "evaluation/evaluation_options.h"
 #include "images/page_image.h"
 #include "regionfiles/region_format.h"
 #include "regions/number_text.h"
@@ -34,14 +35,14 @@ std::string atLeastOne(const std::string& text) {
   return value && *value >= 1 ? "" : "\"" + text + "\" is not a whole number of at least 1";
 }
 
-// The check of --match-threshold: a number above 0 and at most 1.
+// The check of --match-threshold: a number that holds the threshold's rule.
 std::string matchThreshold(const std::string& text) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   const bool whole = !text.empty() && end == text.c_str() + text.size();
-  return whole && value > 0 && value <= 1
+  return whole && isMatchThreshold(value)
              ? ""
-             : "\"" + text + "\" is not a number above 0 and at most 1";
+             : "\"" + text + "\" is not " + expectedValue(EvaluationOption::kMatchThreshold);
 }
 
 // The check of --dpi: a number above 0 that is finite (CLI11's PositiveNumber lets NaN and

@@ -29,7 +29,7 @@ namespace {
 const std::string kSample = std::string(SEGSCORE_SOURCE_DIR) + "/examples";
 
 struct Shape {
-  Contour contour;  // a rectangle's four corners (inclusive), or a polygon
+  Polygon contour;  // a rectangle's four corners (inclusive), or a polygon
   bool rectangle = false;
   int label = kTextLabel;
 };
@@ -59,14 +59,14 @@ std::vector<Shape> randomShapes(unsigned seed) {
 std::string num(int value) { return std::to_string(value); }
 
 // The points text "x,y x,y ...", or with separator between x and y.
-std::string joinedPoints(const Contour& contour, const std::string& separator = ",") {
+std::string joinedPoints(const Polygon& contour, const std::string& separator = ",") {
   std::string text;
   for (const cv::Point& p : contour)
     text += (text.empty() ? "" : " ") + num(p.x) + separator + num(p.y);
   return text;
 }
 
-cv::Rect boundsOf(const Contour& contour) { return cv::boundingRect(contour); }
+cv::Rect boundsOf(const Polygon& contour) { return cv::boundingRect(contour); }
 
 struct PageForm {
   const char* prefix;  // "" or "pc:"

@@ -8,9 +8,9 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#endif
 
 using namespace segscore;
-#endif
 
 int main(int argc, char** argv) {
   // Failures reach the user as one line each from the tool; the image library's own

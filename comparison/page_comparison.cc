@@ -7,13 +7,40 @@ namespace segscore {
 
 namespace {
 
-enum SweptList { kGtText, kGtNonText, kResultText, kResultNonText };
-
 // The sweep's lists, in the order forEachPaintedBand takes them: the four the figures count
-// first (as judgePageInk takes them), then the oversized ones.
-constexpr int kSweptLists = 8;
+// first (as judgePageInk takes them), then the oversized ones, which only region matching sees.
+enum SweptList {
+  kGtText,
+  kGtNonText,
+  kResultText,
+  kResultNonText,
+  kGtOversizedText,
+  kGtOversizedNonText,
+  kResultOversizedText,
+  kResultOversizedNonText,
+  kSweptLists
+};
 
-bool isGtList(int list) { return list == kGtText || list == kGtNonText || list == 4 || list == 5; }
+// A region's class, as the per-class measures index it.
+constexpr int kTextClass = 0, kNonTextClass = 1;
+
+// What a swept list holds: which side's regions, of which class, and whether the figures leave
+// them out as oversized.
+struct ListRole {
+  bool groundTruth;
+  int regionClass;
+  bool oversized;
+};
+constexpr ListRole kListRoles[kSweptLists] = {
+    {true, kTextClass, false},     {true, kNonTextClass, false}, {false, kTextClass, false},
+    {false, kNonTextClass, false}, {true, kTextClass, true},     {true, kNonTextClass, true},
+    {false, kTextClass, true},     {false, kNonTextClass, true}};
+
+bool isGroundTruth(int list) { return kListRoles[list].groundTruth; }
+int classOf(int list) { return kListRoles[list].regionClass; }
+bool isOversized(int list) { return kListRoles[list].oversized; }
+// The list's place among its side's four in SweptSide's order, as matchingIndex takes it.
+int sideListOf(int list) { return classOf(list) + (isOversized(list) ? 2 : 0); }
 
 // A region's runs in one common stretch.
 struct PieceRegion {
@@ -23,18 +50,18 @@ struct PieceRegion {
 };
 
 // Calls visit(top, bottom, regions) for every stretch of the band's rows [top, bottom) in
-// which no region's runs change, with the regions of the lists named in wanted that have runs
-// there. A region is looked at only in the stretches its rows cover: the work is the regions'
-// stretches plus, per common stretch, the regions in it.
+// which no region's runs change, with the regions of every list that have runs there. A region is
+// looked at only in the stretches its rows cover: the work is the regions' stretches plus, per
+// common stretch, the regions in it.
 template <class Visit>
-void forEachCommonStretch(const PaintedBand& band, std::initializer_list<int> wanted, Visit visit) {
+void forEachCommonStretch(const PaintedBand& band, Visit visit) {
   struct Walked {
     int list;
     const BandRegion* region;
     StretchWalk walk;
   };
   std::vector<std::pair<int, const BandRegion*>> order;
-  for (int list : wanted)
+  for (int list = 0; list < static_cast<int>(band.lists.size()); ++list)
     for (const BandRegion& region : band.lists[list])
       if (!region.painted.empty()) order.push_back({list, &region});
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
@@ -71,7 +98,10 @@ void forEachCommonStretch(const PaintedBand& band, std::initializer_list<int> wa
   }
 }
 
-// The union of the runs of the regions of lists a and b (-1: none) in a common stretch.
+// No list, for unionOf.
+constexpr int kNoList = -1;
+
+// The union of the runs of the regions of lists a and b (kNoList: none) in a common stretch.
 void unionOf(const std::vector<PieceRegion>& regions, int a, int b, std::vector<cv::Vec2i>& out) {
   out.clear();
   for (const PieceRegion& r : regions)
@@ -125,8 +155,8 @@ void forEachMeetingPair(const PaintedBand& band, int width, Visit visit) {
   for (int list = 0; list < kSweptLists; ++list)
     for (const BandRegion& region : band.lists[list])
       if (!region.painted.empty()) {
-        parts.push_back({isGtList(list), list, &region});
-        (isGtList(list) ? gtParts : resultParts) = true;
+        parts.push_back({isGroundTruth(list), list, &region});
+        (isGroundTruth(list) ? gtParts : resultParts) = true;
       }
   if (!gtParts || !resultParts) return;
   std::stable_sort(parts.begin(), parts.end(), [](const Candidate& a, const Candidate& b) {
@@ -227,137 +257,188 @@ int matchingIndex(const SweptSide& side, int list, int i) {
   return static_cast<int>(before[list]) + i;
 }
 
+namespace {
+
+// The measures of comparePage as the sweep gathers them, band by band: each region's ink,
+// what the unions of regions give in each common stretch, and what each pair of a ground-truth
+// and a result region whose extents meet shares.
+class PageSweep {
+ public:
+  PageSweep(const SweptSide& gt, const SweptSide& result, bool measurePaintedArea)
+      : gt_(gt), result_(result), measurePaintedArea_(measurePaintedArea) {
+    c_.gtTextInk.assign(gt.text.size(), 0);
+    c_.gtNonTextInk.assign(gt.nonText.size(), 0);
+    c_.resultTextInk.assign(result.text.size(), 0);
+    c_.resultNonTextInk.assign(result.nonText.size(), 0);
+    c_.textTallies.resize(gt.text.size());
+    c_.nonTextTallies.resize(gt.nonText.size());
+    c_.textOnText.resize(result.text.size());
+    c_.textOnNonText.resize(result.text.size());
+    c_.nonTextOnText.resize(result.nonText.size());
+    c_.nonTextOnNonText.resize(result.nonText.size());
+    MatchingMeasures& m = c_.matching;
+    m.gtInk.assign(sideSize(gt), 0);
+    m.resultInk.assign(sideSize(result), 0);
+    m.shared.resize(sideSize(gt));
+    m.gtCoveredInk.assign(sideSize(gt), 0);
+    if (measurePaintedArea) {
+      m.gtPaintedArea.assign(sideSize(gt), 0);
+      m.resultPaintedArea.assign(sideSize(result), 0);
+      m.sharedPainted.resize(sideSize(gt));
+    }
+  }
+
+  // Adds each region's ink (and painted area) in the band.
+  void countRegionInk(const PaintedBand& band) {
+    MatchingMeasures& m = c_.matching;
+    for (int list = 0; list < kSweptLists; ++list) {
+      for (const BandRegion& region : band.lists[list]) {
+        std::int64_t inside = 0, painted = 0;
+        for (const RowStretch& s : region.painted.stretches) {
+          const RunSpan runs{region.painted.runs.data() + s.firstRun,
+                             region.painted.runs.data() + s.endRun};
+          inside += band.ink.count(runs, s.top, s.bottom);
+          for (const cv::Vec2i* r = runs.begin; r != runs.end; ++r)
+            painted += static_cast<std::int64_t>((*r)[1] - (*r)[0] + 1) * (s.bottom - s.top);
+        }
+        if (!isOversized(list)) figureInk(list)[region.index] += static_cast<int>(inside);
+        const int at = matchIndexOf(list, region.index);
+        (isGroundTruth(list) ? m.gtInk : m.resultInk)[at] += static_cast<int>(inside);
+        if (measurePaintedArea_)
+          (isGroundTruth(list) ? m.gtPaintedArea : m.resultPaintedArea)[at] +=
+              static_cast<int>(painted);
+      }
+    }
+  }
+
+  // What depends on the unions of regions, once a common stretch [top, bottom) of regions:
+  // the result's labels (its counted text and non-text regions; text outranks non-text), each
+  // side's union by class with the oversized regions, and the result's union of every region.
+  void measureStretch(const BandInk& ink, int top, int bottom,
+                      const std::vector<PieceRegion>& regions) {
+    MatchingMeasures& m = c_.matching;
+    unionOf(regions, kResultText, kNoList, labelText_);
+    unionOf(regions, kResultNonText, kNoList, labelNonText_);
+    onlyNonText_.clear();
+    subtractRuns(spanOf(labelNonText_), spanOf(labelText_), onlyNonText_);
+    unionOf(regions, kResultText, kResultOversizedText, resultClass_[kTextClass]);
+    unionOf(regions, kResultNonText, kResultOversizedNonText, resultClass_[kNonTextClass]);
+    unionOf(regions, kGtText, kGtOversizedText, gtClass_[kTextClass]);
+    unionOf(regions, kGtNonText, kGtOversizedNonText, gtClass_[kNonTextClass]);
+    resultAny_ = resultClass_[kTextClass];
+    resultAny_.insert(resultAny_.end(), resultClass_[kNonTextClass].begin(),
+                      resultClass_[kNonTextClass].end());
+    mergeRuns(resultAny_);
+    for (const PieceRegion& r : regions) {
+      if (!isGroundTruth(r.list)) continue;
+      const int at = matchIndexOf(r.list, r.region->index);
+      m.gtCoveredInk[at] +=
+          static_cast<int>(ink.countBoth(r.runs, spanOf(resultAny_), top, bottom));
+      if (isOversized(r.list)) continue;
+      const int asText = static_cast<int>(ink.countBoth(r.runs, spanOf(labelText_), top, bottom));
+      const int asNonText =
+          static_cast<int>(ink.countBoth(r.runs, spanOf(onlyNonText_), top, bottom));
+      const bool text = classOf(r.list) == kTextClass;
+      PixelTally& tally = tallies(r.list)[r.region->index];
+      tally.agreeing += text ? asText : asNonText;
+      tally.disagreeing += text ? asNonText : asText;
+    }
+    for (int cls : {kTextClass, kNonTextClass}) {
+      const std::int64_t inGt = ink.count(spanOf(gtClass_[cls]), top, bottom);
+      const std::int64_t inResult = ink.count(spanOf(resultClass_[cls]), top, bottom);
+      const std::int64_t inBoth =
+          ink.countBoth(spanOf(gtClass_[cls]), spanOf(resultClass_[cls]), top, bottom);
+      m.inkInGroundTruth[cls] += inGt;
+      m.inkInResult[cls] += inResult;
+      m.inkInBoth[cls] += inBoth;
+      m.inkInEither[cls] += inGt + inResult - inBoth;
+    }
+  }
+
+  // What a ground-truth part of list gtList and a result part of resultList whose extents meet
+  // share in the band: whether their outlines meet, their shared ink and painted pixels.
+  void measurePair(const BandInk& ink, int gtList, const BandRegion& gtPart, int resultList,
+                   const BandRegion& resultPart) {
+    const PairOutcome o = compareParts(gtPart.painted, resultPart.painted, ink);
+    if (!o.meet) return;
+    // Only the regions the figures count meet for the block figures.
+    if (!isOversized(gtList) && !isOversized(resultList))
+      meeting(resultList, gtList)[resultPart.index].push_back(gtPart.index);
+    MatchingMeasures& m = c_.matching;
+    const int g = matchIndexOf(gtList, gtPart.index);
+    const int r = matchIndexOf(resultList, resultPart.index);
+    if (o.ink > 0) m.shared[g].push_back({r, static_cast<int>(o.ink)});
+    if (measurePaintedArea_) m.sharedPainted[g].push_back({r, static_cast<int>(o.painted)});
+  }
+
+  // The comparison, once every band is swept: each row's entries of a region in several bands
+  // summed, and the figures' shared counts taken from the matching's.
+  PageComparison finish() {
+    MatchingMeasures& m = c_.matching;
+    mergeSharedCounts(m.shared);
+    mergeSharedCounts(m.sharedPainted);
+    for (MeetingRegions* rows :
+         {&c_.textOnText, &c_.textOnNonText, &c_.nonTextOnText, &c_.nonTextOnNonText})
+      mergeMeetingRegions(*rows);
+    c_.textShared = classPart(m.shared, 0, gt_.text.size(), 0, result_.text.size());
+    c_.nonTextShared = classPart(m.shared, gt_.text.size(), gt_.nonText.size(),
+                                 static_cast<int>(result_.text.size()), result_.nonText.size());
+    return std::move(c_);
+  }
+
+ private:
+  // The figures' ink per region of a counted list.
+  CountList& figureInk(int list) {
+    CountList* ink[] = {&c_.gtTextInk, &c_.gtNonTextInk, &c_.resultTextInk, &c_.resultNonTextInk};
+    return *ink[list];
+  }
+  // The tallies of a counted ground-truth list.
+  PixelTallyList& tallies(int list) {
+    return classOf(list) == kTextClass ? c_.textTallies : c_.nonTextTallies;
+  }
+  // The meeting regions of a counted result list's regions with a counted ground-truth list's.
+  MeetingRegions& meeting(int resultList, int gtList) {
+    const bool gtText = classOf(gtList) == kTextClass;
+    if (classOf(resultList) == kTextClass) return gtText ? c_.textOnText : c_.textOnNonText;
+    return gtText ? c_.nonTextOnText : c_.nonTextOnNonText;
+  }
+  // Region i of list, indexed as MatchingMeasures indexes its side.
+  int matchIndexOf(int list, int i) const {
+    return matchingIndex(isGroundTruth(list) ? gt_ : result_, sideListOf(list), i);
+  }
+
+  const SweptSide& gt_;
+  const SweptSide& result_;
+  const bool measurePaintedArea_;
+  PageComparison c_;
+  // The unions of a common stretch, kept between stretches for their memory.
+  std::vector<cv::Vec2i> labelText_, labelNonText_, onlyNonText_, resultClass_[2], resultAny_,
+      gtClass_[2];
+};
+
+}  // namespace
+
 PageComparison comparePage(const SweptSide& gt, const SweptSide& result, const InkPage& page,
                            std::int64_t rowBudget, bool measurePaintedArea) {
-  PageComparison c;
-  c.gtTextInk.assign(gt.text.size(), 0);
-  c.gtNonTextInk.assign(gt.nonText.size(), 0);
-  c.resultTextInk.assign(result.text.size(), 0);
-  c.resultNonTextInk.assign(result.nonText.size(), 0);
-  c.textTallies.resize(gt.text.size());
-  c.nonTextTallies.resize(gt.nonText.size());
-  c.textOnText.resize(result.text.size());
-  c.textOnNonText.resize(result.text.size());
-  c.nonTextOnText.resize(result.nonText.size());
-  c.nonTextOnNonText.resize(result.nonText.size());
-  MatchingMeasures& m = c.matching;
-  m.gtInk.assign(sideSize(gt), 0);
-  m.resultInk.assign(sideSize(result), 0);
-  m.shared.resize(sideSize(gt));
-  m.gtCoveredInk.assign(sideSize(gt), 0);
-  if (measurePaintedArea) {
-    m.gtPaintedArea.assign(sideSize(gt), 0);
-    m.resultPaintedArea.assign(sideSize(result), 0);
-    m.sharedPainted.resize(sideSize(gt));
-  }
-  CountList* figureInk[] = {&c.gtTextInk, &c.gtNonTextInk, &c.resultTextInk, &c.resultNonTextInk};
-  PixelTallyList* tallies[] = {&c.textTallies, &c.nonTextTallies};
-  // meeting[result class][ground-truth class]
-  MeetingRegions* meeting[2][2] = {{&c.textOnText, &c.textOnNonText},
-                                   {&c.nonTextOnText, &c.nonTextOnNonText}};
-  // Per swept list: its side and its list on that side (0 to 3).
-  const auto matchIndexOf = [&](int swept, int i) {
-    const int local = swept < 4 ? swept % 2 : swept % 2 + 2;
-    return matchingIndex(isGtList(swept) ? gt : result, local, i);
-  };
-  // The unions of a common stretch, kept between stretches for their memory.
-  std::vector<cv::Vec2i> labelText, labelNonText, onlyNonText, resultClass[2], resultAny,
-      gtClass[2];
-
+  PageSweep sweep(gt, result, measurePaintedArea);
   forEachPaintedBand(
       {&gt.text, &gt.nonText, &result.text, &result.nonText, &gt.oversizedText,
        &gt.oversizedNonText, &result.oversizedText, &result.oversizedNonText},
       page,
       [&](const PaintedBand& band) {
-        const BandInk& ink = band.ink;
-        for (int list = 0; list < kSweptLists; ++list) {
-          for (const BandRegion& region : band.lists[list]) {
-            std::int64_t inside = 0, painted = 0;
-            for (const RowStretch& s : region.painted.stretches) {
-              const RunSpan runs{region.painted.runs.data() + s.firstRun,
-                                 region.painted.runs.data() + s.endRun};
-              inside += ink.count(runs, s.top, s.bottom);
-              for (const cv::Vec2i* r = runs.begin; r != runs.end; ++r)
-                painted += static_cast<std::int64_t>((*r)[1] - (*r)[0] + 1) * (s.bottom - s.top);
-            }
-            if (list < 4) (*figureInk[list])[region.index] += static_cast<int>(inside);
-            const int at = matchIndexOf(list, region.index);
-            (isGtList(list) ? m.gtInk : m.resultInk)[at] += static_cast<int>(inside);
-            if (measurePaintedArea)
-              (isGtList(list) ? m.gtPaintedArea : m.resultPaintedArea)[at] +=
-                  static_cast<int>(painted);
-          }
-        }
-
-        // What depends on the unions of regions, once a common stretch: the result's labels
-        // (its counted text and non-text regions; text outranks non-text), each side's union
-        // by class with the oversized regions, and the result's union of every region.
-        forEachCommonStretch(
-            band, {0, 1, 2, 3, 4, 5, 6, 7},
-            [&](int top, int bottom, const std::vector<PieceRegion>& regions) {
-              unionOf(regions, kResultText, -1, labelText);
-              unionOf(regions, kResultNonText, -1, labelNonText);
-              onlyNonText.clear();
-              subtractRuns(spanOf(labelNonText), spanOf(labelText), onlyNonText);
-              unionOf(regions, kResultText, 6, resultClass[0]);
-              unionOf(regions, kResultNonText, 7, resultClass[1]);
-              unionOf(regions, kGtText, 4, gtClass[0]);
-              unionOf(regions, kGtNonText, 5, gtClass[1]);
-              resultAny = resultClass[0];
-              resultAny.insert(resultAny.end(), resultClass[1].begin(), resultClass[1].end());
-              mergeRuns(resultAny);
-              for (const PieceRegion& r : regions) {
-                if (!isGtList(r.list)) continue;
-                const int at = matchIndexOf(r.list, r.region->index);
-                m.gtCoveredInk[at] +=
-                    static_cast<int>(ink.countBoth(r.runs, spanOf(resultAny), top, bottom));
-                if (r.list != kGtText && r.list != kGtNonText) continue;
-                const int asText =
-                    static_cast<int>(ink.countBoth(r.runs, spanOf(labelText), top, bottom));
-                const int asNonText =
-                    static_cast<int>(ink.countBoth(r.runs, spanOf(onlyNonText), top, bottom));
-                PixelTally& tally = (*tallies[r.list])[r.region->index];
-                tally.agreeing += r.list == kGtText ? asText : asNonText;
-                tally.disagreeing += r.list == kGtText ? asNonText : asText;
-              }
-              for (int cls = 0; cls < 2; ++cls) {
-                const std::int64_t inGt = ink.count(spanOf(gtClass[cls]), top, bottom);
-                const std::int64_t inResult = ink.count(spanOf(resultClass[cls]), top, bottom);
-                const std::int64_t inBoth =
-                    ink.countBoth(spanOf(gtClass[cls]), spanOf(resultClass[cls]), top, bottom);
-                m.inkInGroundTruth[cls] += inGt;
-                m.inkInResult[cls] += inResult;
-                m.inkInBoth[cls] += inBoth;
-                m.inkInEither[cls] += inGt + inResult - inBoth;
-              }
-            });
-
-        forEachMeetingPair(
-            band, page.size.width,
-            [&](int gtList, const BandRegion& gtPart, int resultList,
-                const BandRegion& resultPart) {
-              const PairOutcome o = compareParts(gtPart.painted, resultPart.painted, ink);
-              if (!o.meet) return;
-              // Only the regions the figures count meet for the block figures.
-              if (gtList < 4 && resultList < 4)
-                (*meeting[resultList - 2][gtList])[resultPart.index].push_back(gtPart.index);
-              const int g = matchIndexOf(gtList, gtPart.index);
-              const int r = matchIndexOf(resultList, resultPart.index);
-              if (o.ink > 0) m.shared[g].push_back({r, static_cast<int>(o.ink)});
-              if (measurePaintedArea)
-                m.sharedPainted[g].push_back({r, static_cast<int>(o.painted)});
-            });
+        sweep.countRegionInk(band);
+        forEachCommonStretch(band,
+                             [&](int top, int bottom, const std::vector<PieceRegion>& regions) {
+                               sweep.measureStretch(band.ink, top, bottom, regions);
+                             });
+        forEachMeetingPair(band, page.size.width,
+                           [&](int gtList, const BandRegion& gtPart, int resultList,
+                               const BandRegion& resultPart) {
+                             sweep.measurePair(band.ink, gtList, gtPart, resultList, resultPart);
+                           });
       },
       rowBudget);
-
-  mergeSharedCounts(m.shared);
-  mergeSharedCounts(m.sharedPainted);
-  for (auto& byResult : meeting)
-    for (MeetingRegions* rows : byResult) mergeMeetingRegions(*rows);
-  c.textShared = classPart(m.shared, 0, gt.text.size(), 0, result.text.size());
-  c.nonTextShared = classPart(m.shared, gt.text.size(), gt.nonText.size(),
-                              static_cast<int>(result.text.size()), result.nonText.size());
-  return c;
+  return sweep.finish();
 }
 
 PageComparison comparePage(const ContourList& gtText, const ContourList& gtNonText,
@@ -376,8 +457,9 @@ cv::Mat judgePageInk(const ContourList& gtText, const ContourList& gtNonText,
       {&gtText, &gtNonText, &resultText, &resultNonText}, page,
       [&](const PaintedBand& band) {
         forEachCommonStretch(
-            band, {0, 1, 2, 3}, [&](int top, int bottom, const std::vector<PieceRegion>& regions) {
-              for (int list = 0; list < 4; ++list) unionOf(regions, list, -1, unions[list]);
+            band, [&](int top, int bottom, const std::vector<PieceRegion>& regions) {
+              for (int list : {kGtText, kGtNonText, kResultText, kResultNonText})
+                unionOf(regions, list, kNoList, unions[list]);
               // Text outranks non-text: a position in both kinds of result region is labelled
               // text; the ground truth's bits are added to the label.
               const auto mark = [&](int list, auto code) {

@@ -75,8 +75,9 @@ ContourList partedRegionsFor(std::mt19937& rng, cv::Size size, const ContourList
     switch (randomInt(rng, 0, 3)) {
       case 0: {  // several polygons
         const ContourList polygons = randomRegions(rng, size, randomInt(rng, 2, 4));
-        Contour region = polygons.front();
-        region.moreParts.assign(polygons.begin() + 1, polygons.end());
+        Contour region;
+        region.parts.clear();
+        for (const Contour& polygon : polygons) region.parts.push_back(polygon.parts.front());
         regions.push_back(std::move(region));
         break;
       }
@@ -90,9 +91,9 @@ ContourList partedRegionsFor(std::mt19937& rng, cv::Size size, const ContourList
           const int y1 = std::min(size.height - 1, y0 + randomInt(rng, 0, 6));
           const Polygon rectangle{{x, y0}, {x1, y0}, {x1, y1}, {x, y1}};
           if (region.empty())
-            static_cast<Polygon&>(region) = rectangle;
+            region.parts.front() = rectangle;
           else
-            region.moreParts.push_back(rectangle);
+            region.parts.push_back(rectangle);
           x = x1 + randomInt(rng, 1, 2);
         }
         regions.push_back(std::move(region));

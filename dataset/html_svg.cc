@@ -107,8 +107,9 @@ std::string regionShapeSvg(const Contour& contour, cv::Size pageSize, const char
                                  std::string(side) + "\" data-i=\"" + std::to_string(index) + "\"";
   std::ostringstream points;
   if (!contour.hasMoreParts() && !contour.mask) {
-    for (std::size_t i = 0; i < contour.size(); ++i)
-      points << (i ? " " : "") << contour[i].x + 0.5 << ',' << contour[i].y + 0.5;
+    const Polygon& polygon = contour.parts.front();
+    for (std::size_t i = 0; i < polygon.size(); ++i)
+      points << (i ? " " : "") << polygon[i].x + 0.5 << ',' << polygon[i].y + 0.5;
     return "<polygon " + attributes + " points=\"" + points.str() + "\"/>";
   }
   for (const Polygon& outline : drawnOutlines(contour, pageSize)) {

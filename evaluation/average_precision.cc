@@ -69,13 +69,11 @@ std::vector<int> outlineRanks(const std::vector<const Contour*>& outlines) {
                                           return std::tie(p.x, p.y) < std::tie(q.x, q.y);
                                         });
   };
-  // A region of several parts: its points, then its further parts in turn.
+  // A region of several parts: its parts in turn.
   const auto less = [&](int a, int b) {
     const Contour &x = *outlines[a], &y = *outlines[b];
-    if (pointsLess(x, y)) return true;
-    if (pointsLess(y, x)) return false;
-    return std::lexicographical_compare(x.moreParts.begin(), x.moreParts.end(), y.moreParts.begin(),
-                                        y.moreParts.end(), pointsLess);
+    return std::lexicographical_compare(x.parts.begin(), x.parts.end(), y.parts.begin(),
+                                        y.parts.end(), pointsLess);
   };
   // Each outline keyed by its first point, (x, y) made unsigned and packed so that the keys'
   // order is the points': most outlines differ there, and only equal keys read the outlines.
@@ -88,8 +86,9 @@ std::vector<int> outlineRanks(const std::vector<const Contour*>& outlines) {
   std::vector<Keyed> order(outlines.size());
   for (std::size_t i = 0; i < outlines.size(); ++i) {
     std::uint64_t key = 0;
-    if (!outlines[i]->empty()) {
-      const cv::Point& p = outlines[i]->front();
+    const Polygon& first = outlines[i]->parts.front();
+    if (!first.empty()) {
+      const cv::Point& p = first.front();
       key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x) ^ 0x80000000u) << 32 |
             (static_cast<std::uint32_t>(p.y) ^ 0x80000000u);
     }

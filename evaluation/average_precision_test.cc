@@ -304,13 +304,14 @@ TEST(AveragePrecision, OutlineRanksAsDefined) {
   for (int list = 0; list < 300; ++list) {
     ContourList outlines(random() % 12);
     for (Contour& c : outlines) {
-      c.resize(random() % 4);
-      for (cv::Point& p : c) p = {values[random() % 5], values[random() % 5]};
+      c.parts.front().resize(random() % 4);
+      for (cv::Point& p : c.parts.front()) p = {values[random() % 5], values[random() % 5]};
     }
     std::vector<const Contour*> pointers;
     for (const Contour& c : outlines) pointers.push_back(&c);
     const auto less = [](const Contour& a, const Contour& b) {
-      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+      return std::lexicographical_compare(a.parts.front().begin(), a.parts.front().end(),
+                                          b.parts.front().begin(), b.parts.front().end(),
                                           [](const cv::Point& p, const cv::Point& q) {
                                             return std::tie(p.x, p.y) < std::tie(q.x, q.y);
                                           });
@@ -331,10 +332,10 @@ TEST(AveragePrecision, OutlineRanksAsDefined) {
 TEST(AveragePrecision, OutlineRanksOfRegionsOfSeveralParts) {
   const Polygon first{{0, 0}, {4, 0}, {4, 4}}, a{{1, 1}, {2, 2}, {1, 2}}, b{{3, 1}, {4, 2}, {3, 2}};
   ContourList outlines(5, Contour(first));
-  outlines[1].moreParts = {b};
-  outlines[2].moreParts = {a};
-  outlines[3].moreParts = {a, b};
-  outlines[4].moreParts = {b};
+  outlines[1].parts = {first, b};
+  outlines[2].parts = {first, a};
+  outlines[3].parts = {first, a, b};
+  outlines[4].parts = {first, b};
   std::vector<const Contour*> pointers;
   for (const Contour& c : outlines) pointers.push_back(&c);
   EXPECT_EQ(outlineRanks(pointers), (std::vector<int>{0, 3, 1, 2, 3}));

@@ -18,6 +18,13 @@ namespace segscore {
 
 namespace {
 
+// The default options, average precision measured on area.
+EvaluationOptions measuredOn(APArea area) {
+  EvaluationOptions options;
+  options.apArea = area;
+  return options;
+}
+
 // COCO's box [x, y, w, h] as an outline painting w * h pixels.
 Region box(int x, int y, int w, int h, double score = 1, std::string element = "TextRegion",
            int label = kTextLabel) {
@@ -44,9 +51,7 @@ TEST(PageAveragePrecision, BoxesOnTheirOutlinesGiveCocoEvalsFigures) {
                                       box(20, 0, 10, 8, 0.7),
                                       box(60, 60, 20, 20, 0.3, "ImageRegion", kNonTextLabel)};
   const AveragePrecision ap =
-      evaluateRegions(inkedPage(), gt, result, nullptr, kDefaultMatchThreshold,
-                      kDefaultMaxSharedPairs, APArea::kOutline)
-          .averagePrecision;
+      evaluateRegions(inkedPage(), gt, result, measuredOn(APArea::kOutline)).averagePrecision;
   EXPECT_TRUE(ap.byKind);
   ASSERT_EQ(ap.kinds.size(), 2u);
   const KindPrecision& text = ap.kinds.at("TextRegion");
@@ -74,9 +79,7 @@ TEST(PageAveragePrecision, EveryResultRegionIsADetection) {
   for (const APArea area : {APArea::kInk, APArea::kOutline}) {
     SCOPED_TRACE(apAreaName(area));
     const auto apOf = [&](const std::vector<Region>& gt, const std::vector<Region>& result) {
-      return evaluateRegions(inkedPage(), gt, result, nullptr, kDefaultMatchThreshold,
-                             kDefaultMaxSharedPairs, area)
-          .averagePrecision;
+      return evaluateRegions(inkedPage(), gt, result, measuredOn(area)).averagePrecision;
     };
     EXPECT_EQ(apOf({box(0, 0, 10, 10)}, {found}).mAP, 1);
     for (const auto& f : falseBoxes) {
@@ -104,8 +107,7 @@ TEST(PageAveragePrecision, InkOrOutline) {
   const std::vector<Region> gt = {box(0, 0, 20, 20), box(55, 55, 20, 20)};
   const std::vector<Region> result = {box(3, 3, 14, 14)};
   const auto apOn = [&](APArea area) {
-    return evaluateRegions(page, gt, result, nullptr, kDefaultMatchThreshold,
-                           kDefaultMaxSharedPairs, area)
+    return evaluateRegions(page, gt, result, measuredOn(area))
         .averagePrecision.kinds.at("TextRegion");
   };
   // Ink: points (.5, 1), 51 recall points of 1; outline: (0, 0).
@@ -178,15 +180,11 @@ TEST(PageAveragePrecision, ShuffledFilesGiveTheSameFigures) {
     std::vector<Region> result = boxes(static_cast<int>(random() % 12), true);
     for (const APArea area : {APArea::kInk, APArea::kOutline}) {
       const AveragePrecision before =
-          evaluateRegions(page, gt, result, nullptr, kDefaultMatchThreshold, kDefaultMaxSharedPairs,
-                          area)
-              .averagePrecision;
+          evaluateRegions(page, gt, result, measuredOn(area)).averagePrecision;
       std::vector<Region> g = gt, r = result;
       std::shuffle(g.begin(), g.end(), random);
       std::shuffle(r.begin(), r.end(), random);
-      const AveragePrecision after =
-          evaluateRegions(page, g, r, nullptr, kDefaultMatchThreshold, kDefaultMaxSharedPairs, area)
-              .averagePrecision;
+      const AveragePrecision after = evaluateRegions(page, g, r, measuredOn(area)).averagePrecision;
       ASSERT_EQ(before.kinds.size(), after.kinds.size()) << "page " << p;
       for (auto i = before.kinds.begin(), j = after.kinds.begin(); i != before.kinds.end();
            ++i, ++j) {

@@ -46,15 +46,17 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
 }
 
 PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
-                               const std::vector<Region>& result, EvaluationSides* sides,
-                               double matchThreshold, std::int64_t maxSharedPairs, APArea apArea) {
+                               const std::vector<Region>& result, const EvaluationOptions& options,
+                               EvaluationSides* sides) {
+  options.validate();
   ContourList gtContours = contoursOf(groundTruth);
   const LabelList gtLabels = labelsOf(groundTruth);
   ContourList resultContours = contoursOf(result);
   const LabelList resultLabels = labelsOf(result);
   const InkPage page = makeInkPage(image);
-  ScoredPage scored = scorePage(gtContours, gtLabels, resultContours, resultLabels, page,
-                                kBandRowBudget, apArea == APArea::kOutline, maxSharedPairs);
+  ScoredPage scored =
+      scorePage(gtContours, gtLabels, resultContours, resultLabels, page, kBandRowBudget,
+                options.apArea == APArea::kOutline, options.maxSharedPairs);
   const FigureDetails details = computeSummaryFigures(scored);
   const auto kindsOf = [](const std::vector<Region>& regions) {
     std::vector<std::string> kinds;
@@ -64,7 +66,7 @@ PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& 
   };
   PageMatching matching =
       matchRegions(scored, gtContours, gtLabels, kindsOf(groundTruth), resultContours, resultLabels,
-                   kindsOf(result), page, matchThreshold);
+                   kindsOf(result), page, options.matchThreshold);
 
   PageEvaluation evaluation;
   // The regions with a class and points, as region matching sees them.
@@ -77,7 +79,7 @@ PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& 
   std::tie(evaluation.groundTruthLayout, evaluation.resultLayout) =
       sideLayouts(seen(gtContours, scored.groundTruth.matchingPositions),
                   seen(resultContours, scored.result.matchingPositions), page);
-  evaluation.averagePrecision = pageAveragePrecision(groundTruth, result, scored, apArea);
+  evaluation.averagePrecision = pageAveragePrecision(groundTruth, result, scored, options.apArea);
   evaluation.figures = details.figures;
   evaluation.ink = matching.ink;
   evaluation.matching = std::move(matching.figures);
@@ -179,6 +181,7 @@ std::vector<RunFile> evaluationOutputs(const EvaluationPaths& paths) {
 
 PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options,
                             EvaluationSides* sides) {
+  options.validate();
   const bool inMemory = paths.convertedGroundTruthPath.empty();
   const std::string& converted = reportedGroundTruth(paths);
   if (!options.outputsChecked)
@@ -220,8 +223,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 
   PageEvaluation evaluation;
   try {
-    evaluation = evaluateRegions(image, gtPage.regions, result.regions, sides,
-                                 options.matchThreshold, options.maxSharedPairs, options.apArea);
+    evaluation = evaluateRegions(image, gtPage.regions, result.regions, options, sides);
   } catch (const cv::Exception& e) {
     throw std::runtime_error(paths.imagePath + ": image library: " + imageLibraryFault(e));
   } catch (const std::invalid_argument& e) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "evaluation/average_precision.h"
+#include "evaluation/evaluation_options.h"
 #include "evaluation/match_figures.h"
 #include "evaluation/region_accounts.h"
 #include "evaluation/scored_side.h"
@@ -45,31 +46,6 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
                                     std::string groundTruthPath, std::string resultPath,
                                     const std::string& convertedDir = "",
                                     const std::string& convertedName = "");
-
-// How an evaluation reads its two files.
-struct EvaluationOptions {
-  ClassRules rules = defaultClassRules();     // the kinds of region each side reads
-  RegionLevel level = RegionLevel::kRegions;  // what both sides' regions are: blocks, lines, words
-  std::string cocoImage;  // the image of a COCO file (--coco-image); empty: its only image
-  // A COCO file's image by its "id" alone (a batch's page of a COCO dataset), before cocoImage.
-  std::optional<std::int64_t> cocoImageId;
-  // The COCO files of the ground truth and of the result, parsed once for all the pages of a
-  // batch (regionfiles/coco_file.h): each is read instead of the file at its path.
-  std::shared_ptr<const CocoFile> cocoGroundTruthFile, cocoResultFile;
-  double dotsPerInch = 0;  // the page's resolution for ALTO in mm10 or inch1200; 0: unknown
-  // A warning fails the evaluation: a reader's or meaningfulnessWarnings' before anything is
-  // written, sanityWarnings' (which need the page measured) before the report.
-  bool strict = false;
-  // The caller has held every output of its run against every input already
-  // (refuseOutputCollisions over evaluationInputs and evaluationOutputs, or more).
-  bool outputsChecked = false;
-  // Region matching's link threshold T (region_matching.h): 0 < T <= 1.
-  double matchThreshold = kDefaultMatchThreshold;
-  // The most pairs of regions whose boxes meet that a page may have (scorePage).
-  std::int64_t maxSharedPairs = kDefaultMaxSharedPairs;
-  // What average precision measures IoU on (--area).
-  APArea apArea = APArea::kInk;
-};
 
 // How a side's regions with a class lie on the page (sanity_warnings.h).
 struct SideLayout {
@@ -138,20 +114,22 @@ struct EvaluationSides {
 // written and an earlier one stays as it was. Unless options.outputsChecked, a report or converted
 // path that names one of the evaluation's own inputs, or the other output, is refused before
 // anything is written. When sides is given it receives what the figures were computed from.
+// Throws OptionError, before anything is read, when options break their rules (validate).
 PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOptions& options = {},
                             EvaluationSides* sides = nullptr);
 
 // The figures and region accounts of groundTruth and result scored on image, as
 // evaluatePage computes them once the files are read (the unread elements, formats, class
-// rules and warnings stay empty). When sides is given it receives what the figures were
-// computed from. AP measures IoU on apArea. Throws cv::Exception when the image library fails,
-// std::invalid_argument naming the region when a result region's score is not finite.
+// rules and warnings stay empty), matched and measured by options' matchThreshold,
+// maxSharedPairs and apArea (the rest are how files are read). When sides is given it receives
+// what the figures were computed from. Throws OptionError when options break their rules
+// (validate), cv::Exception when the image library fails, std::invalid_argument naming the
+// region when a result region's score is not finite.
 // REQUIRES: image 8-bit with three channels (BGR) or one (grey: as the same page with the
 // channel in all three, binarizePage), at least one pixel.
 PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
-                               const std::vector<Region>& result, EvaluationSides* sides = nullptr,
-                               double matchThreshold = kDefaultMatchThreshold,
-                               std::int64_t maxSharedPairs = kDefaultMaxSharedPairs,
-                               APArea apArea = APArea::kInk);
+                               const std::vector<Region>& result,
+                               const EvaluationOptions& options = {},
+                               EvaluationSides* sides = nullptr);
 
 }  // namespace segscore

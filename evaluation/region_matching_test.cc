@@ -24,6 +24,13 @@ namespace segscore {
 
 namespace {
 
+// The default options, regions linked at threshold.
+EvaluationOptions linkedAt(double threshold) {
+  EvaluationOptions options;
+  options.matchThreshold = threshold;
+  return options;
+}
+
 Contour rect(int x0, int y0, int x1, int y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
 std::vector<std::string> statuses(const std::vector<RegionAccount>& accounts) {
@@ -179,7 +186,7 @@ TEST(RegionMatching, EveryStatusAndItsPrecedence) {
     SCOPED_TRACE(k.name);
     cv::Mat page = blankPage(200, 200);
     for (const cv::Rect& r : k.ink) paintInk(page, r);
-    const PageEvaluation e = evaluateRegions(page, k.groundTruth, k.result, nullptr, k.threshold);
+    const PageEvaluation e = evaluateRegions(page, k.groundTruth, k.result, linkedAt(k.threshold));
     EXPECT_EQ(statuses(e.groundTruth), k.groundTruthStatus);
     EXPECT_EQ(statuses(e.result), k.resultStatus);
     EXPECT_EQ(e.matching.partiallyMissedInk, k.partiallyMissedInk);
@@ -319,7 +326,7 @@ TEST(RegionMatching, FiguresOfAPageThatIsNotPerfect) {
   // 60 pixels of C's second region (100) inside its first (160) are not enough for it to lie
   // within the first.
   const PageEvaluation e = evaluateRegions(
-      page, gt, {text(rect(5, 5, 25, 25)), text(rect(5, 45, 35, 65))}, nullptr, 0.7);
+      page, gt, {text(rect(5, 5, 25, 25)), text(rect(5, 45, 35, 65))}, linkedAt(0.7));
   EXPECT_EQ(statuses(e.groundTruth),
             (std::vector<std::string>{"matched", "missed", "merged", "merged"}));
   const InkClassFigures& t = e.ink.text;
@@ -410,11 +417,16 @@ Reference referenceOf(const std::vector<Region>& gt, const std::vector<Region>& 
     if (gt[i].label == result[j].label && iou >= threshold)
       candidates.push_back({i, j, both, g[i].size() + r[j].size() - both});
   }
+  // Outlines in the order of their parts, each part's points in turn.
   const auto pointsLess = [](const Contour& a, const Contour& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](const cv::Point& p, const cv::Point& q) {
-                                          return std::tie(p.x, p.y) < std::tie(q.x, q.y);
-                                        });
+    const auto partLess = [](const Polygon& x, const Polygon& y) {
+      return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                          [](const cv::Point& p, const cv::Point& q) {
+                                            return std::tie(p.x, p.y) < std::tie(q.x, q.y);
+                                          });
+    };
+    return std::lexicographical_compare(a.parts.begin(), a.parts.end(), b.parts.begin(),
+                                        b.parts.end(), partLess);
   };
   std::sort(candidates.begin(), candidates.end(), [&](const Pair& a, const Pair& b) {
     if (a.both * b.united != b.both * a.united) return a.both * b.united > b.both * a.united;
@@ -525,7 +537,7 @@ std::vector<Region> randomSide(std::mt19937& rng, cv::Size size, const std::vect
   for (const Region& r : from) {
     const int choice = randomInt(rng, 0, 4);
     if (choice == 0 || r.contour.empty()) continue;
-    const cv::Rect box = cv::boundingRect(r.contour);
+    const cv::Rect box = cv::boundingRect(r.contour.parts.front());
     const bool near = box.x > -1000 && box.y > -1000 && box.width < 4000 && box.height < 4000;
     Region copy = r;
     if (choice == 2 && near) copy.contour = rect(box.x, box.y, box.x + box.width / 2, box.br().y);
@@ -551,7 +563,7 @@ TEST(RegionMatching, AgreesWithEveryRegionPaintedAloneOnGeneratedPages) {
     for (Region& r : gt) r.label &= 1;
     const std::vector<Region> result = randomSide(rng, size, gt, true);
     const double threshold = thresholds[trial % 4];
-    const PageEvaluation e = evaluateRegions(page, gt, result, nullptr, threshold);
+    const PageEvaluation e = evaluateRegions(page, gt, result, linkedAt(threshold));
     const Reference ref = referenceOf(gt, result, page, threshold);
     ASSERT_EQ(statuses(e.groundTruth), ref.gtStatus);
     ASSERT_EQ(statuses(e.result), ref.resultStatus);

@@ -31,10 +31,11 @@ cv::Mat makeFuzzPage() {
 }
 
 bool withinBound(const Contour& contour) {
-  for (const cv::Point& p : contour)
-    if (std::abs(static_cast<long long>(p.x)) > kCoordinateBound ||
-        std::abs(static_cast<long long>(p.y)) > kCoordinateBound)
-      return false;
+  for (const Polygon& part : contour.parts)
+    for (const cv::Point& p : part)
+      if (std::abs(static_cast<long long>(p.x)) > kCoordinateBound ||
+          std::abs(static_cast<long long>(p.y)) > kCoordinateBound)
+        return false;
   return true;
 }
 

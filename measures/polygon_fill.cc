@@ -105,57 +105,99 @@ struct Active {
   int y1;
 };
 
-void fillEdges(std::vector<Edge> edges, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
-  if (edges.size() < 2 || edgesMissThePage(edges, pageSize)) return;
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
-    return std::tie(a.y0, a.x, a.dx) < std::tie(b.y0, b.x, b.dx);
-  });
-  int yEnd = INT_MIN;
-  for (const Edge& e : edges) yEnd = std::max(yEnd, e.y1);
-  // Rows above the page are walked but never drawn by the library; rows outside the window
-  // are not wanted here.
-  yEnd = std::min({yEnd, pageSize.height, window.y + window.height});
-  const int yStart = std::max(edges.front().y0, window.y);
-  if (yStart >= yEnd) return;
-
-  std::vector<Active> active;
-  std::size_t next = 0;
-  for (; next < edges.size() && edges[next].y0 <= yStart; ++next) {
-    const Edge& e = edges[next];
-    if (e.y1 <= yStart) continue;
-    // Rows in 64 bits: from a vertex near INT_MIN to the page they overflow an int.
-    const std::int64_t rows = static_cast<std::int64_t>(yStart) - e.y0;
-    active.push_back({e.x + rows * e.dx, e.dx, e.y1});
+// The library's scanline walk of a polygon's edges, over the rows of a window: in each row the
+// spans between the first and the second active edge, the third and the fourth, and so on,
+// clipped to the page and the window. Both the mask fill and the stretches walk it.
+class ScanlineFill {
+ public:
+  ScanlineFill(std::vector<Edge> edges, cv::Size pageSize, cv::Rect window)
+      : edges_(std::move(edges)),
+        pageSize_(pageSize),
+        left_(window.x),
+        right_(window.x + window.width - 1) {
+    if (edges_.size() < 2 || edgesMissThePage(edges_, pageSize)) return;
+    std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) {
+      return std::tie(a.y0, a.x, a.dx) < std::tie(b.y0, b.x, b.dx);
+    });
+    int yEnd = INT_MIN;
+    for (const Edge& e : edges_) yEnd = std::max(yEnd, e.y1);
+    // Rows above the page are walked but never drawn by the library; rows outside the window
+    // are not wanted here.
+    bottom_ = std::min({yEnd, pageSize.height, window.y + window.height});
+    top_ = std::max(edges_.front().y0, window.y);
+    if (top_ >= bottom_) return;
+    for (; next_ < edges_.size() && edges_[next_].y0 <= top_; ++next_) {
+      const Edge& e = edges_[next_];
+      if (e.y1 <= top_) continue;
+      // Rows in 64 bits: from a vertex near INT_MIN to the page they overflow an int.
+      const std::int64_t rows = static_cast<std::int64_t>(top_) - e.y0;
+      active_.push_back({e.x + rows * e.dx, e.dx, e.y1});
+    }
   }
-  const int left = window.x, right = window.x + window.width - 1;
-  for (int y = yStart; y < yEnd; ++y) {
+
+  // Whether the walk fills any row; it fills rows [top, bottom).
+  bool empty() const { return top_ >= bottom_; }
+  int top() const { return top_; }
+  int bottom() const { return bottom_; }
+  // The polygon's non-horizontal sides as edges.
+  const std::vector<Edge>& edges() const { return edges_; }
+
+  // Calls span(x1, x2) for every span the walk's row fills, x1 <= x2, in the library's order.
+  template <class Span>
+  void forEachSpan(Span span) {
     // The library keeps its active edges sorted by x and fills between the first and second,
     // the third and fourth, and so on; edges of equal x fill the same span in either order.
     // A polygon's sides cross a row an even number of times, so every edge has a partner.
     // From row to row the order changes only where edges cross, so mostly there is no sort.
     const auto byX = [](const Active& a, const Active& b) { return a.x < b.x; };
-    if (!std::is_sorted(active.begin(), active.end(), byX)) {
-      std::sort(active.begin(), active.end(), byX);
+    if (!std::is_sorted(active_.begin(), active_.end(), byX))
+      std::sort(active_.begin(), active_.end(), byX);
+    for (std::size_t i = 0; i + 1 < active_.size(); i += 2) {
+      int x1 = static_cast<int>((active_[i].x + kOne - 1) >> kShift);
+      int x2 = static_cast<int>(active_[i + 1].x >> kShift);
+      if (x1 >= pageSize_.width || x2 < 0) continue;
+      x1 = std::max({x1, 0, left_});
+      x2 = std::min({x2, pageSize_.width - 1, right_});
+      if (x1 <= x2) span(x1, x2);
     }
-    uchar* row = mask.ptr<uchar>(y - window.y);
-    for (std::size_t i = 0; i + 1 < active.size(); i += 2) {
-      int x1 = static_cast<int>((active[i].x + kOne - 1) >> kShift);
-      int x2 = static_cast<int>(active[i + 1].x >> kShift);
-      if (x1 >= pageSize.width || x2 < 0) continue;
-      x1 = std::max({x1, 0, left});
-      x2 = std::min({x2, pageSize.width - 1, right});
-      if (x1 <= x2) std::memset(row + (x1 - window.x), 255, static_cast<std::size_t>(x2 - x1 + 1));
-    }
-    // On to the next row: edges ending there leave, edges starting there join.
+  }
+
+  // Whether an active edge moves from row to row.
+  bool slanted() const {
+    for (const Active& a : active_)
+      if (a.dx != 0) return true;
+    return false;
+  }
+
+  // Moves the walk on to row: each edge steps once, edges ending at row leave, edges starting
+  // there join. REQUIRES: row is the next row, or no edge is slanted, starts or ends before it.
+  void stepTo(int row) {
     std::size_t kept = 0;
-    for (Active& a : active) {
+    for (Active& a : active_) {
       a.x += a.dx;
-      if (a.y1 != y + 1) active[kept++] = a;
+      if (a.y1 != row) active_[kept++] = a;
     }
-    active.resize(kept);
-    for (; next < edges.size() && edges[next].y0 == y + 1; ++next) {
-      active.push_back({edges[next].x, edges[next].dx, edges[next].y1});
-    }
+    active_.resize(kept);
+    for (; next_ < edges_.size() && edges_[next_].y0 == row; ++next_)
+      active_.push_back({edges_[next_].x, edges_[next_].dx, edges_[next_].y1});
+  }
+
+ private:
+  std::vector<Edge> edges_;
+  cv::Size pageSize_;
+  int left_, right_;
+  int top_ = 0, bottom_ = 0;
+  std::vector<Active> active_;
+  std::size_t next_ = 0;  // the first edge not yet joined
+};
+
+void fillEdges(std::vector<Edge> edges, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
+  ScanlineFill fill(std::move(edges), pageSize, window);
+  for (int y = fill.top(); y < fill.bottom(); fill.stepTo(++y)) {
+    uchar* row = mask.ptr<uchar>(y - window.y);
+    fill.forEachSpan([&](int x1, int x2) {
+      std::memset(row + (x1 - window.x), 255, static_cast<std::size_t>(x2 - x1 + 1));
+    });
   }
 }
 
@@ -208,25 +250,12 @@ std::vector<Piece> sidePieces(const Polygon& polygon, cv::Size pageSize, cv::Rec
 PaintedStretches paintPolygonStretches(const Polygon& polygon, cv::Size pageSize, cv::Rect window) {
   PaintedStretches out;
   const int windowEnd = window.y + window.height;
-  const int left = window.x, right = window.x + window.width - 1;
   std::vector<Piece> pieces = sidePieces(polygon, pageSize, window);
   std::stable_sort(pieces.begin(), pieces.end(),
                    [](const Piece& a, const Piece& b) { return a.top < b.top; });
 
-  // The fill, as fillEdges walks it, over rows [fillStart, fillEnd).
-  std::vector<Edge> edges = collectEdges(polygon);
-  bool fill = edges.size() >= 2 && !edgesMissThePage(edges, pageSize);
-  int fillStart = 0, fillEnd = 0;
-  if (fill) {
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
-      return std::tie(a.y0, a.x, a.dx) < std::tie(b.y0, b.x, b.dx);
-    });
-    int yEnd = INT_MIN;
-    for (const Edge& e : edges) yEnd = std::max(yEnd, e.y1);
-    fillEnd = std::min({yEnd, pageSize.height, windowEnd});
-    fillStart = std::max(edges.front().y0, window.y);
-    fill = fillStart < fillEnd;
-  }
+  // The fill, as fillEdges walks it.
+  ScanlineFill fill(collectEdges(polygon), pageSize, window);
 
   // The rows where what is painted may change, a flag per window row (and one for the row
   // below): where a piece or the fill starts or ends, and where an edge joins or leaves the
@@ -237,12 +266,12 @@ PaintedStretches paintPolygonStretches(const Polygon& polygon, cv::Size pageSize
     mark(piece.top);
     mark(piece.bottom + 1);
   }
-  if (fill) {
-    mark(fillStart);
-    mark(fillEnd);
-    for (const Edge& e : edges) {
-      if (e.y0 > fillStart && e.y0 < fillEnd) mark(e.y0);
-      if (e.y1 > fillStart && e.y1 < fillEnd) mark(e.y1);
+  if (!fill.empty()) {
+    mark(fill.top());
+    mark(fill.bottom());
+    for (const Edge& e : fill.edges()) {
+      if (e.y0 > fill.top() && e.y0 < fill.bottom()) mark(e.y0);
+      if (e.y1 > fill.top() && e.y1 < fill.bottom()) mark(e.y1);
     }
   }
   // The first event row after y (windowEnd when none), remembered until y reaches it.
@@ -257,21 +286,11 @@ PaintedStretches paintPolygonStretches(const Polygon& polygon, cv::Size pageSize
   int firstEvent = window.y;
   while (firstEvent < windowEnd && !event[firstEvent - window.y]) ++firstEvent;
 
-  std::vector<Active> active;
-  std::size_t nextEdge = 0, nextPiece = 0;
+  std::size_t nextPiece = 0;
   std::vector<const Piece*> activePieces;
   std::vector<cv::Vec2i> runs;
   int extentLeft = INT_MAX, extentRight = INT_MIN;
-  const auto byX = [](const Active& a, const Active& b) { return a.x < b.x; };
   for (int y = firstEvent; y < windowEnd;) {
-    if (fill && y == fillStart) {
-      for (; nextEdge < edges.size() && edges[nextEdge].y0 <= fillStart; ++nextEdge) {
-        const Edge& e = edges[nextEdge];
-        if (e.y1 <= fillStart) continue;
-        const std::int64_t rows = static_cast<std::int64_t>(fillStart) - e.y0;
-        active.push_back({e.x + rows * e.dx, e.dx, e.y1});
-      }
-    }
     activePieces.erase(std::remove_if(activePieces.begin(), activePieces.end(),
                                       [y](const Piece* p) { return p->bottom < y; }),
                        activePieces.end());
@@ -279,20 +298,11 @@ PaintedStretches paintPolygonStretches(const Polygon& polygon, cv::Size pageSize
       activePieces.push_back(&pieces[nextPiece]);
 
     runs.clear();
-    const bool filling = fill && y >= fillStart && y < fillEnd;
+    const bool filling = !fill.empty() && y >= fill.top() && y < fill.bottom();
     bool slanted = false;
     if (filling) {
-      if (!std::is_sorted(active.begin(), active.end(), byX))
-        std::sort(active.begin(), active.end(), byX);
-      for (std::size_t i = 0; i + 1 < active.size(); i += 2) {
-        int x1 = static_cast<int>((active[i].x + kOne - 1) >> kShift);
-        int x2 = static_cast<int>(active[i + 1].x >> kShift);
-        if (x1 >= pageSize.width || x2 < 0) continue;
-        x1 = std::max({x1, 0, left});
-        x2 = std::min({x2, pageSize.width - 1, right});
-        if (x1 <= x2) runs.push_back({x1, x2});
-      }
-      for (const Active& a : active) slanted = slanted || a.dx != 0;
+      fill.forEachSpan([&runs](int x1, int x2) { runs.push_back({x1, x2}); });
+      slanted = fill.slanted();
     }
     for (const Piece* p : activePieces) runs.push_back({p->first, p->last});
     mergeRuns(runs);
@@ -314,18 +324,8 @@ PaintedStretches paintPolygonStretches(const Polygon& polygon, cv::Size pageSize
       extentLeft = std::min(extentLeft, runs.front()[0]);
       extentRight = std::max(extentRight, runs.back()[1]);
     }
-    if (filling) {
-      // On to row end: the edges step (only slanted ones move, and then end is the next row),
-      // edges ending there leave, edges starting there join.
-      std::size_t kept = 0;
-      for (Active& a : active) {
-        a.x += a.dx;
-        if (a.y1 != end) active[kept++] = a;
-      }
-      active.resize(kept);
-      for (; nextEdge < edges.size() && edges[nextEdge].y0 == end; ++nextEdge)
-        active.push_back({edges[nextEdge].x, edges[nextEdge].dx, edges[nextEdge].y1});
-    }
+    // On to row end: only slanted edges move, and then end is the next row.
+    if (filling) fill.stepTo(end);
     // Rows without anything painted are passed over to the next event.
     y = runs.empty() && activePieces.empty() && !filling ? eventRow : end;
   }
@@ -341,17 +341,15 @@ void fillPolygonWindow(const Polygon& polygon, cv::Size pageSize, cv::Rect windo
 }
 
 void fillRegionWindow(const Contour& region, cv::Size pageSize, cv::Rect window, cv::Mat& mask) {
-  fillPolygonWindow(region, pageSize, window, mask);
-  for (const Polygon& part : region.moreParts)
+  for (const Polygon& part : region.parts)
     if (!part.empty()) fillPolygonWindow(part, pageSize, window, mask);
 }
 
 PaintedStretches paintRegionStretches(const Contour& region, cv::Size pageSize, cv::Rect window) {
-  if (!region.hasMoreParts()) return paintPolygonStretches(region, pageSize, window);
+  if (!region.hasMoreParts()) return paintPolygonStretches(region.parts.front(), pageSize, window);
   std::vector<PaintedStretches> parts;
-  parts.reserve(region.moreParts.size() + 1);
-  parts.push_back(paintPolygonStretches(region, pageSize, window));
-  for (const Polygon& part : region.moreParts)
+  parts.reserve(region.parts.size());
+  for (const Polygon& part : region.parts)
     if (!part.empty()) parts.push_back(paintPolygonStretches(part, pageSize, window));
   return unitePainted(parts);
 }

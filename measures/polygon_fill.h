@@ -25,8 +25,8 @@ void fillPolygonWindow(const Polygon& polygon, cv::Size pageSize, cv::Rect windo
 // height. REQUIRES: as fillPolygonWindow's.
 PaintedStretches paintPolygonStretches(const Polygon& polygon, cv::Size pageSize, cv::Rect window);
 
-// fillPolygonWindow of every part of region (its points and each of its moreParts): their
-// union; a further part without points paints nothing. REQUIRES: as fillPolygonWindow's.
+// fillPolygonWindow of every part of region: their union; a part without points paints
+// nothing. REQUIRES: as fillPolygonWindow's, for some part of region.
 void fillRegionWindow(const Contour& region, cv::Size pageSize, cv::Rect window, cv::Mat& mask);
 
 // The pixels fillRegionWindow paints in window, as stretches of rows: paintPolygonStretches of

@@ -38,8 +38,8 @@ cv::Point nearPoint(std::mt19937& rng, cv::Size size) {
 // One polygon of an awkward kind: concave or self-intersecting, zero-area lines walked there
 // and back, one or two points, repeated vertices, zig-zags, rectilinear outlines and vertices
 // far off the page.
-Contour randomPolygon(std::mt19937& rng, cv::Size size) {
-  Contour c;
+Polygon randomPolygon(std::mt19937& rng, cv::Size size) {
+  Polygon c;
   const int kind = randomInt(rng, 0, 8);
   const int points = kind == 0 ? randomInt(rng, 1, 2) : randomInt(rng, 3, 12);
   for (int k = 0; k < points; ++k) c.push_back(nearPoint(rng, size));
@@ -96,13 +96,13 @@ Contour randomPolygon(std::mt19937& rng, cv::Size size) {
   return c;
 }
 
-std::string describe(const Contour& c) {
+std::string describe(const Polygon& c) {
   std::string text;
   for (const cv::Point& p : c) text += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
   return text;
 }
 
-cv::Mat referenceFill(const Contour& polygon, cv::Size size) {
+cv::Mat referenceFill(const Polygon& polygon, cv::Size size) {
   cv::Mat page = cv::Mat::zeros(size, CV_8UC1);
   cv::drawContours(page, std::vector<Polygon>{polygon}, 0, cv::Scalar(255), cv::FILLED, cv::LINE_8);
   return page;
@@ -118,7 +118,7 @@ TEST(FillPolygonWindow, PaintsWhatTheDrawingCallPaintsOnTheWholePage) {
   std::mt19937 rng(20261220);
   for (int trial = 0; trial < 4000; ++trial) {
     const cv::Size size = randomPageSize(rng);
-    const Contour polygon = randomPolygon(rng, size);
+    const Polygon polygon = randomPolygon(rng, size);
     const cv::Rect window = randomWindow(rng, size);
     SCOPED_TRACE(testing::Message() << "trial " << trial << ", page " << size << ", window "
                                     << window << ", polygon" << describe(polygon));
@@ -158,9 +158,9 @@ TEST(FillPolygonWindow, PaintsWhatTheDrawingCallPaintsOnTheWholePage) {
 // before the walk.
 TEST(FillPolygonWindow, SkipsTheFillWhereTheDrawingCallsRowCountWraps) {
   const cv::Size size(60, 50);
-  for (const Contour& polygon :
-       {Contour{{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}},
-        Contour{{-5, INT_MIN}, {INT_MAX, INT_MAX}, {-5, INT_MAX}}}) {
+  for (const Polygon& polygon :
+       {Polygon{{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}},
+        Polygon{{-5, INT_MIN}, {INT_MAX, INT_MAX}, {-5, INT_MAX}}}) {
     SCOPED_TRACE(describe(polygon));
     cv::Mat painted = cv::Mat::zeros(size, CV_8UC1);
     fillPolygonWindow(polygon, size, cv::Rect(cv::Point(0, 0), size), painted);
@@ -172,7 +172,7 @@ TEST(FillPolygonWindow, SkipsTheFillWhereTheDrawingCallsRowCountWraps) {
 // run by hand with --gtest_also_run_disabled_tests.
 TEST(FillPolygonWindow, DISABLED_PaintsWhatTheDrawingCallPaintsFarAboveThePage) {
   const cv::Size size(60, 50);
-  const ContourList cases = {
+  const std::vector<Polygon> cases = {
       {{10, 10}, {20, -2000000000}},
       {{10, 10}, {30, -2000000000}, {40, 30}},
       {{5, 5}, {INT_MAX, INT_MIN}, {40, 45}},
@@ -181,7 +181,7 @@ TEST(FillPolygonWindow, DISABLED_PaintsWhatTheDrawingCallPaintsFarAboveThePage) 
       {{-1, INT_MIN}, {-1, INT_MAX}, {65, 25}, {-1, 24}},
       {{3, -1500000000}, {50, 40}, {7, -1500000000}, {20, 49}, {40, -1999999999}, {45, 45}},
   };
-  for (const Contour& polygon : cases) {
+  for (const Polygon& polygon : cases) {
     SCOPED_TRACE(describe(polygon));
     cv::Mat painted = cv::Mat::zeros(size, CV_8UC1);
     fillPolygonWindow(polygon, size, cv::Rect(cv::Point(0, 0), size), painted);

@@ -60,9 +60,9 @@ bool rectilinear(const Polygon& polygon) {
 // run along rows or columns paints a stretch between vertices, so it counts its vertices when
 // they are fewer.
 int budgetRows(const Contour& region, const cv::Rect& box) {
-  std::size_t vertices = region.size();
-  bool along = rectilinear(region);
-  for (const Polygon& part : region.moreParts) {
+  std::size_t vertices = 0;
+  bool along = true;
+  for (const Polygon& part : region.parts) {
     along = along && (part.empty() || rectilinear(part));
     vertices += part.size();
   }

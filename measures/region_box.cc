@@ -33,8 +33,7 @@ cv::Rect clippedBoundingBox(const Contour& region, cv::Size pageSize) {
       maxY = std::max<std::int64_t>(maxY, p.y);
     }
   };
-  take(region);
-  for (const Polygon& part : region.moreParts) take(part);
+  for (const Polygon& part : region.parts) take(part);
   const std::int64_t left = std::max<std::int64_t>(minX, 0);
   const std::int64_t right = std::min<std::int64_t>(maxX, pageSize.width - 1);
   const std::int64_t top = std::max<std::int64_t>(minY, 0);
@@ -56,11 +55,7 @@ RegionBox paintRegionBox(const Contour& region, cv::Size pageSize) {
 
 std::vector<Polygon> drawnOutlines(const Contour& region, cv::Size pageSize) {
   if (region.empty()) return {};
-  if (!region.mask) {
-    std::vector<Polygon> outlines{region};
-    outlines.insert(outlines.end(), region.moreParts.begin(), region.moreParts.end());
-    return outlines;
-  }
+  if (!region.mask) return region.parts;
   RegionBox painted = paintRegionBox(region, pageSize);
   std::vector<Polygon> borders;
   if (painted.box.empty()) return borders;

@@ -25,7 +25,7 @@ cv::Rect clippedBoundingBox(const Contour& region, cv::Size pageSize);
 // bounding box. A region with no points gives an empty box and no mask. The time is that of
 // the region's part inside the page (fillRegionWindow), whatever its coordinates.
 RegionBox paintRegionBox(const Contour& region, cv::Size pageSize);
-// The outlines a picture of the page draws of region: its polygon, and each of its moreParts;
+// The outlines a picture of the page draws of region: each of its parts;
 // for a mask, the borders of its pixels (each outer border and hole, as cv::findContours gives
 // them) rather than its rectangles. Empty for a region with no points.
 std::vector<Polygon> drawnOutlines(const Contour& region, cv::Size pageSize);

@@ -25,7 +25,8 @@ RegionMask unpackToPage(const RegionBox& painted, cv::Size size) {
 
 std::string describe(const Contour& c) {
   std::string text;
-  for (const cv::Point& p : c) text += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+  for (const cv::Point& p : c.parts.front())
+    text += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
   return text.empty() ? "no points" : text;
 }
 
@@ -103,14 +104,14 @@ TEST(ClippedBoundingBox, ClipsAnyCoordinatesToThePage) {
 TEST(DrawnOutlines, EveryPolygonAndTheBordersOfAMask) {
   const cv::Size page(20, 20);
   Contour polygons(Polygon{{1, 1}, {3, 1}, {3, 3}});
-  polygons.moreParts.push_back({{10, 12}, {14, 12}, {12, 30}});
+  polygons.parts.push_back({{10, 12}, {14, 12}, {12, 30}});
   EXPECT_EQ(clippedBoundingBox(polygons, page), cv::Rect(1, 1, 14, 19));
   EXPECT_EQ(drawnOutlines(polygons, page),
-            (std::vector<Polygon>{polygons, polygons.moreParts.front()}));
+            (std::vector<Polygon>{polygons.parts[0], polygons.parts[1]}));
   // Two rectangles side by side, columns 2-4 rows 5-6 and column 5 rows 5-8: one border.
   Contour mask(Polygon{{2, 5}, {4, 5}, {4, 6}, {2, 6}});
   mask.mask = true;
-  mask.moreParts.push_back({{5, 5}, {5, 5}, {5, 8}, {5, 8}});
+  mask.parts.push_back({{5, 5}, {5, 5}, {5, 8}, {5, 8}});
   EXPECT_EQ(drawnOutlines(mask, page),
             (std::vector<Polygon>{{{2, 5}, {2, 6}, {4, 6}, {5, 7}, {5, 8}, {5, 5}}}));
   EXPECT_TRUE(drawnOutlines(Contour(), page).empty());

@@ -29,15 +29,15 @@ ContourList selectNonTextRegions(const ContourList& contours, const LabelList& l
 }
 
 double regionArea(const Contour& region) {
-  if (!region.hasMoreParts() && !region.mask) return cv::contourArea(region, false);
+  if (!region.hasMoreParts() && !region.mask) return cv::contourArea(region.parts.front(), false);
   const auto area = [&region](const Polygon& part) {
     if (!region.mask) return cv::contourArea(part, false);
     // A rectangle's corners: its pixels are those of the corners' columns and rows too.
     const cv::Rect box = cv::boundingRect(part);
     return static_cast<double>(box.width) * static_cast<double>(box.height);
   };
-  double sum = area(region);
-  for (const Polygon& part : region.moreParts) sum += area(part);
+  double sum = 0;
+  for (const Polygon& part : region.parts) sum += area(part);
   return sum;
 }
 

@@ -23,7 +23,7 @@ RegionPixels literalCollectRegionPixels(ContourList& regions, cv::Mat page,
   for (int position = 0; i < regions.size(); ++position) {
     const double limit = static_cast<double>(page.rows * page.cols) * MaxRegionAreaFraction;
     PixelList pixels;
-    if (!regions[i].empty() && cv::contourArea(regions[i], false) <= limit) {
+    if (!regions[i].empty() && cv::contourArea(regions[i].parts.front(), false) <= limit) {
       pixels = maskForegroundPixels(drawRegionMask(regions, static_cast<int>(i), page), page);
     }
     if (pixels.empty()) {
@@ -111,11 +111,11 @@ TEST(CollectRegionPixels, PrunesOversizedInklessAndEmptyRegions) {
 TEST(RegionArea, PolygonsSumTheirAreasMasksCountTheirPixels) {
   const Polygon square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};  // 100; paints 11 x 11 pixels
   Contour twoSquares(square);
-  twoSquares.moreParts.push_back(square);
+  twoSquares.parts.push_back(square);
   Contour mask(Polygon{{0, 0}, {3, 0}, {3, 1}, {0, 1}});  // 4 x 2 pixels
   mask.mask = true;
   Contour twoRectangles = mask;
-  twoRectangles.moreParts.push_back({{5, 0}, {5, 0}, {5, 9}, {5, 9}});  // one column of 10
+  twoRectangles.parts.push_back({{5, 0}, {5, 0}, {5, 9}, {5, 9}});  // one column of 10
   const struct {
     const char* name;
     Contour region;

@@ -8,14 +8,14 @@
 
 namespace segscore {
 
-Contour rectangle(int left, int top, int right, int bottom) {
+Polygon rectangle(int left, int top, int right, int bottom) {
   return {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
 }
 
 namespace {
 
 // The corners of c's bounding box; false when c is empty or reaches far off the page.
-bool cornersOf(const Contour& c, cv::Point& topLeft, cv::Point& bottomRight) {
+bool cornersOf(const Polygon& c, cv::Point& topLeft, cv::Point& bottomRight) {
   if (c.empty()) return false;
   topLeft = bottomRight = c.front();
   for (const cv::Point& p : c) {
@@ -86,7 +86,7 @@ ContourList randomRegions(std::mt19937& rng, cv::Size size, int count) {
   ContourList regions;
   for (int i = 0; i < count; ++i) {
     const int kind = randomInt(rng, 0, 13);
-    Contour c;
+    Polygon c;  // a region of one part
     switch (kind) {
       case 0:
       case 1: {  // a rectangle around the page, either winding
@@ -123,12 +123,13 @@ ContourList randomRegions(std::mt19937& rng, cv::Size size, int count) {
         break;
       }
       case 6:  // a duplicate
-        if (!regions.empty()) c = regions[randomInt(rng, 0, static_cast<int>(regions.size()) - 1)];
+        if (!regions.empty())
+          c = regions[randomInt(rng, 0, static_cast<int>(regions.size()) - 1)].parts.front();
         break;
       case 7:
       case 8: {  // touching an earlier region's box along its right edge or at its corner
         cv::Point tl, br;
-        if (regions.empty() || !cornersOf(regions.back(), tl, br)) break;
+        if (regions.empty() || !cornersOf(regions.back().parts.front(), tl, br)) break;
         const int far = randomInt(rng, 0, 10);
         c = kind == 7 ? rectangle(br.x, tl.y, br.x + far, br.y)
                       : rectangle(br.x, br.y, br.x + far, br.y + far);
@@ -188,8 +189,7 @@ namespace {
 
 // Each part of region drawn alone with colour: the region is their union.
 void drawParts(cv::Mat& mask, const Contour& region, const cv::Scalar& colour) {
-  std::vector<Polygon> parts{region};
-  parts.insert(parts.end(), region.moreParts.begin(), region.moreParts.end());
+  const std::vector<Polygon>& parts = region.parts;
   for (std::size_t p = 0; p < parts.size(); ++p)
     if (!parts[p].empty())
       cv::drawContours(mask, parts, static_cast<int>(p), colour, cv::FILLED, cv::LINE_8,

@@ -31,7 +31,7 @@ LabelList randomLabels(std::mt19937& rng, std::size_t count);
 
 // The outline of the rectangle with these corner pixels (inclusive), clockwise from the
 // top left.
-Contour rectangle(int left, int top, int right, int bottom);
+Polygon rectangle(int left, int top, int right, int bottom);
 
 // An integer drawn uniformly from [low, high].
 int randomInt(std::mt19937& rng, int low, int high);

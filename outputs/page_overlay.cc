@@ -158,7 +158,7 @@ void drawOutlines(cv::Mat& picture, const EvaluationSides& sides, const PageEval
         const int regionPass = o.thick ? 2 : (!status || *status == MatchStatus::kMatched ? 0 : 1);
         if (regionPass != pass) continue;
         if (!contours[i].hasMoreParts() && !contours[i].mask) {
-          drawOutline(picture, contours[i], scale, side == 1, o.colour,
+          drawOutline(picture, contours[i].parts.front(), scale, side == 1, o.colour,
                       o.thick ? 2 * thickness : thickness);
           continue;
         }

@@ -131,7 +131,7 @@ TEST(PageOverlay, ColourCountsEqualTheFiguresOnGeneratedPages) {
     EvaluationSides sides;
     const PageEvaluation evaluation =
         evaluateRegions(page.image, regionsOf(page.groundTruth, page.groundTruthLabels),
-                        regionsOf(page.result, page.resultLabels), &sides);
+                        regionsOf(page.result, page.resultLabels), {}, &sides);
     if (checkAgainstFigures(sides, evaluation)) ++checked;
   }
   // Generated ground-truth blocks rarely touch; most pages must have been checked.
@@ -185,7 +185,7 @@ TEST(PageOverlay, LargePageIsScaledToTheWidthWithTheLegendBeside) {
   EvaluationSides sides;
   const PageEvaluation evaluation =
       evaluateRegions(page.image, regionsOf(page.groundTruth, page.groundTruthLabels),
-                      regionsOf(page.result, page.resultLabels), &sides);
+                      regionsOf(page.result, page.resultLabels), {}, &sides);
   OverlayOptions overlayOptions;
   overlayOptions.maxWidth = 1000;
   const PageOverlay overlay = drawPageOverlay(sides, evaluation, overlayOptions);

@@ -30,7 +30,7 @@ std::string rectPoints(int x0, int y0, int x1, int y1) {
   return pointsText({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
 }
 
-std::string pointsText(const Contour& outline) {
+std::string pointsText(const Polygon& outline) {
   std::string text;
   for (const cv::Point& p : outline)
     text += (text.empty() ? "" : " ") + std::to_string(p.x) + "," + std::to_string(p.y);

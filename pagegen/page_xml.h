@@ -49,8 +49,8 @@ std::string pageXml(const std::vector<PageRegion>& regions);
 // "x0,y0 x1,y0 x1,y1 x0,y1": the rectangle's corners (inclusive), clockwise from the top left.
 std::string rectPoints(int x0, int y0, int x1, int y1);
 
-// "x,y x,y ...": the outline's points in order.
-std::string pointsText(const Contour& outline);
+// "x,y x,y ...": the polygon's points in order.
+std::string pointsText(const Polygon& outline);
 
 // A rectangle of a contour label file (x0, y0, x1, y1 inclusive) with its label.
 struct LabelledRect {

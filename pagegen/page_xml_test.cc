@@ -45,7 +45,7 @@ TEST(PageXml, WritesTheDocumentedLayout) {
 }
 
 TEST(PageXml, ReadsBackAsWritten) {
-  const Contour notched = {{10, 10}, {50, 10}, {50, 40}, {30, 40}, {30, 60}, {10, 60}};
+  const Polygon notched = {{10, 10}, {50, 10}, {50, 40}, {30, 40}, {30, 60}, {10, 60}};
   const RegionFile page = parsePageFile(pageXml({{"TextRegion", "t1", rectPoints(5, 6, 7, 8)},
                                                  {"ImageRegion", "", pointsText(notched)},
                                                  {"GraphicRegion", "g1", rectPoints(0, 0, 1, 1)}}),

@@ -30,7 +30,7 @@ TEST(SyntheticPage, SmallPagesAndManyRegionsLayOutOnThePage) {
       ASSERT_EQ(page.result.size(), static_cast<std::size_t>(c.regions));
       const cv::Rect onPage(cv::Point(0, 0), options.size);
       for (const Contour& region : page.groundTruth)
-        for (const cv::Point& p : region) ASSERT_TRUE(onPage.contains(p)) << p;
+        for (const cv::Point& p : region.parts.front()) ASSERT_TRUE(onPage.contains(p)) << p;
     }
   }
 }
@@ -52,7 +52,7 @@ TEST(SyntheticPage, FullColumnsStayOnThePage) {
     const SyntheticPage page = makeSyntheticPage(options);
     const cv::Rect onPage(cv::Point(0, 0), options.size);
     for (const Contour& region : page.groundTruth)
-      for (const cv::Point& p : region) ASSERT_TRUE(onPage.contains(p)) << p;
+      for (const cv::Point& p : region.parts.front()) ASSERT_TRUE(onPage.contains(p)) << p;
   }
 }
 
@@ -99,7 +99,7 @@ TEST(SyntheticPage, EverySizeAndCountThatFitsMakesItsPage) {
     ASSERT_EQ(page.result.size(), static_cast<std::size_t>(count));
     const cv::Rect onPage(cv::Point(0, 0), options.size);
     for (const Contour& region : page.groundTruth)
-      for (const cv::Point& p : region) ASSERT_TRUE(onPage.contains(p)) << p;
+      for (const cv::Point& p : region.parts.front()) ASSERT_TRUE(onPage.contains(p)) << p;
   }
 }
 

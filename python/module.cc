@@ -48,55 +48,47 @@ PythonPage pageFromPython(py::handle image, py::handle groundTruth, py::handle r
   return page;
 }
 
-// The match threshold as --match-threshold takes it: above 0, at most 1.
-double matchThresholdFrom(double threshold) {
-  if (!(threshold > 0 && threshold <= 1))
-    throw std::invalid_argument("match_threshold: expected a number above 0 and at most 1, got " +
-                                py::repr(py::float_(threshold)).cast<std::string>());
-  return threshold;
-}
-
-// The level as --level takes it.
-RegionLevel levelFrom(const std::string& name) {
-  const std::optional<RegionLevel> level = parseLevel(name);
-  if (!level)
-    throw std::invalid_argument("level: expected \"regions\", \"lines\" or \"words\", got " +
-                                py::repr(py::str(name)).cast<std::string>());
-  return *level;
-}
-
-// The most pairs of regions whose boxes meet, as --max-shared-pairs takes it: at least 1.
-std::int64_t maxSharedPairsFrom(std::int64_t pairs) {
-  if (pairs < 1)
-    throw std::invalid_argument("max_shared_pairs: expected a whole number of at least 1, got " +
-                                std::to_string(pairs));
-  return pairs;
-}
-
-// The area as --area takes it: "ink" or "outline".
-APArea apAreaFrom(const std::string& name) {
-  APArea area = APArea::kInk;
-  if (!apAreaFromName(name, area))
-    throw std::invalid_argument("area: expected \"ink\" or \"outline\", got " +
-                                py::repr(py::str(name)).cast<std::string>());
-  return area;
+// How score and batch match and measure the pages, checked by the options' rules
+// (EvaluationOptions::choose). Throws std::invalid_argument naming the first argument that
+// breaks its rule, in the order of the parameters, and quoting its value:
+// 'level: expected "regions", "lines" or "words", got 'blocks''.
+EvaluationOptions measuringOptions(double matchThreshold, std::int64_t maxSharedPairs,
+                                   const std::string& level, const std::string& area) {
+  EvaluationOptions options;
+  try {
+    options.choose({matchThreshold, maxSharedPairs, level, area});
+  } catch (const OptionError& e) {
+    const auto fault = [&](const char* name, const std::string& value) {
+      return std::invalid_argument(std::string(name) + ": expected " + expectedValue(e.option) +
+                                   ", got " + value);
+    };
+    switch (e.option) {
+      case EvaluationOption::kMatchThreshold:
+        throw fault("match_threshold", py::repr(py::float_(matchThreshold)).cast<std::string>());
+      case EvaluationOption::kMaxSharedPairs:
+        throw fault("max_shared_pairs", std::to_string(maxSharedPairs));
+      case EvaluationOption::kLevel:
+        throw fault("level", py::repr(py::str(level)).cast<std::string>());
+      case EvaluationOption::kArea:
+        throw fault("area", py::repr(py::str(area)).cast<std::string>());
+    }
+  }
+  return options;
 }
 
 // dpi: as --dpi, checked by the package (0: none given).
 py::tuple score(py::handle image, py::handle groundTruth, py::handle result, double matchThreshold,
                 double dpi, std::int64_t maxSharedPairs, const std::string& levelName,
                 const std::string& cocoImage, const std::string& areaName) {
-  const double threshold = matchThresholdFrom(matchThreshold);
-  const std::int64_t pairs = maxSharedPairsFrom(maxSharedPairs);
-  const RegionLevel level = levelFrom(levelName);
-  const APArea area = apAreaFrom(areaName);
+  const EvaluationOptions options =
+      measuringOptions(matchThreshold, maxSharedPairs, levelName, areaName);
   PythonPage page = pageFromPython(image, groundTruth, result);
   page.input.dotsPerInch = dpi;
   page.input.cocoImage = cocoImage;
   PageEvaluation evaluation;
   {
     py::gil_scoped_release released;
-    evaluation = evaluatePageInput(page.input, threshold, pairs, level, area);
+    evaluation = evaluatePageInput(page.input, options);
   }
   return evaluationToPython(evaluation);
 }
@@ -107,7 +99,8 @@ py::tuple readPage(py::handle path, const std::string& rules, double dpi,
     throw std::invalid_argument(
         std::string("read_page: path: expected a path (str, bytes or os.PathLike) to a ") +
         regionFileKinds() + ", got " + describeValue(path));
-  const RegionLevel level = levelFrom(levelName);
+  const RegionLevel level =
+      measuringOptions(kDefaultMatchThreshold, kDefaultMaxSharedPairs, levelName, "ink").level;
   // As a result is read: the format is recognised from the content.
   ReadOptions options;
   options.side = RegionSide::kResult;
@@ -173,10 +166,8 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
   if (jobs < 1)
     throw std::invalid_argument("batch: jobs: expected at least 1 thread, got " +
                                 std::to_string(jobs));
-  const double threshold = matchThresholdFrom(matchThreshold);
-  const std::int64_t pairs = maxSharedPairsFrom(maxSharedPairs);
-  const RegionLevel level = levelFrom(levelName);
-  const APArea area = apAreaFrom(areaName);
+  const EvaluationOptions options =
+      measuringOptions(matchThreshold, maxSharedPairs, levelName, areaName);
   std::int64_t budgetBytes = 0;
   try {
     budgetBytes = memoryBudgetFrom(memory);
@@ -214,7 +205,7 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
       row.position = static_cast<int>(i) + 1;
       const std::int64_t need = budgetBytes > 0 ? pageEstimate(inputs[i].input) : 0;
       const StepOutcome outcome = runPageStep(row, budget, need, [&] {
-        page.evaluation = evaluatePageInput(inputs[i].input, threshold, pairs, level, area);
+        page.evaluation = evaluatePageInput(inputs[i].input, options);
         recordEvaluation(row, page.evaluation);
       });
       page.error = row.error;
@@ -258,7 +249,7 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
     if (kSummaryFigureFields[f].ratio)
       counted[kSummaryFigureFields[f].name] = macro.pagesCounted[f];
   // Region matching's rows in summary.json's form.
-  const MatchingTotals microMatched = microMatching(rows, threshold);
+  const MatchingTotals microMatched = microMatching(rows, options.matchThreshold);
   const MacroMatching macroMatched = macroMatching(rows);
   nlohmann::ordered_json matching = {
       {"micro",
@@ -270,8 +261,8 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
         {"matchingPagesCounted",
          {{"inkFigures", inkRatiosToJson(macroMatched.inkPages, true)},
           {"regionMatching", matchingRatiosToJson(macroMatched.matchingPages, true)}}}}},
-      {"averagePrecision",
-       averagePrecisionToJson(datasetAveragePrecision(rows, area), apCategoriesText(rows))}};
+      {"averagePrecision", averagePrecisionToJson(datasetAveragePrecision(rows, options.apArea),
+                                                  apCategoriesText(rows))}};
   return py::make_tuple(perPage, rowFiguresToPython(microFigures(rows), nullptr),
                         rowFiguresToPython(macro.figures, &macro.pagesCounted), counted,
                         jsonToPython(matching));

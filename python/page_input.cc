@@ -43,8 +43,8 @@ std::function<double()> pythonDotsPerInch(double dpi, const std::string& imagePa
   };
 }
 
-PageEvaluation evaluatePageInput(const PageInput& page, double matchThreshold,
-                                 std::int64_t maxSharedPairs, RegionLevel level, APArea apArea) {
+PageEvaluation evaluatePageInput(const PageInput& page, const EvaluationOptions& options) {
+  const RegionLevel level = options.level;
   PageImage read;
   if (!page.image.path.empty()) read = readPageImage(page.image.path);
   const cv::Mat image = page.image.path.empty() ? page.image.pixels : read.pixels;
@@ -57,8 +57,7 @@ PageEvaluation evaluatePageInput(const PageInput& page, double matchThreshold,
 
   PageEvaluation evaluation;
   try {
-    evaluation =
-        evaluateRegions(image, gt, result, nullptr, matchThreshold, maxSharedPairs, apArea);
+    evaluation = evaluateRegions(image, gt, result, options);
   } catch (const cv::Exception& e) {
     const std::string name = page.image.path.empty() ? "image" : page.image.path;
     throw std::runtime_error(name + ": image library: " + e.err);

@@ -45,11 +45,8 @@ std::function<double()> pythonDotsPerInch(double dpi, const std::string& imagePa
 // is written. A ground-truth file's passed-over region elements are in
 // unreadGroundTruthRegions. Throws FileReadError for a file that cannot be read and
 // std::exception with the command line's message for any other failure.
-// The files are read at level; regions in memory are taken as they are.
-PageEvaluation evaluatePageInput(const PageInput& page,
-                                 double matchThreshold = kDefaultMatchThreshold,
-                                 std::int64_t maxSharedPairs = kDefaultMaxSharedPairs,
-                                 RegionLevel level = RegionLevel::kRegions,
-                                 APArea apArea = APArea::kInk);
+// The files are read at options.level; regions in memory are taken as they are. The page is
+// matched and measured by options (evaluateRegions); their other fields are not used.
+PageEvaluation evaluatePageInput(const PageInput& page, const EvaluationOptions& options = {});
 
 }  // namespace segscore

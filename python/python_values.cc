@@ -53,7 +53,7 @@ Contour polygonFromArray(const py::array& array, const std::string& where) {
   const auto values = py::array_t<long long, py::array::forcecast>::ensure(array);
   if (!values) throw py::error_already_set();
   const auto v = values.unchecked<2>();
-  Contour contour;
+  Polygon contour;
   contour.reserve(static_cast<std::size_t>(v.shape(0)));
   for (py::ssize_t i = 0; i < v.shape(0); ++i) {
     const long long x = v(i, 0), y = v(i, 1);
@@ -62,7 +62,7 @@ Contour polygonFromArray(const py::array& array, const std::string& where) {
                                   ": coordinate out of range");
     contour.emplace_back(static_cast<int>(x), static_cast<int>(y));
   }
-  return contour;
+  return Contour(std::move(contour));
 }
 
 Contour polygonFromSequence(py::handle value, const std::string& where) {
@@ -71,7 +71,7 @@ Contour polygonFromSequence(py::handle value, const std::string& where) {
     throw std::invalid_argument(
         where + ": expected an N x 2 integer array or a list of (x, y), got " + typeName(value));
   const py::sequence points = py::reinterpret_borrow<py::sequence>(value);
-  Contour contour;
+  Polygon contour;
   contour.reserve(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     const py::object point = points[i];
@@ -83,7 +83,7 @@ Contour polygonFromSequence(py::handle value, const std::string& where) {
                                   ": expected (x, y), two integers that fit 32 bits");
     contour.emplace_back(x, y);
   }
-  return contour;
+  return Contour(std::move(contour));
 }
 
 Contour polygonFromPython(py::handle value, const std::string& where) {
@@ -232,11 +232,13 @@ RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTr
 py::list regionsToPython(const std::vector<Region>& regions) {
   py::list list;
   for (const auto& r : regions) {
-    py::array_t<int> polygon({static_cast<py::ssize_t>(r.contour.size()), py::ssize_t{2}});
+    // read_page refuses a region of several parts, which a Region cannot hold.
+    const Polygon& points = r.contour.parts.front();
+    py::array_t<int> polygon({static_cast<py::ssize_t>(points.size()), py::ssize_t{2}});
     auto p = polygon.mutable_unchecked<2>();
-    for (std::size_t i = 0; i < r.contour.size(); ++i) {
-      p(static_cast<py::ssize_t>(i), 0) = r.contour[i].x;
-      p(static_cast<py::ssize_t>(i), 1) = r.contour[i].y;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      p(static_cast<py::ssize_t>(i), 0) = points[i].x;
+      p(static_cast<py::ssize_t>(i), 1) = points[i].y;
     }
     list.append(py::make_tuple(polygon, r.label, fileText(r.element), fileText(r.id),
                                fileText(r.subtype), r.score));

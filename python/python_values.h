@@ -45,7 +45,7 @@ RegionsInput regionsFromPython(py::handle value, const char* side, bool groundTr
 py::str fileText(const std::string& text);
 
 // The regions of a file as (polygon, label, element, id, subtype) tuples, polygon an N x 2
-// int32 array.
+// int32 array. REQUIRES: every region of one part (read_page refuses the others).
 py::list regionsToPython(const std::vector<Region>& regions);
 
 // The figures as a tuple of 31 floats in report order (NaN stays NaN).

@@ -244,12 +244,12 @@ class AltoWalk {
       throw std::runtime_error(context + "odd number of values (" +
                                std::to_string(decimals.values.size()) + ") in \"" + points + "\"");
     decimal_.note(decimals.firstDecimal, place);
-    Contour contour;
-    contour.reserve(decimals.values.size() / 2);
+    Polygon outline;
+    outline.reserve(decimals.values.size() / 2);
     for (std::size_t k = 0; k + 1 < decimals.values.size(); k += 2)
-      contour.emplace_back(units_.pixels(decimals.values[k], context),
+      outline.emplace_back(units_.pixels(decimals.values[k], context),
                            units_.pixels(decimals.values[k + 1], context));
-    return contour;
+    return Contour(std::move(outline));
   }
 
   const std::string& fileName_;

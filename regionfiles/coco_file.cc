@@ -245,15 +245,10 @@ struct CocoReader {
         fail(fileName, where, "not a list of polygons");
       // Several polygons are one region, their union.
       Contour contour;
+      contour.parts.clear();
       std::size_t k = 0;
-      for (const element list : array(*segmentation)) {
-        Polygon polygon = polygonOf(list, where, indexed(where, k));
-        if (k == 0)
-          contour = std::move(polygon);
-        else
-          contour.moreParts.push_back(std::move(polygon));
-        ++k;
-      }
+      for (const element list : array(*segmentation))
+        contour.parts.push_back(polygonOf(list, where, indexed(where, k++)));
       return contour;
     }
     const std::optional<element> bbox = member(annotation, "bbox");

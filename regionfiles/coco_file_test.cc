@@ -17,10 +17,9 @@ std::vector<std::string> describe(const RegionFile& file) {
     std::ostringstream line;
     line << regionKind(r) << " " << r.id << " " << r.score << " " << r.label
          << (r.contour.mask ? " mask" : "") << ":";
-    for (const cv::Point& p : r.contour) line << " " << p.x << "," << p.y;
-    for (const Polygon& part : r.contour.moreParts) {
-      line << " |";
-      for (const cv::Point& p : part) line << " " << p.x << "," << p.y;
+    for (std::size_t k = 0; k < r.contour.parts.size(); ++k) {
+      if (k > 0) line << " |";
+      for (const cv::Point& p : r.contour.parts[k]) line << " " << p.x << "," << p.y;
     }
     lines.push_back(line.str());
   }

@@ -97,9 +97,9 @@ Contour maskOutline(const std::vector<std::uint32_t>& counts, int h, int w) {
   const auto emit = [&outline](int x0, int x1, int y0, int y1) {
     Polygon rectangle{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     if (outline.empty())
-      static_cast<Polygon&>(outline) = std::move(rectangle);
+      outline.parts.front() = std::move(rectangle);
     else
-      outline.moreParts.push_back(std::move(rectangle));
+      outline.parts.push_back(std::move(rectangle));
   };
   // The rows whose run of 1s goes on through the column before, each span with the column its
   // run starts at, top to bottom. A span ends where a column leaves a row of it 0: every row

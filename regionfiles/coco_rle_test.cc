@@ -58,8 +58,7 @@ std::string compressed(const std::vector<std::uint32_t>& counts) {
 cv::Mat drawRectangles(const Contour& outline, const cv::Mat& mask) {
   cv::Mat drawn = cv::Mat::zeros(mask.size(), CV_8UC1);
   if (outline.empty()) return drawn;
-  std::vector<Polygon> parts{outline};
-  parts.insert(parts.end(), outline.moreParts.begin(), outline.moreParts.end());
+  const std::vector<Polygon>& parts = outline.parts;
   int area = 0;
   for (std::size_t p = 0; p < parts.size(); ++p) {
     const Polygon& r = parts[p];
@@ -132,12 +131,14 @@ TEST(CocoRle, DecodesCompressedCountsAsCocoWritesThem) {
     EXPECT_EQ(decodeCompressedCounts(c.text), c.counts);
   }
   // A run of 0s, then two runs of 1s with no 0s between: one run of rows.
-  EXPECT_EQ(maskOutline({1, 1, 0, 1, 2}, 5, 1), Contour(Polygon{{0, 1}, {0, 1}, {0, 2}, {0, 2}}));
+  EXPECT_EQ(maskOutline({1, 1, 0, 1, 2}, 5, 1).parts,
+            (std::vector<Polygon>{{{0, 1}, {0, 1}, {0, 2}, {0, 2}}}));
   // A run of 1s that goes on into the next column (row 1 of column 0, then column 1): row 1's
   // run spans both columns, row 0's is column 1 alone.
   const Contour two = maskOutline({1, 3}, 2, 2);
-  EXPECT_EQ(two, Contour(Polygon{{1, 0}, {1, 0}, {1, 0}, {1, 0}}));
-  EXPECT_EQ(two.moreParts, (std::vector<Polygon>{{{0, 1}, {1, 1}, {1, 1}, {0, 1}}}));
+  EXPECT_EQ(two.parts, (std::vector<Polygon>{{{1, 0}, {1, 0}, {1, 0}, {1, 0}},
+                                             {{0, 1}, {1, 1}, {1, 1}, {0, 1}}}));
+  EXPECT_TRUE(two.mask);
 }
 
 TEST(CocoRle, RefusesMalformedCounts) {

@@ -135,11 +135,11 @@ std::string_view parseCoordinateValuesInto(std::string_view text, std::vector<in
 std::vector<int> parsePointValues(std::string text) { return parseCoordinateValues(text).values; }
 
 Contour valuesToContour(std::vector<int> values) {
-  Contour contour;
-  contour.reserve(values.size() / 2);
+  Polygon points;
+  points.reserve(values.size() / 2);
   for (std::size_t k = 0; k + 1 < values.size(); k += 2)
-    contour.emplace_back(values[k], values[k + 1]);
-  return contour;
+    points.emplace_back(values[k], values[k + 1]);
+  return Contour(std::move(points));
 }
 
 Decimal parseDecimal(std::string_view text) {

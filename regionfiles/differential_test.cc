@@ -366,7 +366,7 @@ TEST(DifferentialWriting, ReportsAndLabelFilesPrintAsTinyXmlPrintedThem) {
     LabelList labels;
     for (Contour& contour : contours) {
       for (int n = count(random); n > 0; --n)
-        contour.emplace_back(coordinate(random), coordinate(random));
+        contour.parts.front().emplace_back(coordinate(random), coordinate(random));
       labels.push_back(coordinate(random));
     }
     ASSERT_EQ(labelFileText(contours, labels), tinyxml_reference::labelFileText(contours, labels));

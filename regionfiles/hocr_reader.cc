@@ -159,8 +159,10 @@ class HocrWalk {
       if (v.size() % 2 != 0)
         throw std::runtime_error(propertyContext() + "odd number of values (" +
                                  std::to_string(v.size()) + ") in \"" + value + "\"");
-      region.contour.reserve(v.size() / 2);
-      for (std::size_t k = 0; k + 1 < v.size(); k += 2) region.contour.emplace_back(v[k], v[k + 1]);
+      Polygon points;
+      points.reserve(v.size() / 2);
+      for (std::size_t k = 0; k + 1 < v.size(); k += 2) points.emplace_back(v[k], v[k + 1]);
+      region.contour = Contour(std::move(points));
     } else {
       if (v.size() != 4)
         throw std::runtime_error(propertyContext() + "not 4 numbers in \"" + value + "\"");

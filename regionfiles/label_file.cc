@@ -47,7 +47,7 @@ ContourList contoursOf(const XmlDocument& doc, const std::string& fileName,
   for (XmlElement region = rootOf(doc, fileName).firstChildElement(); region;
        region = region.nextSiblingElement()) {
     ++regionNumber;
-    Contour contour;
+    Polygon points;
     int elementNumber = 1;
     for (XmlElement x = region.firstChildElement(); x && x.name() != "label"; elementNumber += 2) {
       XmlElement y = x.nextSiblingElement();
@@ -59,10 +59,10 @@ ContourList contoursOf(const XmlDocument& doc, const std::string& fileName,
                                  "elements)");
       int xValue = readNumber(x, elementNumber, regionNumber, fileName, trailing);
       int yValue = readNumber(y, elementNumber + 1, regionNumber, fileName, trailing);
-      contour.emplace_back(xValue, yValue);
+      points.emplace_back(xValue, yValue);
       x = y.nextSiblingElement();
     }
-    contours.push_back(std::move(contour));
+    contours.push_back(Contour(std::move(points)));
   }
   return contours;
 }
@@ -93,11 +93,11 @@ LabelFileRegions regionsOf(const XmlDocument& doc, const std::string& fileName) 
   std::exception_ptr labelFault;
   int regionNumber = 0;
   // The points of a region are gathered here, then copied to an outline of their number.
-  Contour contour;
+  Polygon points;
   for (XmlElement region = rootOf(doc, fileName).firstChildElement(); region;
        region = region.nextSiblingElement()) {
     ++regionNumber;
-    contour.clear();
+    points.clear();
     bool outline = true;
     int elementNumber = 0;
     for (XmlElement child = region.firstChildElement(); child; child = child.nextSiblingElement()) {
@@ -123,11 +123,11 @@ LabelFileRegions regionsOf(const XmlDocument& doc, const std::string& fileName) 
                                  "elements)");
       const int x = readNumber(child, elementNumber, regionNumber, fileName, outlineTrailing);
       const int yValue = readNumber(y, elementNumber + 1, regionNumber, fileName, outlineTrailing);
-      contour.emplace_back(x, yValue);
+      points.emplace_back(x, yValue);
       child = y;
       ++elementNumber;
     }
-    regions.contours.emplace_back(contour.begin(), contour.end());
+    regions.contours.emplace_back(Polygon(points.begin(), points.end()));
   }
   if (labelFault) std::rethrow_exception(labelFault);
   regions.warning =
@@ -174,7 +174,7 @@ void appendContourText(std::string& out, const Polygon& contour, int label, cons
 void appendContourToLabelFile(Contour contour, int label, std::string path) {
   XmlDocument doc;
   std::string contourText;
-  appendContourText(contourText, contour, label, [] {});
+  appendContourText(contourText, contour.parts.front(), label, [] {});
   if (!loadXmlFileIfPresent(path, doc, "a contour label file")) {
     writeFileAtomically(path, "<Contours>\n" + contourText + "\n</Contours>\n");
   } else {
@@ -183,7 +183,8 @@ void appendContourToLabelFile(Contour contour, int label, std::string path) {
     writeFileAtomically(path, text);
   }
   // A contour per part, as writeLabelFile writes them.
-  for (Polygon& part : contour.moreParts) appendContourToLabelFile(std::move(part), label, path);
+  for (std::size_t p = 1; p < contour.parts.size(); ++p)
+    appendContourToLabelFile(std::move(contour.parts[p]), label, path);
 }
 
 namespace {
@@ -203,10 +204,7 @@ void writeLabelText(std::size_t n, const RegionAt& regionAt, const ContentSink& 
   };
   for (std::size_t i = 0; i < n; ++i) {
     const auto [contour, label] = regionAt(i);
-    appendContourText(piece, *contour, label, flush);
-    piece += '\n';
-    flush();
-    for (const Polygon& part : contour->moreParts) {
+    for (const Polygon& part : contour->parts) {
       appendContourText(piece, part, label, flush);
       piece += '\n';
       flush();
@@ -247,7 +245,7 @@ std::string partedRegionsWarning(const std::vector<Region>& regions, const std::
   for (const Region& region : regions)
     if (region.contour.hasMoreParts()) {
       ++parted;
-      parts += region.contour.moreParts.size() + 1;
+      parts += region.contour.parts.size();
     }
   if (parted == 0) return "";
   return path + ": " + std::to_string(parted) + " ground-truth region" + (parted == 1 ? "" : "s") +

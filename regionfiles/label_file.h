@@ -41,7 +41,7 @@ std::string labelFileText(const ContourList& contours, const LabelList& labels);
 
 // Writes a new file at path holding the regions in order, byte for byte what appending them
 // one by one to a missing file gives; with no regions the root "Contours" is empty. The file
-// holds one outline a region: a region of several parts (Contour::moreParts) is written as a
+// holds one outline a region: a region of several parts (Contour::parts) is written as a
 // contour per part, in order, each with the region's label (partedRegionsWarning says so).
 // Takes time linear in the number of points. REQUIRES: labels.size() == contours.size().
 // Throws std::runtime_error naming path when the file cannot be saved.

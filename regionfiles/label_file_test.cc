@@ -49,7 +49,7 @@ TEST_F(LabelFileTest, AppendingToAMissingFileGivesTheNineLineFile) {
 }
 
 TEST_F(LabelFileTest, WritingAllRegionsAtOnceEqualsAppendingThemOneByOne) {
-  Contour twelve;
+  Polygon twelve;
   for (int i = 0; i < 12; ++i) twelve.emplace_back(i * 10, 100 - i);
   const ContourList contours = {{{3, 4}, {10, 4}}, {}, {{-5, -2147483647 - 1}}, twelve};
   const LabelList labels = {1, 0, 7, -1};
@@ -64,14 +64,14 @@ TEST_F(LabelFileTest, WritingAllRegionsAtOnceEqualsAppendingThemOneByOne) {
 // or appended; the warning counts the regions and the contours.
 TEST_F(LabelFileTest, ARegionOfSeveralPartsIsAContourPerPart) {
   Contour parted(Polygon{{1, 1}, {5, 1}, {5, 5}});
-  parted.moreParts = {{{7, 7}, {9, 7}, {9, 9}}, {{0, 9}, {2, 9}, {2, 11}}};
+  parted.parts.push_back({{7, 7}, {9, 7}, {9, 9}});
+  parted.parts.push_back({{0, 9}, {2, 9}, {2, 11}});
   const ContourList contours = {{{3, 4}, {10, 4}}, parted};
   const LabelList labels = {1, 0};
   const std::string written = writtenBothWays(contours, labels);
   EXPECT_EQ(readFile(written), labelFileText(contours, labels));
   EXPECT_EQ(readLabelFileContours(written),
-            (ContourList{contours[0], Contour(Polygon(parted)), parted.moreParts[0],
-                         parted.moreParts[1]}));
+            (ContourList{contours[0], parted.parts[0], parted.parts[1], parted.parts[2]}));
   EXPECT_EQ(readLabelFileLabels(written), (LabelList{1, 0, 0, 0}));
   const std::vector<Region> regions = regionsOf(contours, labels);
   EXPECT_EQ(partedRegionsWarning(regions, "gt.json_converted"),
@@ -94,7 +94,7 @@ TEST_F(LabelFileTest, ManyGeneratedRegionsReadBackAsWritten) {
   LabelList labels;
   for (Contour& contour : contours) {
     for (int n = points(random); n > 0; --n)
-      contour.emplace_back(coordinate(random), coordinate(random));
+      contour.parts.front().emplace_back(coordinate(random), coordinate(random));
     labels.push_back(label(random));
   }
   std::string path = pathOf("many.xml");

@@ -23,7 +23,7 @@ bool endsWith(std::string_view text, std::string_view end) {
 // Empty when it has none.
 Contour readPointChildren(const XmlElement& outline, const RegionPlace& where,
                           FirstDecimal& decimal) {
-  Contour contour;
+  Polygon points;
   int number = 0;
   for (XmlElement point = outline.firstChildElement(); point; point = point.nextSiblingElement()) {
     if (pageName(point) != "Point") continue;
@@ -45,9 +45,9 @@ Contour readPointChildren(const XmlElement& outline, const RegionPlace& where,
                                  " numbers in \"" + std::string(*text) + "\"");
       xy[k] = values[0];
     }
-    contour.emplace_back(xy[0], xy[1]);
+    points.emplace_back(xy[0], xy[1]);
   }
-  return contour;
+  return Contour(std::move(points));
 }
 
 // The outline of one region element; where.context() prefixes every message. outlineElement
@@ -82,11 +82,11 @@ Contour readOutline(const XmlElement& regionElement, const RegionPlace& where,
     throw std::runtime_error(where.context() + "\"points\": odd number of values (" +
                              std::to_string(values.size()) + ") in \"" + std::string(*points) +
                              "\"");
-  Contour contour;
-  contour.reserve(values.size() / 2);
+  Polygon polygon;
+  polygon.reserve(values.size() / 2);
   for (std::size_t k = 0; k + 1 < values.size(); k += 2)
-    contour.emplace_back(values[k], values[k + 1]);
-  return contour;
+    polygon.emplace_back(values[k], values[k + 1]);
+  return Contour(std::move(polygon));
 }
 
 // The attributes of a region element that its reader looks at, decoded, each empty when the

@@ -19,7 +19,7 @@ std::vector<std::string> describe(const RegionFile& file) {
   std::vector<std::string> lines;
   for (const Region& r : file.regions) {
     std::string line = r.element + " " + std::to_string(r.label) + " " + r.id + ":";
-    for (const cv::Point& p : r.contour)
+    for (const cv::Point& p : r.contour.parts.front())
       line += " " + std::to_string(p.x) + "," + std::to_string(p.y);
     lines.push_back(line);
   }

@@ -16,7 +16,7 @@ std::vector<std::string> describe(const RegionFile& file) {
   for (const Region& r : file.regions) {
     std::ostringstream line;
     line << regionKind(r) << " " << r.id << " " << r.score << " " << r.label << ":";
-    for (const cv::Point& p : r.contour) line << " " << p.x << "," << p.y;
+    for (const cv::Point& p : r.contour.parts.front()) line << " " << p.x << "," << p.y;
     lines.push_back(line.str());
   }
   return lines;

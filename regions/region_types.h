@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -13,21 +14,31 @@ namespace segscore {
 // One polygon: x = column, y = row, pixel units, origin at the page's top-left.
 using Polygon = std::vector<cv::Point>;
 
-// One region outline: its points are a polygon, as every format but COCO gives one. A region
-// of several parts (a COCO segmentation of several polygons, a mask) keeps the others in
-// moreParts and is the union of all of them, each painted as one polygon is; a mask's parts
-// (its points included) are the disjoint rectangles of its pixels, each given by its four
-// corners (x0, y0), (x1, y0), (x1, y1), (x0, y1), and its area is its pixel count. A region
-// without moreParts is a polygon in every respect, so that the files of one outline a region
-// give what they always gave.
-struct Contour : Polygon {
-  using Polygon::Polygon;
+// One region outline: the polygons whose union the region is, each painted as one polygon is.
+// Every format but COCO gives one part; a COCO segmentation of several polygons gives several,
+// and a mask's parts are the disjoint rectangles of its pixels, each given by its four corners
+// (x0, y0), (x1, y0), (x1, y1), (x0, y1), its area their pixel count. A region of one part is a
+// polygon in every respect, so that the files of one outline a region give what they always
+// gave. A region without points has one part without points. No part stands for the whole:
+// an outline is handed on as a Contour, and what takes a Polygon takes one part.
+struct Contour {
   Contour() = default;
-  Contour(Polygon points) : Polygon(std::move(points)) {}  // NOLINT: a polygon is an outline
-  std::vector<Polygon> moreParts;
-  bool mask = false;  // the parts are a mask's rectangles
+  // One part, the whole region. (The points are moved in: a braced list would copy them.)
+  Contour(Polygon points) { parts.front() = std::move(points); }  // NOLINT: a polygon is a region
+  Contour(std::initializer_list<cv::Point> points) { parts.front() = points; }
 
-  bool hasMoreParts() const { return !moreParts.empty(); }
+  std::vector<Polygon> parts = std::vector<Polygon>(1);  // at least one
+  bool mask = false;                                     // the parts are a mask's rectangles
+
+  bool hasMoreParts() const { return parts.size() > 1; }
+  bool operator==(const Contour& other) const { return parts == other.parts && mask == other.mask; }
+  bool operator!=(const Contour& other) const { return !(*this == other); }
+  // Whether no part has a point: the region holds no ink and meets nothing.
+  bool empty() const {
+    for (const Polygon& part : parts)
+      if (!part.empty()) return false;
+    return true;
+  }
 };
 // One contour per region, in file order.
 using ContourList = std::vector<Contour>;

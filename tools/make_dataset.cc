@@ -46,8 +46,8 @@ std::string groundTruthXml(const SyntheticPage& page, const std::string& imageNa
   header.imageHeight = page.image.rows;
   std::vector<PageRegion> regions;
   for (std::size_t i = 0; i < page.groundTruth.size(); ++i) {
-    Contour clamped;
-    for (const cv::Point& p : page.groundTruth[i])
+    Polygon clamped;  // a generated region has one part
+    for (const cv::Point& p : page.groundTruth[i].parts.front())
       clamped.emplace_back(std::max(p.x, 0), std::max(p.y, 0));
     regions.push_back({page.groundTruthLabels[i] == kTextLabel ? "TextRegion" : "ImageRegion",
                        "r" + std::to_string(i + 1), pointsText(clamped)});

@@ -45,7 +45,7 @@ bool xmlRefuses(const std::string& text) {
 std::string describe(const Region& r) {
   std::string text =
       r.element + ":" + r.subtype + " " + std::to_string(r.label) + " \"" + r.id + "\":";
-  for (const cv::Point& p : r.contour)
+  for (const cv::Point& p : r.contour.parts.front())
     text += " " + std::to_string(p.x) + "," + std::to_string(p.y);
   return text;
 }

@@ -11,8 +11,10 @@ namespace segscore::tinyxml_reference {
 
 namespace {
 
-// Adds one "contour" element for the region to root, as the file format lays it out.
-void appendContourElement(const Contour& contour, int label, TiXmlElement& root) {
+// Adds one "contour" element for the region to root, as the file format lays it out; the
+// reference knows regions of one part.
+void appendContourElement(const Contour& outline, int label, TiXmlElement& root) {
+  const Polygon& contour = outline.parts.front();
   auto* region = new TiXmlElement("contour");
   auto appendNumber = [region](const std::string& name, int value) {
     auto* element = new TiXmlElement(name);
@@ -55,7 +57,7 @@ ContourList contoursOf(const TiXmlDocument& doc, const std::string& fileName,
   for (const TiXmlElement* region = rootOf(doc, fileName).FirstChildElement(); region;
        region = region->NextSiblingElement()) {
     ++regionNumber;
-    Contour contour;
+    Polygon contour;
     int elementNumber = 1;
     for (const TiXmlElement* x = region->FirstChildElement(); x && x->ValueStr() != "label";
          elementNumber += 2) {
@@ -71,7 +73,7 @@ ContourList contoursOf(const TiXmlDocument& doc, const std::string& fileName,
       contour.emplace_back(xValue, yValue);
       x = y->NextSiblingElement();
     }
-    contours.push_back(std::move(contour));
+    contours.push_back(Contour(std::move(contour)));
   }
   return contours;
 }

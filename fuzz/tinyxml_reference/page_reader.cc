@@ -20,7 +20,7 @@ bool endsWith(const std::string& text, const std::string& end) {
 // Empty when it has none.
 Contour readPointChildren(const TiXmlElement& outline, const std::string& context,
                           const std::string& place, FirstDecimal& decimal) {
-  Contour contour;
+  Polygon contour;
   int number = 0;
   for (const TiXmlElement* point = outline.FirstChildElement(); point;
        point = point->NextSiblingElement()) {
@@ -41,7 +41,7 @@ Contour readPointChildren(const TiXmlElement& outline, const std::string& contex
     }
     contour.emplace_back(xy[0], xy[1]);
   }
-  return contour;
+  return Contour(std::move(contour));
 }
 
 // The outline of one region element; context prefixes every message.
