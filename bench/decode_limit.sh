@@ -10,6 +10,7 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 rounds=${2:-11}
 limit=$build/bench/segscore_decode_limit
+formats=$build/bench/segscore_bench_formats
 [ -x "$limit" ] || { echo "decode_limit.sh: no $limit (scripts/setup builds it)" >&2; exit 1; }
 work=$(mktemp -d /tmp/segscore-decode-limit-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -28,7 +29,7 @@ for page in "a4 2480 3508 150" "newspaper 7000 10000 400"; do
   "$build/segscore_make_dataset" "$work/$name" --pages 1 --width "$width" --height "$height" \
     --regions "$regions" >/dev/null
   data=$work/$name
-  "$limit" --convert "$data/images/p0001.png" "$data/page"
+  "$formats" "$data/images/p0001.png" "$data/page"
   for image in "$data/images/p0001.png" "$data/page.jpg" "$data/page-lzw.tif" "$data/page-g4.tif" \
     "$data/page.webp"; do
     : >"$work/score" && : >"$work/limit" && : >"$work/ratio"
