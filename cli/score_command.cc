@@ -3,6 +3,7 @@
 #include "cli/baseline_score.h"
 #include "cli/error_lines.h"
 #include "cli/usage_error.h"
+#include "dataset/memory_budget.h"
 #include "evaluation/error_text.h"
 #include "evaluation/page_evaluation.h"
 #include "fileio/file_text.h"
@@ -134,6 +135,8 @@ int runScore(const ScoreOptions& options) {
         "--report - and --json - would both write on standard output; give one a file");
   EvaluationOptions reading = makeEvaluationOptions(options.reading);
   if (options.maxPixels > 0) setMaxPagePixels(options.maxPixels);
+  setMaxInputFileBytes(static_cast<std::size_t>(asUsageError(
+      [&] { return maxInputBytesFrom(options.reading.maxInputSize, memoryBudgetFrom("")); })));
   if (!options.convertedDir.empty()) makeFolder(options.convertedDir);
   const EvaluationPaths paths = scorePaths(options);
 

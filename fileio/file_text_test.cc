@@ -43,11 +43,11 @@ TEST_F(FileTextTest, RefusesWhatIsNotARegularFileOrIsTooLargeBeforeReadingIt) {
     std::size_t limit;
     std::string message;
   } cases[] = {
-      {fifo, kMaxInputFileBytes, fifo + ": not a regular file (a FIFO)"},
-      {"/dev/zero", kMaxInputFileBytes, "/dev/zero: not a regular file (a device)"},
-      {dir, kMaxInputFileBytes, dir + ": not a regular file (a folder)"},
-      {loop, kMaxInputFileBytes, loop + ": cannot open: Too many levels of symbolic links"},
-      {big, 100, big + ": 101 bytes, more than the 100 a file may have"},
+      {fifo, kDefaultMaxInputFileBytes, fifo + ": not a regular file (a FIFO)"},
+      {"/dev/zero", kDefaultMaxInputFileBytes, "/dev/zero: not a regular file (a device)"},
+      {dir, kDefaultMaxInputFileBytes, dir + ": not a regular file (a folder)"},
+      {loop, kDefaultMaxInputFileBytes, loop + ": cannot open: Too many levels of symbolic links"},
+      {big, 100, big + ": 101 bytes, more than the 100 a file may have (--max-input-size)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

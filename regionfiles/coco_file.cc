@@ -25,7 +25,7 @@ using simdjson::dom::element;
 using simdjson::dom::element_type;
 using simdjson::dom::object;
 
-// The parsed text (simdjson's document, kept by its parser) and the indexes a page's read
+// The parsed text (simdjson's document) and the indexes a page's read
 // takes: the images in file order and the annotations by image.
 class CocoFile {
  public:
