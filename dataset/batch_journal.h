@@ -21,6 +21,7 @@
 #include "dataset/page_list.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -105,6 +106,13 @@ struct JournalEntry {
 // --resume=rescore evaluates every page again".
 std::vector<JournalEntry> parseJournal(const std::string& text, const std::string& path,
                                        const JournalHeader& expected);
+
+// As parseJournal, for the journal at path read a line at a time, whatever its size: each page
+// given to entry in the order of its lines. With compareSettings false, the header's settings
+// are not compared (merge reads a journal for its rows, whatever made them). Returns false
+// when nothing exists at path; throws as parseJournal, and FileReadError as readFileText.
+bool readJournal(const std::string& path, const JournalHeader& expected,
+                 const std::function<void(JournalEntry&&)>& entry, bool compareSettings = true);
 
 // The pages of shardPages (in their order) that a resumed run need not evaluate again, with
 // their rows: those whose last entry in the journal has no error, whose input files are

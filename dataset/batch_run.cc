@@ -16,6 +16,7 @@
 #include <opencv2/core.hpp>
 
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -147,6 +148,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
   std::vector<PageRow> rows(pages.size());
   MemoryBudget budget(settings.memoryBudget);
   std::vector<char> done(pages.size(), 0);
+  std::mutex pooling;
   runOnWorkers(pages.size(), settings.jobs, settings.stopRequested, [&](std::size_t i) {
     const PageEntry& page = pages[i];
     if (settings.pageBegins) settings.pageBegins(page.position);
@@ -236,6 +238,13 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
       }
     }
     if (settings.pageDone) settings.pageDone(row);
+    if (settings.pool && row.averagePrecision) {
+      {
+        std::lock_guard<std::mutex> hold(pooling);
+        settings.pool->add(row);
+      }
+      row.averagePrecision->detections = Detections();
+    }
     done[i] = 1;
   });
   return finishedRows(std::move(rows), done);
