@@ -118,7 +118,7 @@ Resume resumeOf(const std::string& option) {
 int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummary summary,
                          BatchSettings settings, const JournalHeader& header, Resume resume,
                          const std::string& journalPath, const std::string& stem) {
-  const RunPlan plan =
+  RunPlan plan =
       asUsageError([&] { return planRun(shardPages, header, journalPath, resume, settings); });
   // Only a run that goes ahead makes the folder of its converted ground truths.
   if (!settings.convertedBesideGroundTruth && !settings.baselines)
@@ -130,7 +130,7 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
   settings.stopRequested = [] { return interruptSignal() != 0; };
   settings.pageBegins = stopBeforePageForTests();
   const DatasetRun run =
-      runPlan(plan, shardPages, std::move(summary), settings, journalPath, header);
+      runPlan(std::move(plan), shardPages, std::move(summary), settings, journalPath, header);
   progress.finish();
   for (const std::string& warning : run.warnings) printWarningLine(warning);
 

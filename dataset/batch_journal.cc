@@ -298,19 +298,19 @@ bool readJournal(const std::string& path, const JournalHeader& expected,
   });
 }
 
-std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
+std::vector<JournalEntry> pagesToKeep(std::vector<JournalEntry> journal,
                                       const std::vector<PageEntry>& shardPages,
                                       const std::vector<PageInputs>& currentInputs,
                                       const std::string& outDir, int listPages,
                                       const std::vector<std::string>& pageFileEndings) {
-  std::map<int, const JournalEntry*> last;  // a page's later line replaces an earlier one
-  for (const auto& entry : journal) last[entry.row.position] = &entry;
+  std::map<int, JournalEntry*> last;  // a page's later line replaces an earlier one
+  for (auto& entry : journal) last[entry.row.position] = &entry;
   std::vector<JournalEntry> kept;
   for (std::size_t i = 0; i < shardPages.size(); ++i) {
     const PageEntry& page = shardPages[i];
     const auto it = last.find(page.position);
     if (it == last.end()) continue;
-    const JournalEntry& entry = *it->second;
+    JournalEntry& entry = *it->second;
     // A failed page is always tried again: its cause (a full disk, a file being copied) may
     // be gone without any input file changing.
     if (!entry.row.error.empty() || !(entry.inputs == currentInputs[i])) continue;
@@ -327,7 +327,7 @@ std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
     // The names as the list gives them, byte for byte (the journal's JSON holds U+FFFD for
     // bytes that are not UTF-8); an image the list leaves to the ground truth to name is the
     // one the run found, as the journal has it.
-    JournalEntry keep = entry;
+    JournalEntry keep = std::move(entry);
     if (!page.image.empty()) keep.row.image = page.image;
     keep.row.groundTruth = page.groundTruth;
     keep.row.result = page.result;

@@ -120,7 +120,7 @@ bool readJournal(const std::string& path, const JournalHeader& expected,
 // still in outDir, as are the page's files there of each of pageFileEndings (".png" for
 // 0007-page07.png, its overlay). Their rows take the names from the list, as a run would
 // (but for an image that the list leaves to the ground truth to name: the journal's).
-std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
+std::vector<JournalEntry> pagesToKeep(std::vector<JournalEntry> journal,
                                       const std::vector<PageEntry>& shardPages,
                                       const std::vector<PageInputs>& currentInputs,
                                       const std::string& outDir, int listPages,

@@ -32,12 +32,17 @@ std::string positionPrefix(int position, int listPages) {
   return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits + "-";
 }
 
-// The rows of the pages that were done, in the order of pages.
+// The rows of the pages that were done, in the order of pages: moved forward in place, so that
+// a dataset's rows are never held twice.
 std::vector<PageRow> finishedRows(std::vector<PageRow> rows, const std::vector<char>& done) {
-  std::vector<PageRow> finished;
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (done[i]) finished.push_back(std::move(rows[i]));
-  return finished;
+    if (done[i]) {
+      if (kept != i) rows[kept] = std::move(rows[i]);
+      ++kept;
+    }
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
+  return rows;
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ RunPlan planRun(const std::vector<PageEntry>& shardPages, const JournalHeader& h
     if (resume != Resume::kNo && readJournal(journalPath, header, [&](JournalEntry&& entry) {
           journal.push_back(std::move(entry));
         }))
-      plan.kept = pagesToKeep(journal, shardPages, inputs, settings.outDir, listPages, pageFiles);
+      plan.kept = pagesToKeep(std::move(journal), shardPages, inputs, settings.outDir, listPages,
+                              pageFiles);
   } catch (const OtherSettingsError&) {
     if (resume != Resume::kRescore) throw;
   }
@@ -41,12 +42,16 @@ RunPlan planRun(const std::vector<PageEntry>& shardPages, const JournalHeader& h
   return plan;
 }
 
-DatasetRun runPlan(const RunPlan& plan, const std::vector<PageEntry>& shardPages,
-                   DatasetSummary summary, BatchSettings settings, const std::string& journalPath,
+DatasetRun runPlan(RunPlan plan, const std::vector<PageEntry>& shardPages, DatasetSummary summary,
+                   BatchSettings settings, const std::string& journalPath,
                    const JournalHeader& header) {
   JournalWriter journal(journalPath, header, plan.kept);
   // The detections are pooled as the pages come and leave the rows: the journal holds them.
   DetectionPool pool;
+  for (auto& entry : plan.kept) {
+    pool.add(entry.row);
+    if (entry.row.averagePrecision) entry.row.averagePrecision->detections = Detections();
+  }
   settings.pool = &pool;
   const auto told = settings.pageDone;
   settings.pageDone = [&](const PageRow& row) {
@@ -59,11 +64,8 @@ DatasetRun runPlan(const RunPlan& plan, const std::vector<PageEntry>& shardPages
   for (const PageRow& row : rows)
     for (const std::string& warning : row.warnings) run.warnings.push_back(warning);
 
-  for (const auto& entry : plan.kept) {
-    pool.add(entry.row);
-    rows.push_back(entry.row);
-    if (rows.back().averagePrecision) rows.back().averagePrecision->detections = Detections();
-  }
+  rows.reserve(rows.size() + plan.kept.size());
+  for (auto& entry : plan.kept) rows.push_back(std::move(entry.row));
   std::sort(rows.begin(), rows.end(),
             [](const PageRow& a, const PageRow& b) { return a.position < b.position; });
   if (settings.html) {
