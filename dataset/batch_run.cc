@@ -143,10 +143,6 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
                                    const std::vector<PageEntry>& linkedPages) {
   std::unordered_map<int, std::size_t> linkedAt;  // position -> index in linkedPages
   for (std::size_t j = 0; j < linkedPages.size(); ++j) linkedAt[linkedPages[j].position] = j;
-  // Pages that share a ground truth converted beside it write the same bytes to one file
-  // by atomic renames, and each scores the bytes it converted: they need not take turns.
-  std::vector<EvaluationPaths> paths(pages.size());
-  for (std::size_t i = 0; i < pages.size(); ++i) paths[i] = pageEvaluationPaths(pages[i], settings);
 
   const PageThreads threads(settings.jobs);
 
@@ -157,6 +153,9 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
   runOnWorkers(pages.size(), settings.jobs, settings.stopRequested, [&](std::size_t i) {
     const PageEntry& page = pages[i];
     if (settings.pageBegins) settings.pageBegins(page.position);
+    // Pages that share a ground truth converted beside it write the same bytes to one file
+    // by atomic renames, and each scores the bytes it converted: they need not take turns.
+    const EvaluationPaths paths = pageEvaluationPaths(page, settings);
     PageRow& row = rows[i];
     row.position = page.position;
     row.image = page.image;
@@ -189,7 +188,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
       if (settings.memoryBudget > 0) {
         ImageHeader header;
         try {
-          header = readImageHeader(paths[i].imagePath);
+          header = readImageHeader(paths.imagePath);
         } catch (const std::exception&) {
           // the page's own read tells why
         }
@@ -206,14 +205,13 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
           cocoReading = settings.reading;
           cocoReading.cocoImageId = page.cocoImageId;
         }
-        const PageEvaluation evaluation =
-            evaluatePage(paths[i], page.cocoImageId ? cocoReading : settings.reading,
-                         pictures ? &sides : nullptr);
+        const PageEvaluation evaluation = evaluatePage(
+            paths, page.cocoImageId ? cocoReading : settings.reading, pictures ? &sides : nullptr);
         recordEvaluation(row, evaluation);
-        row.report = fs::path(paths[i].reportPath).filename().string();
+        row.report = fs::path(paths.reportPath).filename().string();
         if (settings.pageJsonName)
           writeFileAtomically((out / settings.pageJsonName(page)).string(),
-                              pageEvaluationJson(paths[i], evaluation));
+                              pageEvaluationJson(paths, evaluation));
         if (!pictures) return;
         OverlayOptions overlayOptions;
         overlayOptions.maxWidth = settings.overlayWidth;
