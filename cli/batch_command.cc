@@ -69,6 +69,9 @@ const UnjournalledOption kUnjournalledBatchOptions[] = {
     {"--resume", "how the journal is read"},
     {"--jobs", "how many pages run at once: the figures are the same"},
     {"--memory", "how many pages run at once: the figures are the same"},
+    // Its default follows the memory available, which a resumed run need not share.
+    {"--max-input-size",
+     "refuses an input before it is read: a page it fails is always evaluated again"},
     {"--overlays", "a kept page without its overlay is evaluated again"},
     {"--html", "a kept page without its overlay is evaluated again; the report is rewritten"},
     {"--converted-dir", "where a converted ground truth goes: its bytes are the same"},
@@ -115,7 +118,7 @@ Resume resumeOf(const std::string& option) {
 int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummary summary,
                          BatchSettings settings, const JournalHeader& header, Resume resume,
                          const std::string& journalPath, const std::string& stem) {
-  const RunPlan plan =
+  RunPlan plan =
       asUsageError([&] { return planRun(shardPages, header, journalPath, resume, settings); });
   // Only a run that goes ahead makes the folder of its converted ground truths.
   if (!settings.convertedBesideGroundTruth && !settings.baselines)
@@ -127,7 +130,7 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
   settings.stopRequested = [] { return interruptSignal() != 0; };
   settings.pageBegins = stopBeforePageForTests();
   const DatasetRun run =
-      runPlan(plan, shardPages, std::move(summary), settings, journalPath, header);
+      runPlan(std::move(plan), shardPages, std::move(summary), settings, journalPath, header);
   progress.finish();
   for (const std::string& warning : run.warnings) printWarningLine(warning);
 
@@ -200,6 +203,9 @@ int runBatch(const BatchOptions& options) {
   ReadingOptions regionReading = options.reading;
   if (baselines) regionReading.level = "regions";
   const EvaluationOptions reading = makeEvaluationOptions(regionReading);
+  const std::int64_t memoryBudget = asUsageError([&] { return memoryBudgetFrom(options.memory); });
+  setMaxInputFileBytes(static_cast<std::size_t>(
+      asUsageError([&] { return maxInputBytesFrom(options.reading.maxInputSize, memoryBudget); })));
   const Shard shard =
       options.shard.empty() ? Shard{} : asUsageError([&] { return parseShard(options.shard); });
   // A COCO dataset's two files are parsed once, here, and read by every page.
@@ -241,7 +247,7 @@ int runBatch(const BatchOptions& options) {
   settings.jobs = options.jobs > 0 ? options.jobs : availableCores();
   settings.listPages = static_cast<int>(pages.size());
   if (options.maxPixels > 0) setMaxPagePixels(options.maxPixels);
-  settings.memoryBudget = asUsageError([&] { return memoryBudgetFrom(options.memory); });
+  settings.memoryBudget = memoryBudget;
   settings.reading = reading;
   settings.reading.cocoGroundTruthFile = coco.groundTruth;
   settings.reading.cocoResultFile = coco.results;

@@ -339,6 +339,52 @@ TEST_F(BatchCommandTest, ThreeShardsMergedGiveTheFilesOfOneRun) {
   EXPECT_EQ(readFile(dir + "/whole/summary.json"), before);
 }
 
+TEST_F(BatchCommandTest, MergeTakesThePagesDetectionsFromTheJournalBesideEachSummary) {
+  writeDataset(4, 0);
+  ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "whole"}).status, 0);
+  for (const char* shard : {"1/2", "2/2"})
+    ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "shards", "--shard", shard}).status, 0);
+  const std::vector<std::string> merge = {"merge", "shards/summary.shard-1-of-2.json",
+                                          "shards/summary.shard-2-of-2.json", "--out", "merged"};
+  ASSERT_EQ(run(merge).status, 0);
+  EXPECT_EQ(readFile(dir + "/merged/summary.json"), readFile(dir + "/whole/summary.json"));
+  EXPECT_EQ(readFile(dir + "/merged/dataset.csv"), readFile(dir + "/whole/dataset.csv"));
+  EXPECT_EQ(readFile(dir + "/whole/summary.json").find("\"detections\""), std::string::npos);
+
+  // A journal that is not the one of the run that wrote its summary, or none, is refused.
+  const std::string journal = dir + "/shards/journal.shard-2-of-2.jsonl";
+  const std::string text = readFile(journal);
+  const std::string why =
+      " (the detections of shards/summary.shard-2-of-2.json are in the journal of the run that "
+      "wrote it)\n";
+  // Page 4's line, wherever the workers put it.
+  const std::size_t at = text.find("\n{\"position\":4,") + 1;
+  ASSERT_NE(at, 0u);
+  const std::string page4 = text.substr(at, text.find('\n', at) + 1 - at);
+  const std::string without = text.substr(0, at) + text.substr(at + page4.size());
+  const std::string changed =
+      std::regex_replace(page4, std::regex("\"TPPixel\":[0-9.]+"), "\"TPPixel\":1.0");
+  ASSERT_NE(changed, page4);
+  struct Case {
+    std::string journal, error;
+  } cases[] = {
+      {"", "cannot open: No such file or directory"},
+      {without, "page 4 is missing"},
+      {text + page4, "page 4 twice"},
+      {without + changed, "page 4 is not as the summary has it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    if (c.journal.empty())
+      fs::remove(journal);
+    else
+      writeFile(journal, c.journal);
+    const RunResult refused = run(merge);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "segscore: error: shards/journal.shard-2-of-2.jsonl: " + c.error + why);
+  }
+}
+
 TEST_F(BatchCommandTest, WhatIsNotReadIsCountedByReasonKeptPerPageAndThroughMergeAndResume) {
   writeMixedPage(dir, "page");
   const std::string open =

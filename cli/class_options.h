@@ -1,6 +1,6 @@
 // The options that say how both sides of an evaluation are read and matched: --classes,
-// --classes-file, --nested, --dpi, --strict, --match-threshold, --max-shared-pairs, --level and
-// --area,
+// --classes-file, --nested, --dpi, --strict, --match-threshold, --max-shared-pairs, --level,
+// --area and --max-input-size,
 // shared by score and batch.
 #pragma once
 
@@ -24,6 +24,7 @@ struct ReadingOptions {
   double baselineThreshold = 0;            // 0: no line counted against a threshold
   std::string cocoImage;     // the image of a COCO file (score --coco-image); empty: its only one
   std::string area = "ink";  // what average precision measures IoU on: "ink" or "outline"
+  std::string maxInputSize;  // the largest input file read whole ("512M"); empty: the budget's
 };
 
 // The evaluation options of the command-line options; a UTF-8 byte-order mark at the start of

@@ -188,6 +188,14 @@ TEST_F(CocoBatchTest, RefusesOptionsThatDoNotGoTogetherAndFilesItCannotRead) {
       {{"--coco-gt", "gt.json", "--coco-results", "list.tsv", "--images", "imgs"},
        "list.tsv: not JSON: parse error at line 1, column 1: syntax error while parsing value - "
        "invalid literal; last read: 'i'"},
+      // The largest input is set by --max-input-size, and a file over it names the option.
+      {{"--coco-gt", "gt.json", "--coco-results", "pred.json", "--images", "imgs",
+        "--max-input-size", "100"},
+       "gt.json: " + std::to_string(sizeof kGroundTruth - 1) +
+           " bytes, more than the 100 a file may have (--max-input-size)"},
+      {{"--coco-gt", "gt.json", "--coco-results", "pred.json", "--images", "imgs",
+        "--max-input-size", "much"},
+       "--max-input-size \"much\": expected a size such as 8G, 512M or 1.5G"},
       // No output over an input: the summary would replace the ground truth.
       {{"--coco-gt", "summary.json", "--coco-results", "pred.json", "--images", "imgs", "--out",
         "."},

@@ -133,6 +133,10 @@ void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
                   "outline (the pixels their outlines paint, as COCO measures boxes and masks)")
       ->capture_default_str()
       ->check(CLI::IsMember({"ink", "outline"}));
+  command.add_option("--max-input-size", reading.maxInputSize,
+                     "Refuse an input file (a ground truth, a result, a list) larger than this "
+                     "(512M, 2G; default: what a fifth of the memory budget parses, at least "
+                     "256M)");
   command.add_flag("--strict", reading.strict,
                    "Fail a page whose figures cannot mean anything (no region read on a side, "
                    "an image of another size than the ground truth's) instead of warning");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -83,6 +84,14 @@ TEST(ErrorText, ImageLibraryFailuresKeepTheirDescriptionAndFunction) {
                             "loadsave.cpp", 7);
   EXPECT_EQ(describeError(check),
             "image library: a check of the image library failed in validateInputImageSize");
+}
+
+TEST(ErrorText, OutOfMemoryNamesTheOptionsThatBoundAPage) {
+  // std::bad_alloc's own text ("std::bad_alloc") says neither what ran out nor what to do.
+  const std::string line = errorLine(std::bad_alloc());
+  EXPECT_EQ(line.rfind("segscore: error: out of memory evaluating the page", 0), 0u) << line;
+  for (const char* option : {"--max-shared-pairs", "--max-pixels", "--memory"})
+    EXPECT_NE(line.find(option), std::string::npos) << option;
 }
 
 }  // namespace

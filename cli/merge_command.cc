@@ -2,6 +2,7 @@
 
 #include "cli/summary_lines.h"
 #include "cli/usage_error.h"
+#include "dataset/journal_pool.h"
 #include "dataset/summary_json.h"
 #include "dataset/summary_merge.h"
 #include "fileio/file_text.h"
@@ -17,10 +18,19 @@ int runMerge(const MergeOptions& options) {
   asUsageError([&] { refuseOutputCollisions(inputs, summaryFiles(options.out, "summary")); },
                "merge: ");
   std::vector<DatasetSummary> shards;
-  for (const auto& path : options.summaries)
-    shards.push_back(asUsageError([&] { return parseSummaryJson(readFileText(path), path); }));
+  DetectionPool pool;
+  for (const auto& path : options.summaries) {
+    shards.push_back(asUsageError([&] { return readSummaryJson(path); }));
+    // An incomplete summary, or one without average precision, is refused by the merge.
+    if (!shards.back().incomplete && shards.back().apArea)
+      asUsageError([&] { poolFromJournal(shards.back(), path, pool); });
+  }
   DatasetSummary merged =
       asUsageError([&] { return mergeSummaries(std::move(shards), options.summaries); }, "merge: ");
+  if (merged.apArea) {
+    merged.averagePrecision = pool.averagePrecision(*merged.apArea);
+    merged.apCategories = pool.categories();
+  }
   makeFolder(options.out);
   return writeSummaries(merged, options.out, "summary");
 }

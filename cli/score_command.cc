@@ -3,6 +3,7 @@
 #include "cli/baseline_score.h"
 #include "cli/error_lines.h"
 #include "cli/usage_error.h"
+#include "dataset/memory_budget.h"
 #include "evaluation/error_text.h"
 #include "evaluation/page_evaluation.h"
 #include "fileio/file_text.h"
@@ -19,6 +20,9 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <new>
+#include <optional>
+#include <stdexcept>
 
 namespace segscore {
 
@@ -123,6 +127,11 @@ EvaluationPaths scorePaths(const ScoreOptions& options) {
   return paths;
 }
 
+// Evaluates the page and writes what options ask for; returns the exit status.
+int scoreAndWrite(const ScoreOptions& options, const EvaluationPaths& paths,
+                  const EvaluationOptions& reading,
+                  const std::optional<PictureFormat>& overlayFormat);
+
 }  // namespace
 
 int runScore(const ScoreOptions& options) {
@@ -134,6 +143,8 @@ int runScore(const ScoreOptions& options) {
         "--report - and --json - would both write on standard output; give one a file");
   EvaluationOptions reading = makeEvaluationOptions(options.reading);
   if (options.maxPixels > 0) setMaxPagePixels(options.maxPixels);
+  setMaxInputFileBytes(static_cast<std::size_t>(asUsageError(
+      [&] { return maxInputBytesFrom(options.reading.maxInputSize, memoryBudgetFrom("")); })));
   if (!options.convertedDir.empty()) makeFolder(options.convertedDir);
   const EvaluationPaths paths = scorePaths(options);
 
@@ -152,6 +163,20 @@ int runScore(const ScoreOptions& options) {
     throw UsageError(options.overlay + ": the overlay is written as " + pictureFormatsWritten() +
                      ": give a name that ends so");
 
+  try {
+    return scoreAndWrite(options, paths, reading, overlayFormat);
+  } catch (const std::bad_alloc& e) {
+    throw std::runtime_error(paths.imagePath + ": " + describeError(e));
+  }
+}
+
+namespace {
+
+int scoreAndWrite(const ScoreOptions& options, const EvaluationPaths& paths,
+                  const EvaluationOptions& reading,
+                  const std::optional<PictureFormat>& overlayFormat) {
+  const bool reportToStdout = options.report == "-";
+  const bool jsonToStdout = options.json == "-";
   EvaluationSides sides;
   const PageEvaluation evaluation =
       evaluatePage(paths, reading, options.overlay.empty() ? nullptr : &sides);
@@ -189,5 +214,7 @@ int runScore(const ScoreOptions& options) {
   if (!reportToStdout && !jsonToStdout) std::cout << readableSummary(evaluation, reading.rules);
   return 0;
 }
+
+}  // namespace
 
 }  // namespace segscore

@@ -185,7 +185,7 @@ std::string headerLine(const JournalHeader& header) {
 }
 
 std::string entryLine(const PageRow& row, const PageInputs& inputs) {
-  ordered_json json = pageRowJson(row);
+  ordered_json json = pageRowJson(row, true);
   json["inputs"] = {{"image", identityJson(inputs.image)},
                     {"groundTruth", identityJson(inputs.groundTruth)},
                     {"result", identityJson(inputs.result)}};
@@ -196,7 +196,8 @@ std::string shardText(const std::string& shard) {
   return shard.empty() ? std::string("the whole list") : "shard " + shard;
 }
 
-void checkHeader(const ordered_json& json, const JournalHeader& expected, const std::string& path) {
+void checkHeader(const ordered_json& json, const JournalHeader& expected, const std::string& path,
+                 bool compareSettings) {
   if (!json.is_object() || !json.contains("segscoreJournal") ||
       json["segscoreJournal"] != kJournalVersion ||
       !json.value("listDigest", ordered_json()).is_string() ||
@@ -212,6 +213,7 @@ void checkHeader(const ordered_json& json, const JournalHeader& expected, const 
   if (shard != expected.shard)
     throw std::runtime_error(path + ": the journal of " + shardText(shard) + ", not of " +
                              shardText(expected.shard));
+  if (!compareSettings) return;
   const auto settings = json.find("settings");
   const std::string difference =
       settings == json.end() || !settings->is_object()
@@ -237,58 +239,78 @@ std::string journalFileName(const std::string& shard) {
   return "journal" + shardFileSuffix(shard) + ".jsonl";
 }
 
+namespace {
+
+// Reads line number of the journal at path: the header checked against expected (its settings
+// only with compareSettings), or a page given to entry.
+void readJournalLine(std::string_view line, int number, const std::string& path,
+                     const JournalHeader& expected, bool compareSettings,
+                     const std::function<void(JournalEntry&&)>& entry) {
+  const auto fault = [&](const std::string& what) {
+    return std::runtime_error(path + ": line " + std::to_string(number) + ": " + what);
+  };
+  ordered_json json;
+  try {
+    json = ordered_json::parse(line.begin(), line.end());
+  } catch (const nlohmann::json::exception& e) {
+    throw fault(std::string("not JSON: ") + e.what());
+  }
+  if (number == 1) {
+    checkHeader(json, expected, path, compareSettings);
+    return;
+  }
+  JournalEntry page;
+  try {
+    if (!json.is_object()) throw std::runtime_error("not a page");
+    page.row = pageRowFromJson(json, expected.listPages);
+    const auto inputs = json.find("inputs");
+    if (inputs == json.end() || !inputs->is_object())
+      throw std::runtime_error("\"inputs\" is missing");
+    page.inputs = {identityFromJson(*inputs, "image"), identityFromJson(*inputs, "groundTruth"),
+                   identityFromJson(*inputs, "result")};
+  } catch (const std::runtime_error& e) {
+    throw fault(e.what());
+  }
+  entry(std::move(page));
+}
+
+}  // namespace
+
 std::vector<JournalEntry> parseJournal(const std::string& text, const std::string& path,
                                        const JournalHeader& expected) {
   std::vector<JournalEntry> entries;
+  const auto keep = [&](JournalEntry&& entry) { entries.push_back(std::move(entry)); };
   int number = 0;
   // A last line without its line end is left out: write(2) of a killed run may have stopped
   // inside it, and even when it reads as JSON, its line end is what says it was all written.
   for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    ++number;
-    const auto fault = [&](const std::string& what) {
-      return std::runtime_error(path + ": line " + std::to_string(number) + ": " + what);
-    };
-    ordered_json json;
-    try {
-      json = ordered_json::parse(text.begin() + start, text.begin() + end);
-    } catch (const nlohmann::json::exception& e) {
-      throw fault(std::string("not JSON: ") + e.what());
-    }
-    if (number == 1) {
-      checkHeader(json, expected, path);
-      continue;
-    }
-    try {
-      if (!json.is_object()) throw std::runtime_error("not a page");
-      JournalEntry entry;
-      entry.row = pageRowFromJson(json, expected.listPages);
-      const auto inputs = json.find("inputs");
-      if (inputs == json.end() || !inputs->is_object())
-        throw std::runtime_error("\"inputs\" is missing");
-      entry.inputs = {identityFromJson(*inputs, "image"), identityFromJson(*inputs, "groundTruth"),
-                      identityFromJson(*inputs, "result")};
-      entries.push_back(std::move(entry));
-    } catch (const std::runtime_error& e) {
-      throw fault(e.what());
-    }
-  }
+       start = end + 1)
+    readJournalLine(std::string_view(text).substr(start, end - start), ++number, path, expected,
+                    true, keep);
   return entries;
 }
 
-std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
+bool readJournal(const std::string& path, const JournalHeader& expected,
+                 const std::function<void(JournalEntry&&)>& entry, bool compareSettings) {
+  int number = 0;
+  return forEachFileLine(path, [&](std::string_view line, bool ended) {
+    if (ended) readJournalLine(line, ++number, path, expected, compareSettings, entry);
+  });
+}
+
+std::vector<JournalEntry> pagesToKeep(std::vector<JournalEntry> journal,
                                       const std::vector<PageEntry>& shardPages,
                                       const std::vector<PageInputs>& currentInputs,
                                       const std::string& outDir, int listPages,
                                       const std::vector<std::string>& pageFileEndings) {
-  std::map<int, const JournalEntry*> last;  // a page's later line replaces an earlier one
-  for (const auto& entry : journal) last[entry.row.position] = &entry;
+  std::map<int, JournalEntry*> last;  // a page's later line replaces an earlier one
+  for (auto& entry : journal) last[entry.row.position] = &entry;
   std::vector<JournalEntry> kept;
   for (std::size_t i = 0; i < shardPages.size(); ++i) {
     const PageEntry& page = shardPages[i];
     const auto it = last.find(page.position);
     if (it == last.end()) continue;
-    const JournalEntry& entry = *it->second;
+    JournalEntry& entry = *it->second;
     // A failed page is always tried again: its cause (a full disk, a file being copied) may
     // be gone without any input file changing.
     if (!entry.row.error.empty() || !(entry.inputs == currentInputs[i])) continue;
@@ -305,7 +327,7 @@ std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
     // The names as the list gives them, byte for byte (the journal's JSON holds U+FFFD for
     // bytes that are not UTF-8); an image the list leaves to the ground truth to name is the
     // one the run found, as the journal has it.
-    JournalEntry keep = entry;
+    JournalEntry keep = std::move(entry);
     if (!page.image.empty()) keep.row.image = page.image;
     keep.row.groundTruth = page.groundTruth;
     keep.row.result = page.result;

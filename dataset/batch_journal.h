@@ -21,6 +21,7 @@
 #include "dataset/page_list.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -106,13 +107,20 @@ struct JournalEntry {
 std::vector<JournalEntry> parseJournal(const std::string& text, const std::string& path,
                                        const JournalHeader& expected);
 
+// As parseJournal, for the journal at path read a line at a time, whatever its size: each page
+// given to entry in the order of its lines. With compareSettings false, the header's settings
+// are not compared (merge reads a journal for its rows, whatever made them). Returns false
+// when nothing exists at path; throws as parseJournal, and FileReadError as readFileText.
+bool readJournal(const std::string& path, const JournalHeader& expected,
+                 const std::function<void(JournalEntry&&)>& entry, bool compareSettings = true);
+
 // The pages of shardPages (in their order) that a resumed run need not evaluate again, with
 // their rows: those whose last entry in the journal has no error, whose input files are
 // still those of the journal (currentInputs, parallel to shardPages) and whose report is
 // still in outDir, as are the page's files there of each of pageFileEndings (".png" for
 // 0007-page07.png, its overlay). Their rows take the names from the list, as a run would
 // (but for an image that the list leaves to the ground truth to name: the journal's).
-std::vector<JournalEntry> pagesToKeep(const std::vector<JournalEntry>& journal,
+std::vector<JournalEntry> pagesToKeep(std::vector<JournalEntry> journal,
                                       const std::vector<PageEntry>& shardPages,
                                       const std::vector<PageInputs>& currentInputs,
                                       const std::string& outDir, int listPages,

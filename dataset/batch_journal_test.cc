@@ -1,6 +1,7 @@
 #include "dataset/batch_journal.h"
 
 #include "dataset/summary_json.h"
+#include "fileio/file_text.h"
 #include "fileio/test_support.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,45 @@ TEST_F(JournalTest, ReadsBackWhatWasWrittenAndLeavesOutATornLastLine) {
     EXPECT_TRUE(entries[1].inputs == fourth.inputs);
   }
   EXPECT_TRUE(parseJournal("", "j.jsonl", kHeader).empty());
+}
+
+TEST_F(JournalTest, AJournalFileIsReadALineAtATimeWhateverTheInputLimit) {
+  // The journal is the tool's own output: however large a run makes it, --resume and merge
+  // read it, so the limit on inputs read whole does not hold for it.
+  std::vector<JournalEntry> pages;
+  for (int position : {2, 4, 3}) pages.push_back({rowOf(pageAt(position)), inputsOf(position)});
+  pages[1].row.error = "r4.xml: cannot open";
+  const std::string text = written({pages[0]}, {pages[1], pages[2]});
+  const std::string path = dir + "/journal.jsonl";
+  const auto expected = parseJournal(text, path, kHeader);
+  std::vector<JournalEntry> read;
+  setMaxInputFileBytes(text.size() / 4);
+  const bool present =
+      readJournal(path, kHeader, [&](JournalEntry&& entry) { read.push_back(std::move(entry)); });
+  setMaxInputFileBytes(kDefaultMaxInputFileBytes);
+  ASSERT_TRUE(present);
+  ASSERT_EQ(read.size(), expected.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(pageRowJson(read[i].row, true), pageRowJson(expected[i].row, true));
+    EXPECT_TRUE(read[i].inputs == expected[i].inputs);
+  }
+  EXPECT_FALSE(readJournal(dir + "/none.jsonl", kHeader, [](JournalEntry&&) {}));
+  // A fault names the line as parseJournal does; with compareSettings false, other settings
+  // are not one.
+  JournalHeader other = kHeader;
+  other.settings.strict = true;
+  EXPECT_THROW(readJournal(path, other, [](JournalEntry&&) {}), OtherSettingsError);
+  int count = 0;
+  EXPECT_TRUE(readJournal(
+      path, other, [&](JournalEntry&&) { ++count; }, false));
+  EXPECT_EQ(count, 3);
+  writeFile(path, text + "{\"position\": 1}\n");
+  try {
+    readJournal(path, kHeader, [](JournalEntry&&) {});
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(path + ": line 5: ", 0), 0u) << e.what();
+  }
 }
 
 TEST_F(JournalTest, RefusesAnotherRunsJournalAndLinesThatAreNotItsOwn) {

@@ -16,6 +16,7 @@
 #include <opencv2/core.hpp>
 
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -31,12 +32,17 @@ std::string positionPrefix(int position, int listPages) {
   return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits + "-";
 }
 
-// The rows of the pages that were done, in the order of pages.
+// The rows of the pages that were done, in the order of pages: moved forward in place, so that
+// a dataset's rows are never held twice.
 std::vector<PageRow> finishedRows(std::vector<PageRow> rows, const std::vector<char>& done) {
-  std::vector<PageRow> finished;
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < rows.size(); ++i)
-    if (done[i]) finished.push_back(std::move(rows[i]));
-  return finished;
+    if (done[i]) {
+      if (kept != i) rows[kept] = std::move(rows[i]);
+      ++kept;
+    }
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
+  return rows;
 }
 
 }  // namespace
@@ -137,19 +143,19 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
                                    const std::vector<PageEntry>& linkedPages) {
   std::unordered_map<int, std::size_t> linkedAt;  // position -> index in linkedPages
   for (std::size_t j = 0; j < linkedPages.size(); ++j) linkedAt[linkedPages[j].position] = j;
-  // Pages that share a ground truth converted beside it write the same bytes to one file
-  // by atomic renames, and each scores the bytes it converted: they need not take turns.
-  std::vector<EvaluationPaths> paths(pages.size());
-  for (std::size_t i = 0; i < pages.size(); ++i) paths[i] = pageEvaluationPaths(pages[i], settings);
 
   const PageThreads threads(settings.jobs);
 
   std::vector<PageRow> rows(pages.size());
   MemoryBudget budget(settings.memoryBudget);
   std::vector<char> done(pages.size(), 0);
+  std::mutex pooling;
   runOnWorkers(pages.size(), settings.jobs, settings.stopRequested, [&](std::size_t i) {
     const PageEntry& page = pages[i];
     if (settings.pageBegins) settings.pageBegins(page.position);
+    // Pages that share a ground truth converted beside it write the same bytes to one file
+    // by atomic renames, and each scores the bytes it converted: they need not take turns.
+    const EvaluationPaths paths = pageEvaluationPaths(page, settings);
     PageRow& row = rows[i];
     row.position = page.position;
     row.image = page.image;
@@ -182,7 +188,7 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
       if (settings.memoryBudget > 0) {
         ImageHeader header;
         try {
-          header = readImageHeader(paths[i].imagePath);
+          header = readImageHeader(paths.imagePath);
         } catch (const std::exception&) {
           // the page's own read tells why
         }
@@ -199,14 +205,13 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
           cocoReading = settings.reading;
           cocoReading.cocoImageId = page.cocoImageId;
         }
-        const PageEvaluation evaluation =
-            evaluatePage(paths[i], page.cocoImageId ? cocoReading : settings.reading,
-                         pictures ? &sides : nullptr);
+        const PageEvaluation evaluation = evaluatePage(
+            paths, page.cocoImageId ? cocoReading : settings.reading, pictures ? &sides : nullptr);
         recordEvaluation(row, evaluation);
-        row.report = fs::path(paths[i].reportPath).filename().string();
+        row.report = fs::path(paths.reportPath).filename().string();
         if (settings.pageJsonName)
           writeFileAtomically((out / settings.pageJsonName(page)).string(),
-                              pageEvaluationJson(paths[i], evaluation));
+                              pageEvaluationJson(paths, evaluation));
         if (!pictures) return;
         OverlayOptions overlayOptions;
         overlayOptions.maxWidth = settings.overlayWidth;
@@ -236,6 +241,13 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
       }
     }
     if (settings.pageDone) settings.pageDone(row);
+    if (settings.pool && row.averagePrecision) {
+      {
+        std::lock_guard<std::mutex> hold(pooling);
+        settings.pool->add(row);
+      }
+      row.averagePrecision->detections = Detections();
+    }
     done[i] = 1;
   });
   return finishedRows(std::move(rows), done);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "dataset/dataset_summary.h"
+#include "dataset/detection_pool.h"
 #include "dataset/page_list.h"
 #include "evaluation/baseline_evaluation.h"
 #include "evaluation/page_evaluation.h"
@@ -39,6 +40,9 @@ struct BatchSettings {
   // Called on the worker with each page's row as soon as the page is done, for the journal;
   // calls come from several workers at once. Must not throw.
   std::function<void(const PageRow&)> pageDone;
+  // When set, each page's detections are added to it once pageDone has been called, and
+  // leave the page's row: the rows then hold no detections, whatever their number.
+  DetectionPool* pool = nullptr;
   // Asked before each page is taken; once it returns true no more pages are begun (the pages
   // in flight finish). Must not throw.
   std::function<bool()> stopRequested;

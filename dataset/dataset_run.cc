@@ -23,9 +23,12 @@ RunPlan planRun(const std::vector<PageEntry>& shardPages, const JournalHeader& h
   if (settings.overlays || settings.html) pageFiles.push_back(".png");
   if (settings.html) pageFiles.push_back(".html");
   try {
-    if (std::string text; resume != Resume::kNo && readFileTextIfPresent(journalPath, text))
-      plan.kept = pagesToKeep(parseJournal(text, journalPath, header), shardPages, inputs,
-                              settings.outDir, listPages, pageFiles);
+    std::vector<JournalEntry> journal;
+    if (resume != Resume::kNo && readJournal(journalPath, header, [&](JournalEntry&& entry) {
+          journal.push_back(std::move(entry));
+        }))
+      plan.kept = pagesToKeep(std::move(journal), shardPages, inputs, settings.outDir, listPages,
+                              pageFiles);
   } catch (const OtherSettingsError&) {
     if (resume != Resume::kRescore) throw;
   }
@@ -39,10 +42,17 @@ RunPlan planRun(const std::vector<PageEntry>& shardPages, const JournalHeader& h
   return plan;
 }
 
-DatasetRun runPlan(const RunPlan& plan, const std::vector<PageEntry>& shardPages,
-                   DatasetSummary summary, BatchSettings settings, const std::string& journalPath,
+DatasetRun runPlan(RunPlan plan, const std::vector<PageEntry>& shardPages, DatasetSummary summary,
+                   BatchSettings settings, const std::string& journalPath,
                    const JournalHeader& header) {
   JournalWriter journal(journalPath, header, plan.kept);
+  // The detections are pooled as the pages come and leave the rows: the journal holds them.
+  DetectionPool pool;
+  for (auto& entry : plan.kept) {
+    pool.add(entry.row);
+    if (entry.row.averagePrecision) entry.row.averagePrecision->detections = Detections();
+  }
+  settings.pool = &pool;
   const auto told = settings.pageDone;
   settings.pageDone = [&](const PageRow& row) {
     journal.append(row, plan.inputs[row.position]);
@@ -54,7 +64,8 @@ DatasetRun runPlan(const RunPlan& plan, const std::vector<PageEntry>& shardPages
   for (const PageRow& row : rows)
     for (const std::string& warning : row.warnings) run.warnings.push_back(warning);
 
-  for (const auto& entry : plan.kept) rows.push_back(entry.row);
+  rows.reserve(rows.size() + plan.kept.size());
+  for (auto& entry : plan.kept) rows.push_back(std::move(entry.row));
   std::sort(rows.begin(), rows.end(),
             [](const PageRow& a, const PageRow& b) { return a.position < b.position; });
   if (settings.html) {
@@ -67,6 +78,10 @@ DatasetRun runPlan(const RunPlan& plan, const std::vector<PageEntry>& shardPages
   }
   summary.incomplete = rows.size() < shardPages.size();
   summary.pages = std::move(rows);
+  if (summary.apArea) {
+    summary.averagePrecision = pool.averagePrecision(*summary.apArea);
+    summary.apCategories = pool.categories();
+  }
   if (settings.html) {
     try {
       writeFileAtomically((fs::path(settings.outDir) / settings.datasetReport).string(),

@@ -54,8 +54,8 @@ struct DatasetRun {
 // incomplete when the run stopped before every page of shardPages) and, with settings.html,
 // writes the dataset's HTML report. Throws std::runtime_error when the journal cannot be made;
 // a report that cannot be saved is told in reportFailure.
-DatasetRun runPlan(const RunPlan& plan, const std::vector<PageEntry>& shardPages,
-                   DatasetSummary summary, BatchSettings settings, const std::string& journalPath,
+DatasetRun runPlan(RunPlan plan, const std::vector<PageEntry>& shardPages, DatasetSummary summary,
+                   BatchSettings settings, const std::string& journalPath,
                    const JournalHeader& header);
 
 }  // namespace segscore

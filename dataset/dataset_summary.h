@@ -56,6 +56,11 @@ struct DatasetSummary {
   std::string baselineTolerance;
   double baselineThreshold = 0;
   std::vector<PageRow> pages;
+  // The dataset's average precision when it was made apart from pages, which then hold no
+  // detections: pooled as a batch's pages came (DetectionPool), from the journals of a merge's
+  // shards, or read back from summary.json. None: pooled from pages.
+  std::optional<AveragePrecision> averagePrecision;
+  std::string apCategories;  // with averagePrecision, its categories (apCategoriesText)
 };
 
 }  // namespace segscore

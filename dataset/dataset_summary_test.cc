@@ -2,12 +2,16 @@
 #include "dataset/summary_csv.h"
 #include "dataset/summary_json.h"
 #include "dataset/summary_merge.h"
+#include "fileio/file_text.h"
 #include "fileio/test_support.h"
+#include "outputs/json_text.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -287,6 +291,29 @@ TEST(SummaryJson, ReadsBackToTheSameText) {
       "\"2/3\",\n  \"classes\": \"text: TextRegion; non-text: ImageRegion; left out: every "
       "other kind\",\n  \"incomplete\": true,\n  \"evaluatedPages\": 1,";
   EXPECT_EQ(json.substr(0, start.size()), start);
+
+  // The pages' detections stay in the journal: the summary has the dataset's figures pooled
+  // from them and each page's figures, and reads the dataset's back as written.
+  EXPECT_EQ(json.find("\"detections\""), std::string::npos);
+  ASSERT_TRUE(read.averagePrecision);
+  EXPECT_EQ(read.averagePrecision->mAP50, summaryAveragePrecision(summary).mAP50);
+  EXPECT_EQ(read.apCategories, "text and non-text");
+
+  // Written a page at a time, in the layout of the whole tree; read as a stream whatever the
+  // limit on inputs, to the same summary.
+  for (std::size_t pages : {0, 1, 2}) {
+    DatasetSummary some = summary;
+    some.pages.resize(pages);
+    const std::string text = summaryJson(some);
+    EXPECT_EQ(jsonText(nlohmann::ordered_json::parse(text)), text) << pages << " pages";
+  }
+  const std::string dir = makeTempDir();
+  writeFile(dir + "/summary.json", json);
+  setMaxInputFileBytes(json.size() / 4);
+  const std::string streamed = summaryJson(readSummaryJson(dir + "/summary.json"));
+  setMaxInputFileBytes(kDefaultMaxInputFileBytes);
+  EXPECT_EQ(streamed, json);
+  std::filesystem::remove_all(dir);
 }
 
 // Every number field is checked for kind and range rather than narrowed to an int.

@@ -1,5 +1,6 @@
 #include "dataset/dataset_totals.h"
 
+#include "dataset/detection_pool.h"
 #include "evaluation/figure_arithmetic.h"
 #include "outputs/ap_json.h"
 
@@ -44,25 +45,24 @@ UnreadTotals unreadTotals(const std::vector<PageRow>& pages,
 }
 
 AveragePrecision datasetAveragePrecision(const std::vector<PageRow>& pages, APArea area) {
-  Detections pooled;
-  bool byKind = true;
-  for (const PageRow& p : pages) {
-    if (!p.error.empty() || !p.averagePrecision) continue;
-    poolDetections(pooled, p.averagePrecision->detections);
-    byKind = byKind && p.averagePrecision->byKind;
-  }
-  AveragePrecision ap = averagePrecisionOf(std::move(pooled), area);
-  ap.byKind = byKind;
-  return ap;
+  DetectionPool pool;
+  for (const PageRow& p : pages) pool.add(p);
+  return pool.averagePrecision(area);
 }
 
 std::string apCategoriesText(const std::vector<PageRow>& pages) {
-  bool kinds = false, classes = false;
-  for (const PageRow& p : pages) {
-    if (!p.error.empty() || !p.averagePrecision) continue;
-    (p.averagePrecision->byKind ? kinds : classes) = true;
-  }
-  return kinds && classes ? kMixedCategories : apCategoriesName(!classes);
+  DetectionPool pool;
+  for (const PageRow& p : pages) pool.add(p);
+  return pool.categories();
+}
+
+AveragePrecision summaryAveragePrecision(const DatasetSummary& summary) {
+  return summary.averagePrecision ? *summary.averagePrecision
+                                  : datasetAveragePrecision(summary.pages, *summary.apArea);
+}
+
+std::string summaryApCategories(const DatasetSummary& summary) {
+  return summary.averagePrecision ? summary.apCategories : apCategoriesText(summary.pages);
 }
 
 SummaryFigures microFigures(const std::vector<PageRow>& pages) {

@@ -18,6 +18,11 @@ AveragePrecision datasetAveragePrecision(const std::vector<PageRow>& pages, APAr
 // (outputs/ap_json.h).
 std::string apCategoriesText(const std::vector<PageRow>& pages);
 
+// The same two of a summary: its averagePrecision when it has one, else of its pages.
+// REQUIRES: summary.apArea.
+AveragePrecision summaryAveragePrecision(const DatasetSummary& summary);
+std::string summaryApCategories(const DatasetSummary& summary);
+
 // The dataset's micro row over the pages that did not fail: every count summed in list
 // order, precision, recall, accuracy and F1 recomputed from the sums as one page computes
 // them, and avgBPR as the mean coverage over all scored ground-truth regions of its class

@@ -166,8 +166,7 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
   html += "<h2>Per-page F1</h2>\n<div class=\"histograms\">" + histogramSvg("region F1", regionF1) +
           histogramSvg("pixel F1", pixelF1) + histogramSvg("block F1", blockF1) + "</div>\n";
   if (summary.apArea)
-    html += averagePrecisionHtml(datasetAveragePrecision(summary.pages, *summary.apArea),
-                                 apCategoriesText(summary.pages));
+    html += averagePrecisionHtml(summaryAveragePrecision(summary), summaryApCategories(summary));
 
   html +=
       "<h2>Pages</h2>\n<p class=\"controls\"><label>Filter by name: <input id=\"filter\" "

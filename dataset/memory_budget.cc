@@ -1,5 +1,7 @@
 #include "dataset/memory_budget.h"
 
+#include "fileio/file_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -78,9 +80,9 @@ std::optional<std::int64_t> availableMemoryBytes() {
   return least;
 }
 
-std::int64_t parseMemorySize(const std::string& text) {
+std::int64_t parseMemorySize(const std::string& text, const std::string& option) {
   const auto fault = [&] {
-    return std::invalid_argument("--memory \"" + text +
+    return std::invalid_argument(option + " \"" + text +
                                  "\": expected a size such as 8G, 512M or 1.5G");
   };
   std::size_t used = 0;
@@ -126,6 +128,11 @@ std::int64_t memoryBudgetFrom(const std::string& text) {
   // A share of what is free, leaving room for the rest of the machine and for estimates
   // that fall short (the pairs of heavily overlapping regions).
   return !text.empty() ? parseMemorySize(text) : availableMemoryBytes().value_or(0) / 10 * 7;
+}
+
+std::int64_t maxInputBytesFrom(const std::string& given, std::int64_t budget) {
+  if (!given.empty()) return parseMemorySize(given, "--max-input-size");
+  return std::max<std::int64_t>(kDefaultMaxInputFileBytes, budget / kParsedBytesPerInputByte);
 }
 
 }  // namespace segscore

@@ -31,8 +31,17 @@ std::int64_t estimatePageBytes(std::optional<cv::Size> size,
 std::optional<std::int64_t> availableMemoryBytes();
 
 // "8G", "512M", "1.5G", "100000" (bytes), with K, M, G, T as powers of 1024. Throws
-// std::invalid_argument naming text otherwise.
-std::int64_t parseMemorySize(const std::string& text);
+// std::invalid_argument naming option and text otherwise.
+std::int64_t parseMemorySize(const std::string& text, const std::string& option = "--memory");
+
+// Measured: a COCO file parsed takes some 4.5 times its size while its text is still held.
+inline constexpr std::int64_t kParsedBytesPerInputByte = 5;
+
+// The largest input file a run of budget bytes reads whole: parseMemorySize of given
+// (--max-input-size) when it is not empty, else what the budget can parse
+// (budget / kParsedBytesPerInputByte), never less than kDefaultMaxInputFileBytes. Throws as
+// parseMemorySize.
+std::int64_t maxInputBytesFrom(const std::string& given, std::int64_t budget);
 
 // The budget of a batch: parseMemorySize of text, or when text is empty 70% of
 // availableMemoryBytes (0, no budget, when that is unknown). Throws as parseMemorySize.

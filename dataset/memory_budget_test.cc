@@ -31,6 +31,28 @@ TEST(MemorySize, ReadsSizesWithUnitsAndRefusesTheRest) {
   }
 }
 
+TEST(MemorySize, TheLargestInputFollowsTheBudgetUnlessGiven) {
+  const std::int64_t kMiB = 1 << 20;
+  struct Case {
+    std::string given;
+    std::int64_t budget, expected;
+  } cases[] = {
+      {"", 10240 * kMiB, 2048 * kMiB},  // a fifth of the budget
+      {"", 1024 * kMiB, 256 * kMiB},    // never below what every run read before
+      {"", 0, 256 * kMiB},              // no budget known
+      {"512M", 10240 * kMiB, 512 * kMiB},
+      {"100", 0, 100},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(maxInputBytesFrom(c.given, c.budget), c.expected) << c.given;
+  try {
+    maxInputBytesFrom("lots", 0);
+    ADD_FAILURE() << "no refusal";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "--max-input-size \"lots\": expected a size such as 8G, 512M or 1.5G");
+  }
+}
+
 TEST(MemoryBudgetTest, PagesRunAtOnceOnlyWhileTheyFitAndAnOversizedPageRunsAlone) {
   // Budget 10: pages of 6 run one at a time, pages of 4 two at a time, a page of 15 alone.
   for (const auto& [need, most] : {std::pair<int, int>{6, 1}, {4, 2}, {15, 1}}) {

@@ -99,7 +99,7 @@ std::string datasetCsv(const DatasetSummary& summary) {
   const SummaryFigures micro = microFigures(summary.pages);
   const MatchingTotals microMatched = microMatching(summary.pages, summary.matchThreshold);
   std::optional<AveragePrecision> pooled;
-  if (summary.apArea) pooled = datasetAveragePrecision(summary.pages, *summary.apArea);
+  if (summary.apArea) pooled = summaryAveragePrecision(summary);
   ColumnRow microRow{
       nullptr, &micro,   &microMatched.ink, &microMatched.matching, pooled ? &*pooled : nullptr,
       "micro", evaluated};

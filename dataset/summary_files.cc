@@ -58,15 +58,17 @@ SummaryPaths writeSummaryFiles(const DatasetSummary& summary, const std::string&
                                const std::string& stem) {
   SummaryPaths paths{csvPathOf(outDir, stem), jsonPathOf(outDir, stem)};
   std::vector<std::string> failures;
-  const auto save = [&failures](const std::string& path, const std::string& text) {
+  // A text, or a ContentWriter for one too large to hold whole.
+  const auto save = [&failures](const std::string& path, const auto& content) {
     try {
-      writeFileAtomically(path, text);
+      writeFileAtomically(path, content);
     } catch (const std::runtime_error& e) {
       failures.push_back(e.what());
     }
   };
   save(paths.csv, summaryCsv(summary));
-  save(paths.json, summaryJson(summary));
+  save(paths.json,
+       ContentWriter([&summary](const ContentSink& sink) { writeSummaryJson(summary, sink); }));
   save(datasetCsvPathOf(outDir, stem), datasetCsv(summary));
   if (!failures.empty()) throw SummariesNotSaved(std::move(failures));
   return paths;

@@ -2,6 +2,8 @@
 
 #include "dataset/baseline_summary.h"
 #include "dataset/dataset_totals.h"
+#include "fileio/error_context.h"
+#include "fileio/file_text.h"
 #include "outputs/ap_json.h"
 #include "outputs/json_text.h"
 #include "outputs/match_json.h"
@@ -9,8 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 
@@ -54,7 +59,7 @@ ordered_json notReadJson(const std::vector<UnreadGroup>& groundTruth,
 
 }  // namespace
 
-ordered_json pageRowJson(const PageRow& page) {
+ordered_json pageRowJson(const PageRow& page, bool withDetections) {
   ordered_json row;
   row["position"] = page.position;
   row["image"] = page.image;
@@ -83,7 +88,7 @@ ordered_json pageRowJson(const PageRow& page) {
     row["notRead"] = notReadJson(page.unreadGroundTruth, page.unreadResult);
   if (page.averagePrecision)
     row["averagePrecision"] = averagePrecisionToJson(
-        *page.averagePrecision, apCategoriesName(page.averagePrecision->byKind), true);
+        *page.averagePrecision, apCategoriesName(page.averagePrecision->byKind), withDetections);
   return row;
 }
 
@@ -181,23 +186,52 @@ PageRow pageRowFromJson(const ordered_json& row, int listPages) {
   }
   if (row.contains("averagePrecision")) {
     const auto ap = member<ordered_json>(row, "averagePrecision");
-    if (!ap.is_object()) throw std::runtime_error("\"averagePrecision\" is not an object");
-    APArea area = APArea::kInk;
-    if (!apAreaFromName(member<std::string>(ap, "area"), area))
-      throw std::runtime_error("\"averagePrecision\": \"area\" is neither \"ink\" nor \"outline\"");
+    page.averagePrecision = averagePrecisionFromJson(ap, "");
+    if (ap.contains("detections")) {
+      // The figures of the detections, which pooling takes: never the row's word for them.
+      const bool byKind = page.averagePrecision->byKind;
+      page.averagePrecision = averagePrecisionOf(std::move(page.averagePrecision->detections),
+                                                 page.averagePrecision->area);
+      page.averagePrecision->byKind = byKind;
+    }
     const std::string categories = member<std::string>(ap, "categories");
     if (categories != apCategoriesName(true) && categories != apCategoriesName(false))
       throw std::runtime_error(std::string("\"averagePrecision\": \"categories\" is neither \"") +
                                apCategoriesName(true) + "\" nor \"" + apCategoriesName(false) +
                                "\"");
-    page.averagePrecision = averagePrecisionOf(
-        detectionsFromJson(member<ordered_json>(ap, "detections"), "\"averagePrecision\": "), area);
-    page.averagePrecision->byKind = categories == apCategoriesName(true);
   }
   return page;
 }
 
-std::string summaryJson(const DatasetSummary& summary) {
+namespace {
+
+// json, which holds an empty "pages" list, given to sink with pages in that list: one at a
+// time, indented as the whole would be, so that they are never all held as JSON. The list is
+// the only member at the top that the text shows so: a line break in a string is written as
+// an escape.
+void writeWithPages(const ordered_json& json, const std::vector<PageRow>& pages,
+                    const ContentSink& sink) {
+  const std::string text = jsonText(json);
+  const std::string empty = "\n  \"pages\": []";
+  const std::size_t list = text.find(empty) + empty.size() - 1;  // at its ']'
+  sink(std::string_view(text).substr(0, list));
+  std::string piece;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::string page = jsonText(pageRowJson(pages[i]));
+    piece.assign(i == 0 ? "\n    " : ",\n    ");
+    for (std::size_t c = 0; c + 1 < page.size(); ++c) {  // its own line end left out
+      piece += page[c];
+      if (page[c] == '\n') piece += "    ";
+    }
+    sink(piece);
+  }
+  if (!pages.empty()) sink("\n  ");
+  sink(std::string_view(text).substr(list));
+}
+
+}  // namespace
+
+void writeSummaryJson(const DatasetSummary& summary, const ContentSink& sink) {
   int failed = 0;
   for (const auto& p : summary.pages) failed += p.error.empty() ? 0 : 1;
   const int evaluated = static_cast<int>(summary.pages.size()) - failed;
@@ -214,8 +248,8 @@ std::string summaryJson(const DatasetSummary& summary) {
   if (summary.level == kBaselineLevel) {
     addBaselineSummaryJson(json, summary);
     json["pages"] = ordered_json::array();
-    for (const auto& p : summary.pages) json["pages"].push_back(pageRowJson(p));
-    return jsonText(json);
+    writeWithPages(json, summary.pages, sink);
+    return;
   }
   json["matchThreshold"] = numberOrNull(summary.matchThreshold);
   const MatchingTotals microMatched = microMatching(summary.pages, summary.matchThreshold);
@@ -248,20 +282,66 @@ std::string summaryJson(const DatasetSummary& summary) {
         notReadJson(groundTruth.groups, result.groups, &groundTruth.pages, &result.pages);
 
   json["pages"] = ordered_json::array();
-  for (const auto& p : summary.pages) json["pages"].push_back(pageRowJson(p));
   // After the keys of summaries made before it, so that those keep their bytes.
   if (summary.apArea)
-    json["averagePrecision"] = averagePrecisionToJson(
-        datasetAveragePrecision(summary.pages, *summary.apArea), apCategoriesText(summary.pages));
-  return jsonText(json);
+    json["averagePrecision"] =
+        averagePrecisionToJson(summaryAveragePrecision(summary), summaryApCategories(summary));
+  writeWithPages(json, summary.pages, sink);
 }
 
-DatasetSummary parseSummaryJson(const std::string& text, const std::string& sourceName) {
+std::string summaryJson(const DatasetSummary& summary) {
+  std::string text;
+  writeSummaryJson(summary, [&text](std::string_view piece) { text += piece; });
+  return text;
+}
+
+namespace {
+
+// summary.json from input (a text or a stream), each page read as soon as it is parsed and
+// then let go, so that the pages are never held as JSON all at once.
+template <typename Input>
+DatasetSummary summaryFromJson(Input&& input, const std::string& sourceName) {
   try {
-    const ordered_json json = ordered_json::parse(text);
-    if (!json.is_object()) throw std::runtime_error("not a segscore summary");
     DatasetSummary summary;
+    std::string topKey;                     // the member of the top object being parsed
+    std::vector<ordered_json> pageObjects;  // the pages parsed before "listPages" was
+    const auto takePage = [&](const ordered_json& row) {
+      try {
+        summary.pages.push_back(pageRowFromJson(row, summary.listPages));
+      } catch (const std::exception& e) {
+        throw std::runtime_error("page " + std::to_string(summary.pages.size() + 1) + ": " +
+                                 e.what());
+      }
+    };
+    bool listPagesRead = false;
+    const ordered_json::parser_callback_t onEvent =
+        [&](int depth, ordered_json::parse_event_t event, ordered_json& parsed) {
+          if (event == ordered_json::parse_event_t::key && depth == 1) topKey = parsed;
+          if (event == ordered_json::parse_event_t::value && depth == 1 && topKey == "listPages" &&
+              !listPagesRead) {
+            listPagesRead = true;
+            summary.listPages =
+                wholeNumber(ordered_json{{"listPages", parsed}}, "listPages", 1, kMostInt);
+          }
+          if (event != ordered_json::parse_event_t::object_end || depth != 2 || topKey != "pages")
+            return true;
+          if (!listPagesRead) {
+            pageObjects.push_back(std::move(parsed));
+          } else {
+            takePage(parsed);
+          }
+          return false;
+        };
+    const ordered_json json = ordered_json::parse(std::forward<Input>(input), onEvent);
+    if (!json.is_object()) throw std::runtime_error("not a segscore summary");
     summary.listPages = wholeNumber(json, "listPages", 1, kMostInt);
+    if (!pageObjects.empty()) {
+      // "listPages" after "pages": the pages are read now, before those parsed after it.
+      std::vector<PageRow> later = std::move(summary.pages);
+      summary.pages.clear();
+      for (const ordered_json& row : pageObjects) takePage(row);
+      for (PageRow& row : later) summary.pages.push_back(std::move(row));
+    }
     if (json.contains("listDigest")) summary.listDigest = member<std::string>(json, "listDigest");
     if (json.contains("shard")) summary.shard = member<std::string>(json, "shard");
     if (json.contains("classes")) summary.classes = member<std::string>(json, "classes");
@@ -283,23 +363,32 @@ DatasetSummary parseSummaryJson(const std::string& text, const std::string& sour
       if (!ap.is_object() || !apAreaFromName(member<std::string>(ap, "area"), area))
         throw std::runtime_error("\"averagePrecision\": no \"area\" of \"ink\" or \"outline\"");
       summary.apArea = area;
+      summary.averagePrecision = averagePrecisionFromJson(ap, "");
+      summary.apCategories = member<std::string>(ap, "categories");
     }
     const auto pages = member<ordered_json>(json, "pages");
     if (!pages.is_array()) throw std::runtime_error("\"pages\" is not a list");
-    for (const auto& row : pages) {
-      try {
-        summary.pages.push_back(pageRowFromJson(row, summary.listPages));
-      } catch (const std::exception& e) {
-        throw std::runtime_error("page " + std::to_string(summary.pages.size() + 1) + ": " +
-                                 e.what());
-      }
-    }
+    // The callback let every page object go; anything else there is not a page.
+    for (const auto& row : pages) takePage(row);
     return summary;
   } catch (const nlohmann::json::exception& e) {
     throw std::runtime_error(sourceName + ": not JSON: " + e.what());
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(sourceName + ": " + e.what());
   }
+}
+
+}  // namespace
+
+DatasetSummary parseSummaryJson(const std::string& text, const std::string& sourceName) {
+  return summaryFromJson(text, sourceName);
+}
+
+DatasetSummary readSummaryJson(const std::string& path) {
+  { const RegularFile opened(path); }  // its faults told as every input's are
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) throw FileReadError(path + ": cannot open: " + std::strerror(errno));
+  return summaryFromJson(stream, path);
 }
 
 }  // namespace segscore

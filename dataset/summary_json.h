@@ -30,10 +30,13 @@
 //                              "reason": "PAGE reads only TextRegion and ...",  any side has
 //                              "readWith": "--classes page-all"}, ...],       elements not
 //                            "result": [...]},                                read
-//                "averagePrecision": {...the page's, with "detections"}},   outputs/ap_json.h
+//                "averagePrecision": {...the page's}},                      outputs/ap_json.h
 //               {"position": 5, ..., "error": "gt/page05.xml: ..."}, ...],
 //     "averagePrecision": {"area": "ink", ...}   the pages' detections pooled (outputs/ap_json.h)
 //   }
+//
+// The pages' detections, which pooling takes, are not in summary.json but in the journal
+// beside it (batch_journal.h), where merge reads them.
 //
 // A "notRead" group's "readWith" is the option that would read its elements (null when none
 // does); its side is left out when it has none (regionfiles/unread_reasons.h).
@@ -42,6 +45,7 @@
 #pragma once
 
 #include "dataset/dataset_summary.h"
+#include "fileio/file_text.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -52,18 +56,27 @@ namespace segscore {
 // summary.json as above, indented by two, ending in a newline.
 std::string summaryJson(const DatasetSummary& summary);
 
-// One page's object in summary.json's "pages".
-nlohmann::ordered_json pageRowJson(const PageRow& page);
+// The same text given to sink a page at a time, for a file too large to hold whole.
+void writeSummaryJson(const DatasetSummary& summary, const ContentSink& sink);
 
-// The page of such an object. Throws std::runtime_error naming the field when one is missing,
-// of the wrong type or out of range (position 1..listPages, region counts >= 0, all ints). A
-// page of a summary or journal written without region matching has none of its figures:
+// One page's object in summary.json's "pages"; with detections, its average precision's
+// "detections" too, as the journal holds it.
+nlohmann::ordered_json pageRowJson(const PageRow& page, bool withDetections = false);
+
+// The page of such an object; its average precision's figures are those of its "detections"
+// when it has them, else those the object gives. Throws std::runtime_error naming the field when
+// one is missing, of the wrong type or out of range (position 1..listPages, region counts >= 0, all
+// ints). A page of a summary or journal written without region matching has none of its figures:
 // matchingKnown is then false.
 PageRow pageRowFromJson(const nlohmann::ordered_json& object, int listPages);
 
-// Reads a summary.json back. Throws std::runtime_error naming sourceName when the text is
-// not JSON or not such a summary, or when a number does not fit its field ("listPages" at
-// least 1, as pageRowFromJson for the pages).
+// Reads a summary.json back, its dataset's average precision as it is written there. Throws
+// std::runtime_error naming sourceName when the text is not JSON or not such a summary, or when a
+// number does not fit its field ("listPages" at least 1, as pageRowFromJson for the pages).
 DatasetSummary parseSummaryJson(const std::string& text, const std::string& sourceName);
+
+// parseSummaryJson of the file at path, read as a stream whatever its size, each page let go
+// as JSON once it is read. Throws as parseSummaryJson, and FileReadError as readFileText.
+DatasetSummary readSummaryJson(const std::string& path);
 
 }  // namespace segscore

@@ -4,6 +4,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <new>
+
 namespace segscore {
 
 std::string oneLine(const std::string& text) {
@@ -29,6 +31,9 @@ std::string oneLine(const std::string& text) {
 }
 
 std::string describeError(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error))
+    return "out of memory evaluating the page (--max-shared-pairs bounds its pairs of regions "
+           "whose boxes meet, --max-pixels its image; batch --memory the pages run at once)";
   if (const auto* cvError = dynamic_cast<const cv::Exception*>(&error))
     // what() of the image library holds its version, source file and line; the user needs
     // the description and the function that refused.

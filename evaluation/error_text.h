@@ -7,7 +7,8 @@
 namespace segscore {
 
 // The failure's message on one line: the image library's long texts are cut to their
-// description, line breaks become blanks.
+// description, line breaks become blanks; running out of memory (std::bad_alloc) is told
+// with the options that bound what a page takes.
 std::string describeError(const std::exception& error);
 
 // text on one line: each line break, with the blanks around it and the "> " that the image

@@ -2,6 +2,7 @@
 
 #include "fileio/temporary_files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace segscore {
 
@@ -114,13 +116,28 @@ std::size_t RegularFile::readAt(std::uint64_t offset, std::size_t count, char* o
   return done;
 }
 
+namespace {
+
+std::atomic<std::size_t> maxInputBytes{kDefaultMaxInputFileBytes};
+
+// What sets the limit, for the message of a file over it.
+constexpr const char* kLimitOption = " (--max-input-size)";
+
+}  // namespace
+
+std::size_t maxInputFileBytes() { return maxInputBytes.load(std::memory_order_relaxed); }
+
+void setMaxInputFileBytes(std::size_t bytes) {
+  maxInputBytes.store(bytes, std::memory_order_relaxed);
+}
+
 bool readFileTextIfPresent(const std::string& path, std::string& text, std::size_t maxBytes) {
   bool present = false;
   const RegularFile file(path, present);
   if (!present) return false;
   if (file.size() > maxBytes)
     throw readError(path, std::to_string(file.size()) + " bytes, more than the " +
-                              std::to_string(maxBytes) + " a file may have");
+                              std::to_string(maxBytes) + " a file may have" + kLimitOption);
   std::string content;
   content.reserve(static_cast<std::size_t>(file.size()));
   char buffer[65536];
@@ -129,9 +146,38 @@ bool readFileTextIfPresent(const std::string& path, std::string& text, std::size
     if (count == 0) break;
     content.append(buffer, count);
     if (content.size() > maxBytes)  // a file that grew while it was read
-      throw readError(path, "more than the " + std::to_string(maxBytes) + " bytes a file may have");
+      throw readError(path, "more than the " + std::to_string(maxBytes) + " bytes a file may have" +
+                                kLimitOption);
   }
   text = std::move(content);
+  return true;
+}
+
+bool forEachFileLine(const std::string& path,
+                     const std::function<void(std::string_view line, bool ended)>& line) {
+  bool present = false;
+  const RegularFile file(path, present);
+  if (!present) return false;
+  std::string pending;  // the start of a line that continues in the next piece
+  std::vector<char> piece(std::size_t{1} << 20);
+  for (std::uint64_t offset = 0;;) {
+    const std::size_t count = file.readAt(offset, piece.size(), piece.data());
+    if (count == 0) break;
+    offset += count;
+    std::string_view rest(piece.data(), count);
+    for (std::size_t end; (end = rest.find('\n')) != std::string_view::npos;
+         rest.remove_prefix(end + 1)) {
+      if (pending.empty()) {
+        line(rest.substr(0, end), true);
+      } else {
+        pending.append(rest.substr(0, end));
+        line(pending, true);
+        pending.clear();
+      }
+    }
+    pending.append(rest);
+  }
+  if (!pending.empty()) line(pending, false);
   return true;
 }
 

@@ -13,15 +13,22 @@
 
 namespace segscore {
 
-// The largest input text read whole: far above any page file (a page of 100,000 regions is
-// some 30 MB) and below what would exhaust a worker's memory.
-inline constexpr std::size_t kMaxInputFileBytes = std::size_t{256} << 20;
+// The largest input text read whole unless a run sets another (setMaxInputFileBytes, from its
+// memory budget or --max-input-size): far above any page file (a page of 100,000 regions is
+// some 30 MB).
+inline constexpr std::size_t kDefaultMaxInputFileBytes = std::size_t{256} << 20;
+
+// The largest input text read whole: kDefaultMaxInputFileBytes until set. The setting holds
+// for the whole process, every thread.
+std::size_t maxInputFileBytes();
+void setMaxInputFileBytes(std::size_t bytes);
 
 // The bytes of the file at path. Only a regular file is read (a FIFO or a device would block
 // or never end), and one of at most maxBytes. Throws FileReadError "<path>: cannot
 // open: <system's reason>" (or "cannot read: ..."), "<path>: not a regular file (a FIFO)"
-// or "<path>: 300000000 bytes, more than the 268435456 a file may have" otherwise.
-std::string readFileText(const std::string& path, std::size_t maxBytes = kMaxInputFileBytes);
+// or "<path>: 300000000 bytes, more than the 268435456 a file may have (--max-input-size)"
+// otherwise.
+std::string readFileText(const std::string& path, std::size_t maxBytes = maxInputFileBytes());
 
 // text without the UTF-8 byte-order mark it may begin with, which some editors and writers put
 // before any text file (a JSON or TSV file as much as XML).
@@ -32,7 +39,14 @@ inline std::string_view withoutByteOrderMark(std::string_view text) {
 // As readFileText, except that when nothing exists at path it returns false and leaves
 // text as it was; true when the file was read.
 bool readFileTextIfPresent(const std::string& path, std::string& text,
-                           std::size_t maxBytes = kMaxInputFileBytes);
+                           std::size_t maxBytes = maxInputFileBytes());
+
+// Calls line with each line of the file at path, without its "\n", in order, reading the file a
+// piece at a time so that its size has no limit; a last line without its "\n" (a torn write)
+// is passed with ended false. Returns false, calling nothing, when nothing exists at path.
+// Throws FileReadError as readFileText does, and what line throws.
+bool forEachFileLine(const std::string& path,
+                     const std::function<void(std::string_view line, bool ended)>& line);
 
 // A regular file open for reading at any offset, closed when it goes: for readers that need
 // a few bytes of a large file (an image's header and resolution) rather than all of it.

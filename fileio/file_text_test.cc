@@ -32,6 +32,41 @@ std::string messageOf(const std::function<void()>& run) {
   return "(no error)";
 }
 
+TEST_F(FileTextTest, LinesReadAPieceAtATimeAreThoseOfTheWholeText) {
+  // Lines of every length around the size of a piece read (1 MiB), so that lines begin, end
+  // and span pieces at every place; with and without a last line end.
+  std::string text;
+  for (std::size_t length : {0, 1, 1048575, 1048576, 3, 2097153, 0, 7})
+    text += std::string(length, static_cast<char>('a' + text.size() % 26)) + "\n";
+  for (const std::string& content : {text, text + "torn", std::string(), std::string("x")}) {
+    const std::string path = write("lines.txt", content);
+    std::vector<std::pair<std::string, bool>> read, expected;
+    ASSERT_TRUE(forEachFileLine(path, [&](std::string_view line, bool ended) {
+      read.emplace_back(std::string(line), ended);
+    }));
+    std::size_t start = 0;
+    for (std::size_t end; (end = content.find('\n', start)) != std::string::npos; start = end + 1)
+      expected.emplace_back(content.substr(start, end - start), true);
+    if (start < content.size()) expected.emplace_back(content.substr(start), false);
+    EXPECT_EQ(read, expected) << content.size() << " bytes";
+  }
+  // Nothing at the path: false, no line; a folder refused as readFileText refuses it.
+  bool called = false;
+  EXPECT_FALSE(forEachFileLine(pathOf("none"), [&](std::string_view, bool) { called = true; }));
+  EXPECT_FALSE(called);
+  EXPECT_EQ(messageOf([&] { forEachFileLine(dir, [](std::string_view, bool) {}); }),
+            dir + ": not a regular file (a folder)");
+}
+
+TEST_F(FileTextTest, TheLargestInputIsASettingOfTheProcess) {
+  const std::string path = write("ten.txt", std::string(10, 'x'));
+  setMaxInputFileBytes(9);
+  const std::string refused = messageOf([&] { readFileText(path); });
+  setMaxInputFileBytes(kDefaultMaxInputFileBytes);
+  EXPECT_EQ(refused, path + ": 10 bytes, more than the 9 a file may have (--max-input-size)");
+  EXPECT_EQ(readFileText(path), std::string(10, 'x'));
+}
+
 TEST_F(FileTextTest, RefusesWhatIsNotARegularFileOrIsTooLargeBeforeReadingIt) {
   const std::string fifo = pathOf("pipe.xml");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -43,11 +78,11 @@ TEST_F(FileTextTest, RefusesWhatIsNotARegularFileOrIsTooLargeBeforeReadingIt) {
     std::size_t limit;
     std::string message;
   } cases[] = {
-      {fifo, kMaxInputFileBytes, fifo + ": not a regular file (a FIFO)"},
-      {"/dev/zero", kMaxInputFileBytes, "/dev/zero: not a regular file (a device)"},
-      {dir, kMaxInputFileBytes, dir + ": not a regular file (a folder)"},
-      {loop, kMaxInputFileBytes, loop + ": cannot open: Too many levels of symbolic links"},
-      {big, 100, big + ": 101 bytes, more than the 100 a file may have"},
+      {fifo, kDefaultMaxInputFileBytes, fifo + ": not a regular file (a FIFO)"},
+      {"/dev/zero", kDefaultMaxInputFileBytes, "/dev/zero: not a regular file (a device)"},
+      {dir, kDefaultMaxInputFileBytes, dir + ": not a regular file (a folder)"},
+      {loop, kDefaultMaxInputFileBytes, loop + ": cannot open: Too many levels of symbolic links"},
+      {big, 100, big + ": 101 bytes, more than the 100 a file may have (--max-input-size)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

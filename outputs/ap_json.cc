@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace segscore {
@@ -68,7 +69,79 @@ bool isCount(const ordered_json& value) {
   return value.is_number_integer() && value.get<std::int64_t>() >= 0;
 }
 
+// A figure: a number, or null for NaN.
+double figureFrom(const ordered_json& object, const char* key, const std::string& where) {
+  const auto it = object.find(key);
+  if (it == object.end() || !(it->is_number() || it->is_null()))
+    throw std::runtime_error(where + "\"" + key + "\" is not a number");
+  return it->is_null() ? std::nan("") : it->get<double>();
+}
+
+std::int64_t countFrom(const ordered_json& object, const char* key, const std::string& where) {
+  const auto it = object.find(key);
+  if (it == object.end() || !isCount(*it))
+    throw std::runtime_error(where + "\"" + key + "\" is not a count");
+  return it->get<std::int64_t>();
+}
+
+void thresholdsFrom(const ordered_json& object, const std::string& where,
+                    std::array<double, kIoUThresholdCount>& ap,
+                    std::array<double, kIoUThresholdCount>& recall) {
+  const auto it = object.find("thresholds");
+  if (it == object.end() || !it->is_array() || it->size() != kIoUThresholdCount)
+    throw std::runtime_error(where + "\"thresholds\" is not a list of " +
+                             std::to_string(kIoUThresholdCount));
+  for (int t = 0; t < kIoUThresholdCount; ++t) {
+    const ordered_json& entry = (*it)[t];
+    const std::string here = where + "\"thresholds\": " + std::to_string(t + 1) + ": ";
+    if (!entry.is_object()) throw std::runtime_error(here + "is not an object");
+    ap[t] = figureFrom(entry, "AP", here);
+    recall[t] = figureFrom(entry, "recall", here);
+  }
+}
+
 }  // namespace
+
+AveragePrecision averagePrecisionFromJson(const ordered_json& object, const std::string& where) {
+  const std::string here = where + "\"averagePrecision\": ";
+  if (!object.is_object()) throw std::runtime_error(here + "is not an object");
+  AveragePrecision ap;
+  const auto area = object.find("area");
+  if (area == object.end() || !area->is_string() ||
+      !apAreaFromName(area->get<std::string>(), ap.area))
+    throw std::runtime_error(here + "\"area\" is neither \"ink\" nor \"outline\"");
+  const auto categories = object.find("categories");
+  if (categories == object.end() || !categories->is_string())
+    throw std::runtime_error(here + "\"categories\" is not a text");
+  ap.byKind = *categories == apCategoriesName(true);
+  ap.mAP = figureFrom(object, "mAP", here);
+  ap.mAP50 = figureFrom(object, "mAP50", here);
+  ap.mAP75 = figureFrom(object, "mAP75", here);
+  ap.mAR = figureFrom(object, "mAR", here);
+  const std::int64_t counted = countFrom(object, "kindsCounted", here);
+  if (counted > std::numeric_limits<int>::max())
+    throw std::runtime_error(here + "\"kindsCounted\" is not a count");
+  ap.kindsCounted = static_cast<int>(counted);
+  thresholdsFrom(object, here, ap.mAPAt, ap.mARAt);
+  const auto kinds = object.find("kinds");
+  if (kinds == object.end() || !kinds->is_object())
+    throw std::runtime_error(here + "\"kinds\" is not an object");
+  for (const auto& [kind, entry] : kinds->items()) {
+    const std::string inner = here + "\"kinds\": \"" + kind + "\": ";
+    if (!entry.is_object()) throw std::runtime_error(inner + "is not an object");
+    KindPrecision& k = ap.kinds[kind];
+    k.groundTruth = countFrom(entry, "groundTruth", inner);
+    k.results = countFrom(entry, "results", inner);
+    k.AP = figureFrom(entry, "AP", inner);
+    k.AP50 = figureFrom(entry, "AP50", inner);
+    k.AP75 = figureFrom(entry, "AP75", inner);
+    k.AR = figureFrom(entry, "AR", inner);
+    thresholdsFrom(entry, inner, k.APAt, k.recallAt);
+  }
+  if (const auto detections = object.find("detections"); detections != object.end())
+    ap.detections = detectionsFromJson(*detections, here);
+  return ap;
+}
 
 Detections detectionsFromJson(const ordered_json& object, const std::string& where) {
   const std::string here = where + "\"detections\": ";

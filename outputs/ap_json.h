@@ -34,6 +34,13 @@ nlohmann::ordered_json averagePrecisionToJson(const AveragePrecision& ap,
                                               const std::string& categories,
                                               bool withDetections = false);
 
+// The figures of an "averagePrecision" object as above, read back as written (null as NaN), its
+// "detections" too when it has them (else none); byKind from "categories" ("kinds" or not).
+// Throws std::runtime_error naming where and the member ('"averagePrecision": "kinds":
+// "TextRegion": "AP" is not a number') when one is missing or of the wrong type.
+AveragePrecision averagePrecisionFromJson(const nlohmann::ordered_json& object,
+                                          const std::string& where);
+
 // A "detections" object as above, and back. detectionsFromJson throws std::runtime_error
 // naming where ('"averagePrecision": "detections": "TextRegion": group 2 is not [score,
 // results, [10 counts]]') when it is not such an object or its counts do not add up.

@@ -25,7 +25,7 @@ using simdjson::dom::element;
 using simdjson::dom::element_type;
 using simdjson::dom::object;
 
-// The parsed text (simdjson's document, kept by its parser) and the indexes a page's read
+// The parsed text (simdjson's document) and the indexes a page's read
 // takes: the images in file order and the annotations by image.
 class CocoFile {
  public:
@@ -41,7 +41,8 @@ class CocoFile {
     element value;
   };
   std::string fileName;
-  simdjson::dom::parser parser;
+  // The parsed text, without the parser's buffers of the parse (some 4 bytes a byte of text).
+  simdjson::dom::document document;
   bool detections = false;  // a list of detections, not a dataset
   std::vector<Image> images;
   std::unordered_map<std::int64_t, std::size_t> imageById;  // the first image of each id
@@ -481,9 +482,17 @@ std::shared_ptr<const CocoFile> parseCocoFile(const std::string& text,
   coco->fileName = fileName;
   element root;
   const std::string_view json = withoutByteOrderMark(text);
-  simdjson::error_code error = coco->parser.parse(json.data(), json.size()).get(root);
-  if (error == simdjson::NUMBER_ERROR)
-    error = coco->parser.parse(withLargeIntegersAsFractions(std::string(json))).get(root);
+  simdjson::error_code error = [&] {
+    simdjson::dom::parser parser;
+    simdjson::error_code failed =
+        parser.parse_into_document(coco->document, json.data(), json.size()).get(root);
+    if (failed == simdjson::NUMBER_ERROR)
+      failed =
+          parser
+              .parse_into_document(coco->document, withLargeIntegersAsFractions(std::string(json)))
+              .get(root);
+    return failed;
+  }();
   if (error) throw std::runtime_error(fileName + ": not JSON: " + syntaxFault(text, error));
   if (root.is_object()) {
     const object dataset(root);

@@ -1,0 +1,24 @@
+#include "dataset/detection_pool.h"
+
+#include "dataset/dataset_summary.h"
+#include "outputs/ap_json.h"
+
+namespace segscore {
+
+void DetectionPool::add(const PageRow& page) {
+  if (!page.error.empty() || !page.averagePrecision) return;
+  poolDetections(pooled_, page.averagePrecision->detections);
+  (page.averagePrecision->byKind ? kinds_ : classes_) = true;
+}
+
+AveragePrecision DetectionPool::averagePrecision(APArea area) const {
+  AveragePrecision ap = averagePrecisionOf(pooled_, area);
+  ap.byKind = !classes_;
+  return ap;
+}
+
+std::string DetectionPool::categories() const {
+  return kinds_ && classes_ ? kMixedCategories : apCategoriesName(!classes_);
+}
+
+}  // namespace segscore

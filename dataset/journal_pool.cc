@@ -1,0 +1,54 @@
+#include "dataset/journal_pool.h"
+
+#include "dataset/batch_journal.h"
+#include "dataset/summary_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace segscore {
+
+namespace fs = std::filesystem;
+
+std::string journalBeside(const DatasetSummary& summary, const std::string& summaryPath) {
+  return (fs::path(summaryPath).parent_path() / journalFileName(summary.shard)).string();
+}
+
+void poolFromJournal(const DatasetSummary& summary, const std::string& summaryPath,
+                     DetectionPool& pool) {
+  const std::string path = journalBeside(summary, summaryPath);
+  const auto fault = [&](const std::string& what) {
+    return std::runtime_error(path + ": " + what + " (the detections of " + summaryPath +
+                              " are in the journal of the run that wrote it)");
+  };
+  std::unordered_map<int, const PageRow*> pages;  // position -> the summary's row
+  for (const PageRow& page : summary.pages) pages.emplace(page.position, &page);
+  std::unordered_map<int, char> seen;
+  JournalHeader expected;
+  expected.listDigest = summary.listDigest;
+  expected.listPages = summary.listPages;
+  expected.shard = summary.shard;
+  const bool present = readJournal(
+      path, expected,
+      [&](JournalEntry&& entry) {
+        const int position = entry.row.position;
+        const auto it = pages.find(position);
+        if (it == pages.end())
+          throw fault("page " + std::to_string(position) + " is not in the summary");
+        if (!seen.emplace(position, 1).second)
+          throw fault("page " + std::to_string(position) + " twice");
+        if (pageRowJson(entry.row) != pageRowJson(*it->second))
+          throw fault("page " + std::to_string(position) + " is not as the summary has it");
+        pool.add(entry.row);
+      },
+      false);
+  if (!present) throw fault("cannot open: No such file or directory");
+  for (const PageRow& page : summary.pages)
+    if (!seen.count(page.position))
+      throw fault("page " + std::to_string(page.position) + " is missing");
+}
+
+}  // namespace segscore

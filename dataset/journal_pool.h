@@ -1,0 +1,21 @@
+// The detections of a summary's pages, which summary.json leaves to the journal beside it.
+#pragma once
+
+#include "dataset/dataset_summary.h"
+#include "dataset/detection_pool.h"
+
+#include <string>
+
+namespace segscore {
+
+// The journal beside the summary at summaryPath: journalFileName(summary.shard) in its folder.
+std::string journalBeside(const DatasetSummary& summary, const std::string& summaryPath);
+
+// Adds to pool the detections of summary's pages (read from summaryPath) from the journal
+// beside it, read a line at a time whatever its size. Throws std::runtime_error naming the
+// journal when it is missing or is not the one of the run that wrote the summary: of another
+// list or shard, lacking one of its pages, holding one twice or as the summary does not.
+void poolFromJournal(const DatasetSummary& summary, const std::string& summaryPath,
+                     DetectionPool& pool);
+
+}  // namespace segscore
