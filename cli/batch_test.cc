@@ -385,6 +385,37 @@ TEST_F(BatchCommandTest, MergeTakesThePagesDetectionsFromTheJournalBesideEachSum
   }
 }
 
+// Summaries of the versions before the journal held the detections carry them in their pages:
+// they merge without journals beside them, to what the journals give.
+TEST_F(BatchCommandTest, SummariesThatHoldTheirPagesDetectionsMergeWithoutJournals) {
+  writeDataset(4, 0);
+  ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "whole"}).status, 0);
+  for (const char* shard : {"1/2", "2/2"})
+    ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "shards", "--shard", shard}).status, 0);
+  fs::create_directories(dir + "/old");
+  for (const char* stem : {"shard-1-of-2", "shard-2-of-2"}) {
+    // Each page's detections, from the journal, put back into its summary's page.
+    std::map<int, ordered_json> detections;
+    std::istringstream lines(readFile(dir + "/shards/journal." + std::string(stem) + ".jsonl"));
+    std::string line;
+    for (std::getline(lines, line); std::getline(lines, line);) {
+      const ordered_json row = ordered_json::parse(line);
+      detections[row["position"]] = row["averagePrecision"]["detections"];
+    }
+    ordered_json summary =
+        ordered_json::parse(readFile(dir + "/shards/summary." + std::string(stem) + ".json"));
+    for (ordered_json& page : summary["pages"])
+      page["averagePrecision"]["detections"] = detections.at(page["position"]);
+    writeFile(dir + "/old/summary." + std::string(stem) + ".json", summary.dump(2) + "\n");
+  }
+  ASSERT_EQ(run({"merge", "old/summary.shard-1-of-2.json", "old/summary.shard-2-of-2.json", "--out",
+                 "merged"})
+                .status,
+            0);
+  EXPECT_EQ(readFile(dir + "/merged/summary.json"), readFile(dir + "/whole/summary.json"));
+  EXPECT_EQ(readFile(dir + "/merged/dataset.csv"), readFile(dir + "/whole/dataset.csv"));
+}
+
 TEST_F(BatchCommandTest, WhatIsNotReadIsCountedByReasonKeptPerPageAndThroughMergeAndResume) {
   writeMixedPage(dir, "page");
   const std::string open =

@@ -21,9 +21,14 @@ int runMerge(const MergeOptions& options) {
   DetectionPool pool;
   for (const auto& path : options.summaries) {
     shards.push_back(asUsageError([&] { return readSummaryJson(path); }));
-    // An incomplete summary, or one without average precision, is refused by the merge.
-    if (!shards.back().incomplete && shards.back().apArea)
-      asUsageError([&] { poolFromJournal(shards.back(), path, pool); });
+    // An incomplete summary, or one without average precision, is refused by the merge. A
+    // summary written before the detections moved to the journal holds them in its pages.
+    if (!shards.back().incomplete && shards.back().apArea) {
+      if (pagesHoldDetections(shards.back()))
+        for (const PageRow& page : shards.back().pages) pool.add(page);
+      else
+        asUsageError([&] { poolFromJournal(shards.back(), path, pool); });
+    }
   }
   DatasetSummary merged =
       asUsageError([&] { return mergeSummaries(std::move(shards), options.summaries); }, "merge: ");

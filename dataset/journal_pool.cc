@@ -17,6 +17,12 @@ std::string journalBeside(const DatasetSummary& summary, const std::string& summ
   return (fs::path(summaryPath).parent_path() / journalFileName(summary.shard)).string();
 }
 
+bool pagesHoldDetections(const DatasetSummary& summary) {
+  for (const PageRow& page : summary.pages)
+    if (page.averagePrecision && !page.averagePrecision->detections.empty()) return true;
+  return false;
+}
+
 void poolFromJournal(const DatasetSummary& summary, const std::string& summaryPath,
                      DetectionPool& pool) {
   const std::string path = journalBeside(summary, summaryPath);

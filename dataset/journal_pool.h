@@ -11,6 +11,10 @@ namespace segscore {
 // The journal beside the summary at summaryPath: journalFileName(summary.shard) in its folder.
 std::string journalBeside(const DatasetSummary& summary, const std::string& summaryPath);
 
+// Whether summary's pages hold their detections, as the summaries of versions before the
+// journal held them do (summary.json's pages then carry "detections").
+bool pagesHoldDetections(const DatasetSummary& summary);
+
 // Adds to pool the detections of summary's pages (read from summaryPath) from the journal
 // beside it, read a line at a time whatever its size. Throws std::runtime_error naming the
 // journal when it is missing or is not the one of the run that wrote the summary: of another
