@@ -3,6 +3,7 @@
 #include "fileio/file_text.h"
 #include "regionfiles/box_outline.h"
 #include "regionfiles/coco_rle.h"
+#include "regionfiles/json_parse.h"
 #include "regionfiles/region_format.h"
 
 #include <nlohmann/json.hpp>
@@ -470,6 +471,20 @@ void refuseLevel(const std::string& fileName, RegionLevel level) {
 
 }  // namespace
 
+element parseJsonText(simdjson::dom::document& document, const std::string& text,
+                      const std::string& fileName) {
+  element root;
+  const std::string_view json = withoutByteOrderMark(text);
+  simdjson::dom::parser parser;
+  simdjson::error_code error =
+      parser.parse_into_document(document, json.data(), json.size()).get(root);
+  if (error == simdjson::NUMBER_ERROR)
+    error = parser.parse_into_document(document, withLargeIntegersAsFractions(std::string(json)))
+                .get(root);
+  if (error) throw std::runtime_error(fileName + ": not JSON: " + syntaxFault(text, error));
+  return root;
+}
+
 bool isJsonText(std::string_view text) {
   text = withoutByteOrderMark(text);
   const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -480,20 +495,7 @@ std::shared_ptr<const CocoFile> parseCocoFile(const std::string& text,
                                               const std::string& fileName) {
   auto coco = std::make_shared<CocoFile>();
   coco->fileName = fileName;
-  element root;
-  const std::string_view json = withoutByteOrderMark(text);
-  simdjson::error_code error = [&] {
-    simdjson::dom::parser parser;
-    simdjson::error_code failed =
-        parser.parse_into_document(coco->document, json.data(), json.size()).get(root);
-    if (failed == simdjson::NUMBER_ERROR)
-      failed =
-          parser
-              .parse_into_document(coco->document, withLargeIntegersAsFractions(std::string(json)))
-              .get(root);
-    return failed;
-  }();
-  if (error) throw std::runtime_error(fileName + ": not JSON: " + syntaxFault(text, error));
+  const element root = parseJsonText(coco->document, text, fileName);
   if (root.is_object()) {
     const object dataset(root);
     std::optional<element> parts[3];
