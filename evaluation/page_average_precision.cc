@@ -6,8 +6,13 @@
 
 namespace segscore {
 
+std::optional<bool> apByKindForFormats(Format groundTruthFormat, Format resultFormat) {
+  if (groundTruthFormat == Format::kCoco || resultFormat == Format::kCoco) return true;
+  return std::nullopt;
+}
+
 APCategories apCategories(const std::vector<Region>& groundTruth, const std::vector<Region>& result,
-                          const ScoredPage& page, APArea area) {
+                          const ScoredPage& page, APArea area, std::optional<bool> byKind) {
   const MatchingMeasures& m = page.comparison.matching;
   const CountList& gtArea = area == APArea::kInk ? m.gtInk : m.gtPaintedArea;
   APCategories c;
@@ -27,7 +32,7 @@ APCategories apCategories(const std::vector<Region>& groundTruth, const std::vec
   bool shared = false;
   for (int position : page.result.matchingPositions)
     shared = shared || gtKinds.count(c.result[position]) > 0;
-  c.byKind = shared || page.result.matchingPositions.empty();
+  c.byKind = byKind ? *byKind : shared || page.result.matchingPositions.empty();
   if (!c.byKind) {
     const auto classes = [](const std::vector<Region>& regions, std::vector<std::string>& out) {
       for (std::size_t i = 0; i < regions.size(); ++i) {
@@ -43,13 +48,13 @@ APCategories apCategories(const std::vector<Region>& groundTruth, const std::vec
 
 AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
                                       const std::vector<Region>& result, const ScoredPage& page,
-                                      APArea area) {
+                                      APArea area, std::optional<bool> byKind) {
   const MatchingMeasures& m = page.comparison.matching;
   const bool ink = area == APArea::kInk;
   const CountList& gtArea = ink ? m.gtInk : m.gtPaintedArea;
   const CountList& resultArea = ink ? m.resultInk : m.resultPaintedArea;
   const SharedCounts& shared = ink ? m.shared : m.sharedPainted;
-  const APCategories categories = apCategories(groundTruth, result, page, area);
+  const APCategories categories = apCategories(groundTruth, result, page, area, byKind);
   const std::vector<int>& gtPositions = page.groundTruth.matchingPositions;
   const std::vector<int>& resultPositions = page.result.matchingPositions;
 

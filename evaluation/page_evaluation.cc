@@ -47,7 +47,7 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
 
 PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
                                const std::vector<Region>& result, const EvaluationOptions& options,
-                               EvaluationSides* sides) {
+                               EvaluationSides* sides, std::optional<bool> apByKind) {
   options.validate();
   ContourList gtContours = contoursOf(groundTruth);
   const LabelList gtLabels = labelsOf(groundTruth);
@@ -79,7 +79,8 @@ PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& 
   std::tie(evaluation.groundTruthLayout, evaluation.resultLayout) =
       sideLayouts(seen(gtContours, scored.groundTruth.matchingPositions),
                   seen(resultContours, scored.result.matchingPositions), page);
-  evaluation.averagePrecision = pageAveragePrecision(groundTruth, result, scored, options.apArea);
+  evaluation.averagePrecision =
+      pageAveragePrecision(groundTruth, result, scored, options.apArea, apByKind);
   evaluation.figures = details.figures;
   evaluation.ink = matching.ink;
   evaluation.matching = std::move(matching.figures);
@@ -223,7 +224,8 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 
   PageEvaluation evaluation;
   try {
-    evaluation = evaluateRegions(image, gtPage.regions, result.regions, options, sides);
+    evaluation = evaluateRegions(image, gtPage.regions, result.regions, options, sides,
+                                 apByKindForFormats(gtPage.format, result.format));
   } catch (const cv::Exception& e) {
     throw std::runtime_error(paths.imagePath + ": image library: " + imageLibraryFault(e));
   } catch (const std::invalid_argument& e) {
