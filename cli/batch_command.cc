@@ -262,6 +262,8 @@ int runBatch(const BatchOptions& options) {
       }
     pages = std::move(selected);
   }
+  passOverUnknownImages(options.cocoResults, options.cocoGroundTruth, coco.unknownImageDetections,
+                        options.reading.strict);
   if (pages.empty())
     throw UsageError((fromCoco   ? options.cocoGroundTruth
                       : fromMets ? options.mets

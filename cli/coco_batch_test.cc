@@ -227,3 +227,31 @@ TEST_F(CocoBatchTest, RefusesOptionsThatDoNotGoTogetherAndFilesItCannotRead) {
 }
 
 }  // namespace segscore
+
+namespace segscore {
+
+// Detections on an image id the ground truth lacks are passed over with a warning that counts
+// them, and refused with --strict before anything is written.
+TEST_F(CocoBatchTest, DetectionsOnUnknownImagesAreCountedAndRefusedWithStrict) {
+  write("pred.json", R"([
+  {"image_id": 3, "category_id": 1, "bbox": [5, 5, 25, 10], "score": 0.9},
+  {"image_id": 7, "category_id": 1, "bbox": [5, 5, 25, 10], "score": 0.9},
+  {"image_id": 8, "category_id": 2, "bbox": [5, 5, 25, 10], "score": 0.9}])");
+  const std::string warning =
+      "pred.json: 2 detections on image ids that gt.json has not, passed over";
+  const RunResult loose = run({"--out", "out"});
+  EXPECT_EQ(loose.status, 0) << loose.err;
+  EXPECT_NE(loose.err.find("segscore: warning: " + warning + "\n"), std::string::npos) << loose.err;
+  const RunResult strict = run({"--out", "strict", "--strict"});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err, "segscore: error: " + warning + " (an error with --strict)\n");
+  EXPECT_FALSE(fs::exists(pathOf("strict")));
+  // --cocoeval warns and refuses alike.
+  const RunResult coco = runSegscore({"batch", "--coco-gt", "gt.json", "--coco-results",
+                                      "pred.json", "--cocoeval", "bbox", "--out", "c", "--strict"},
+                                     "", dir);
+  EXPECT_EQ(coco.status, 1);
+  EXPECT_EQ(coco.err, strict.err);
+}
+
+}  // namespace segscore

@@ -47,6 +47,16 @@ std::string shortest(double value) {
 
 }  // namespace
 
+void passOverUnknownImages(const std::string& results, const std::string& groundTruth,
+                           std::int64_t count, bool strict) {
+  if (count == 0) return;
+  const std::string warning = results + ": " + std::to_string(count) +
+                              (count == 1 ? " detection" : " detections") + " on image ids that " +
+                              groundTruth + " has not, passed over";
+  if (strict) throw std::runtime_error(warning + " (an error with --strict)");
+  printWarningLine(warning);
+}
+
 void addCocoEvalOptions(CLI::App& command, CocoEvalOptions& options) {
   command
       .add_option("--cocoeval", options.type,
@@ -165,13 +175,7 @@ int runCocoEval(const CocoEvalRun& run, const CocoEvalParams& params) {
   const CocoEvalFiles files =
       readCocoEvalFiles(readFileText(run.groundTruth), run.groundTruth, readFileText(run.results),
                         run.results, params.iouType, run.onlyImage);
-  if (files.unknownImageDetections > 0) {
-    const std::string warning = run.results + ": " + std::to_string(files.unknownImageDetections) +
-                                (files.unknownImageDetections == 1 ? " detection" : " detections") +
-                                " on image ids that " + run.groundTruth + " has not, passed over";
-    if (run.strict) throw std::runtime_error(warning + " (an error with --strict)");
-    printWarningLine(warning);
-  }
+  passOverUnknownImages(run.results, run.groundTruth, files.unknownImageDetections, run.strict);
   const CocoEvalResult result = cocoEvaluate(files.input, params);
   if (!run.json.empty() && run.json != "-")
     writeFileAtomically(run.json, cocoEvalJson(result, params));

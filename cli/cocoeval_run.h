@@ -19,6 +19,12 @@ struct CocoEvalOptions {
   bool noCategories = false;
 };
 
+// Passes over the detections of results on image ids that groundTruth lacks (COCO's loadRes
+// refuses such a file): a warning with their count on standard error; with strict, throws
+// std::runtime_error with it instead. Nothing when count is 0.
+void passOverUnknownImages(const std::string& results, const std::string& groundTruth,
+                           std::int64_t count, bool strict);
+
 // Adds --cocoeval and its options to command.
 void addCocoEvalOptions(CLI::App& command, CocoEvalOptions& options);
 

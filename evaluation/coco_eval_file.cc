@@ -203,7 +203,6 @@ CocoEvalFiles readCocoEvalFiles(const std::string& groundTruthText,
     CocoObject o;
     o.id = wholeOf(required(annotation, "id", place), place.at("id"));
     o.category = wholeOf(required(annotation, "category_id", place), place.at("category_id"));
-    o.area = numberOf(required(annotation, "area", place), place.at("area"));
     if (const std::optional<element> crowd = member(annotation, "iscrowd"))
       o.crowd = wholeOf(*crowd, place.at("iscrowd")) != 0;
     if (type == CocoIoUType::kBox)
@@ -211,6 +210,11 @@ CocoEvalFiles readCocoEvalFiles(const std::string& groundTruthText,
     else
       o.mask = maskOf(required(annotation, "segmentation", place), sizes[imageId],
                       place.at("segmentation"));
+    // COCOeval needs an "area"; without one, the region's own (a file COCOeval refuses).
+    if (const std::optional<element> area = member(annotation, "area"))
+      o.area = numberOf(*area, place.at("area"));
+    else
+      o.area = type == CocoIoUType::kBox ? o.box[2] * o.box[3] : cocoArea(o.mask);
     listed.push_back({image->second, o.id});
     byId[o.id] = std::move(o);
   }

@@ -535,6 +535,13 @@ std::vector<CocoImage> cocoImages(const CocoFile& coco) {
 
 bool isCocoDetectionList(const CocoFile& coco) { return coco.detections; }
 
+std::int64_t cocoAnnotationsOfOtherImages(const CocoFile& results, const CocoFile& groundTruth) {
+  std::int64_t count = 0;
+  for (const auto& annotation : results.annotations)
+    count += groundTruth.imageById.count(annotation.imageId) == 0 ? 1 : 0;
+  return count;
+}
+
 const std::string& cocoFileName(const CocoFile& coco) { return coco.fileName; }
 
 RegionFile readCocoPage(const CocoFile& coco, const ReadOptions& options) {
