@@ -50,11 +50,4 @@ struct CocoEvalRun {
 // standard output; writes the JSON and CSV files. Returns 0; a failure throws.
 int runCocoEval(const CocoEvalRun& run, const CocoEvalParams& params);
 
-// The figures as JSON text: {"cocoeval": {"iouType", "iouThresholds", "maxDetections",
-// "areaRanges", "useCategories", "figures": {"AP": ..., ...}, "summary": [12 lines]}}.
-std::string cocoEvalJson(const CocoEvalResult& result, const CocoEvalParams& params);
-
-// The figures as CSV text: a header of the 12 names and a row of their values.
-std::string cocoEvalCsv(const CocoEvalResult& result, const CocoEvalParams& params);
-
 }  // namespace segscore
