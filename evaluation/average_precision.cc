@@ -37,28 +37,33 @@ std::int64_t resultCount(const KindDetections& detections) {
   return n;
 }
 
+std::vector<ScoreGroup> mergeScoreGroups(const std::vector<ScoreGroup>& x,
+                                         const std::vector<ScoreGroup>& y) {
+  std::vector<ScoreGroup> merged;
+  merged.reserve(x.size() + y.size());
+  auto a = x.cbegin();
+  auto b = y.cbegin();
+  while (a != x.cend() || b != y.cend()) {
+    if (b == y.cend() || (a != x.cend() && a->score > b->score)) {
+      merged.push_back(*a++);
+    } else if (a == x.cend() || b->score > a->score) {
+      merged.push_back(*b++);
+    } else {
+      ScoreGroup sum = *a++;
+      sum.results += b->results;
+      for (int t = 0; t < kIoUThresholdCount; ++t) sum.matched[t] += b->matched[t];
+      merged.push_back(sum);
+      ++b;
+    }
+  }
+  return merged;
+}
+
 void poolDetections(Detections& pooled, const Detections& page) {
   for (const auto& [kind, d] : page) {
     KindDetections& into = pooled[kind];
     into.groundTruth += d.groundTruth;
-    std::vector<ScoreGroup> merged;
-    merged.reserve(into.groups.size() + d.groups.size());
-    auto a = into.groups.cbegin();
-    auto b = d.groups.cbegin();
-    while (a != into.groups.cend() || b != d.groups.cend()) {
-      if (b == d.groups.cend() || (a != into.groups.cend() && a->score > b->score)) {
-        merged.push_back(*a++);
-      } else if (a == into.groups.cend() || b->score > a->score) {
-        merged.push_back(*b++);
-      } else {
-        ScoreGroup sum = *a++;
-        sum.results += b->results;
-        for (int t = 0; t < kIoUThresholdCount; ++t) sum.matched[t] += b->matched[t];
-        merged.push_back(sum);
-        ++b;
-      }
-    }
-    into.groups = std::move(merged);
+    into.groups = mergeScoreGroups(into.groups, d.groups);
   }
 }
 

@@ -55,6 +55,11 @@ using Detections = std::map<std::string, KindDetections>;
 // The number of result regions of detections.
 std::int64_t resultCount(const KindDetections& detections);
 
+// The groups of x and y (each in decreasing score, one group per score) in decreasing score,
+// the groups of equal score summed into one.
+std::vector<ScoreGroup> mergeScoreGroups(const std::vector<ScoreGroup>& x,
+                                         const std::vector<ScoreGroup>& y);
+
 // Adds the detections of page to pooled: the ground-truth counts are summed and groups of
 // equal score merged, so that pooling pages in any order gives the same detections.
 void poolDetections(Detections& pooled, const Detections& page);

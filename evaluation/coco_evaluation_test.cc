@@ -11,24 +11,24 @@ using namespace segscore;
 
 namespace {
 
-CocoObject groundTruth(std::int64_t id, CocoBox box, bool crowd = false) {
+// An object of category 1 whose area is its box's.
+CocoObject object(std::int64_t id, CocoBox box, double score, bool crowd) {
   CocoObject o;
   o.id = id;
   o.category = 1;
   o.box = box;
   o.area = box[2] * box[3];
   o.crowd = crowd;
+  o.score = score;
   return o;
 }
 
+CocoObject groundTruth(std::int64_t id, CocoBox box, bool crowd = false) {
+  return object(id, box, 0, crowd);
+}
+
 CocoObject detection(std::int64_t id, CocoBox box, double score) {
-  CocoObject o;
-  o.id = id;
-  o.category = 1;
-  o.box = box;
-  o.area = box[2] * box[3];
-  o.score = score;
-  return o;
+  return object(id, box, score, false);
 }
 
 CocoEvalInput oneImage(std::vector<CocoObject> gt, std::vector<CocoObject> dt) {

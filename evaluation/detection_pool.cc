@@ -31,20 +31,7 @@ void sortAndMerge(std::vector<ScoreGroup>& groups) {
 void DetectionPool::compact(Kind& kind) {
   if (kind.waiting.empty()) return;
   sortAndMerge(kind.waiting);
-  std::vector<ScoreGroup> merged;
-  merged.reserve(kind.sorted.size() + kind.waiting.size());
-  auto a = kind.sorted.cbegin(), b = kind.waiting.cbegin();
-  while (a != kind.sorted.cend() || b != kind.waiting.cend()) {
-    if (b == kind.waiting.cend() || (a != kind.sorted.cend() && a->score > b->score)) {
-      merged.push_back(*a++);
-    } else if (a == kind.sorted.cend() || b->score > a->score) {
-      merged.push_back(*b++);
-    } else {
-      merged.push_back(*a++);
-      addCounts(merged.back(), *b++);
-    }
-  }
-  kind.sorted = std::move(merged);
+  kind.sorted = mergeScoreGroups(kind.sorted, kind.waiting);
   kind.waiting.clear();
 }
 
