@@ -230,10 +230,15 @@ def cocoeval(gt, res, iou_type, iou_thrs, max_dets, area_rng, use_cats):
     img_ids = sorted(images)
     cat_ids = sorted({c["id"] for c in gt["categories"]})
     anns = {a["id"]: a for a in gt["annotations"]}
+    # getAnnIds over the images in increasing id, each image's annotations in file order,
+    # loadAnns by id (the last annotation of each id), placed by that annotation's image.
     gts = {}
-    for a in gt["annotations"]:
-        if a["image_id"] in images:
-            gts.setdefault((a["image_id"], a["category_id"]), []).append(dict(anns[a["id"]]))
+    for img in img_ids:
+        for a in gt["annotations"]:
+            if a["image_id"] == img:
+                g = dict(anns[a["id"]])
+                if g["image_id"] in images:
+                    gts.setdefault((g["image_id"], g["category_id"]), []).append(g)
     dts = {}
     boxes = bool(res) and "bbox" in res[0] and res[0]["bbox"] != []
     for n, d in enumerate(res):
@@ -428,7 +433,9 @@ def make_dataset(rng, iou_type, bbox_results):
         h, w = im["height"], im["width"]
         for _ in range(rng.randint(0, 8)):
             b = rand_box(rng, h, w)
-            ann = {"id": aid, "image_id": im["id"], "category_id": rng.choice([1, 2, 3]),
+            reused = anns and rng.random() < 0.05  # an id used twice: COCO keeps the later
+            ann = {"id": rng.choice(anns)["id"] if reused else aid, "image_id": im["id"],
+                   "category_id": rng.choice([1, 2, 3]),
                    "bbox": b, "iscrowd": 1 if rng.random() < 0.1 else 0}
             aid += 1
             kind = rng.random()

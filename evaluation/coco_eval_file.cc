@@ -184,41 +184,56 @@ CocoEvalFiles readCocoEvalFiles(const std::string& groundTruthText,
   input.categories.erase(std::unique(input.categories.begin(), input.categories.end()),
                          input.categories.end());
 
-  // The annotations: COCO's index holds the last of each id, and an image lists its
-  // annotations' ids in file order.
-  struct Listed {
-    std::size_t image;
-    std::int64_t id;
+  // The annotations. COCO's index holds the last annotation of each id, and each image lists
+  // its annotations' ids in file order; the evaluation takes the images in increasing id and
+  // places each listed id's annotation (the last of that id) in that annotation's own image.
+  struct Annotation {
+    element value;
+    std::int64_t id = 0, imageId = 0;
   };
-  std::vector<Listed> listed;
-  std::unordered_map<std::int64_t, CocoObject> byId;
+  std::vector<Annotation> annotations;
+  std::unordered_map<std::int64_t, std::size_t> lastOfId;
+  std::map<std::int64_t, std::vector<std::size_t>> listedByImage;
   i = 0;
   for (const element annotation : array(listOf(gtRoot, "annotations", gtFile))) {
     const Place place = gtFile.at("annotations").at(i++);
     if (!annotation.is_object()) place.fail("not an object");
-    const std::int64_t imageId =
-        wholeOf(required(annotation, "image_id", place), place.at("image_id"));
-    const auto image = imageIndex.find(imageId);
-    if (image == imageIndex.end()) continue;
+    Annotation a{annotation, wholeOf(required(annotation, "id", place), place.at("id")),
+                 wholeOf(required(annotation, "image_id", place), place.at("image_id"))};
+    lastOfId[a.id] = annotations.size();
+    if (imageIndex.count(a.imageId)) listedByImage[a.imageId].push_back(annotations.size());
+    annotations.push_back(a);
+  }
+  std::unordered_map<std::size_t, CocoObject> parsed;
+  const auto objectOf = [&](std::size_t n) -> const CocoObject& {
+    if (const auto it = parsed.find(n); it != parsed.end()) return it->second;
+    const element& annotation = annotations[n].value;
+    const Place place = gtFile.at("annotations").at(n);
     CocoObject o;
-    o.id = wholeOf(required(annotation, "id", place), place.at("id"));
+    o.id = annotations[n].id;
     o.category = wholeOf(required(annotation, "category_id", place), place.at("category_id"));
     if (const std::optional<element> crowd = member(annotation, "iscrowd"))
       o.crowd = wholeOf(*crowd, place.at("iscrowd")) != 0;
     if (type == CocoIoUType::kBox)
       o.box = boxOf(required(annotation, "bbox", place), place.at("bbox"));
     else
-      o.mask = maskOf(required(annotation, "segmentation", place), sizes[imageId],
+      o.mask = maskOf(required(annotation, "segmentation", place), sizes[annotations[n].imageId],
                       place.at("segmentation"));
     // COCOeval needs an "area"; without one, the region's own (a file COCOeval refuses).
     if (const std::optional<element> area = member(annotation, "area"))
       o.area = numberOf(*area, place.at("area"));
     else
       o.area = type == CocoIoUType::kBox ? o.box[2] * o.box[3] : cocoArea(o.mask);
-    listed.push_back({image->second, o.id});
-    byId[o.id] = std::move(o);
-  }
-  for (const Listed& l : listed) input.images[l.image].groundTruth.push_back(byId.at(l.id));
+    return parsed.emplace(n, std::move(o)).first->second;
+  };
+  for (const auto& [imageId, listed] : listedByImage)
+    for (std::size_t n : listed) {
+      const std::size_t last = lastOfId.at(annotations[n].id);
+      const auto image = imageIndex.find(annotations[last].imageId);
+      // On an image the ground truth lacks, COCOeval fails; it is passed over here.
+      if (image != imageIndex.end())
+        input.images[image->second].groundTruth.push_back(objectOf(last));
+    }
 
   const element resultsRoot = parseJsonText(resultsDocument, resultsText, resultsName);
   const Place resultsFile{resultsName, ""};
