@@ -168,6 +168,33 @@ TEST_F(LevelsTest, CocoCategoriesNeverFallBackToTheClasses) {
   }
 }
 
+// A detection on a crowd region is neither true nor false: scored above the one true
+// detection it would halve its precision; it is ignored, while the crowd region stays out of
+// every other figure (counted unread).
+TEST_F(LevelsTest, DetectionsOnCrowdRegionsAreIgnored) {
+  write("gt.json",
+        R"({"images": [{"id": 3, "file_name": "page.png", "width": 200, "height": 300}],
+            "categories": [{"id": 1, "name": "Text"}],
+            "annotations": [{"id": 10, "image_id": 3, "category_id": 1, "bbox": [5, 5, 36, 26]},
+                            {"id": 11, "image_id": 3, "category_id": 1, "bbox": [90, 90, 60, 60],
+                             "iscrowd": 1}]})");
+  write("pred.json",
+        R"([{"image_id": 3, "category_id": 1, "bbox": [100, 100, 20, 20], "score": 0.95},
+            {"image_id": 3, "category_id": 1, "bbox": [5, 5, 36, 26], "score": 0.9}])");
+  for (const char* area : {"ink", "outline"}) {
+    SCOPED_TRACE(area);
+    const RunResult json = run({"score", "--image", "page.png", "--gt", "gt.json", "--result",
+                                "pred.json", "--area", area, "--json", "-"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const ordered_json page = ordered_json::parse(json.out);
+    EXPECT_EQ(page["groundTruthRegions"].size(), 1u);
+    if (std::string(area) == "outline") {
+      EXPECT_EQ(page["averagePrecision"]["kinds"]["Text"]["AP"], 1);
+      EXPECT_EQ(page["averagePrecision"]["kinds"]["Text"]["results"], 2);
+    }
+  }
+}
+
 // A region of two polygons and a mask are scored as the same pixels given as one outline
 // each: their union, the mask's pixels exactly, in every figure, on ink and on outlines. The
 // converted ground truth holds each part as a contour, and says so.

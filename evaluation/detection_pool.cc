@@ -9,7 +9,10 @@ namespace {
 
 void addCounts(ScoreGroup& into, const ScoreGroup& g) {
   into.results += g.results;
-  for (int t = 0; t < kIoUThresholdCount; ++t) into.matched[t] += g.matched[t];
+  for (int t = 0; t < kIoUThresholdCount; ++t) {
+    into.matched[t] += g.matched[t];
+    into.ignored[t] += g.ignored[t];
+  }
 }
 
 // groups in decreasing score with equal scores summed into one group.

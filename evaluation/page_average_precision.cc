@@ -48,7 +48,9 @@ APCategories apCategories(const std::vector<Region>& groundTruth, const std::vec
 
 AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
                                       const std::vector<Region>& result, const ScoredPage& page,
-                                      APArea area, std::optional<bool> byKind) {
+                                      APArea area, std::optional<bool> byKind,
+                                      const std::vector<Region>& crowd,
+                                      const ScoredPage* crowdPage) {
   const MatchingMeasures& m = page.comparison.matching;
   const bool ink = area == APArea::kInk;
   const CountList& gtArea = ink ? m.gtInk : m.gtPaintedArea;
@@ -92,7 +94,30 @@ AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
       if (reachesLowestThreshold(s.pixels, gtArea[g],
                                  resultArea[static_cast<std::size_t>(s.index)]))
         pairs.push_back({static_cast<int>(g), s.index, s.pixels});
-  AveragePrecision ap = averagePrecisionOf(pageDetections(gt, res, pairs), area);
+  // The crowd regions taking part and their overlaps with the result regions, whose indices
+  // are mapped from the crowd sweep's to this one's.
+  std::vector<APRegion> crowdRegions;
+  std::vector<APCrowdPair> crowdPairs;
+  if (!crowd.empty() && crowdPage) {
+    const MatchingMeasures& c = crowdPage->comparison.matching;
+    const CountList& crowdArea = ink ? c.gtInk : c.gtPaintedArea;
+    const SharedCounts& crowdShared = ink ? c.shared : c.sharedPainted;
+    std::vector<std::string> crowdKinds;
+    for (const Region& r : crowd) crowdKinds.push_back(regionKind(r));
+    crowdRegions =
+        side(crowd, crowdPage->groundTruth.matchingPositions, crowdArea, crowdKinds, false);
+    std::vector<int> resultIndex(result.size(), -1);
+    for (std::size_t i = 0; i < resultPositions.size(); ++i)
+      resultIndex[static_cast<std::size_t>(resultPositions[i])] = static_cast<int>(i);
+    for (std::size_t g = 0; g < crowdShared.size(); ++g)
+      for (const SharedCount& s : crowdShared[g]) {
+        const int r = resultIndex[static_cast<std::size_t>(
+            crowdPage->result.matchingPositions[static_cast<std::size_t>(s.index)])];
+        if (r >= 0) crowdPairs.push_back({static_cast<int>(g), r, s.pixels});
+      }
+  }
+  AveragePrecision ap =
+      averagePrecisionOf(pageDetections(gt, res, pairs, crowdRegions, crowdPairs), area);
   ap.byKind = categories.byKind;
   return ap;
 }

@@ -39,8 +39,14 @@ APCategories apCategories(const std::vector<Region>& groundTruth, const std::vec
 // std::invalid_argument naming the result region ('result region 3: score nan is not a finite
 // number') when a score is not finite. REQUIRES: page from scorePage of these regions, with
 // measurePaintedArea for APArea::kOutline.
+// Crowd regions (a COCO ground truth's), with crowdPage from scorePage of them (as the ground
+// truth) and the same result, are no targets: a result region of their kind that matches
+// nothing at a threshold and whose IoU with one (over its own area) reaches it is ignored
+// there (pageDetections). REQUIRES: crowdPage given when crowd is not empty.
 AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
                                       const std::vector<Region>& result, const ScoredPage& page,
-                                      APArea area, std::optional<bool> byKind = std::nullopt);
+                                      APArea area, std::optional<bool> byKind = std::nullopt,
+                                      const std::vector<Region>& crowd = {},
+                                      const ScoredPage* crowdPage = nullptr);
 
 }  // namespace segscore

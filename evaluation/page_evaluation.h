@@ -132,6 +132,7 @@ PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& 
                                const std::vector<Region>& result,
                                const EvaluationOptions& options = {},
                                EvaluationSides* sides = nullptr,
-                               std::optional<bool> apByKind = std::nullopt);
+                               std::optional<bool> apByKind = std::nullopt,
+                               const std::vector<Region>& crowd = {});
 
 }  // namespace segscore

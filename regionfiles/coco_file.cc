@@ -269,10 +269,13 @@ struct CocoReader {
   // Reads annotation (at place), one of the page's image, into the file's regions.
   void readAnnotation(const object& annotation, const std::string& place,
                       const std::map<std::int64_t, std::string>& categories) {
-    if (const std::optional<element> crowd = member(annotation, "iscrowd");
-        crowd && isCrowd(*crowd)) {
+    // A crowd region is no region of the page's (counted as unread), but average precision
+    // ignores the detections on it, so it is kept beside them.
+    bool crowd = false;
+    if (const std::optional<element> value = member(annotation, "iscrowd");
+        value && isCrowd(*value)) {
       countUnread(file.unread, "iscrowd annotation");
-      return;
+      crowd = true;
     }
     const std::int64_t category = wholeMember(annotation, "category_id", fileName, place);
     const auto name = categories.find(category);
@@ -284,7 +287,7 @@ struct CocoReader {
                                         ? classOf(options.rules, name->second, "")
                                         : RegionClass::kText;
     if (regionClass == RegionClass::kLeftOut) {
-      countUnread(file.unread, name->second);
+      if (!crowd) countUnread(file.unread, name->second);
       return;
     }
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
@@ -296,7 +299,7 @@ struct CocoReader {
         fail(fileName, place + ".score", "not a number");
       region.score = numberValue(*score);
     }
-    file.regions.push_back(std::move(region));
+    (crowd ? file.crowdRegions : file.regions).push_back(std::move(region));
   }
 
   // The annotations of imageId in coco, read in file order; those of a list of detections
