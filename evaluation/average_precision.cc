@@ -37,6 +37,14 @@ std::int64_t resultCount(const KindDetections& detections) {
   return n;
 }
 
+void addScoreGroup(ScoreGroup& into, const ScoreGroup& g) {
+  into.results += g.results;
+  for (int t = 0; t < kIoUThresholdCount; ++t) {
+    into.matched[t] += g.matched[t];
+    into.ignored[t] += g.ignored[t];
+  }
+}
+
 std::vector<ScoreGroup> mergeScoreGroups(const std::vector<ScoreGroup>& x,
                                          const std::vector<ScoreGroup>& y) {
   std::vector<ScoreGroup> merged;
@@ -49,14 +57,8 @@ std::vector<ScoreGroup> mergeScoreGroups(const std::vector<ScoreGroup>& x,
     } else if (a == x.cend() || b->score > a->score) {
       merged.push_back(*b++);
     } else {
-      ScoreGroup sum = *a++;
-      sum.results += b->results;
-      for (int t = 0; t < kIoUThresholdCount; ++t) {
-        sum.matched[t] += b->matched[t];
-        sum.ignored[t] += b->ignored[t];
-      }
-      merged.push_back(sum);
-      ++b;
+      merged.push_back(*a++);
+      addScoreGroup(merged.back(), *b++);
     }
   }
   return merged;

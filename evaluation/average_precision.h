@@ -58,6 +58,9 @@ using Detections = std::map<std::string, KindDetections>;
 // The number of result regions of detections.
 std::int64_t resultCount(const KindDetections& detections);
 
+// Adds g's counts (results, matched and ignored) to into's.
+void addScoreGroup(ScoreGroup& into, const ScoreGroup& g);
+
 // The groups of x and y (each in decreasing score, one group per score) in decreasing score,
 // the groups of equal score summed into one.
 std::vector<ScoreGroup> mergeScoreGroups(const std::vector<ScoreGroup>& x,

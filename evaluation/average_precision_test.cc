@@ -470,7 +470,6 @@ TEST(AveragePrecision, LargeGroupsAsDefined) {
 
 }  // namespace
 
-
 namespace {
 
 // COCO's box of b, and an object of it for cocoEvaluate.

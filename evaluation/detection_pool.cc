@@ -7,14 +7,6 @@ namespace segscore {
 
 namespace {
 
-void addCounts(ScoreGroup& into, const ScoreGroup& g) {
-  into.results += g.results;
-  for (int t = 0; t < kIoUThresholdCount; ++t) {
-    into.matched[t] += g.matched[t];
-    into.ignored[t] += g.ignored[t];
-  }
-}
-
 // groups in decreasing score with equal scores summed into one group.
 void sortAndMerge(std::vector<ScoreGroup>& groups) {
   std::sort(groups.begin(), groups.end(),
@@ -22,7 +14,7 @@ void sortAndMerge(std::vector<ScoreGroup>& groups) {
   std::size_t out = 0;
   for (std::size_t i = 0; i < groups.size(); ++i) {
     if (out > 0 && groups[out - 1].score == groups[i].score)
-      addCounts(groups[out - 1], groups[i]);
+      addScoreGroup(groups[out - 1], groups[i]);
     else
       groups[out++] = groups[i];
   }
