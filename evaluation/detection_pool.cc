@@ -1,24 +1,30 @@
 #include "evaluation/detection_pool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace segscore {
 
 namespace {
 
-// groups in decreasing score with equal scores summed into one group.
+// groups in decreasing score with equal scores summed into one group. The scores are sorted
+// with their places, not the groups (ten times their size), and the groups moved once.
 void sortAndMerge(std::vector<ScoreGroup>& groups) {
-  std::sort(groups.begin(), groups.end(),
-            [](const ScoreGroup& a, const ScoreGroup& b) { return a.score > b.score; });
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    if (out > 0 && groups[out - 1].score == groups[i].score)
-      addScoreGroup(groups[out - 1], groups[i]);
+  std::vector<std::pair<double, std::uint32_t>> order(groups.size());
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    order[i] = {groups[i].score, static_cast<std::uint32_t>(i)};
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<ScoreGroup> sorted;
+  sorted.reserve(groups.size());
+  for (const auto& [score, i] : order) {
+    if (!sorted.empty() && sorted.back().score == score)
+      addScoreGroup(sorted.back(), groups[i]);
     else
-      groups[out++] = groups[i];
+      sorted.push_back(groups[i]);
   }
-  groups.resize(out);
+  groups = std::move(sorted);
 }
 
 }  // namespace
