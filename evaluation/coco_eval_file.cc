@@ -4,6 +4,7 @@
 #include "regionfiles/json_parse.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <simdjson.h>
@@ -74,8 +75,12 @@ std::vector<double> numbersOf(const element& value, const Place& place) {
 CocoBox boxOf(const element& value, const Place& place) {
   const std::vector<double> numbers = numbersOf(value, place);
   if (numbers.size() != 4) place.fail("not 4 numbers [x, y, width, height]");
+  for (double v : numbers)
+    if (!(std::fabs(v) <= 1e15)) place.fail("a number beyond +-1e15");
   return {numbers[0], numbers[1], numbers[2], numbers[3]};
 }
+
+constexpr double kLargestCoordinate = 1e6;
 
 struct ImageSize {
   std::int64_t h = -1, w = -1;  // -1: not given
@@ -92,7 +97,14 @@ CocoMask maskOf(const element& value, const ImageSize& size, const Place& place)
     const auto h = static_cast<std::uint32_t>(size.h), w = static_cast<std::uint32_t>(size.w);
     std::vector<std::vector<double>> polygons;
     std::size_t i = 0;
-    for (const element part : parts) polygons.push_back(numbersOf(part, place.at(i++)));
+    for (const element part : parts) {
+      polygons.push_back(numbersOf(part, place.at(i)));
+      // COCO's rasteriser walks every step of every edge on a grid five times finer.
+      for (double v : polygons.back())
+        if (!(std::fabs(v) <= kLargestCoordinate))
+          place.at(i).fail("a coordinate beyond +-1000000, which no image reaches");
+      ++i;
+    }
     // frPyObjects takes the list for boxes when its first member has 4 numbers.
     const bool boxes = polygons[0].size() == 4;
     if (!boxes && polygons[0].size() < 4)
@@ -277,6 +289,9 @@ CocoEvalFiles readCocoEvalFiles(const std::string& groundTruthText,
         const ImageSize& size = sizes[imageId];
         if (size.h < 0 || size.w < 0 || size.h * size.w >= (std::int64_t{1} << 32))
           place.fail("a box to be a mask on an image without a whole \"height\" and \"width\"");
+        for (double v : {o.box[0], o.box[1], o.box[0] + o.box[2], o.box[1] + o.box[3]})
+          if (!(std::fabs(v) <= kLargestCoordinate))
+            place.at("bbox").fail("a coordinate beyond +-1000000, which no image reaches");
         o.mask = cocoBoxMask(o.box, static_cast<std::uint32_t>(size.h),
                              static_cast<std::uint32_t>(size.w));
       }
