@@ -6,7 +6,7 @@
 //
 // Run: build/bench/segscore_average_precision_bench
 #include "evaluation/average_precision.h"
-#include "evaluation/detection_pool.h"
+#include "evaluation/pooled_detections.h"
 #include "evaluation/page_average_precision.h"
 #include "evaluation/page_evaluation.h"
 #include "measures/page_ink.h"
@@ -116,7 +116,7 @@ BENCHMARK(BM_StackedDetections)
     ->ReportAggregatesOnly(true);
 
 // A dataset's pooling: range(0) pages of 100 result regions in 4 kinds, each of its own score
-// (a detector's confidences), pooled by DetectionPool; range(1) 1: by poolDetections page by
+// (a detector's confidences), pooled by PooledDetections; range(1) 1: by poolDetections page by
 // page, the plain definition.
 void BM_Pooling(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
@@ -146,7 +146,7 @@ void BM_Pooling(benchmark::State& state) {
       for (const Detections& page : dataset) poolDetections(pooled, page);
       benchmark::DoNotOptimize(pooled);
     } else {
-      DetectionPool pool;
+      PooledDetections pool;
       for (const Detections& page : dataset) pool.add(page);
       benchmark::DoNotOptimize(pool.take());
     }

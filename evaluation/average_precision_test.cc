@@ -5,7 +5,7 @@
 #include "evaluation/average_precision.h"
 
 #include "evaluation/coco_evaluation.h"
-#include "evaluation/detection_pool.h"
+#include "evaluation/pooled_detections.h"
 
 #include <gtest/gtest.h>
 
@@ -498,7 +498,7 @@ TEST(AveragePrecision, CrowdRegionsAndPoolingAsCocoEval) {
     SCOPED_TRACE(dataset);
     CocoEvalInput input;
     input.categories = {1, 2};
-    DetectionPool pool;
+    PooledDetections pool;
     int scoreStep = 0;
     for (int page = 0; page < 4; ++page) {
       std::vector<Box> gt, crowd, result;

@@ -1,4 +1,4 @@
-#include "evaluation/detection_pool.h"
+#include "evaluation/pooled_detections.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,14 +29,14 @@ void sortAndMerge(std::vector<ScoreGroup>& groups) {
 
 }  // namespace
 
-void DetectionPool::compact(Kind& kind) {
+void PooledDetections::compact(Kind& kind) {
   if (kind.waiting.empty()) return;
   sortAndMerge(kind.waiting);
   kind.sorted = mergeScoreGroups(kind.sorted, kind.waiting);
   kind.waiting.clear();
 }
 
-void DetectionPool::add(const Detections& page) {
+void PooledDetections::add(const Detections& page) {
   for (const auto& [name, d] : page) {
     Kind& kind = kinds_[name];
     kind.groundTruth += d.groundTruth;
@@ -47,7 +47,16 @@ void DetectionPool::add(const Detections& page) {
   }
 }
 
-Detections DetectionPool::take() {
+Detections PooledDetections::detections() {
+  Detections pooled;
+  for (auto& [name, kind] : kinds_) {
+    compact(kind);
+    pooled[name] = {kind.groundTruth, kind.sorted};
+  }
+  return pooled;
+}
+
+Detections PooledDetections::take() {
   Detections pooled;
   for (auto& [name, kind] : kinds_) {
     compact(kind);

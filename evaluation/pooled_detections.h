@@ -14,12 +14,14 @@ namespace segscore {
 // Takes the pages' detections in turn (add) and gives the pool once (take): the same detections
 // as poolDetections of every page added, in any order. Memory: the distinct scores pooled so far
 // and at most as many groups again (or kCompactBelow) waiting to be sorted in.
-class DetectionPool {
+class PooledDetections {
  public:
   // Adds a page's detections to the pool.
   void add(const Detections& page);
   // The pooled detections; the pool is empty afterwards.
   Detections take();
+  // The pooled detections so far; the pool keeps them (sorted in) and may take more.
+  Detections detections();
 
  private:
   struct Kind {

@@ -1,4 +1,4 @@
-#include "evaluation/detection_pool.h"
+#include "evaluation/pooled_detections.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ void expectEqual(const Detections& a, const Detections& b) {
 
 // The pool against the plain definition (poolDetections page by page), from a few pages to
 // enough that the pool sorts its waiting groups in many times, the pages in shuffled order.
-TEST(DetectionPool, PoolsAsThePlainDefinitionInAnyOrder) {
+TEST(PooledDetections, PoolsAsThePlainDefinitionInAnyOrder) {
   std::mt19937 rng(20270104);
   for (int pages : {0, 1, 2, 7, 300, 5000}) {
     SCOPED_TRACE(pages);
@@ -63,8 +63,16 @@ TEST(DetectionPool, PoolsAsThePlainDefinitionInAnyOrder) {
     Detections plain;
     for (const Detections& page : dataset) poolDetections(plain, page);
     std::shuffle(dataset.begin(), dataset.end(), rng);
-    DetectionPool pool;
-    for (const Detections& page : dataset) pool.add(page);
+    // Half the pages, the figures asked for in between (as a summary asks), then the rest.
+    PooledDetections pool;
+    Detections half;
+    for (std::size_t p = 0; p < dataset.size(); ++p) {
+      if (p == dataset.size() / 2) {
+        for (std::size_t q = 0; q < p; ++q) poolDetections(half, dataset[q]);
+        expectEqual(pool.detections(), half);
+      }
+      pool.add(dataset[p]);
+    }
     expectEqual(pool.take(), plain);
     EXPECT_TRUE(pool.take().empty());
   }
