@@ -6,6 +6,7 @@
 //
 // Run: build/bench/segscore_average_precision_bench
 #include "evaluation/average_precision.h"
+#include "evaluation/pooled_detections.h"
 #include "evaluation/page_average_precision.h"
 #include "evaluation/page_evaluation.h"
 #include "measures/page_ink.h"
@@ -13,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <string>
@@ -112,6 +115,52 @@ BENCHMARK(BM_StackedDetections)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// A dataset's pooling: range(0) pages of 100 result regions in 4 kinds, each of its own score
+// (a detector's confidences), pooled by PooledDetections; range(1) 1: by poolDetections page by
+// page, the plain definition.
+void BM_Pooling(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  static std::map<int, std::vector<Detections>> datasets;
+  std::vector<Detections>& dataset = datasets[pages];
+  for (int p = static_cast<int>(dataset.size()); p < pages; ++p) {
+    Detections page;
+    for (int r = 0; r < 100; ++r) {
+      KindDetections& d = page[std::string(1, static_cast<char>('a' + r % 4))];
+      ++d.groundTruth;
+      ScoreGroup g;
+      g.score =
+          static_cast<double>((static_cast<std::uint64_t>(p) * 100 + r) * 2654435761u % 1000003) /
+          1000003;
+      g.results = 1;
+      g.matched.fill(r % 3 == 0 ? 0 : 1);
+      d.groups.push_back(g);
+    }
+    for (auto& [kind, d] : page)
+      std::sort(d.groups.begin(), d.groups.end(),
+                [](const ScoreGroup& a, const ScoreGroup& b) { return a.score > b.score; });
+    dataset.push_back(std::move(page));
+  }
+  for (auto _ : state) {
+    if (state.range(1)) {
+      Detections pooled;
+      for (const Detections& page : dataset) poolDetections(pooled, page);
+      benchmark::DoNotOptimize(pooled);
+    } else {
+      PooledDetections pool;
+      for (const Detections& page : dataset) pool.add(page);
+      benchmark::DoNotOptimize(pool.take());
+    }
+  }
+}
+BENCHMARK(BM_Pooling)
+    ->ArgNames({"pages", "plain"})
+    ->Args({5000, 0})
+    ->Args({40000, 0})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 // Prints the runs as usual and keeps each benchmark's median, by its name and arguments.
 class Medians : public benchmark::ConsoleReporter {
  public:
@@ -139,5 +188,9 @@ int main(int argc, char** argv) {
                      reporter.times["BM_Evaluation" + suffix]
               << "\n";
   }
+  std::cout << "pooling, 40000 / 5000 pages: "
+            << reporter.times["BM_Pooling/pages:40000/plain:0"] /
+                   reporter.times["BM_Pooling/pages:5000/plain:0"]
+            << "\n";
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "evaluation/error_text.h"
 #include "fileio/file_text.h"
 #include "fileio/folder_lock.h"
+#include "fileio/output_safety.h"
 #include "images/page_image.h"
 
 #include <algorithm>
@@ -76,6 +77,11 @@ const UnjournalledOption kUnjournalledBatchOptions[] = {
     {"--html", "a kept page without its overlay is evaluated again; the report is rewritten"},
     {"--converted-dir", "where a converted ground truth goes: its bytes are the same"},
     {"--converted-beside-gt", "where a converted ground truth goes: its bytes are the same"},
+    {"--cocoeval", "COCOeval's figures are computed afresh, with no journal (nor --resume)"},
+    {"--max-detections", "only with --cocoeval, which keeps no journal"},
+    {"--iou-thresholds", "only with --cocoeval, which keeps no journal"},
+    {"--area-ranges", "only with --cocoeval, which keeps no journal"},
+    {"--no-categories", "only with --cocoeval, which keeps no journal"},
 };
 const std::size_t kUnjournalledBatchOptionCount = std::size(kUnjournalledBatchOptions);
 
@@ -165,9 +171,35 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
   return status;
 }
 
+// batch --cocoeval: COCOeval's figures of the two COCO files, into OUT/summary.json and
+// OUT/summary.csv.
+int runBatchCocoEval(const BatchOptions& options) {
+  if (options.cocoGroundTruth.empty() || options.cocoResults.empty())
+    throw UsageError("--cocoeval needs --coco-gt and --coco-results");
+  if (!options.list.empty() || !options.images.empty() || !options.groundTruth.empty() ||
+      !options.results.empty() || !options.mets.empty() || !options.shard.empty() ||
+      !options.resume.empty() || options.overlays || options.html)
+    throw UsageError(
+        "--cocoeval evaluates --coco-gt and --coco-results alone: no list, folders, --images, "
+        "--mets, --shard, --resume, --overlays or --html");
+  const CocoEvalParams params = cocoEvalParams(options.cocoeval);
+  CocoEvalRun run;
+  run.groundTruth = options.cocoGroundTruth;
+  run.results = options.cocoResults;
+  run.json = (fs::path(options.out) / "summary.json").string();
+  run.csv = (fs::path(options.out) / "summary.csv").string();
+  run.strict = options.reading.strict;
+  refuseOutputCollisions({{run.groundTruth, "COCO ground truth"}, {run.results, "COCO results"}},
+                         {{run.json, "summary JSON"}, {run.csv, "summary CSV"}});
+  makeFolder(options.out);
+  return runCocoEval(run, params);
+}
+
 }  // namespace
 
 int runBatch(const BatchOptions& options) {
+  if (!options.cocoeval.type.empty()) return runBatchCocoEval(options);
+  refuseCocoEvalOptions(options.cocoeval);
   const bool fromCoco = !options.cocoGroundTruth.empty() || !options.cocoResults.empty();
   const bool fromFolders = (!options.images.empty() && !fromCoco) || !options.groundTruth.empty() ||
                            !options.results.empty();
@@ -230,6 +262,8 @@ int runBatch(const BatchOptions& options) {
       }
     pages = std::move(selected);
   }
+  passOverUnknownImages(options.cocoResults, options.cocoGroundTruth, coco.unknownImageDetections,
+                        options.reading.strict);
   if (pages.empty())
     throw UsageError((fromCoco   ? options.cocoGroundTruth
                       : fromMets ? options.mets

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/class_options.h"
+#include "cli/cocoeval_run.h"
 #include "dataset/page_list.h"
 
 #include <cstddef>
@@ -42,6 +43,7 @@ struct BatchOptions {
   // When set, each page's evaluation is also written as JSON into the output folder, named as
   // it returns (BatchSettings::pageJsonName).
   std::function<std::string(const PageEntry&)> pageJsonName;
+  CocoEvalOptions cocoeval;  // --cocoeval: COCOeval's figures of --coco-gt and --coco-results
 };
 
 // Evaluates the pages of the list, folders, workspace or COCO files (one shard of them with

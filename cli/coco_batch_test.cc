@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -224,6 +225,95 @@ TEST_F(CocoBatchTest, RefusesOptionsThatDoNotGoTogetherAndFilesItCannotRead) {
   EXPECT_NE(nameless.err.find("nameless.json: images[1]: no file_name"), std::string::npos)
       << nameless.err;
   EXPECT_TRUE(fileExists(pathOf("out/0001-a.xml")));
+}
+
+}  // namespace segscore
+
+namespace segscore {
+
+// Detections on an image id the ground truth lacks are passed over with a warning that counts
+// them, and refused with --strict before anything is written.
+TEST_F(CocoBatchTest, DetectionsOnUnknownImagesAreCountedAndRefusedWithStrict) {
+  write("pred.json", R"([
+  {"image_id": 3, "category_id": 1, "bbox": [5, 5, 25, 10], "score": 0.9},
+  {"image_id": 7, "category_id": 1, "bbox": [5, 5, 25, 10], "score": 0.9},
+  {"image_id": 8, "category_id": 2, "bbox": [5, 5, 25, 10], "score": 0.9}])");
+  const std::string warning =
+      "pred.json: 2 detections on image ids that gt.json has not, passed over";
+  const RunResult loose = run({"--out", "out"});
+  EXPECT_EQ(loose.status, 0) << loose.err;
+  EXPECT_NE(loose.err.find("segscore: warning: " + warning + "\n"), std::string::npos) << loose.err;
+  const RunResult strict = run({"--out", "strict", "--strict"});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err, "segscore: error: " + warning + " (an error with --strict)\n");
+  EXPECT_FALSE(fs::exists(pathOf("strict")));
+  // --cocoeval warns and refuses alike.
+  const RunResult coco = runSegscore({"batch", "--coco-gt", "gt.json", "--coco-results",
+                                      "pred.json", "--cocoeval", "bbox", "--out", "c", "--strict"},
+                                     "", dir);
+  EXPECT_EQ(coco.status, 1);
+  EXPECT_EQ(coco.err, strict.err);
+}
+
+}  // namespace segscore
+
+namespace segscore {
+
+// --cocoeval prints COCOeval's 12 lines and writes the figures beside them; the options that
+// do not fit are refused before anything is written, each with its one line.
+TEST_F(CocoBatchTest, CocoEvalWritesItsFiguresAndRefusesWhatDoesNotFit) {
+  const std::vector<std::string> coco = {"batch",     "--coco-gt",  "gt.json", "--coco-results",
+                                         "pred.json", "--cocoeval", "bbox"};
+  const auto with = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), coco.begin(), coco.end());
+    return args;
+  };
+  const RunResult done = runSegscore(with({"--out", "out"}), "", dir);
+  ASSERT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(std::count(done.out.begin(), done.out.end(), '\n'), 12);
+  EXPECT_EQ(done.out.rfind(" Average Precision  (AP) @[ IoU=0.50:0.95 | area=   all | "
+                           "maxDets=100 ] = ",
+                           0),
+            0u)
+      << done.out;
+  const nlohmann::json summary = nlohmann::json::parse(readFile(pathOf("out/summary.json")));
+  EXPECT_EQ(summary["cocoeval"]["summary"].size(), 12u);
+  EXPECT_EQ(readFile(pathOf("out/summary.csv")).substr(0, 46),
+            "AP,AP50,AP75,APs,APm,APl,AR1,AR10,AR100,ARs,AR");
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"batch", "--cocoeval", "bbox", "--out", "x"},
+       "--cocoeval needs --coco-gt and --coco-results"},
+      {with({"--images", "imgs", "--out", "x"}),
+       "--cocoeval evaluates --coco-gt and --coco-results alone: no list, folders, --images, "
+       "--mets, --shard, --resume, --overlays or --html"},
+      {with({"--max-detections", "1,10", "--out", "x"}),
+       "--max-detections: \"1,10\" is not 3 or more whole numbers of at least 1, separated by "
+       "commas"},
+      {with({"--iou-thresholds", "0.5,2", "--out", "x"}),
+       "--iou-thresholds: \"0.5,2\" is not numbers from 0 to 1 separated by commas, or "
+       "START:STOP:STEP within 0 and 1"},
+      {with({"--area-ranges", "0:1", "--out", "x"}),
+       "--area-ranges: \"0:1\" is not four LOW:HIGH (all, small, medium, large) separated by "
+       "commas"},
+      {{"batch", "--coco-gt", "gt.json", "--coco-results", "pred.json", "--images", "imgs",
+        "--no-categories", "--out", "x"},
+       "--no-categories: only with --cocoeval"},
+      {{"score", "--gt", "gt.json", "--result", "pred.json", "--cocoeval", "segm", "--image",
+        "imgs/a.png"},
+       "--cocoeval reads --gt and --result alone (and --coco-image, an image id): no --image, "
+       "--report, --overlay or --converted-dir"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const RunResult refused = runSegscore(c.args, "", dir);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "segscore: error: " + c.error + "\n");
+    EXPECT_FALSE(fs::exists(pathOf("x")));
+  }
 }
 
 }  // namespace segscore

@@ -78,6 +78,13 @@ bool levelGiven(int argc, char** argv, const std::string& name) {
   return false;
 }
 
+// Whether the command line asks for COCOeval's figures (--cocoeval TYPE or --cocoeval=TYPE).
+bool cocoEvalGiven(int argc, char** argv) {
+  for (int k = 1; k < argc; ++k)
+    if (std::string(argv[k]).rfind("--cocoeval", 0) == 0) return true;
+  return false;
+}
+
 // The options that say how both sides are read (cli/class_options.h).
 void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
   CLI::Option* classes = command.add_option(
@@ -156,12 +163,12 @@ int runCommandLine(int argc, char** argv) {
   ScoreOptions score;
   CLI::App* scoreCommand = app.add_subcommand(
       "score", "Evaluate one page: the dialogue's evaluation, with a short summary on stdout.");
-  // At the level of baselines the page image is not needed.
+  // At the level of baselines, and for COCOeval's figures, the page image is not needed.
   CLI::Option* image = scoreCommand->add_option("--image", score.image, "The page image");
-  if (!levelGiven(argc, argv, "baselines"))
+  if (!levelGiven(argc, argv, "baselines") && !cocoEvalGiven(argc, argv))
     image->required();
   else
-    image->description("The page image (not needed at --level baselines)");
+    image->description("The page image (not needed at --level baselines or with --cocoeval)");
   scoreCommand->add_option("--gt", score.groundTruth, "The ground truth: " + groundTruthFileKinds())
       ->required();
   scoreCommand->add_option("--result", score.result, "The result: " + regionFileKinds())
@@ -187,6 +194,7 @@ int runCommandLine(int argc, char** argv) {
   scoreCommand->add_option("--overlay", score.overlay,
                            "Write a picture of the page as the evaluation saw it here (PNG, JPEG "
                            "or WebP, as the name's extension says)");
+  addCocoEvalOptions(*scoreCommand, score.cocoeval);
   scoreCommand
       ->add_option("--overlay-width", score.overlayWidth,
                    "Scale the overlay's page down to at most this many pixels wide")
@@ -258,6 +266,7 @@ int runCommandLine(int argc, char** argv) {
                  "Write each converted ground truth beside its ground truth, as the dialogue")
       ->excludes(convertedDir);
   addReadingOptions(*batchCommand, batch.reading);
+  addCocoEvalOptions(*batchCommand, batch.cocoeval);
 
   MergeOptions merge;
   CLI::App* mergeCommand = app.add_subcommand(

@@ -140,6 +140,61 @@ TEST_F(LevelsTest, ScoreReadsOneImageOfACocoGroundTruthAndItsDetections) {
             "id)\n");
 }
 
+// With COCO on either side AP's categories are COCO's on every page: a "Title" detection on a
+// "Text" ground truth (both text under doclaynet's classes) misses it, and a page with
+// detections and no ground truth still compares by category, as COCOeval does.
+TEST_F(LevelsTest, CocoCategoriesNeverFallBackToTheClasses) {
+  write("gt.json",
+        R"({"images": [{"id": 3, "file_name": "page.png", "width": 200, "height": 300},
+                       {"id": 4, "file_name": "empty.png", "width": 200, "height": 300}],
+            "categories": [{"id": 1, "name": "Text"}, {"id": 2, "name": "Title"}],
+            "annotations": [{"id": 10, "image_id": 3, "category_id": 1, "bbox": [5, 5, 36, 26]}]})");
+  write("pred.json",
+        R"([{"image_id": 3, "category_id": 2, "bbox": [5, 5, 36, 26], "score": 0.9},
+            {"image_id": 4, "category_id": 2, "bbox": [5, 5, 36, 26], "score": 0.9}])");
+  for (const char* image : {"page.png", "empty.png"}) {
+    SCOPED_TRACE(image);
+    const RunResult json =
+        run({"score", "--image", "page.png", "--gt", "gt.json", "--result", "pred.json",
+             "--coco-image", image, "--classes", "doclaynet", "--json", "-"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const ordered_json ap = ordered_json::parse(json.out)["averagePrecision"];
+    EXPECT_EQ(ap["categories"], "kinds");
+    EXPECT_FALSE(ap["kinds"].contains("text"));
+    EXPECT_EQ(ap["kinds"]["Title"]["results"], 1);
+    if (std::string(image) == "page.png") {
+      EXPECT_EQ(ap["kinds"]["Text"]["AP"], 0);
+    }
+  }
+}
+
+// A detection on a crowd region is neither true nor false: scored above the one true
+// detection it would halve its precision; it is ignored, while the crowd region stays out of
+// every other figure (counted unread).
+TEST_F(LevelsTest, DetectionsOnCrowdRegionsAreIgnored) {
+  write("gt.json",
+        R"({"images": [{"id": 3, "file_name": "page.png", "width": 200, "height": 300}],
+            "categories": [{"id": 1, "name": "Text"}],
+            "annotations": [{"id": 10, "image_id": 3, "category_id": 1, "bbox": [5, 5, 36, 26]},
+                            {"id": 11, "image_id": 3, "category_id": 1, "bbox": [90, 90, 60, 60],
+                             "iscrowd": 1}]})");
+  write("pred.json",
+        R"([{"image_id": 3, "category_id": 1, "bbox": [100, 100, 20, 20], "score": 0.95},
+            {"image_id": 3, "category_id": 1, "bbox": [5, 5, 36, 26], "score": 0.9}])");
+  for (const char* area : {"ink", "outline"}) {
+    SCOPED_TRACE(area);
+    const RunResult json = run({"score", "--image", "page.png", "--gt", "gt.json", "--result",
+                                "pred.json", "--area", area, "--json", "-"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const ordered_json page = ordered_json::parse(json.out);
+    EXPECT_EQ(page["groundTruthRegions"].size(), 1u);
+    if (std::string(area) == "outline") {
+      EXPECT_EQ(page["averagePrecision"]["kinds"]["Text"]["AP"], 1);
+      EXPECT_EQ(page["averagePrecision"]["kinds"]["Text"]["results"], 2);
+    }
+  }
+}
+
 // A region of two polygons and a mask are scored as the same pixels given as one outline
 // each: their union, the mask's pixels exactly, in every figure, on ink and on outlines. The
 // converted ground truth holds each part as a contour, and says so.

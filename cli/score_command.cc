@@ -17,6 +17,7 @@
 #include "regions/region_types.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -127,6 +128,34 @@ EvaluationPaths scorePaths(const ScoreOptions& options) {
   return paths;
 }
 
+// score --cocoeval: COCOeval's figures of the two COCO files, of one image with --coco-image.
+int runScoreCocoEval(const ScoreOptions& options) {
+  if (!options.image.empty() || !options.report.empty() || !options.overlay.empty() ||
+      !options.convertedDir.empty())
+    throw UsageError(
+        "--cocoeval reads --gt and --result alone (and --coco-image, an image id): no --image, "
+        "--report, --overlay or --converted-dir");
+  const CocoEvalParams params = cocoEvalParams(options.cocoeval);
+  std::int64_t image = 0;
+  CocoEvalRun run;
+  if (!options.reading.cocoImage.empty()) {
+    const std::string& id = options.reading.cocoImage;
+    char* end = nullptr;
+    image = std::strtoll(id.c_str(), &end, 10);
+    if (end != id.c_str() + id.size())
+      throw UsageError("--coco-image: \"" + id + "\" is no image id (--cocoeval takes an id)");
+    run.onlyImage = &image;
+  }
+  run.groundTruth = options.groundTruth;
+  run.results = options.result;
+  run.json = options.json;
+  run.strict = options.reading.strict;
+  if (!run.json.empty() && run.json != "-")
+    refuseOutputCollisions({{run.groundTruth, "ground truth"}, {run.results, "result"}},
+                           {{run.json, "JSON"}});
+  return runCocoEval(run, params);
+}
+
 // Evaluates the page and writes what options ask for; returns the exit status.
 int scoreAndWrite(const ScoreOptions& options, const EvaluationPaths& paths,
                   const EvaluationOptions& reading,
@@ -135,6 +164,8 @@ int scoreAndWrite(const ScoreOptions& options, const EvaluationPaths& paths,
 }  // namespace
 
 int runScore(const ScoreOptions& options) {
+  if (!options.cocoeval.type.empty()) return runScoreCocoEval(options);
+  refuseCocoEvalOptions(options.cocoeval);
   if (options.reading.level == "baselines") return runBaselineScore(options);
   const bool reportToStdout = options.report == "-";
   const bool jsonToStdout = options.json == "-";

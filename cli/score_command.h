@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/class_options.h"
+#include "cli/cocoeval_run.h"
 
 #include <cstdint>
 #include <string>
@@ -19,6 +20,7 @@ struct ScoreOptions {
   std::int64_t maxPixels = 0;  // 0: kDefaultMaxPagePixels
   std::string overlay;      // empty: no overlay picture; else its path, in the format its name says
   int overlayWidth = 2000;  // the overlay's page at most this wide
+  CocoEvalOptions cocoeval;  // --cocoeval: COCOeval's figures of --gt and --result
 };
 
 // Evaluates one page, writes the report, JSON and overlay when asked, and prints the short summary

@@ -7,12 +7,12 @@ namespace segscore {
 
 void DetectionPool::add(const PageRow& page) {
   if (!page.error.empty() || !page.averagePrecision) return;
-  poolDetections(pooled_, page.averagePrecision->detections);
+  pooled_.add(page.averagePrecision->detections);
   (page.averagePrecision->byKind ? kinds_ : classes_) = true;
 }
 
 AveragePrecision DetectionPool::averagePrecision(APArea area) const {
-  AveragePrecision ap = averagePrecisionOf(pooled_, area);
+  AveragePrecision ap = averagePrecisionOf(pooled_.detections(), area);
   ap.byKind = !classes_;
   return ap;
 }

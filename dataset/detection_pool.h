@@ -4,6 +4,7 @@
 #pragma once
 
 #include "evaluation/average_precision.h"
+#include "evaluation/pooled_detections.h"
 
 #include <string>
 
@@ -23,7 +24,7 @@ class DetectionPool {
   std::string categories() const;
 
  private:
-  Detections pooled_;
+  mutable PooledDetections pooled_;       // sorted in as the figures are asked for
   bool kinds_ = false, classes_ = false;  // whether a page added has them
 };
 

@@ -254,6 +254,8 @@ CocoDataset readCocoDataset(const std::string& gtPath, const std::string& result
     if (page.fileStem.empty()) page.fileStem = "image" + std::to_string(image.id);
     dataset.pages.push_back(std::move(page));
   }
+  dataset.unknownImageDetections =
+      cocoAnnotationsOfOtherImages(*dataset.results, *dataset.groundTruth);
   return dataset;
 }
 

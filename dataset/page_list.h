@@ -77,6 +77,7 @@ class CocoFile;
 struct CocoDataset {
   std::vector<PageEntry> pages;
   std::shared_ptr<const CocoFile> groundTruth, results;
+  std::int64_t unknownImageDetections = 0;  // results on image ids the ground truth lacks
 };
 
 // The pages of the COCO ground truth at gtPath (a file of "images", "annotations" and

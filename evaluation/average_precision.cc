@@ -37,28 +37,38 @@ std::int64_t resultCount(const KindDetections& detections) {
   return n;
 }
 
+void addScoreGroup(ScoreGroup& into, const ScoreGroup& g) {
+  into.results += g.results;
+  for (int t = 0; t < kIoUThresholdCount; ++t) {
+    into.matched[t] += g.matched[t];
+    into.ignored[t] += g.ignored[t];
+  }
+}
+
+std::vector<ScoreGroup> mergeScoreGroups(const std::vector<ScoreGroup>& x,
+                                         const std::vector<ScoreGroup>& y) {
+  std::vector<ScoreGroup> merged;
+  merged.reserve(x.size() + y.size());
+  auto a = x.cbegin();
+  auto b = y.cbegin();
+  while (a != x.cend() || b != y.cend()) {
+    if (b == y.cend() || (a != x.cend() && a->score > b->score)) {
+      merged.push_back(*a++);
+    } else if (a == x.cend() || b->score > a->score) {
+      merged.push_back(*b++);
+    } else {
+      merged.push_back(*a++);
+      addScoreGroup(merged.back(), *b++);
+    }
+  }
+  return merged;
+}
+
 void poolDetections(Detections& pooled, const Detections& page) {
   for (const auto& [kind, d] : page) {
     KindDetections& into = pooled[kind];
     into.groundTruth += d.groundTruth;
-    std::vector<ScoreGroup> merged;
-    merged.reserve(into.groups.size() + d.groups.size());
-    auto a = into.groups.cbegin();
-    auto b = d.groups.cbegin();
-    while (a != into.groups.cend() || b != d.groups.cend()) {
-      if (b == d.groups.cend() || (a != into.groups.cend() && a->score > b->score)) {
-        merged.push_back(*a++);
-      } else if (a == into.groups.cend() || b->score > a->score) {
-        merged.push_back(*b++);
-      } else {
-        ScoreGroup sum = *a++;
-        sum.results += b->results;
-        for (int t = 0; t < kIoUThresholdCount; ++t) sum.matched[t] += b->matched[t];
-        merged.push_back(sum);
-        ++b;
-      }
-    }
-    into.groups = std::move(merged);
+    into.groups = mergeScoreGroups(into.groups, d.groups);
   }
 }
 
@@ -225,8 +235,19 @@ bool mayMatch(const APRegion& groundTruth, const APRegion& result, std::int64_t 
 }  // namespace
 
 Detections pageDetections(const std::vector<APRegion>& groundTruth,
-                          const std::vector<APRegion>& result, const std::vector<APPair>& pairs) {
+                          const std::vector<APRegion>& result, const std::vector<APPair>& pairs,
+                          const std::vector<APRegion>& crowd,
+                          const std::vector<APCrowdPair>& crowdPairs) {
   Detections out;
+  // Bit t of a result region: a crowd region of its kind covers it at threshold t.
+  std::vector<std::uint16_t> covered(result.size(), 0);
+  for (const APCrowdPair& p : crowdPairs) {
+    const APRegion &c = crowd[static_cast<std::size_t>(p.crowd)],
+                   &r = result[static_cast<std::size_t>(p.result)];
+    if (p.shared > 0 && c.area > 0 && r.area > 0 && c.kind == r.kind)
+      covered[static_cast<std::size_t>(p.result)] |=
+          thresholdsReached(static_cast<double>(p.shared) / static_cast<double>(r.area));
+  }
   for (const APRegion& g : groundTruth)
     if (g.area > 0) ++out[g.kind].groundTruth;
   // The pairs that may match (on outlines far fewer than all: neighbours' margins overlap),
@@ -318,6 +339,11 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
         resultMatched[res] |= free;
         for (int t = 0; t < kIoUThresholdCount; ++t) sg.matched[t] += (free >> t) & 1;
       }
+      for (std::size_t k = i; k < end; ++k) {
+        const auto ignored =
+            static_cast<std::uint16_t>(covered[regions[k]] & ~resultMatched[regions[k]]);
+        for (int t = 0; t < kIoUThresholdCount; ++t) sg.ignored[t] += (ignored >> t) & 1;
+      }
       detections.groups.push_back(sg);
       i = end;
     }
@@ -336,9 +362,10 @@ void curveOf(const KindDetections& d, int t, std::vector<double>& recall,
   std::int64_t tp = 0, all = 0;
   for (const ScoreGroup& g : d.groups) {
     tp += g.matched[t];
-    all += g.results;
+    all += g.results - g.ignored[t];
     recall.push_back(static_cast<double>(tp) / static_cast<double>(d.groundTruth));
-    precision.push_back(static_cast<double>(tp) / static_cast<double>(all));
+    // Only ignored results so far: precision 0, as COCO's tp / (tp + fp + 2^-52) gives.
+    precision.push_back(all == 0 ? 0.0 : static_cast<double>(tp) / static_cast<double>(all));
   }
   for (std::size_t i = precision.size(); i-- > 1;)
     precision[i - 1] = std::max(precision[i - 1], precision[i]);

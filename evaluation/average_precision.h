@@ -41,6 +41,9 @@ struct ScoreGroup {
   double score = 1;
   std::int64_t results = 0;
   std::array<std::int64_t, kIoUThresholdCount> matched{};
+  // Per threshold, the unmatched ones whose IoU with a crowd region of their kind reaches it:
+  // neither true nor false positives there, as COCO ignores them.
+  std::array<std::int64_t, kIoUThresholdCount> ignored{};
 };
 
 // One kind's detections on a page, or on pages pooled: its ground-truth regions taking part and
@@ -54,6 +57,14 @@ using Detections = std::map<std::string, KindDetections>;
 
 // The number of result regions of detections.
 std::int64_t resultCount(const KindDetections& detections);
+
+// Adds g's counts (results, matched and ignored) to into's.
+void addScoreGroup(ScoreGroup& into, const ScoreGroup& g);
+
+// The groups of x and y (each in decreasing score, one group per score) in decreasing score,
+// the groups of equal score summed into one.
+std::vector<ScoreGroup> mergeScoreGroups(const std::vector<ScoreGroup>& x,
+                                         const std::vector<ScoreGroup>& y);
 
 // Adds the detections of page to pooled: the ground-truth counts are summed and groups of
 // equal score merged, so that pooling pages in any order gives the same detections.
@@ -91,6 +102,14 @@ inline bool reachesLowestThreshold(std::int64_t shared, std::int64_t a, std::int
   return 2 * shared >= a + b - shared;
 }
 
+// A crowd region's overlap with a result region: the result region is ignored at threshold t
+// when it matches no ground-truth region there and IoU = shared / a(r) (over the result
+// region's area, as COCO measures crowd regions) reaches t.
+struct APCrowdPair {
+  int crowd = 0, result = 0;  // indices into the crowd and result regions
+  std::int64_t shared = 0;
+};
+
 // The detections of one page, per kind that either side has: for each threshold t, the result
 // regions of the kind, group of equal score by group in decreasing score, each take the still
 // unmatched ground-truth region of the kind with the highest IoU >= t, where
@@ -102,8 +121,13 @@ inline bool reachesLowestThreshold(std::int64_t shared, std::int64_t a, std::int
 // them of IoU >= 0.5.
 // REQUIRES: the pairs' indices lie inside the regions, each pair once, 0 <= shared <= both
 // areas.
+// Crowd regions (of area > 0, of the result region's kind) are no targets: they add no
+// ground truth, and a result region that they cover as APCrowdPair says at a threshold where
+// it is unmatched is counted in its group's ignored there.
 Detections pageDetections(const std::vector<APRegion>& groundTruth,
-                          const std::vector<APRegion>& result, const std::vector<APPair>& pairs);
+                          const std::vector<APRegion>& result, const std::vector<APPair>& pairs,
+                          const std::vector<APRegion>& crowd = {},
+                          const std::vector<APCrowdPair>& crowdPairs = {});
 
 // A kind's figures: per threshold the precision-recall curve (one point after each group)
 // interpolated at the 101 recall points as COCO does (the precision made monotone from the

@@ -4,6 +4,9 @@
 // regions of a page are shuffled.
 #include "evaluation/average_precision.h"
 
+#include "evaluation/coco_evaluation.h"
+#include "evaluation/pooled_detections.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,7 +71,9 @@ bool same(const Detections& a, const Detections& b) {
       return false;
     for (std::size_t k = 0; k < i->second.groups.size(); ++k) {
       const ScoreGroup &x = i->second.groups[k], &y = j->second.groups[k];
-      if (x.score != y.score || x.results != y.results || x.matched != y.matched) return false;
+      if (x.score != y.score || x.results != y.results || x.matched != y.matched ||
+          x.ignored != y.ignored)
+        return false;
     }
   }
   return true;
@@ -464,5 +469,83 @@ TEST(AveragePrecision, LargeGroupsAsDefined) {
 }
 
 }  // namespace
+
+namespace {
+
+// COCO's box of b, and an object of it for cocoEvaluate.
+CocoObject cocoObjectOf(const Box& b, std::int64_t id, bool crowd) {
+  CocoObject o;
+  o.id = id;
+  o.category = b.kind == "a" ? 1 : 2;
+  o.box = {static_cast<double>(b.x), static_cast<double>(b.y), static_cast<double>(b.w),
+           static_cast<double>(b.h)};
+  o.area = o.box[2] * o.box[3];
+  o.crowd = crowd;
+  o.score = b.score;
+  return o;
+}
+
+}  // namespace
+
+// Boxes of whole pixels on outlines with distinct scores and fewer than 100 a page, crowd
+// regions among the ground truth: the pages' detections (crowd regions ignored as COCO ignores
+// them), pooled, give COCOeval's AP, AP50, AP75 and AR100 of the same images, on generated
+// datasets.
+TEST(AveragePrecision, CrowdRegionsAndPoolingAsCocoEval) {
+  std::mt19937 rng(32);
+  std::uniform_int_distribution<int> at(0, 80), size(4, 30), nudge(-3, 3), count(0, 6);
+  for (int dataset = 0; dataset < 40; ++dataset) {
+    SCOPED_TRACE(dataset);
+    CocoEvalInput input;
+    input.categories = {1, 2};
+    PooledDetections pool;
+    int scoreStep = 0;
+    for (int page = 0; page < 4; ++page) {
+      std::vector<Box> gt, crowd, result;
+      for (int i = count(rng); i > 0; --i)
+        gt.push_back({at(rng), at(rng), size(rng), size(rng), 1, rng() % 2 ? "a" : "b"});
+      for (int i = count(rng) / 2; i > 0; --i)
+        crowd.push_back({at(rng), at(rng), size(rng) * 2, size(rng) * 2, 1, rng() % 2 ? "a" : "b"});
+      for (const std::vector<Box>* targets : {&gt, &crowd})
+        for (const Box& t : *targets)
+          if (rng() % 4 != 0)
+            result.push_back({t.x + nudge(rng), t.y + nudge(rng), std::max(1, t.w + nudge(rng)),
+                              std::max(1, t.h + nudge(rng)), 0, rng() % 5 ? t.kind : "a"});
+      for (int i = count(rng); i > 0; --i)
+        result.push_back({at(rng), at(rng), size(rng), size(rng), 0, rng() % 2 ? "a" : "b"});
+      for (Box& r : result) r.score = 1 - (++scoreStep * 7919 % 1000) / 1000.0;
+      std::vector<APPair> pairs;
+      std::vector<APCrowdPair> crowdPairs;
+      for (std::size_t r = 0; r < result.size(); ++r) {
+        for (std::size_t g = 0; g < gt.size(); ++g)
+          if (const std::int64_t shared = intersection(gt[g], result[r]))
+            pairs.push_back({static_cast<int>(g), static_cast<int>(r), shared});
+        for (std::size_t c = 0; c < crowd.size(); ++c)
+          if (const std::int64_t shared = intersection(crowd[c], result[r]))
+            crowdPairs.push_back({static_cast<int>(c), static_cast<int>(r), shared});
+      }
+      pool.add(
+          pageDetections(regionsOf(gt), regionsOf(result), pairs, regionsOf(crowd), crowdPairs));
+      CocoEvalImage image;
+      image.id = page + 1;
+      std::int64_t id = 1;
+      for (const Box& g : gt) image.groundTruth.push_back(cocoObjectOf(g, id++, false));
+      for (const Box& c : crowd) image.groundTruth.push_back(cocoObjectOf(c, id++, true));
+      id = 1;
+      for (const Box& r : result) image.detections.push_back(cocoObjectOf(r, id++, false));
+      input.images.push_back(std::move(image));
+    }
+    const AveragePrecision ours = averagePrecisionOf(pool.take(), APArea::kOutline);
+    const CocoEvalResult coco = cocoEvaluate(input, CocoEvalParams{});
+    if (ours.kindsCounted == 0) {
+      EXPECT_EQ(coco.stats[0], -1);
+      continue;
+    }
+    EXPECT_NEAR(ours.mAP, coco.stats[0], 1e-12);
+    EXPECT_NEAR(ours.mAP50, coco.stats[1], 1e-12);
+    EXPECT_NEAR(ours.mAP75, coco.stats[2], 1e-12);
+    EXPECT_NEAR(ours.mAR, coco.stats[8], 1e-12);
+  }
+}
 
 }  // namespace segscore

@@ -6,8 +6,13 @@
 
 namespace segscore {
 
+std::optional<bool> apByKindForFormats(Format groundTruthFormat, Format resultFormat) {
+  if (groundTruthFormat == Format::kCoco || resultFormat == Format::kCoco) return true;
+  return std::nullopt;
+}
+
 APCategories apCategories(const std::vector<Region>& groundTruth, const std::vector<Region>& result,
-                          const ScoredPage& page, APArea area) {
+                          const ScoredPage& page, APArea area, std::optional<bool> byKind) {
   const MatchingMeasures& m = page.comparison.matching;
   const CountList& gtArea = area == APArea::kInk ? m.gtInk : m.gtPaintedArea;
   APCategories c;
@@ -27,7 +32,7 @@ APCategories apCategories(const std::vector<Region>& groundTruth, const std::vec
   bool shared = false;
   for (int position : page.result.matchingPositions)
     shared = shared || gtKinds.count(c.result[position]) > 0;
-  c.byKind = shared || page.result.matchingPositions.empty();
+  c.byKind = byKind ? *byKind : shared || page.result.matchingPositions.empty();
   if (!c.byKind) {
     const auto classes = [](const std::vector<Region>& regions, std::vector<std::string>& out) {
       for (std::size_t i = 0; i < regions.size(); ++i) {
@@ -43,13 +48,15 @@ APCategories apCategories(const std::vector<Region>& groundTruth, const std::vec
 
 AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
                                       const std::vector<Region>& result, const ScoredPage& page,
-                                      APArea area) {
+                                      APArea area, std::optional<bool> byKind,
+                                      const std::vector<Region>& crowd,
+                                      const ScoredPage* crowdPage) {
   const MatchingMeasures& m = page.comparison.matching;
   const bool ink = area == APArea::kInk;
   const CountList& gtArea = ink ? m.gtInk : m.gtPaintedArea;
   const CountList& resultArea = ink ? m.resultInk : m.resultPaintedArea;
   const SharedCounts& shared = ink ? m.shared : m.sharedPainted;
-  const APCategories categories = apCategories(groundTruth, result, page, area);
+  const APCategories categories = apCategories(groundTruth, result, page, area, byKind);
   const std::vector<int>& gtPositions = page.groundTruth.matchingPositions;
   const std::vector<int>& resultPositions = page.result.matchingPositions;
 
@@ -87,7 +94,30 @@ AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
       if (reachesLowestThreshold(s.pixels, gtArea[g],
                                  resultArea[static_cast<std::size_t>(s.index)]))
         pairs.push_back({static_cast<int>(g), s.index, s.pixels});
-  AveragePrecision ap = averagePrecisionOf(pageDetections(gt, res, pairs), area);
+  // The crowd regions taking part and their overlaps with the result regions, whose indices
+  // are mapped from the crowd sweep's to this one's.
+  std::vector<APRegion> crowdRegions;
+  std::vector<APCrowdPair> crowdPairs;
+  if (!crowd.empty() && crowdPage) {
+    const MatchingMeasures& c = crowdPage->comparison.matching;
+    const CountList& crowdArea = ink ? c.gtInk : c.gtPaintedArea;
+    const SharedCounts& crowdShared = ink ? c.shared : c.sharedPainted;
+    std::vector<std::string> crowdKinds;
+    for (const Region& r : crowd) crowdKinds.push_back(regionKind(r));
+    crowdRegions =
+        side(crowd, crowdPage->groundTruth.matchingPositions, crowdArea, crowdKinds, false);
+    std::vector<int> resultIndex(result.size(), -1);
+    for (std::size_t i = 0; i < resultPositions.size(); ++i)
+      resultIndex[static_cast<std::size_t>(resultPositions[i])] = static_cast<int>(i);
+    for (std::size_t g = 0; g < crowdShared.size(); ++g)
+      for (const SharedCount& s : crowdShared[g]) {
+        const int r = resultIndex[static_cast<std::size_t>(
+            crowdPage->result.matchingPositions[static_cast<std::size_t>(s.index)])];
+        if (r >= 0) crowdPairs.push_back({static_cast<int>(g), r, s.pixels});
+      }
+  }
+  AveragePrecision ap =
+      averagePrecisionOf(pageDetections(gt, res, pairs, crowdRegions, crowdPairs), area);
   ap.byKind = categories.byKind;
   return ap;
 }

@@ -47,7 +47,8 @@ EvaluationPaths makeEvaluationPaths(std::string reportPath, std::string imagePat
 
 PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
                                const std::vector<Region>& result, const EvaluationOptions& options,
-                               EvaluationSides* sides) {
+                               EvaluationSides* sides, std::optional<bool> apByKind,
+                               const std::vector<Region>& crowd) {
   options.validate();
   ContourList gtContours = contoursOf(groundTruth);
   const LabelList gtLabels = labelsOf(groundTruth);
@@ -79,7 +80,18 @@ PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& 
   std::tie(evaluation.groundTruthLayout, evaluation.resultLayout) =
       sideLayouts(seen(gtContours, scored.groundTruth.matchingPositions),
                   seen(resultContours, scored.result.matchingPositions), page);
-  evaluation.averagePrecision = pageAveragePrecision(groundTruth, result, scored, options.apArea);
+  // Crowd regions are measured against the result in a sweep of their own, so that no other
+  // figure sees them.
+  std::optional<ScoredPage> crowdScored;
+  if (!crowd.empty()) {
+    ContourList crowdContours = contoursOf(crowd), crowdResults = contoursOf(result);
+    crowdScored =
+        scorePage(crowdContours, labelsOf(crowd), crowdResults, resultLabels, page, kBandRowBudget,
+                  options.apArea == APArea::kOutline, options.maxSharedPairs);
+  }
+  evaluation.averagePrecision =
+      pageAveragePrecision(groundTruth, result, scored, options.apArea, apByKind, crowd,
+                           crowdScored ? &*crowdScored : nullptr);
   evaluation.figures = details.figures;
   evaluation.ink = matching.ink;
   evaluation.matching = std::move(matching.figures);
@@ -223,7 +235,9 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 
   PageEvaluation evaluation;
   try {
-    evaluation = evaluateRegions(image, gtPage.regions, result.regions, options, sides);
+    evaluation =
+        evaluateRegions(image, gtPage.regions, result.regions, options, sides,
+                        apByKindForFormats(gtPage.format, result.format), gtPage.crowdRegions);
   } catch (const cv::Exception& e) {
     throw std::runtime_error(paths.imagePath + ": image library: " + imageLibraryFault(e));
   } catch (const std::invalid_argument& e) {

@@ -122,7 +122,8 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 // evaluatePage computes them once the files are read (the unread elements, formats, class
 // rules and warnings stay empty), matched and measured by options' matchThreshold,
 // maxSharedPairs and apArea (the rest are how files are read). When sides is given it receives
-// what the figures were computed from. Throws OptionError when options break their rules
+// what the figures were computed from. AP compares the categories apByKind says
+// (apCategories). Throws OptionError when options break their rules
 // (validate), cv::Exception when the image library fails, std::invalid_argument naming the
 // region when a result region's score is not finite.
 // REQUIRES: image 8-bit with three channels (BGR) or one (grey: as the same page with the
@@ -130,6 +131,8 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
 PageEvaluation evaluateRegions(const cv::Mat& image, const std::vector<Region>& groundTruth,
                                const std::vector<Region>& result,
                                const EvaluationOptions& options = {},
-                               EvaluationSides* sides = nullptr);
+                               EvaluationSides* sides = nullptr,
+                               std::optional<bool> apByKind = std::nullopt,
+                               const std::vector<Region>& crowd = {});
 
 }  // namespace segscore

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -56,8 +57,13 @@ ordered_json detectionsToJson(const Detections& detections) {
   ordered_json object = ordered_json::object();
   for (const auto& [kind, d] : detections) {
     ordered_json groups = ordered_json::array();
-    for (const ScoreGroup& g : d.groups)
-      groups.push_back(ordered_json::array({g.score, g.results, g.matched}));
+    for (const ScoreGroup& g : d.groups) {
+      ordered_json group = ordered_json::array({g.score, g.results, g.matched});
+      // Results ignored on crowd regions, only where there are any.
+      if (std::any_of(g.ignored.begin(), g.ignored.end(), [](std::int64_t n) { return n > 0; }))
+        group.push_back(g.ignored);
+      groups.push_back(std::move(group));
+    }
     object[kind] = {{"groundTruth", d.groundTruth}, {"groups", std::move(groups)}};
   }
   return object;
@@ -156,9 +162,10 @@ Detections detectionsFromJson(const ordered_json& object, const std::string& whe
     d.groundTruth = entry["groundTruth"].get<std::int64_t>();
     for (const ordered_json& g : entry["groups"]) {
       const std::string bad = inner + "group " + std::to_string(d.groups.size() + 1) +
-                              " is not [score, results, [10 counts]]";
-      if (!g.is_array() || g.size() != 3 || !g[0].is_number() || !isCount(g[1]) ||
-          !g[2].is_array() || g[2].size() != kIoUThresholdCount)
+                              " is not [score, results, [10 counts]] (and [10 ignored])";
+      if (!g.is_array() || (g.size() != 3 && g.size() != 4) || !g[0].is_number() ||
+          !isCount(g[1]) || !g[2].is_array() || g[2].size() != kIoUThresholdCount ||
+          (g.size() == 4 && (!g[3].is_array() || g[3].size() != kIoUThresholdCount)))
         throw std::runtime_error(bad);
       ScoreGroup group;
       group.score = g[0].get<double>();
@@ -167,6 +174,11 @@ Detections detectionsFromJson(const ordered_json& object, const std::string& whe
         if (!isCount(g[2][t]) || g[2][t].get<std::int64_t>() > group.results)
           throw std::runtime_error(bad);
         group.matched[t] = g[2][t].get<std::int64_t>();
+        if (g.size() == 4) {
+          if (!isCount(g[3][t]) || g[3][t].get<std::int64_t>() > group.results - group.matched[t])
+            throw std::runtime_error(bad);
+          group.ignored[t] = g[3][t].get<std::int64_t>();
+        }
       }
       if (group.results == 0 || !std::isfinite(group.score) ||
           (!d.groups.empty() && !(d.groups.back().score > group.score)))

@@ -43,7 +43,8 @@ AveragePrecision averagePrecisionFromJson(const nlohmann::ordered_json& object,
 
 // A "detections" object as above, and back. detectionsFromJson throws std::runtime_error
 // naming where ('"averagePrecision": "detections": "TextRegion": group 2 is not [score,
-// results, [10 counts]]') when it is not such an object or its counts do not add up.
+// results, [10 counts]] (and [10 ignored])') when it is not such an object or its counts do
+// not add up. A group with results ignored on crowd regions has them as a fourth member.
 nlohmann::ordered_json detectionsToJson(const Detections& detections);
 Detections detectionsFromJson(const nlohmann::ordered_json& object, const std::string& where);
 

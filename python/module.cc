@@ -5,12 +5,15 @@
 #include "dataset/memory_budget.h"
 #include "dataset/page_step.h"
 #include "dataset/worker_pool.h"
+#include "evaluation/coco_eval_file.h"
 #include "evaluation/error_text.h"
 #include "evaluation/region_accounts.h"
 #include "fileio/error_context.h"
+#include "fileio/file_text.h"
 #include "images/image_header.h"
 #include "images/library_messages.h"
 #include "outputs/ap_json.h"
+#include "outputs/coco_eval_json.h"
 #include "outputs/match_json.h"
 #include "python/baseline_functions.h"
 #include "python/page_input.h"
@@ -23,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -91,6 +95,58 @@ py::tuple score(py::handle image, py::handle groundTruth, py::handle result, dou
     evaluation = evaluatePageInput(page.input, options);
   }
   return evaluationToPython(evaluation);
+}
+
+// COCOeval's figures of two COCO files (score's cocoeval=): the JSON of --cocoeval and the
+// count of detections on image ids the ground truth lacks. imageId < 0: every image.
+py::tuple cocoEval(py::handle groundTruth, py::handle results, const std::string& type,
+                   std::vector<int> maxDetections, std::vector<double> iouThresholds,
+                   std::vector<std::pair<double, double>> areaRanges, bool useCategories,
+                   bool oneImage, std::int64_t imageId) {
+  if (type != "bbox" && type != "segm")
+    throw std::invalid_argument("cocoeval: expected \"bbox\" or \"segm\", got " +
+                                py::repr(py::str(type)).cast<std::string>());
+  CocoEvalParams params;
+  params.iouType = type == "segm" ? CocoIoUType::kMask : CocoIoUType::kBox;
+  params.useCategories = useCategories;
+  std::sort(maxDetections.begin(), maxDetections.end());
+  if (maxDetections.size() < 3 || maxDetections.front() < 1)
+    throw std::invalid_argument("max_detections: expected 3 or more whole numbers of at least 1");
+  params.maxDetections = maxDetections;
+  if (!iouThresholds.empty()) {
+    for (double t : iouThresholds)
+      if (!(t >= 0 && t <= 1))
+        throw std::invalid_argument("iou_thresholds: expected numbers from 0 to 1");
+    params.iouThresholds = iouThresholds;
+  }
+  if (!areaRanges.empty()) {
+    if (areaRanges.size() != 4)
+      throw std::invalid_argument(
+          "area_ranges: expected four (low, high) pairs: all, small, medium, large");
+    for (std::size_t a = 0; a < 4; ++a) {
+      if (!(areaRanges[a].first <= areaRanges[a].second))
+        throw std::invalid_argument("area_ranges: a range whose low end lies above its high end");
+      params.areaRanges[a] = areaRanges[a];
+    }
+  }
+  for (const auto& [value, name] : {std::pair{groundTruth, "ground_truth"}, {results, "result"}})
+    if (!isPath(value))
+      throw std::invalid_argument(std::string("score: ") + name +
+                                  ": expected a path to a COCO JSON file with cocoeval, got " +
+                                  describeValue(value));
+  const std::string gtPath = pathBytes(groundTruth, "score"),
+                    resultsPath = pathBytes(results, "score");
+  std::string json;
+  std::int64_t unknown = 0;
+  {
+    py::gil_scoped_release released;
+    const CocoEvalFiles files =
+        readCocoEvalFiles(readFileText(gtPath), gtPath, readFileText(resultsPath), resultsPath,
+                          params.iouType, oneImage ? &imageId : nullptr);
+    unknown = files.unknownImageDetections;
+    json = cocoEvalJson(cocoEvaluate(files.input, params), params);
+  }
+  return py::make_tuple(fileText(json), unknown);
 }
 
 py::tuple readPage(py::handle path, const std::string& rules, double dpi,
@@ -304,6 +360,9 @@ PYBIND11_MODULE(_segscore, m) {
         py::arg("match_threshold") = kDefaultMatchThreshold, py::arg("dpi") = 0.0,
         py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions",
         py::arg("coco_image") = "", py::arg("area") = "ink");
+  m.def("cocoeval", &cocoEval, py::arg("ground_truth"), py::arg("result"), py::arg("type"),
+        py::arg("max_detections"), py::arg("iou_thresholds"), py::arg("area_ranges"),
+        py::arg("use_categories"), py::arg("one_image"), py::arg("image_id"));
   m.def("read_page", &readPage, py::arg("path"), py::arg("rules") = "", py::arg("dpi") = 0.0,
         py::arg("level") = "regions", py::arg("coco_image") = "");
   m.def("batch", &batch, py::arg("pages"), py::arg("jobs"), py::arg("memory") = "",

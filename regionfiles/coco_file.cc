@@ -3,6 +3,7 @@
 #include "fileio/file_text.h"
 #include "regionfiles/box_outline.h"
 #include "regionfiles/coco_rle.h"
+#include "regionfiles/json_parse.h"
 #include "regionfiles/region_format.h"
 
 #include <nlohmann/json.hpp>
@@ -268,10 +269,13 @@ struct CocoReader {
   // Reads annotation (at place), one of the page's image, into the file's regions.
   void readAnnotation(const object& annotation, const std::string& place,
                       const std::map<std::int64_t, std::string>& categories) {
-    if (const std::optional<element> crowd = member(annotation, "iscrowd");
-        crowd && isCrowd(*crowd)) {
+    // A crowd region is no region of the page's (counted as unread), but average precision
+    // ignores the detections on it, so it is kept beside them.
+    bool crowd = false;
+    if (const std::optional<element> value = member(annotation, "iscrowd");
+        value && isCrowd(*value)) {
       countUnread(file.unread, "iscrowd annotation");
-      return;
+      crowd = true;
     }
     const std::int64_t category = wholeMember(annotation, "category_id", fileName, place);
     const auto name = categories.find(category);
@@ -283,7 +287,7 @@ struct CocoReader {
                                         ? classOf(options.rules, name->second, "")
                                         : RegionClass::kText;
     if (regionClass == RegionClass::kLeftOut) {
-      countUnread(file.unread, name->second);
+      if (!crowd) countUnread(file.unread, name->second);
       return;
     }
     region.label = regionClass == RegionClass::kText ? kTextLabel : kNonTextLabel;
@@ -295,7 +299,7 @@ struct CocoReader {
         fail(fileName, place + ".score", "not a number");
       region.score = numberValue(*score);
     }
-    file.regions.push_back(std::move(region));
+    (crowd ? file.crowdRegions : file.regions).push_back(std::move(region));
   }
 
   // The annotations of imageId in coco, read in file order; those of a list of detections
@@ -470,6 +474,20 @@ void refuseLevel(const std::string& fileName, RegionLevel level) {
 
 }  // namespace
 
+element parseJsonText(simdjson::dom::document& document, const std::string& text,
+                      const std::string& fileName) {
+  element root;
+  const std::string_view json = withoutByteOrderMark(text);
+  simdjson::dom::parser parser;
+  simdjson::error_code error =
+      parser.parse_into_document(document, json.data(), json.size()).get(root);
+  if (error == simdjson::NUMBER_ERROR)
+    error = parser.parse_into_document(document, withLargeIntegersAsFractions(std::string(json)))
+                .get(root);
+  if (error) throw std::runtime_error(fileName + ": not JSON: " + syntaxFault(text, error));
+  return root;
+}
+
 bool isJsonText(std::string_view text) {
   text = withoutByteOrderMark(text);
   const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -480,20 +498,7 @@ std::shared_ptr<const CocoFile> parseCocoFile(const std::string& text,
                                               const std::string& fileName) {
   auto coco = std::make_shared<CocoFile>();
   coco->fileName = fileName;
-  element root;
-  const std::string_view json = withoutByteOrderMark(text);
-  simdjson::error_code error = [&] {
-    simdjson::dom::parser parser;
-    simdjson::error_code failed =
-        parser.parse_into_document(coco->document, json.data(), json.size()).get(root);
-    if (failed == simdjson::NUMBER_ERROR)
-      failed =
-          parser
-              .parse_into_document(coco->document, withLargeIntegersAsFractions(std::string(json)))
-              .get(root);
-    return failed;
-  }();
-  if (error) throw std::runtime_error(fileName + ": not JSON: " + syntaxFault(text, error));
+  const element root = parseJsonText(coco->document, text, fileName);
   if (root.is_object()) {
     const object dataset(root);
     std::optional<element> parts[3];
@@ -532,6 +537,13 @@ std::vector<CocoImage> cocoImages(const CocoFile& coco) {
 }
 
 bool isCocoDetectionList(const CocoFile& coco) { return coco.detections; }
+
+std::int64_t cocoAnnotationsOfOtherImages(const CocoFile& results, const CocoFile& groundTruth) {
+  std::int64_t count = 0;
+  for (const auto& annotation : results.annotations)
+    count += groundTruth.imageById.count(annotation.imageId) == 0 ? 1 : 0;
+  return count;
+}
 
 const std::string& cocoFileName(const CocoFile& coco) { return coco.fileName; }
 

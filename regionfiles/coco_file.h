@@ -59,6 +59,9 @@ std::vector<CocoImage> cocoImages(const CocoFile& file);
 // Whether the file is a list of detections rather than a dataset.
 bool isCocoDetectionList(const CocoFile& file);
 
+// The annotations of results whose "image_id" is the id of none of groundTruth's images.
+std::int64_t cocoAnnotationsOfOtherImages(const CocoFile& results, const CocoFile& groundTruth);
+
 // The name the file was parsed with, which its messages give.
 const std::string& cocoFileName(const CocoFile& file);
 

@@ -59,6 +59,9 @@ struct RegionFile {
   // "WIDTH" and "HEIGHT" in pixels (from its unit), hOCR's first ocr_page's "bbox".
   std::optional<cv::Size> statedPageSize;
   std::optional<CocoPage> coco;  // a COCO file's page; empty for every other format
+  // A COCO file's crowd annotations ("iscrowd": 1), which are not among regions (they are
+  // counted in unread) but which average precision ignores the detections on.
+  std::vector<Region> crowdRegions;
 };
 
 // The page size the file states in any format (imageSize, else statedPageSize); none when it

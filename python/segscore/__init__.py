@@ -391,7 +391,8 @@ def _coco_image(value, where):
 
 def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared_pairs=40000000,
           level="regions", coco_image=None, area="ink", baseline_tolerance="auto",
-          baseline_threshold=None):
+          baseline_threshold=None, cocoeval=None, max_detections=(1, 10, 100),
+          iou_thresholds=None, area_ranges=None, use_categories=True):
     """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
     ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``
     (with ``--dpi DPI`` when dpi is given).
@@ -432,6 +433,14 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
     coco_image: the image of a COCO ground truth to score, by its file_name or id, as
       --coco-image (default: the file's only image); a COCO result takes the ground truth's.
     area: what average precision measures IoU on, as --area: "ink" or "outline".
+    cocoeval: "bbox" or "segm", as --cocoeval: ground_truth and result are a COCO ground truth
+      and its results, evaluated as pycocotools' COCOeval evaluates them (image is None;
+      coco_image, an id, restricts it to that image), with max_detections (maxDets),
+      iou_thresholds (iouThrs; default 0.5, 0.55, ..., 0.95), area_ranges (four (low, high)
+      for all, small, medium and large) and use_categories (useCats). Returns a dict as the
+      "cocoeval" of --cocoeval's JSON: the parameters, "figures" (AP to ARl by name, -1 where
+      COCOeval has none) and "summary" (the 12 lines of summarize()). Detections on image ids
+      the ground truth lacks are passed over with a UserWarning that counts them.
 
     Returns a Result: r.F1Pixel or r["F1Pixel"], r.ground_truth_regions,
     r.result_regions, r.unread_ground_truth_regions, r.ink_figures, r.region_matching, r.average_precision,
@@ -446,6 +455,22 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
     pairs, got a uint8
     array of shape (800, 600, 3) (the page's image? it is the first argument, image)".
     """
+    if cocoeval is not None:
+        if image is not None:
+            raise ValueError("score: image: must be None with cocoeval (COCOeval reads no image)")
+        if coco_image is not None and (isinstance(coco_image, bool)
+                                       or not isinstance(coco_image, _Integral)):
+            raise TypeError("score: coco_image must be an image id with cocoeval")
+        text, unknown = _segscore.cocoeval(
+            ground_truth, result, str(cocoeval), [int(m) for m in max_detections],
+            [float(t) for t in (iou_thresholds or [])],
+            [(float(lo), float(hi)) for lo, hi in (area_ranges or [])], bool(use_categories),
+            coco_image is not None, int(coco_image or 0))
+        if unknown:
+            _warnings.warn(f"{_os.fsdecode(result)}: {unknown} detection{'s' if unknown > 1 else ''} "
+                           f"on image ids that {_os.fsdecode(ground_truth)} has not, passed over",
+                           stacklevel=2)
+        return _json.loads(text)["cocoeval"]
     if level == "baselines":
         tolerance, threshold = _baseline_options(baseline_tolerance, baseline_threshold, "score")
         return BaselineResult(

@@ -151,6 +151,26 @@ def score(
     baseline_threshold: Union[float, None] = ...,
 ) -> BaselineResult: ...
 @overload
+def score(
+    image: None,
+    ground_truth: Path,
+    result: Path,
+    match_threshold: float = ...,
+    dpi: Union[float, None] = ...,
+    max_shared_pairs: int = ...,
+    level: str = ...,
+    coco_image: Union[int, None] = ...,
+    area: str = ...,
+    baseline_tolerance: str = ...,
+    baseline_threshold: Union[float, None] = ...,
+    *,
+    cocoeval: Literal["bbox", "segm"],
+    max_detections: Iterable[int] = ...,
+    iou_thresholds: Union[Iterable[float], None] = ...,
+    area_ranges: Union[Iterable[Tuple[float, float]], None] = ...,
+    use_categories: bool = ...,
+) -> dict[str, Any]: ...
+@overload
 def batch(
     pages: Iterable[Tuple[Union[Path, ImageArray], Union[Path, Regions], Union[Path, Regions]]],
     jobs: Union[int, None] = ...,

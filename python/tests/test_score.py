@@ -420,3 +420,41 @@ def test_python_threads_give_the_results_of_one_thread(dataset):
     assert len(got) == 8 * 3 * len(pages)
     for (_, _, page), value in got.items():
         assert value == expected[page]
+
+
+def test_cocoeval_gives_the_command_lines_figures(tmp_path):
+    gt = {"images": [{"id": 1, "height": 50, "width": 60}, {"id": 2, "height": 50, "width": 60}],
+          "categories": [{"id": 1, "name": "text"}, {"id": 2, "name": "figure"}],
+          "annotations": [
+              {"id": 1, "image_id": 1, "category_id": 1, "bbox": [5, 5, 20, 10], "area": 200},
+              {"id": 2, "image_id": 1, "category_id": 2, "bbox": [30, 20, 20, 20], "area": 400},
+              {"id": 3, "image_id": 2, "category_id": 1, "bbox": [0, 0, 30, 30], "area": 900,
+               "iscrowd": 1}]}
+    res = [{"image_id": 1, "category_id": 1, "bbox": [6, 5, 20, 10], "score": 0.9},
+           {"image_id": 1, "category_id": 2, "bbox": [30, 22, 20, 18], "score": 0.8},
+           {"image_id": 2, "category_id": 1, "bbox": [2, 2, 5, 5], "score": 0.7},
+           {"image_id": 9, "category_id": 1, "bbox": [2, 2, 5, 5], "score": 0.7}]
+    (tmp_path / "gt.json").write_text(json.dumps(gt))
+    (tmp_path / "res.json").write_text(json.dumps(res))
+    for options, kwargs in [([], {}),
+                            (["--max-detections", "1,2,5", "--no-categories"],
+                             {"max_detections": (5, 1, 2), "use_categories": False}),
+                            (["--iou-thresholds", "0.5,0.8", "--area-ranges",
+                              "0:1e10,0:250,250:500,500:1e10"],
+                             {"iou_thresholds": [0.5, 0.8],
+                              "area_ranges": [(0, 1e10), (0, 250), (250, 500), (500, 1e10)]})]:
+        status, out, err = run_binary("score", "--gt", "gt.json", "--result", "res.json",
+                                      "--cocoeval", "bbox", "--json", "-", *options, cwd=tmp_path)
+        assert status == 0, err
+        with pytest.warns(UserWarning, match="1 detection on image ids that"):
+            got = segscore.score(None, str(tmp_path / "gt.json"), str(tmp_path / "res.json"),
+                                 cocoeval="bbox", **kwargs)
+        assert got == json.loads(out)["cocoeval"]
+    one = segscore.score(None, str(tmp_path / "gt.json"), str(tmp_path / "res.json"),
+                         cocoeval="bbox", coco_image=2)
+    assert one["figures"]["AP"] == -1  # its one ground truth is a crowd region
+    with pytest.raises(ValueError, match="image: must be None with cocoeval"):
+        segscore.score("page.png", "gt.json", "res.json", cocoeval="bbox")
+    with pytest.raises(ValueError, match='cocoeval: expected "bbox" or "segm"'):
+        segscore.score(None, str(tmp_path / "gt.json"), str(tmp_path / "res.json"),
+                       cocoeval="box")

@@ -1,0 +1,71 @@
+#include "evaluation/pooled_detections.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace segscore {
+
+namespace {
+
+// groups in decreasing score with equal scores summed into one group. The scores are sorted
+// with their places, not the groups (ten times their size), and the groups moved once.
+void sortAndMerge(std::vector<ScoreGroup>& groups) {
+  std::vector<std::pair<double, std::uint32_t>> order(groups.size());
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    order[i] = {groups[i].score, static_cast<std::uint32_t>(i)};
+  std::sort(order.begin(), order.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<ScoreGroup> sorted;
+  sorted.reserve(groups.size());
+  for (const auto& [score, i] : order) {
+    if (!sorted.empty() && sorted.back().score == score)
+      addScoreGroup(sorted.back(), groups[i]);
+    else
+      sorted.push_back(groups[i]);
+  }
+  groups = std::move(sorted);
+}
+
+}  // namespace
+
+void PooledDetections::compact(Kind& kind) {
+  if (kind.waiting.empty()) return;
+  sortAndMerge(kind.waiting);
+  kind.sorted = mergeScoreGroups(kind.sorted, kind.waiting);
+  kind.waiting.clear();
+}
+
+void PooledDetections::add(const Detections& page) {
+  for (const auto& [name, d] : page) {
+    Kind& kind = kinds_[name];
+    kind.groundTruth += d.groundTruth;
+    kind.waiting.insert(kind.waiting.end(), d.groups.begin(), d.groups.end());
+    // Merging costs the sorted groups once more; waiting until as many have come keeps that
+    // cost within the groups added, so that each group is copied O(log D) times in all.
+    if (kind.waiting.size() >= std::max(kind.sorted.size(), kCompactBelow)) compact(kind);
+  }
+}
+
+Detections PooledDetections::detections() {
+  Detections pooled;
+  for (auto& [name, kind] : kinds_) {
+    compact(kind);
+    pooled[name] = {kind.groundTruth, kind.sorted};
+  }
+  return pooled;
+}
+
+Detections PooledDetections::take() {
+  Detections pooled;
+  for (auto& [name, kind] : kinds_) {
+    compact(kind);
+    KindDetections& into = pooled[name];
+    into.groundTruth = kind.groundTruth;
+    into.groups = std::move(kind.sorted);
+  }
+  kinds_.clear();
+  return pooled;
+}
+
+}  // namespace segscore
