@@ -60,8 +60,7 @@ std::vector<FigureComparison> compareFigures(const PageTable& table,
                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<double> a(figures), b(figures);
   FigureScratch scratch;
-  figuresOf(table, 0, nullptr, nullptr, scratch, a.data());
-  figuresOf(table, 1, nullptr, nullptr, scratch, b.data());
+  figuresOf(table, nullptr, nullptr, scratch, {a.data(), b.data()});
 
   // Each round's deltas in its own place, and each round's reaching figures marked, so that
   // nothing depends on which thread did what.
@@ -71,12 +70,10 @@ std::vector<FigureComparison> compareFigures(const PageTable& table,
     std::vector<double> x(figures), y(figures);
     const auto r = static_cast<std::size_t>(round);
     const std::vector<std::uint32_t> weights = resampleWeights(options.seed, r, table.pages);
-    figuresOf(table, 0, weights.data(), nullptr, own, x.data());
-    figuresOf(table, 1, weights.data(), nullptr, own, y.data());
+    figuresOf(table, weights.data(), nullptr, own, {x.data(), y.data()});
     for (std::size_t f = 0; f < figures; ++f) bootstrap[r * figures + f] = y[f] - x[f];
     const std::vector<std::uint8_t> swapped = swappedPages(options.seed, r, table.pages);
-    figuresOf(table, 0, nullptr, swapped.data(), own, x.data());
-    figuresOf(table, 1, nullptr, swapped.data(), own, y.data());
+    figuresOf(table, nullptr, swapped.data(), own, {x.data(), y.data()});
     for (std::size_t f = 0; f < figures; ++f)
       reached[r * figures + f] = std::fabs(y[f] - x[f]) >= std::fabs(b[f] - a[f]);
   });

@@ -147,32 +147,26 @@ void visitFigures(const PageTable& table, const double* s, const AveragePrecisio
   }
 }
 
-// The pooled average precision of run's pages weighted and swapped as figuresOf takes them.
-AveragePrecision pooledPrecision(const PageTable& table, int run, const std::uint32_t* weights,
-                                 const std::uint8_t* swapped, FigureScratch& scratch) {
+// Both pools' average precision, pooled as figuresOf takes the pages.
+std::array<AveragePrecision, 2> pooledPrecisions(const PageTable& table,
+                                                 const std::uint32_t* weights,
+                                                 const std::uint8_t* swapped) {
   const std::size_t kinds = table.kinds.size();
-  scratch.scores.assign(table.kindStart.back(), ScoreGroup{});
-  scratch.groundTruth.assign(kinds, 0);
-  for (std::size_t i = 0; i < table.pages; ++i) {
-    const std::int64_t w = weights ? weights[i] : 1;
-    if (w == 0) continue;
-    const int from = swapped && swapped[i] ? 1 - run : run;
-    const std::int64_t* gt = table.groundTruth[from].data() + i * kinds;
-    for (std::size_t k = 0; k < kinds; ++k) scratch.groundTruth[k] += w * gt[k];
-    const std::vector<std::size_t>& start = table.entryStart[from];
-    for (std::size_t e = start[i]; e < start[i + 1]; ++e) {
-      const ScoreGroup& c = table.entryCounts[from][e];
-      ScoreGroup& into = scratch.scores[table.entrySlot[from][e]];
-      into.results += w * c.results;
-      for (int t = 0; t < kIoUThresholdCount; ++t) into.matched[t] += w * c.matched[t];
+  std::array<AveragePrecision, 2> ap;
+  for (std::size_t k = 0; k < kinds; ++k) {
+    std::array<std::int64_t, 2> groundTruth{};
+    for (std::size_t i = 0; i < table.pages; ++i) {
+      const std::int64_t w = weights ? weights[i] : 1;
+      for (int p = 0; p < 2; ++p) {
+        const int from = swapped && swapped[i] ? 1 - p : p;
+        groundTruth[p] += w * table.groundTruth[from][i * kinds + k];
+      }
     }
+    const std::array<KindPrecision, 2> both =
+        pooledPrecision(table.groups[k], groundTruth, weights, swapped);
+    for (int p = 0; p < 2; ++p) ap[p].kinds[table.kinds[k]] = both[p];
   }
-  AveragePrecision ap;
-  for (std::size_t k = 0; k < kinds; ++k)
-    ap.kinds[table.kinds[k]] = precisionOfScoreTable(scratch.scores.data() + table.kindStart[k],
-                                                     table.kindStart[k + 1] - table.kindStart[k],
-                                                     scratch.groundTruth[k], scratch.precision);
-  setMeanPrecision(ap);
+  for (AveragePrecision& one : ap) setMeanPrecision(one);
   return ap;
 }
 
@@ -194,78 +188,65 @@ PageTable pageTableOf(const PairedPages& paired) {
       putStatistics((*runs[r])[i], table.statistics[r].data() + i * kStatistics);
   }
   if (table.averagePrecision) {
-    // Each kind's scores of both runs, highest first, as the slots of a table.
-    std::map<std::string, std::vector<double>> scores;
-    for (const auto* pages : runs)
-      for (const PageRow& p : *pages)
-        for (const auto& [kind, d] : p.averagePrecision->detections) {
-          std::vector<double>& list = scores[kind];
-          for (const ScoreGroup& g : d.groups) list.push_back(g.score);
+    std::map<std::string, std::array<std::vector<const KindDetections*>, 2>> byKind;
+    for (int r = 0; r < 2; ++r)
+      for (std::size_t i = 0; i < table.pages; ++i)
+        for (const auto& [kind, d] : (*runs[r])[i].averagePrecision->detections) {
+          auto& pages = byKind[kind][r];
+          pages.resize(table.pages, nullptr);
+          pages[i] = &d;
         }
-    table.kindStart.push_back(0);
-    for (auto& [kind, list] : scores) {
-      std::sort(list.begin(), list.end(), [](double a, double b) { return a > b; });
-      list.erase(std::unique(list.begin(), list.end()), list.end());
+    for (auto& [kind, pages] : byKind) {
+      for (auto& run : pages) run.resize(table.pages, nullptr);
       table.kinds.push_back(kind);
-      table.kindStart.push_back(table.kindStart.back() + list.size());
+      table.groups.push_back(pooledGroups(pages));
     }
     for (int r = 0; r < 2; ++r) {
       table.groundTruth[r].assign(table.pages * table.kinds.size(), 0);
-      table.entryStart[r].push_back(0);
-      for (std::size_t i = 0; i < table.pages; ++i) {
-        std::size_t k = 0;
-        for (const auto& [kind, list] : scores) {
-          const auto found = (*runs[r])[i].averagePrecision->detections.find(kind);
-          if (found != (*runs[r])[i].averagePrecision->detections.end()) {
-            table.groundTruth[r][i * table.kinds.size() + k] = found->second.groundTruth;
-            for (const ScoreGroup& g : found->second.groups) {
-              const auto at = std::lower_bound(list.begin(), list.end(), g.score,
-                                               [](double a, double b) { return a > b; });
-              table.entrySlot[r].push_back(
-                  static_cast<std::uint32_t>(table.kindStart[k] + (at - list.begin())));
-              table.entryCounts[r].push_back(g);
-            }
-          }
-          ++k;
-        }
-        table.entryStart[r].push_back(table.entryCounts[r].size());
-      }
+      for (std::size_t i = 0; i < table.pages; ++i)
+        for (std::size_t k = 0; k < table.kinds.size(); ++k)
+          if (const KindDetections* d = byKind[table.kinds[k]][r][i])
+            table.groundTruth[r][i * table.kinds.size() + k] = d->groundTruth;
     }
   }
   // The figures' names, and which kinds have an AP of their own: those with ground truth.
-  FigureScratch scratch;
   std::vector<double> sums(kStatistics, 0);
   for (std::size_t i = 0; i < table.pages; ++i)
     for (std::size_t s = 0; s < kStatistics; ++s)
       sums[s] += table.statistics[0][i * kStatistics + s];
-  AveragePrecision ap;
+  std::array<AveragePrecision, 2> ap;
   if (table.averagePrecision) {
-    ap = pooledPrecision(table, 0, nullptr, nullptr, scratch);
-    for (const auto& [kind, k] : ap.kinds)
+    ap = pooledPrecisions(table, nullptr, nullptr);
+    for (const auto& [kind, k] : ap[0].kinds)
       if (k.groundTruth > 0) table.reportedKinds.push_back(kind);
   }
-  visitFigures(table, sums.data(), &ap, [&](const auto& name, bool macro, double) {
+  visitFigures(table, sums.data(), &ap[0], [&](const auto& name, bool macro, double) {
     table.figures.push_back(name());
     table.macroFigure.push_back(macro);
   });
   return table;
 }
 
-void figuresOf(const PageTable& table, int run, const std::uint32_t* weights,
-               const std::uint8_t* swapped, FigureScratch& scratch, double* out) {
-  scratch.sums.assign(kStatistics, 0);
-  double* sums = scratch.sums.data();
-  for (std::size_t i = 0; i < table.pages; ++i) {
-    const double w = weights ? weights[i] : 1;
-    if (w == 0) continue;
-    const int from = swapped && swapped[i] ? 1 - run : run;
-    const double* row = table.statistics[from].data() + i * kStatistics;
-    for (std::size_t s = 0; s < kStatistics; ++s) sums[s] += w * row[s];
+void figuresOf(const PageTable& table, const std::uint32_t* weights, const std::uint8_t* swapped,
+               FigureScratch& scratch, const std::array<double*, 2>& out) {
+  for (int p = 0; p < 2; ++p) {
+    scratch.sums[p].assign(kStatistics, 0);
+    double* sums = scratch.sums[p].data();
+    for (std::size_t i = 0; i < table.pages; ++i) {
+      const double w = weights ? weights[i] : 1;
+      if (w == 0) continue;
+      const int from = swapped && swapped[i] ? 1 - p : p;
+      const double* row = table.statistics[from].data() + i * kStatistics;
+      for (std::size_t s = 0; s < kStatistics; ++s) sums[s] += w * row[s];
+    }
   }
-  AveragePrecision ap;
-  if (table.averagePrecision) ap = pooledPrecision(table, run, weights, swapped, scratch);
-  std::size_t f = 0;
-  visitFigures(table, sums, &ap, [&](const auto&, bool, double value) { out[f++] = value; });
+  std::array<AveragePrecision, 2> ap;
+  if (table.averagePrecision) ap = pooledPrecisions(table, weights, swapped);
+  for (int p = 0; p < 2; ++p) {
+    std::size_t f = 0;
+    visitFigures(table, scratch.sums[p].data(), &ap[p],
+                 [&](const auto&, bool, double value) { out[p][f++] = value; });
+  }
 }
 
 }  // namespace segscore

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dataset/compare_pairs.h"
-#include "evaluation/score_table_precision.h"
+#include "evaluation/pooled_precision.h"
 
 #include <array>
 #include <cstddef>
@@ -25,17 +25,13 @@ struct PageTable {
   bool averagePrecision = false;     // every page of both runs has its detections
   // Per run (0: A, 1: B): per page, kStatistics numbers.
   std::array<std::vector<double>, 2> statistics;
-  // Average precision: the kinds of either run in byte order; kind k's scores (decreasing)
-  // are the slots [kindStart[k], kindStart[k + 1]) of a table.
+  // Average precision: the kinds of either run in byte order, each kind's groups of both
+  // runs' pages in score order, and per run each page's ground-truth regions of each kind
+  // (pages x kinds).
   std::vector<std::string> kinds;
-  std::vector<std::size_t> kindStart;
-  std::vector<std::string> reportedKinds;  // the kinds with ground truth, whose AP is a figure
-  // Per run: per page its ground-truth regions per kind (pages x kinds), and its groups as
-  // slots and counts, page i's entries [entryStart[i], entryStart[i + 1]).
+  std::vector<std::vector<PooledGroup>> groups;  // parallel to kinds
   std::array<std::vector<std::int64_t>, 2> groundTruth;
-  std::array<std::vector<std::uint32_t>, 2> entrySlot;
-  std::array<std::vector<ScoreGroup>, 2> entryCounts;
-  std::array<std::vector<std::size_t>, 2> entryStart;
+  std::vector<std::string> reportedKinds;  // the kinds with ground truth, whose AP is a figure
 };
 
 // The table of paired pages (none of them failed).
@@ -43,17 +39,15 @@ PageTable pageTableOf(const PairedPages& paired);
 
 // What figuresOf keeps between calls.
 struct FigureScratch {
-  std::vector<double> sums;
-  std::vector<ScoreGroup> scores;
-  std::vector<std::int64_t> groundTruth;
-  ScoreTableScratch precision;
+  std::array<std::vector<double>, 2> sums;
 };
 
-// Every figure of table.figures for run (0: A, 1: B) on the pages each taken weights[i] times
-// (weights null: once each) and, where swapped[i] is non-zero, from the other run (swapped
-// null: none), into out (table.figures.size() of them). With every page once and none
-// swapped, the figures a dataset of those pages has (dataset_totals.h), bit for bit.
-void figuresOf(const PageTable& table, int run, const std::uint32_t* weights,
-               const std::uint8_t* swapped, FigureScratch& scratch, double* out);
+// Every figure of table.figures for the two pools of a choice of pages, into out[0] and
+// out[1] (table.figures.size() each): pool p holds page i of run p ^ swapped[i] (swapped
+// null: of run p), weights[i] times (weights null: once). With every page once and none
+// swapped, pool p has the figures a dataset of run p's pages has (dataset_totals.h), bit
+// for bit.
+void figuresOf(const PageTable& table, const std::uint32_t* weights, const std::uint8_t* swapped,
+               FigureScratch& scratch, const std::array<double*, 2>& out);
 
 }  // namespace segscore
