@@ -1,6 +1,7 @@
 // segscore compare through the real binary: its refusals (one line, status 2, nothing
 // written), the pages it pairs and leaves out, and outputs that do not depend on the threads.
 #include "cli/test_support.h"
+#include "dataset/batch_journal.h"
 #include "dataset/summary_json.h"
 #include "evaluation/figure_arithmetic.h"
 #include "fileio/test_support.h"
@@ -55,6 +56,18 @@ class CompareTest : public ::testing::Test {
     return runSegscore(args, "", dir_);
   }
 
+  // Writes the journal of run name's summary, as a batch of dpi would have.
+  void writeJournal(const std::string& name, const DatasetSummary& summary, double dpi) {
+    JournalHeader header;
+    header.listDigest = summary.listDigest;
+    header.listPages = summary.listPages;
+    header.settings.dpi = dpi;
+    std::vector<JournalEntry> entries;
+    for (const PageRow& p : summary.pages) entries.push_back({p, {}});
+    JournalWriter writer((fs::path(dir_) / name / "journal.jsonl").string(), header, entries);
+    EXPECT_EQ(writer.close(), "");
+  }
+
   bool exists(const std::string& name) const { return fs::exists(fs::path(dir_) / name); }
 
   std::string dir_;
@@ -77,9 +90,8 @@ TEST_F(CompareTest, RefusesRunsOfOtherSettingsOrPagesInOneLineWritingNothing) {
   writeRun("threshold", threshold);
   writeRun("fewer", runOf(3, 12));
   writeRun("dpi", runOf(4, 12));
-  writeFile(dir_ + "/a/journal.jsonl", "{\"segscoreJournal\": 1, \"settings\": {\"dpi\": 0}}\n");
-  writeFile(dir_ + "/dpi/journal.jsonl",
-            "{\"segscoreJournal\": 1, \"settings\": {\"dpi\": 300}}\n");
+  writeJournal("a", base, 0);
+  writeJournal("dpi", runOf(4, 12), 300);
   const struct {
     std::string b, error;
   } cases[] = {
@@ -153,6 +165,32 @@ TEST_F(CompareTest, OutputsAreTheSameOnAnyNumberOfThreads) {
   const std::string row = one.out.substr(line, one.out.find('\n', line) - line);
   EXPECT_EQ(row.back(), '*') << row;
   EXPECT_NE(row.find(" +50 "), std::string::npos) << row;
+}
+
+TEST_F(CompareTest, ThePagesDetectionsComeFromTheJournalBesideTheSummary) {
+  DatasetSummary run = runOf(3, 10);
+  for (PageRow& p : run.pages) {
+    Detections d;
+    d["text"].groundTruth = 2;
+    ScoreGroup g;
+    g.score = 0.1 * p.position;
+    g.results = 2;
+    g.matched.fill(p.position % 2 + 1);
+    d["text"].groups.push_back(g);
+    p.averagePrecision = averagePrecisionOf(d, APArea::kInk);
+  }
+  writeRun("a", run);  // summary.json leaves the detections to the journal
+  writeJournal("a", run, 0);
+  const RunResult withJournal = compare({"a", "a", "--resamples", "20"});
+  ASSERT_EQ(withJournal.status, 0) << withJournal.err;
+  EXPECT_NE(withJournal.out.find("\nmAP "), std::string::npos) << withJournal.out;
+  fs::remove(fs::path(dir_) / "a" / "journal.jsonl");
+  const RunResult without = compare({"a", "a", "--resamples", "20"});
+  ASSERT_EQ(without.status, 0) << without.err;
+  EXPECT_EQ(without.out.find("\nmAP "), std::string::npos);
+  EXPECT_NE(without.out.find("\naverage precision not compared: a/journal.jsonl is missing\n"),
+            std::string::npos)
+      << without.out;
 }
 
 }  // namespace

@@ -18,16 +18,16 @@ struct CompareRun {
   // --dpi from the run's journal (0: each image's own); dpiKnown false without a journal.
   double dpi = 0;
   bool dpiKnown = false;
+  // Why the pages' detections could not be read (their journal missing, say); empty when
+  // they were, or when the run has no average precision.
+  std::string detectionsMissing;
 };
 
 // The run at path: a batch's output folder (its summary.json) or a summary.json file, with
-// the settings of the journal.jsonl beside it when there is one. Throws std::runtime_error
-// naming the file when it cannot be read or is not such a summary.
+// its pages' detections and its --dpi from the journal beside it (summary.json holds neither;
+// a summary of an earlier version holds the detections in its pages). Throws
+// std::runtime_error naming the file when it cannot be read or is not such a summary, or
+// when the journal is not the run's; FileReadError when the summary cannot be read at all.
 CompareRun loadCompareRun(const std::string& path);
-
-// loadCompareRun on a summary's text already read (the folder gives the journal's place;
-// journalText the journal's first line, empty: none).
-CompareRun compareRunOf(const std::string& summaryText, const std::string& journalText,
-                        const std::string& name, const std::string& folder);
 
 }  // namespace segscore

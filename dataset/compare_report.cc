@@ -65,6 +65,9 @@ std::string comparisonTable(const Comparison& c) {
   for (const auto& row : rows)
     for (std::size_t k = 0; k < row.size(); ++k) width[k] = std::max(width[k], row[k].size());
   std::string out = settingsLine(c) + "\n";
+  for (const CompareRun* run : {&c.a, &c.b})
+    if (!run->detectionsMissing.empty())
+      out += "average precision not compared: " + run->detectionsMissing + "\n";
   for (const auto& row : rows) {
     std::string line;
     for (std::size_t k = 0; k < row.size(); ++k)
@@ -91,6 +94,9 @@ std::string comparisonJson(const Comparison& c) {
   json["pages"] = c.paired.a.size();
   json["failedPages"] = c.paired.failed;
   json["pagesLeftOut"] = c.paired.leftOut;
+  for (const CompareRun* run : {&c.a, &c.b})
+    if (!run->detectionsMissing.empty())
+      json["averagePrecisionNotCompared"] = run->detectionsMissing;
   json["resamples"] = c.options.resamples;
   json["seed"] = c.options.seed;
   json["confidence"] = c.options.confidence;

@@ -5,6 +5,7 @@
 //    "settings": {"classes": "", "level": "regions", "area": "ink", "matchThreshold": 0.5,
 //                 "dpi": 0},                        (dpi null when a run has no journal)
 //    "pages": 120, "failedPages": 2, "pagesLeftOut": 0,
+//    "averagePrecisionNotCompared": "b/journal.jsonl is missing",   only when it is not
 //    "resamples": 10000, "seed": 20240601, "confidence": 0.95,
 //    "figures": [{"figure": "micro F1Pixel", "macro": false, "A": 0.91, "B": 0.93,
 //                 "delta": 0.02, "interval": [0.004, 0.035], "p": 0.0123,
@@ -24,7 +25,8 @@ namespace segscore {
 // Whether the interval lies wholly on one side of 0.
 bool excludesZero(const FigureComparison& figure);
 
-// The table: a line on the pages and the resampling, then one line per figure (figure, A, B,
+// The table: a line on the pages and the resampling, one on why average precision is not
+// compared when a run's detections are missing, then one line per figure (figure, A, B,
 // delta, interval, p, "*" where the interval excludes 0), then what "*" means.
 std::string comparisonTable(const Comparison& comparison);
 
