@@ -66,6 +66,7 @@ PageRow randomPage(std::mt19937& random, int position) {
       for (int t = 0; t < kIoUThresholdCount; ++t) {
         g.matched[t] = static_cast<std::int64_t>(random() % (std::min(g.results, left[t]) + 1));
         left[t] -= g.matched[t];
+        if (random() % 5 == 0) g.ignored[t] = g.results - g.matched[t];  // on a crowd region
       }
       d.groups.push_back(g);
     }

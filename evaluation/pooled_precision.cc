@@ -23,6 +23,8 @@ std::vector<PooledGroup> pooledGroups(
         for (int t = 0; t < kIoUThresholdCount; ++t) {
           p.group.matched[t] = static_cast<std::int32_t>(g.matched[t]);
           if (g.matched[t] > 0) p.group.matchedAt |= static_cast<std::uint16_t>(1u << t);
+          p.group.ignored[t] = static_cast<std::int32_t>(g.ignored[t]);
+          p.group.anyIgnored = p.group.anyIgnored || g.ignored[t] > 0;
         }
         placed.push_back(p);
       }
@@ -86,6 +88,9 @@ struct PoolCurves {
   std::array<std::int64_t, kRecallPointCount> need{};
   std::array<std::int64_t, kIoUThresholdCount> tp{};
   std::int64_t all = 0;
+  // Per threshold, the results ignored so far (on crowd regions): the curve's results there
+  // are all - ignored[t].
+  std::array<std::int64_t, kIoUThresholdCount> ignored{};
   unsigned grew = 0;  // the thresholds whose true positives grew at the present score
   std::array<int, kIoUThresholdCount> bucket{};
   std::array<std::array<Point, kRecallPointCount>, kIoUThresholdCount> best{};
@@ -113,7 +118,7 @@ struct PoolCurves {
   void endScore() {
     for (unsigned bits = grew; bits != 0; bits &= bits - 1) {
       const int t = __builtin_ctz(bits);
-      const Point point{tp[t], all};
+      const Point point{tp[t], all - ignored[t]};
       int& b = bucket[t];
       if (!bucketOf.empty())
         b = bucketOf[static_cast<std::size_t>(std::min(point.tp, groundTruth))];
@@ -170,6 +175,8 @@ std::array<KindPrecision, 2> pooledPrecision(const std::vector<PooledGroup>& gro
       pool.all += w * g.results;
       for (int t = 0; t < kIoUThresholdCount; ++t) pool.tp[t] += w * g.matched[t];
       pool.grew |= g.matchedAt;
+      if (g.anyIgnored)
+        for (int t = 0; t < kIoUThresholdCount; ++t) pool.ignored[t] += w * g.ignored[t];
     }
     if (g.endsScore)
       for (PoolCurves& pool : pools) pool.endScore();

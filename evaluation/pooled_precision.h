@@ -21,8 +21,9 @@ struct PooledGroup {
   std::uint8_t run = 0;         // 0 or 1
   bool endsScore = false;       // the last group of its score: the curves gain their point after it
   std::uint16_t matchedAt = 0;  // bit t: matched[t] > 0
+  bool anyIgnored = false;      // some ignored[t] > 0
   std::int32_t results = 0;
-  std::array<std::int32_t, kIoUThresholdCount> matched{};
+  std::array<std::int32_t, kIoUThresholdCount> matched{}, ignored{};
 };
 
 // The groups of pages (runs[r][i]: page i's detections of the kind in run r, null: none) in

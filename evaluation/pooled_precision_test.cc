@@ -43,6 +43,9 @@ KindDetections randomPage(std::mt19937& random) {
       const std::int64_t most = std::min(g.results, left[t]);
       g.matched[t] = static_cast<std::int64_t>(random() % (most + 1));
       left[t] -= g.matched[t];
+      // Now and then some of the unmatched ones on a crowd region, ignored.
+      if (random() % 4 == 0)
+        g.ignored[t] = static_cast<std::int64_t>(random() % (g.results - g.matched[t] + 1));
     }
     d.groups.push_back(g);
   }
