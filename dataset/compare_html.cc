@@ -41,8 +41,7 @@ std::string forestSvg(const Comparison& c) {
   std::vector<const FigureComparison*> rows;
   double reach = 0;
   for (const FigureComparison& f : c.figures) {
-    if (std::isnan(f.low) || std::isnan(f.delta) || std::fabs(f.a) > 1 || std::fabs(f.b) > 1 ||
-        (f.a == std::floor(f.a) && f.a > 1))
+    if (std::isnan(f.low) || std::isnan(f.delta) || std::fabs(f.a) > 1 || std::fabs(f.b) > 1)
       continue;
     rows.push_back(&f);
     reach = std::max({reach, std::fabs(f.low), std::fabs(f.high), std::fabs(f.delta)});

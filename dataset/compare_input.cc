@@ -41,12 +41,8 @@ void readJournalDetections(CompareRun& run, const std::string& summaryPath) {
   for (PageRow& page : summary.pages)
     if (page.error.empty()) pages.emplace(page.position, &page);
   std::unordered_map<int, char> found;
-  JournalHeader expected;
-  expected.listDigest = summary.listDigest;
-  expected.listPages = summary.listPages;
-  expected.shard = summary.shard;
   const bool present = readJournal(
-      path, expected,
+      path, journalHeaderOf(summary),
       [&](JournalEntry&& entry) {
         const auto it = pages.find(entry.row.position);
         if (it == pages.end() || !entry.row.averagePrecision || !entry.row.error.empty()) return;
