@@ -1,6 +1,7 @@
 #include "evaluation/pooled_precision.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace segscore {
@@ -92,26 +93,18 @@ struct PoolCurves {
   // are all - ignored[t].
   std::array<std::int64_t, kIoUThresholdCount> ignored{};
   unsigned grew = 0;  // the thresholds whose true positives grew at the present score
+  // Per threshold: the bucket of the last point, the true positives that begin the next one,
+  // the best point of that bucket so far (kept apart so that the pass touches few places),
+  // and the best of each bucket before it.
   std::array<int, kIoUThresholdCount> bucket{};
+  std::array<std::int64_t, kIoUThresholdCount> nextBucket{};
+  std::array<Point, kIoUThresholdCount> bucketBest{};
   std::array<std::array<Point, kRecallPointCount>, kIoUThresholdCount> best{};
-  // The bucket of each number of true positives up to the ground truth's, where that is few
-  // enough to look up (else found from the last one found).
-  std::vector<std::uint8_t>& bucketOf;
 
-  static constexpr std::int64_t kMostLookedUp = std::int64_t{1} << 22;
-
-  PoolCurves(std::int64_t gt, std::vector<std::uint8_t>& lookup)
-      : groundTruth(gt), bucketOf(lookup) {
+  explicit PoolCurves(std::int64_t gt) : groundTruth(gt) {
     if (gt == 0) return;
     need = truePositivesNeeded(gt);
-    bucketOf.clear();
-    if (gt > kMostLookedUp) return;
-    bucketOf.resize(static_cast<std::size_t>(gt) + 1);
-    int b = 0;
-    for (std::int64_t tp = 0; tp <= gt; ++tp) {
-      while (b + 1 < kRecallPointCount && need[static_cast<std::size_t>(b) + 1] <= tp) ++b;
-      bucketOf[static_cast<std::size_t>(tp)] = static_cast<std::uint8_t>(b);
-    }
+    nextBucket.fill(need[1]);
   }
 
   // The present score's points, after all of its groups.
@@ -119,18 +112,24 @@ struct PoolCurves {
     for (unsigned bits = grew; bits != 0; bits &= bits - 1) {
       const int t = __builtin_ctz(bits);
       const Point point{tp[t], all - ignored[t]};
-      int& b = bucket[t];
-      if (!bucketOf.empty())
-        b = bucketOf[static_cast<std::size_t>(std::min(point.tp, groundTruth))];
-      else
+      if (point.tp >= nextBucket[t]) {
+        // Past the bucket: it is done, as the true positives only grow.
+        int& b = bucket[t];
+        best[t][static_cast<std::size_t>(b)] = bucketBest[t];
         while (b + 1 < kRecallPointCount && need[static_cast<std::size_t>(b) + 1] <= point.tp) ++b;
-      Point& top = best[t][static_cast<std::size_t>(b)];
-      if (higherPrecision(point, top)) top = point;
+        nextBucket[t] = b + 1 < kRecallPointCount ? need[static_cast<std::size_t>(b) + 1]
+                                                  : std::numeric_limits<std::int64_t>::max();
+        bucketBest[t] = point;
+      } else if (higherPrecision(point, bucketBest[t])) {
+        bucketBest[t] = point;
+      }
     }
     grew = 0;
   }
 
-  KindPrecision figures() const {
+  KindPrecision figures() {
+    for (int t = 0; t < kIoUThresholdCount; ++t)
+      best[t][static_cast<std::size_t>(bucket[t])] = bucketBest[t];
     KindPrecision k;
     k.groundTruth = groundTruth;
     k.results = all;
@@ -165,9 +164,7 @@ std::array<KindPrecision, 2> pooledPrecision(const std::vector<PooledGroup>& gro
                                              const std::array<std::int64_t, 2>& groundTruth,
                                              const std::uint32_t* weights,
                                              const std::uint8_t* swapped) {
-  thread_local std::array<std::vector<std::uint8_t>, 2> lookups;
-  std::array<PoolCurves, 2> pools = {PoolCurves(groundTruth[0], lookups[0]),
-                                     PoolCurves(groundTruth[1], lookups[1])};
+  std::array<PoolCurves, 2> pools = {PoolCurves(groundTruth[0]), PoolCurves(groundTruth[1])};
   for (const PooledGroup& g : groups) {
     const std::int64_t w = weights ? weights[g.page] : 1;
     if (w != 0) {
