@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "cli/batch_command.h"
+#include "cli/compare_command.h"
 #include "cli/error_lines.h"
 #include "cli/merge_command.h"
 #include "cli/parse_error_text.h"
@@ -33,6 +34,15 @@ constexpr int kUsage = 2;
 std::string atLeastOne(const std::string& text) {
   const std::optional<int> value = parseDigits(text);
   return value && *value >= 1 ? "" : "\"" + text + "\" is not a whole number of at least 1";
+}
+
+// The check of --confidence: a number above 0 and below 1.
+std::string openUnitInterval(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  const bool whole = !text.empty() && end == text.c_str() + text.size();
+  return whole && value > 0 && value < 1 ? ""
+                                         : "\"" + text + "\" is not a number above 0 and below 1";
 }
 
 // The check of --match-threshold: a number that holds the threshold's rule.
@@ -276,14 +286,53 @@ int runCommandLine(int argc, char** argv) {
   mergeCommand->add_option("--out", merge.out, "Folder for summary.csv and summary.json")
       ->required();
 
-  for (CLI::App* command : {scoreCommand, batchCommand, mergeCommand})
+  CompareOptions compare;
+  CLI::App* compareCommand = app.add_subcommand(
+      "compare",
+      "Whether run B's figures differ from run A's beyond chance: paired bootstrap intervals "
+      "and randomisation tests of B - A on the pages both evaluated.");
+  compareCommand
+      ->add_option("A", compare.a, "The first run: a batch's output folder or its summary.json")
+      ->required();
+  compareCommand->add_option("B", compare.b, "The second run, of the same pages")->required();
+  compareCommand->add_option(
+      "--out", compare.out,
+      "Folder for compare.json and compare.csv (default: none, the table only)");
+  compareCommand
+      ->add_option("--resamples", compare.resampling.resamples,
+                   "Bootstrap resamples, and randomisation rounds")
+      ->capture_default_str()
+      ->check(atLeastOne, "N >= 1");
+  compareCommand
+      ->add_option("--seed", compare.resampling.seed,
+                   "Seed of the resampling: the same seed gives the same figures everywhere")
+      ->capture_default_str();
+  compareCommand
+      ->add_option("--confidence", compare.resampling.confidence,
+                   "Confidence of the intervals, above 0 and below 1")
+      ->capture_default_str()
+      ->check(openUnitInterval, "C in (0, 1)");
+  compareCommand
+      ->add_option("--pages", compare.pages,
+                   "common: compare only the pages both runs have (default: a page of one run "
+                   "only is an error)")
+      ->check(CLI::IsMember({"common"}));
+  compareCommand
+      ->add_option("--jobs", compare.resampling.threads,
+                   "Threads (default: the cores); the figures do not depend on them")
+      ->check(atLeastOne, "N >= 1");
+  compareCommand->add_flag("--html", compare.html,
+                           "Write compare.html into --out: the deltas' forest plot and the pages "
+                           "by how much B lost");
+
+  for (CLI::App* command : {scoreCommand, batchCommand, mergeCommand, compareCommand})
     command->set_version_flag("-V,--version", version);
 
   const std::string first = argc > 1 ? argv[1] : "";
   if (!first.empty() && first[0] != '-' && first != "score" && first != "batch" &&
-      first != "merge") {
+      first != "merge" && first != "compare") {
     printErrorLine("unknown command \"" + first +
-                   "\"; the commands are score, batch and merge (see segscore --help)");
+                   "\"; the commands are score, batch, merge and compare (see segscore --help)");
     return kUsage;
   }
   try {
@@ -291,7 +340,7 @@ int runCommandLine(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
     const CLI::App* parsing = &app;
-    for (const CLI::App* command : {scoreCommand, batchCommand, mergeCommand})
+    for (const CLI::App* command : {scoreCommand, batchCommand, mergeCommand, compareCommand})
       if (command->parsed()) parsing = command;
     const std::string help =
         parsing == &app ? "segscore --help" : "segscore " + parsing->get_name() + " --help";
@@ -302,6 +351,11 @@ int runCommandLine(int argc, char** argv) {
   try {
     if (scoreCommand->parsed()) return runScore(score);
     if (batchCommand->parsed()) return runBatch(batch);
+    if (compareCommand->parsed()) {
+      if (compare.html && compare.out.empty())
+        throw UsageError("compare: --html needs --out, the folder compare.html goes into");
+      return runCompare(compare);
+    }
     return runMerge(merge);
   } catch (const UsageError& e) {
     printErrorLine(e.what());

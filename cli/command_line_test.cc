@@ -140,11 +140,12 @@ TEST(CommandLineMessages, ArgumentsThatDoNotParseAreNamedInTheToolsWords) {
     const char* message;  // the whole of standard error
   } cases[] = {
       {{"frobnicate"},
-       "segscore: error: unknown command \"frobnicate\"; the commands are score, batch and merge "
+       "segscore: error: unknown command \"frobnicate\"; the commands are score, batch, merge and "
+       "compare "
        "(see segscore --help)\n"},
       {{"--jobs", "3"},
        "segscore: error: \"--jobs\", \"3\" given without a command; the commands are score, "
-       "batch and merge (see segscore --help)\n"},
+       "batch, merge and compare (see segscore --help)\n"},
       {{"score", "--image", "p.png", "--gt", "g.xml"},
        "segscore: error: score needs --result, the result: PAGE, ALTO, hOCR, Tesseract TSV, COCO "
        "JSON or a contour label file (see segscore score --help)\n"},

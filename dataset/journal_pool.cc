@@ -17,6 +17,14 @@ std::string journalBeside(const DatasetSummary& summary, const std::string& summ
   return (fs::path(summaryPath).parent_path() / journalFileName(summary.shard)).string();
 }
 
+JournalHeader journalHeaderOf(const DatasetSummary& summary) {
+  JournalHeader header;
+  header.listDigest = summary.listDigest;
+  header.listPages = summary.listPages;
+  header.shard = summary.shard;
+  return header;
+}
+
 bool pagesHoldDetections(const DatasetSummary& summary) {
   for (const PageRow& page : summary.pages)
     if (page.averagePrecision && !page.averagePrecision->detections.empty()) return true;
@@ -33,12 +41,8 @@ void poolFromJournal(const DatasetSummary& summary, const std::string& summaryPa
   std::unordered_map<int, const PageRow*> pages;  // position -> the summary's row
   for (const PageRow& page : summary.pages) pages.emplace(page.position, &page);
   std::unordered_map<int, char> seen;
-  JournalHeader expected;
-  expected.listDigest = summary.listDigest;
-  expected.listPages = summary.listPages;
-  expected.shard = summary.shard;
   const bool present = readJournal(
-      path, expected,
+      path, journalHeaderOf(summary),
       [&](JournalEntry&& entry) {
         const int position = entry.row.position;
         const auto it = pages.find(position);

@@ -1,6 +1,7 @@
 // The detections of a summary's pages, which summary.json leaves to the journal beside it.
 #pragma once
 
+#include "dataset/batch_journal.h"
 #include "dataset/dataset_summary.h"
 #include "dataset/detection_pool.h"
 
@@ -10,6 +11,10 @@ namespace segscore {
 
 // The journal beside the summary at summaryPath: journalFileName(summary.shard) in its folder.
 std::string journalBeside(const DatasetSummary& summary, const std::string& summaryPath);
+
+// The header the journal of the run that wrote summary has: its list and shard (its settings
+// are not compared when a summary's journal is read for its pages).
+JournalHeader journalHeaderOf(const DatasetSummary& summary);
 
 // Whether summary's pages hold their detections, as the summaries of versions before the
 // journal held them do (summary.json's pages then carry "detections").

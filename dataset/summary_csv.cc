@@ -10,8 +10,6 @@
 
 namespace segscore {
 
-namespace {
-
 std::string csvField(const std::string& given) {
   // A spreadsheet takes a cell that starts with one of these as a formula: a file named
   // "=HYPERLINK(...)" must stay text. The leading apostrophe is what spreadsheets themselves
@@ -24,8 +22,6 @@ std::string csvField(const std::string& given) {
   for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + "\"";
 }
-
-}  // namespace
 
 namespace {
 

@@ -25,6 +25,10 @@ std::string summaryCsv(const DatasetSummary& summary);
 // one. Numbers as in summaryCsv.
 std::string datasetCsv(const DatasetSummary& summary);
 
+// text as one CSV cell: quoted when it holds a comma, quote or line end, and kept text (a
+// leading apostrophe) when a spreadsheet would take it for a formula.
+std::string csvField(const std::string& text);
+
 // The shortest text that reads back to value ("1520", "0.6666666666666666"); NaN empty.
 std::string formatCsvNumber(double value);
 

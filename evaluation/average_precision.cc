@@ -393,15 +393,26 @@ std::array<double, kRecallPointCount> interpolatedPrecision(const KindDetections
   return out;
 }
 
+void setUndefinedPrecision(KindPrecision& k) {
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  k.APAt.fill(none);
+  k.recallAt.fill(none);
+  k.AP = k.AP50 = k.AP75 = k.AR = none;
+}
+
+void setKindMeans(KindPrecision& k) {
+  k.AP = std::accumulate(k.APAt.begin(), k.APAt.end(), 0.0) / kIoUThresholdCount;
+  k.AR = std::accumulate(k.recallAt.begin(), k.recallAt.end(), 0.0) / kIoUThresholdCount;
+  k.AP50 = k.APAt[kIoU50];
+  k.AP75 = k.APAt[kIoU75];
+}
+
 KindPrecision precisionOf(const KindDetections& d) {
   KindPrecision k;
   k.groundTruth = d.groundTruth;
   k.results = resultCount(d);
   if (d.groundTruth == 0) {
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    k.APAt.fill(none);
-    k.recallAt.fill(none);
-    k.AP = k.AP50 = k.AP75 = k.AR = none;
+    setUndefinedPrecision(k);
     return k;
   }
   std::vector<double> recall, precision;
@@ -412,10 +423,7 @@ KindPrecision precisionOf(const KindDetections& d) {
     k.APAt[t] = sum / kRecallPointCount;
     k.recallAt[t] = recall.empty() ? 0.0 : recall.back();
   }
-  k.AP = std::accumulate(k.APAt.begin(), k.APAt.end(), 0.0) / kIoUThresholdCount;
-  k.AR = std::accumulate(k.recallAt.begin(), k.recallAt.end(), 0.0) / kIoUThresholdCount;
-  k.AP50 = k.APAt[kIoU50];
-  k.AP75 = k.APAt[kIoU75];
+  setKindMeans(k);
   return k;
 }
 
@@ -423,11 +431,18 @@ AveragePrecision averagePrecisionOf(Detections detections, APArea area) {
   AveragePrecision ap;
   ap.area = area;
   ap.detections = std::move(detections);
+  for (const auto& [kind, list] : ap.detections) ap.kinds[kind] = precisionOf(list);
+  setMeanPrecision(ap);
+  return ap;
+}
+
+void setMeanPrecision(AveragePrecision& ap) {
+  ap.kindsCounted = 0;
+  ap.mAPAt.fill(0);
+  ap.mARAt.fill(0);
   double sums[4] = {0, 0, 0, 0};
-  for (const auto& [kind, list] : ap.detections) {
-    const KindPrecision k = precisionOf(list);
-    ap.kinds[kind] = k;
-    if (list.groundTruth == 0) continue;
+  for (const auto& [kind, k] : ap.kinds) {
+    if (k.groundTruth == 0) continue;
     ++ap.kindsCounted;
     for (int t = 0; t < kIoUThresholdCount; ++t) {
       ap.mAPAt[t] += k.APAt[t];
@@ -449,7 +464,6 @@ AveragePrecision averagePrecisionOf(Detections detections, APArea area) {
     ap.mAPAt[t] = mean(ap.mAPAt[t]);
     ap.mARAt[t] = mean(ap.mARAt[t]);
   }
-  return ap;
 }
 
 }  // namespace segscore

@@ -142,6 +142,12 @@ struct KindPrecision {
 };
 KindPrecision precisionOf(const KindDetections& detections);
 
+// Sets every figure of k to NaN: a kind without ground truth.
+void setUndefinedPrecision(KindPrecision& k);
+
+// Sets AP, AR, AP50 and AP75 of k from its APAt and recallAt.
+void setKindMeans(KindPrecision& k);
+
 // The interpolated precision at the 101 recall points at threshold index t, whose mean is
 // APAt[t]: the curve a plot draws. All 0 for a kind without ground truth.
 std::array<double, kRecallPointCount> interpolatedPrecision(const KindDetections& detections,
@@ -163,5 +169,9 @@ struct AveragePrecision {
 
 // The figures of detections measured on area.
 AveragePrecision averagePrecisionOf(Detections detections, APArea area);
+
+// Sets kindsCounted and the means over the kinds (mAP, ..., mARAt) of ap from its kinds, in
+// byte order of the kinds.
+void setMeanPrecision(AveragePrecision& ap);
 
 }  // namespace segscore

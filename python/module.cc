@@ -1,6 +1,8 @@
 // The extension _segscore: the engine's entry points for the package segscore, which wraps
 // what they return in its classes. Python inputs are converted while the GIL is held; the
 // engine then runs without it.
+#include "xml/xml_document.h"
+
 #include "dataset/dataset_totals.h"
 #include "dataset/memory_budget.h"
 #include "dataset/page_step.h"
@@ -16,12 +18,12 @@
 #include "outputs/coco_eval_json.h"
 #include "outputs/match_json.h"
 #include "python/baseline_functions.h"
+#include "python/compare_function.h"
 #include "python/page_input.h"
 #include "python/python_values.h"
 #include "regionfiles/region_file.h"
 #include "regionfiles/region_format.h"
 #include "regionfiles/unread_reasons.h"
-#include "xml/xml_document.h"
 
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
@@ -370,4 +372,5 @@ PYBIND11_MODULE(_segscore, m) {
         py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions",
         py::arg("area") = "ink");
   addBaselineFunctions(m);
+  addCompareFunction(m);
 }

@@ -49,6 +49,7 @@ __all__ = [
     "score",
     "batch",
     "read_page",
+    "compare",
 ]
 
 #: The 31 figures' report names, in report order.
@@ -631,3 +632,21 @@ def read_page(path, classes=None, dpi=None, level="regions", coco_image=None):
         for position, (polygon, label, element, id, subtype, score) in enumerate(regions, 1)
         if keep is None or label in keep
     ]
+
+
+def compare(a, b, resamples=10000, seed=20240601, confidence=0.95, pages=None, jobs=None):
+    """Whether run b's figures differ from run a's beyond chance, as `segscore compare a b`
+    tells it: a and b are batch output folders or their summary.json files; pages="common"
+    compares only the pages both have. Returns compare.json's values as a dict: "figures"
+    lists each figure's "A", "B", "delta", "interval" and "p" (None where undefined). The
+    same runs, resamples and seed give the same values on any number of jobs. Raises
+    ValueError, or OSError for a run that cannot be read, with the command's message."""
+    if pages not in (None, "common"):
+        raise ValueError('compare: pages must be None or "common", not %r' % (pages,))
+    if jobs is None:
+        jobs = 0
+    elif not isinstance(jobs, _Integral) or isinstance(jobs, bool) or jobs < 1:
+        raise ValueError("compare: jobs must be a whole number of at least 1")
+    text = _segscore.compare(_os.fsdecode(a), _os.fsdecode(b), int(resamples), int(seed),
+                             float(confidence), pages == "common", int(jobs))
+    return _json.loads(text)

@@ -201,3 +201,12 @@ def read_page(
     level: Literal["regions", "lines", "words"] = ...,
     coco_image: Union[str, int, None] = ...,
 ) -> list[Region]: ...
+def compare(
+    a: Path,
+    b: Path,
+    resamples: int = ...,
+    seed: int = ...,
+    confidence: float = ...,
+    pages: Union[Literal["common"], None] = ...,
+    jobs: Union[int, None] = ...,
+) -> dict: ...

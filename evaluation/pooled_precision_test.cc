@@ -1,0 +1,98 @@
+// Pooled precision of a choice of pages held against the plain way: the chosen pages' groups
+// merged by poolDetections (a page taken twice pooled twice) and precisionOf.
+#include "evaluation/pooled_precision.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace segscore {
+
+namespace {
+
+// Equal as bits (NaN included), so that the fast path cannot drift by a rounding.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expectSame(const KindPrecision& want, const KindPrecision& got) {
+  EXPECT_EQ(want.groundTruth, got.groundTruth);
+  EXPECT_EQ(want.results, got.results);
+  for (int t = 0; t < kIoUThresholdCount; ++t) {
+    EXPECT_TRUE(sameBits(want.APAt[t], got.APAt[t]))
+        << "t " << t << ": " << want.APAt[t] << " " << got.APAt[t];
+    EXPECT_TRUE(sameBits(want.recallAt[t], got.recallAt[t])) << "t " << t;
+  }
+  EXPECT_TRUE(sameBits(want.AP, got.AP));
+  EXPECT_TRUE(sameBits(want.AR, got.AR));
+}
+
+// A page's detections of one kind: a few groups of scores from a small set (so that pages
+// share scores), matched counts within the results and the ground truth.
+KindDetections randomPage(std::mt19937& random) {
+  KindDetections d;
+  d.groundTruth = static_cast<std::int64_t>(random() % 6);
+  std::array<std::int64_t, kIoUThresholdCount> left{};
+  left.fill(d.groundTruth);
+  for (int s = 12; s >= 0; --s) {
+    if (random() % 3 != 0) continue;
+    ScoreGroup g;
+    g.score = s / 12.0;
+    g.results = 1 + static_cast<std::int64_t>(random() % 3);
+    for (int t = 0; t < kIoUThresholdCount; ++t) {
+      const std::int64_t most = std::min(g.results, left[t]);
+      g.matched[t] = static_cast<std::int64_t>(random() % (most + 1));
+      left[t] -= g.matched[t];
+      // Now and then some of the unmatched ones on a crowd region, ignored.
+      if (random() % 4 == 0)
+        g.ignored[t] = static_cast<std::int64_t>(random() % (g.results - g.matched[t] + 1));
+    }
+    d.groups.push_back(g);
+  }
+  return d;
+}
+
+TEST(PooledPrecision, EqualsTheChosenPagesPooledOneByOne) {
+  std::mt19937 random(20270104);
+  for (int trial = 0; trial < 500; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t pages = 1 + random() % 8;
+    std::array<std::vector<KindDetections>, 2> runs;
+    std::array<std::vector<const KindDetections*>, 2> pointers;
+    for (int r = 0; r < 2; ++r)
+      for (std::size_t i = 0; i < pages; ++i) runs[r].push_back(randomPage(random));
+    for (int r = 0; r < 2; ++r)
+      for (std::size_t i = 0; i < pages; ++i)
+        // A page without the kind in one run, now and then.
+        pointers[r].push_back(random() % 7 == 0 ? nullptr : &runs[r][i]);
+    std::vector<std::uint32_t> weights(pages);
+    std::vector<std::uint8_t> swapped(pages);
+    for (std::size_t i = 0; i < pages; ++i) {
+      weights[i] = static_cast<std::uint32_t>(random() % 4);
+      swapped[i] = static_cast<std::uint8_t>(random() % 2);
+    }
+    std::array<Detections, 2> pooled;
+    std::array<std::int64_t, 2> groundTruth{};
+    for (int p = 0; p < 2; ++p) {
+      pooled[p]["kind"];
+      for (std::size_t i = 0; i < pages; ++i) {
+        const KindDetections* page = pointers[p ^ swapped[i]][i];
+        if (!page) continue;
+        for (std::uint32_t copy = 0; copy < weights[i]; ++copy)
+          poolDetections(pooled[p], {{"kind", *page}});
+        groundTruth[p] += weights[i] * page->groundTruth;
+      }
+    }
+    const std::vector<PooledGroup> groups = pooledGroups(pointers);
+    const std::array<KindPrecision, 2> got =
+        pooledPrecision(groups, groundTruth, weights.data(), swapped.data());
+    for (int p = 0; p < 2; ++p) {
+      SCOPED_TRACE(p);
+      expectSame(precisionOf(pooled[p]["kind"]), got[p]);
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace segscore
