@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include "cli/ap_summary_block.h"
 #include "cli/baseline_score.h"
 #include "cli/error_lines.h"
 #include "cli/interrupt.h"
@@ -153,6 +154,8 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
   if (settings.html && run.reportFailure.empty())
     std::cout << "HTML report in " << (fs::path(settings.outDir) / settings.datasetReport).string()
               << "\n";
+  if (summaryFailures.empty() && run.summary.averagePrecision && run.summary.apSummary)
+    std::cout << apSummaryBlock(*run.summary.averagePrecision, *run.summary.apSummary);
   std::vector<std::string> failures = {run.journalFailure, run.reportFailure};
   failures.insert(failures.end(), summaryFailures.begin(), summaryFailures.end());
   for (const std::string& failure : failures)

@@ -35,6 +35,7 @@ int runMerge(const MergeOptions& options) {
   if (merged.apArea) {
     merged.averagePrecision = pool.averagePrecision(*merged.apArea);
     merged.apCategories = pool.categories();
+    merged.apSummary = pool.apSummary();
   }
   makeFolder(options.out);
   return writeSummaries(merged, options.out, "summary");

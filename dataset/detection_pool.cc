@@ -8,6 +8,7 @@ namespace segscore {
 void DetectionPool::add(const PageRow& page) {
   if (!page.error.empty() || !page.averagePrecision) return;
   pooled_.add(page.averagePrecision->detections);
+  summary_.add(*page.averagePrecision);
   (page.averagePrecision->byKind ? kinds_ : classes_) = true;
 }
 
@@ -15,6 +16,10 @@ AveragePrecision DetectionPool::averagePrecision(APArea area) const {
   AveragePrecision ap = averagePrecisionOf(pooled_.detections(), area);
   ap.byKind = !classes_;
   return ap;
+}
+
+std::array<double, 12> DetectionPool::apSummary() const {
+  return summary_.stats(pooled_.detections());
 }
 
 std::string DetectionPool::categories() const {

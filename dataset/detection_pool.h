@@ -3,9 +3,11 @@
 // need hold its detections after, whatever the number of pages.
 #pragma once
 
+#include "evaluation/ap_summary.h"
 #include "evaluation/average_precision.h"
 #include "evaluation/pooled_detections.h"
 
+#include <array>
 #include <string>
 
 namespace segscore {
@@ -22,9 +24,12 @@ class DetectionPool {
   AveragePrecision averagePrecision(APArea area) const;
   // The categories of the pages added (apCategoriesName), or kMixedCategories when they differ.
   std::string categories() const;
+  // The 12 figures of summarize() of the pages added (evaluation/ap_summary.h).
+  std::array<double, 12> apSummary() const;
 
  private:
-  mutable PooledDetections pooled_;       // sorted in as the figures are asked for
+  mutable PooledDetections pooled_;  // sorted in as the figures are asked for
+  mutable APSummaryPool summary_;
   bool kinds_ = false, classes_ = false;  // whether a page added has them
 };
 
