@@ -154,8 +154,10 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
   if (settings.html && run.reportFailure.empty())
     std::cout << "HTML report in " << (fs::path(settings.outDir) / settings.datasetReport).string()
               << "\n";
-  if (summaryFailures.empty() && run.summary.averagePrecision && run.summary.apSummary)
-    std::cout << apSummaryBlock(*run.summary.averagePrecision, *run.summary.apSummary);
+  if (summaryFailures.empty() && run.summary.averagePrecision &&
+      run.summary.averagePrecision->summaryStats)
+    std::cout << apSummaryBlock(*run.summary.averagePrecision,
+                                *run.summary.averagePrecision->summaryStats);
   std::vector<std::string> failures = {run.journalFailure, run.reportFailure};
   failures.insert(failures.end(), summaryFailures.begin(), summaryFailures.end());
   for (const std::string& failure : failures)

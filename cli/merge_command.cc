@@ -35,7 +35,6 @@ int runMerge(const MergeOptions& options) {
   if (merged.apArea) {
     merged.averagePrecision = pool.averagePrecision(*merged.apArea);
     merged.apCategories = pool.categories();
-    merged.apSummary = pool.apSummary();
   }
   makeFolder(options.out);
   return writeSummaries(merged, options.out, "summary");

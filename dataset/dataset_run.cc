@@ -81,7 +81,6 @@ DatasetRun runPlan(RunPlan plan, const std::vector<PageEntry>& shardPages, Datas
   if (summary.apArea) {
     summary.averagePrecision = pool.averagePrecision(*summary.apArea);
     summary.apCategories = pool.categories();
-    summary.apSummary = pool.apSummary();
   }
   if (settings.html) {
     try {

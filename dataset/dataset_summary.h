@@ -10,7 +10,6 @@
 #include "regionfiles/unread_reasons.h"
 #include "regions/summary_figures.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,9 +61,6 @@ struct DatasetSummary {
   // shards, or read back from summary.json. None: pooled from pages.
   std::optional<AveragePrecision> averagePrecision;
   std::string apCategories;  // with averagePrecision, its categories (apCategoriesText)
-  // With averagePrecision, the 12 figures of summarize() in the default mode's definitions
-  // (evaluation/ap_summary.h), -1 where none is defined.
-  std::optional<std::array<double, 12>> apSummary;
 };
 
 }  // namespace segscore

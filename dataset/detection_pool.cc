@@ -15,11 +15,8 @@ void DetectionPool::add(const PageRow& page) {
 AveragePrecision DetectionPool::averagePrecision(APArea area) const {
   AveragePrecision ap = averagePrecisionOf(pooled_.detections(), area);
   ap.byKind = !classes_;
+  ap.summaryStats = summary_.stats(ap.detections);
   return ap;
-}
-
-std::array<double, 12> DetectionPool::apSummary() const {
-  return summary_.stats(pooled_.detections());
 }
 
 std::string DetectionPool::categories() const {

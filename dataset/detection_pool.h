@@ -19,13 +19,11 @@ class DetectionPool {
   // Adds the detections of page when it did not fail and has average precision (as COCO
   // pools its images, evaluation/average_precision.h); adds nothing otherwise.
   void add(const PageRow& page);
-  // The figures of the pages added, measured on area; byKind when every such page's
-  // categories are kinds.
+  // The figures of the pages added, measured on area, with their 12 figures of summarize();
+  // byKind when every such page's categories are kinds.
   AveragePrecision averagePrecision(APArea area) const;
   // The categories of the pages added (apCategoriesName), or kMixedCategories when they differ.
   std::string categories() const;
-  // The 12 figures of summarize() of the pages added (evaluation/ap_summary.h).
-  std::array<double, 12> apSummary() const;
 
  private:
   mutable PooledDetections pooled_;  // sorted in as the figures are asked for

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,9 @@ struct AveragePrecision {
   // The detections per area range (a page's from pageDetections, a dataset's pooled); empty
   // when they are not known (read from a file that has none).
   AreaDetections areaDetections;
+  // A dataset's 12 figures of summarize() in these definitions (evaluation/ap_summary.h), -1
+  // where none is defined; none for a page, or when not made.
+  std::optional<std::array<double, 12>> summaryStats;
   std::map<std::string, KindPrecision> kinds;
   int kindsCounted = 0;
   double mAP = 0, mAP50 = 0, mAP75 = 0, mAR = 0;
