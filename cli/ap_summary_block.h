@@ -5,12 +5,15 @@
 #include "evaluation/average_precision.h"
 
 #include <array>
+#include <map>
 #include <string>
 
 namespace segscore {
 
 // stats' 12 lines, each with its line break, when ap carries scores or kinds
-// (carriesScoresOrKinds); empty otherwise.
-std::string apSummaryBlock(const AveragePrecision& ap, const std::array<double, 12>& stats);
+// (carriesScoresOrKinds), then with perKind the table of the figures per kind; empty
+// otherwise.
+std::string apSummaryBlock(const AveragePrecision& ap, const std::array<double, 12>& stats,
+                           const std::map<std::string, std::array<double, 12>>* perKind);
 
 }  // namespace segscore

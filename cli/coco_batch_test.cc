@@ -361,6 +361,23 @@ TEST_F(CocoBatchTest, ScoreAndBatchEndWithTheTwelveLines) {
       << one.out;
   EXPECT_EQ(one.out.substr(one.out.size() - 81),
             " Average Recall     (AR) @[ IoU=0.50:0.95 | area= large | maxDets=all ] = -1.000\n");
+  // With --per-kind, a line per category after them: the text found first, the picture not.
+  const RunResult perKind =
+      runSegscore({"score", "--image", "imgs/a.png", "--gt", "gt.json", "--result", "pred.json",
+                   "--coco-image", "3", "--per-kind"},
+                  "", dir);
+  ASSERT_EQ(perKind.status, 0) << perKind.err;
+  EXPECT_EQ(perKind.out.substr(0, one.out.size()), one.out);
+  EXPECT_EQ(perKind.out.substr(one.out.size()),
+            "kind         AP    AP50    AP75     APs     APm     APl     AR1    AR10   AR100     "
+            "ARs     ARm     ARl\n"
+            "Picture   0.000   0.000   0.000   0.000  -1.000  -1.000   0.000   0.000   0.000   "
+            "0.000  -1.000  -1.000\n"
+            "Text      1.000   1.000   1.000   1.000  -1.000  -1.000   1.000   1.000   1.000   "
+            "1.000  -1.000  -1.000\n");
+  const RunResult batchPerKind = run({"--out", "out", "--resume", "--per-kind"});
+  ASSERT_EQ(batchPerKind.status, 0) << batchPerKind.err;
+  EXPECT_NE(batchPerKind.out.find(block + "kind "), std::string::npos) << batchPerKind.out;
 }
 
 }  // namespace segscore

@@ -244,10 +244,13 @@ int scoreAndWrite(const ScoreOptions& options, const EvaluationPaths& paths,
     for (const std::string& failure : unsaved) printErrorLine(failure);
     return 1;
   }
+  std::optional<KindAPSummaries> perKind;
+  if (options.perKind) perKind = pageAPSummaryByKind(evaluation.averagePrecision);
   if (!reportToStdout && !jsonToStdout)
     std::cout << readableSummary(evaluation, reading.rules)
               << apSummaryBlock(evaluation.averagePrecision,
-                                pageAPSummary(evaluation.averagePrecision));
+                                pageAPSummary(evaluation.averagePrecision),
+                                perKind ? &*perKind : nullptr);
   return 0;
 }
 

@@ -16,6 +16,7 @@ AveragePrecision DetectionPool::averagePrecision(APArea area) const {
   AveragePrecision ap = averagePrecisionOf(pooled_.detections(), area);
   ap.byKind = !classes_;
   ap.summaryStats = summary_.stats(ap.detections);
+  ap.kindSummaryStats = summary_.statsByKind(ap.detections);
   return ap;
 }
 

@@ -2,7 +2,9 @@
 
 #include "evaluation/coco_evaluation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace segscore {
 
@@ -56,12 +58,46 @@ std::array<double, 12> apSummaryStats(const Detections& all,
   return stats;
 }
 
-std::array<double, 12> pageAPSummary(const AveragePrecision& page) {
+namespace {
+
+// The detections of kind alone (none when d has none of it).
+Detections oneKind(const Detections& d, const std::string& kind) {
+  Detections out;
+  if (const auto k = d.find(kind); k != d.end()) out.insert(*k);
+  return out;
+}
+
+std::array<Detections, 3> cappedOf(const Detections& page) {
   std::array<Detections, 3> capped;
   for (std::size_t k = 0; k < capped.size(); ++k)
-    capped[k] = capDetections(page.detections, kAPSummaryCaps[k]);
-  return apSummaryStats(page.detections, capped, page.areaDetections,
+    capped[k] = capDetections(page, kAPSummaryCaps[k]);
+  return capped;
+}
+
+}  // namespace
+
+KindAPSummaries apSummaryByKind(const Detections& all, const std::array<Detections, 3>& capped,
+                                const AreaDetections& byArea, bool areasKnown) {
+  KindAPSummaries out;
+  for (const auto& entry : all) {
+    const std::string& kind = entry.first;
+    std::array<Detections, 3> kindCapped;
+    AreaDetections kindByArea;
+    for (std::size_t k = 0; k < capped.size(); ++k) kindCapped[k] = oneKind(capped[k], kind);
+    for (std::size_t a = 0; a < byArea.size(); ++a) kindByArea[a] = oneKind(byArea[a], kind);
+    out[kind] = apSummaryStats(oneKind(all, kind), kindCapped, kindByArea, areasKnown);
+  }
+  return out;
+}
+
+std::array<double, 12> pageAPSummary(const AveragePrecision& page) {
+  return apSummaryStats(page.detections, cappedOf(page.detections), page.areaDetections,
                         page.detections.empty() || anyKind(page.areaDetections));
+}
+
+KindAPSummaries pageAPSummaryByKind(const AveragePrecision& page) {
+  return apSummaryByKind(page.detections, cappedOf(page.detections), page.areaDetections,
+                         page.detections.empty() || anyKind(page.areaDetections));
 }
 
 bool carriesScoresOrKinds(const AveragePrecision& ap) {
@@ -87,6 +123,28 @@ std::vector<std::string> apSummaryLines(const std::array<double, 12>& stats) {
   return summaryLinesOf(stats, "0.50:0.95", maxDets);
 }
 
+std::string apSummaryKindTable(const KindAPSummaries& kinds) {
+  std::size_t width = 4;  // "kind"
+  for (const auto& entry : kinds) width = std::max(width, entry.first.size());
+  std::string table = "kind" + std::string(width - 4, ' ');
+  for (const std::string& name : apSummaryNames()) {
+    char cell[16];
+    std::snprintf(cell, sizeof cell, " %7s", name.c_str());
+    table += cell;
+  }
+  table += "\n";
+  for (const auto& [kind, stats] : kinds) {
+    table += kind + std::string(width - kind.size(), ' ');
+    for (double figure : stats) {
+      char cell[32];
+      std::snprintf(cell, sizeof cell, " %7.3f", figure);
+      table += cell;
+    }
+    table += "\n";
+  }
+  return table;
+}
+
 void APSummaryPool::add(const AveragePrecision& page) {
   for (std::size_t k = 0; k < capped_.size(); ++k)
     capped_[k].add(capDetections(page.detections, kAPSummaryCaps[k]));
@@ -94,12 +152,23 @@ void APSummaryPool::add(const AveragePrecision& page) {
   for (std::size_t a = 0; a < byArea_.size(); ++a) byArea_[a].add(page.areaDetections[a]);
 }
 
+void APSummaryPool::pooled(std::array<Detections, 3>& capped, AreaDetections& byArea) {
+  for (std::size_t k = 0; k < capped.size(); ++k) capped[k] = capped_[k].detections();
+  for (std::size_t a = 0; a < byArea.size(); ++a) byArea[a] = byArea_[a].detections();
+}
+
 std::array<double, 12> APSummaryPool::stats(const Detections& all) {
   std::array<Detections, 3> capped;
   AreaDetections byArea;
-  for (std::size_t k = 0; k < capped.size(); ++k) capped[k] = capped_[k].detections();
-  for (std::size_t a = 0; a < byArea.size(); ++a) byArea[a] = byArea_[a].detections();
+  pooled(capped, byArea);
   return apSummaryStats(all, capped, byArea, areasKnown_);
+}
+
+KindAPSummaries APSummaryPool::statsByKind(const Detections& all) {
+  std::array<Detections, 3> capped;
+  AreaDetections byArea;
+  pooled(capped, byArea);
+  return apSummaryByKind(all, capped, byArea, areasKnown_);
 }
 
 }  // namespace segscore

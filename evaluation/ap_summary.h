@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,15 @@ std::array<double, 12> apSummaryStats(const Detections& all,
                                       const std::array<Detections, 3>& capped,
                                       const AreaDetections& byArea, bool areasKnown);
 
-// The figures of one page's average precision.
+// The figures per kind: those of the kind's detections alone (-1 where it has none), in byte
+// order of the kinds.
+using KindAPSummaries = std::map<std::string, std::array<double, 12>>;
+KindAPSummaries apSummaryByKind(const Detections& all, const std::array<Detections, 3>& capped,
+                                const AreaDetections& byArea, bool areasKnown);
+
+// The figures of one page's average precision, of all kinds and per kind.
 std::array<double, 12> pageAPSummary(const AveragePrecision& page);
+KindAPSummaries pageAPSummaryByKind(const AveragePrecision& page);
 
 // Whether the 12 figures say anything of ap beside the text/non-text figures: it has
 // detections, and its categories are the regions' kinds or some result region has a score
@@ -44,14 +52,21 @@ const std::array<std::string, 12>& apSummaryNames();
 // The 12 lines, in COCOeval's format: "maxDets=all" where nothing is capped.
 std::vector<std::string> apSummaryLines(const std::array<double, 12>& stats);
 
+// A table of the figures per kind: a header of the 12 names, then a line per kind, its name
+// then its figures with 3 decimals (-1.000 where none is defined), each line with its break.
+std::string apSummaryKindTable(const KindAPSummaries& kinds);
+
 // Pages' detections pooled for the 12 figures, in any order (as PooledDetections).
 class APSummaryPool {
  public:
   void add(const AveragePrecision& page);
-  // The figures of the pages added, their uncapped detections pooled in all.
+  // The figures of the pages added, their uncapped detections pooled in all; per kind.
   std::array<double, 12> stats(const Detections& all);
+  KindAPSummaries statsByKind(const Detections& all);
 
  private:
+  // The capped and area ranges' detections pooled so far.
+  void pooled(std::array<Detections, 3>& capped, AreaDetections& byArea);
   std::array<PooledDetections, 3> capped_, byArea_;
   bool areasKnown_ = true;
 };

@@ -184,6 +184,8 @@ struct AveragePrecision {
   // A dataset's 12 figures of summarize() in these definitions (evaluation/ap_summary.h), -1
   // where none is defined; none for a page, or when not made.
   std::optional<std::array<double, 12>> summaryStats;
+  // With summaryStats, the figures per kind (evaluation/ap_summary.h's KindAPSummaries).
+  std::map<std::string, std::array<double, 12>> kindSummaryStats;
   std::map<std::string, KindPrecision> kinds;
   int kindsCounted = 0;
   double mAP = 0, mAP50 = 0, mAP75 = 0, mAR = 0;
