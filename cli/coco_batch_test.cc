@@ -339,9 +339,13 @@ TEST_F(CocoBatchTest, ScoreAndBatchEndWithTheTwelveLines) {
     return out.size() >= block.size() &&
            out.compare(out.size() - block.size(), block.size(), block) == 0;
   };
-  const RunResult batch = run({"--out", "out", "--jobs", "2"});
+  const RunResult batch = run({"--out", "out", "--jobs", "2", "--html"});
   ASSERT_EQ(batch.status, 0) << batch.err;
   EXPECT_TRUE(endsWithBlock(batch.out)) << batch.out;
+  // The report gives them too, with the table per kind.
+  EXPECT_NE(readFile(pathOf("out/report.html"))
+                .find("<pre id=\"ap-summary\">" + block + "\nkind         AP"),
+            std::string::npos);
   const nlohmann::json summary = nlohmann::json::parse(readFile(pathOf("out/summary.json")));
   EXPECT_NEAR(summary["averagePrecision"]["summary"]["APs"].get<double>(), 571.0 / 2020, 1e-12);
   EXPECT_NEAR(summary["averagePrecision"]["summary"]["AR1"].get<double>(), 17.0 / 60, 1e-12);
