@@ -83,6 +83,7 @@ const UnjournalledOption kUnjournalledBatchOptions[] = {
     {"--iou-thresholds", "only with --cocoeval, which keeps no journal"},
     {"--area-ranges", "only with --cocoeval, which keeps no journal"},
     {"--no-categories", "only with --cocoeval, which keeps no journal"},
+    {"--per-kind", "adds lines to standard output, made from the pooled figures"},
 };
 const std::size_t kUnjournalledBatchOptionCount = std::size(kUnjournalledBatchOptions);
 
