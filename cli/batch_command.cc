@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include "cli/ap_summary_block.h"
 #include "cli/baseline_score.h"
 #include "cli/error_lines.h"
 #include "cli/interrupt.h"
@@ -82,6 +83,7 @@ const UnjournalledOption kUnjournalledBatchOptions[] = {
     {"--iou-thresholds", "only with --cocoeval, which keeps no journal"},
     {"--area-ranges", "only with --cocoeval, which keeps no journal"},
     {"--no-categories", "only with --cocoeval, which keeps no journal"},
+    {"--per-kind", "adds lines to standard output, made from the pooled figures"},
 };
 const std::size_t kUnjournalledBatchOptionCount = std::size(kUnjournalledBatchOptions);
 
@@ -120,10 +122,11 @@ Resume resumeOf(const std::string& option) {
 
 // The shard's pages evaluated (with resume, those the journal does not hold already) and
 // journalled, and the summaries written from the journal's rows and this run's, in list
-// order, so that a resumed run writes what one uninterrupted run would have.
+// order, so that a resumed run writes what one uninterrupted run would have. perKind:
+// --per-kind.
 int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummary summary,
                          BatchSettings settings, const JournalHeader& header, Resume resume,
-                         const std::string& journalPath, const std::string& stem) {
+                         const std::string& journalPath, const std::string& stem, bool perKind) {
   RunPlan plan =
       asUsageError([&] { return planRun(shardPages, header, journalPath, resume, settings); });
   // Only a run that goes ahead makes the folder of its converted ground truths.
@@ -153,6 +156,11 @@ int evaluateAndSummarise(const std::vector<PageEntry>& shardPages, DatasetSummar
   if (settings.html && run.reportFailure.empty())
     std::cout << "HTML report in " << (fs::path(settings.outDir) / settings.datasetReport).string()
               << "\n";
+  if (summaryFailures.empty() && run.summary.averagePrecision &&
+      run.summary.averagePrecision->summaryStats)
+    std::cout << apSummaryBlock(
+        *run.summary.averagePrecision, *run.summary.averagePrecision->summaryStats,
+        perKind ? &run.summary.averagePrecision->kindSummaryStats : nullptr);
   std::vector<std::string> failures = {run.journalFailure, run.reportFailure};
   failures.insert(failures.end(), summaryFailures.begin(), summaryFailures.end());
   for (const std::string& failure : failures)
@@ -343,7 +351,8 @@ int runBatch(const BatchOptions& options) {
     header.settings.baselineTolerance = summary.baselineTolerance;
     header.settings.baselineThreshold = summary.baselineThreshold;
   }
-  return evaluateAndSummarise(shardPages, summary, settings, header, resume, journalPath, stem);
+  return evaluateAndSummarise(shardPages, summary, settings, header, resume, journalPath, stem,
+                              options.perKind);
 }
 
 }  // namespace segscore

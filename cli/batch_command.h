@@ -44,6 +44,7 @@ struct BatchOptions {
   // it returns (BatchSettings::pageJsonName).
   std::function<std::string(const PageEntry&)> pageJsonName;
   CocoEvalOptions cocoeval;  // --cocoeval: COCOeval's figures of --coco-gt and --coco-results
+  bool perKind = false;      // --per-kind: the 12 figures of average precision per kind too
 };
 
 // Evaluates the pages of the list, folders, workspace or COCO files (one shard of them with

@@ -109,7 +109,7 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
     ASSERT_EQ(dataset.size(), 3u);
     const auto names = splitText(dataset[0], ',');
     const auto cells = splitText(dataset[1] + ",", ',');
-    ASSERT_EQ(names.size(), 65u);
+    ASSERT_EQ(names.size(), 74u);
     EXPECT_EQ(cells[0], "micro");
     EXPECT_EQ(cells[1], "4");
     for (std::size_t f = 2; f < 33; ++f)
@@ -386,7 +386,8 @@ TEST_F(BatchCommandTest, MergeTakesThePagesDetectionsFromTheJournalBesideEachSum
 }
 
 // Summaries of the versions before the journal held the detections carry them in their pages:
-// they merge without journals beside them, to what the journals give.
+// they merge without journals beside them, to what the journals give (the detections of each
+// area range too, where the pages hold them).
 TEST_F(BatchCommandTest, SummariesThatHoldTheirPagesDetectionsMergeWithoutJournals) {
   writeDataset(4, 0);
   ASSERT_EQ(run({"batch", "data/list.tsv", "--out", "whole"}).status, 0);
@@ -400,12 +401,13 @@ TEST_F(BatchCommandTest, SummariesThatHoldTheirPagesDetectionsMergeWithoutJourna
     std::string line;
     for (std::getline(lines, line); std::getline(lines, line);) {
       const ordered_json row = ordered_json::parse(line);
-      detections[row["position"]] = row["averagePrecision"]["detections"];
+      detections[row["position"]] = row["averagePrecision"];
     }
     ordered_json summary =
         ordered_json::parse(readFile(dir + "/shards/summary." + std::string(stem) + ".json"));
     for (ordered_json& page : summary["pages"])
-      page["averagePrecision"]["detections"] = detections.at(page["position"]);
+      for (const char* key : {"detections", "areaDetections"})
+        page["averagePrecision"][key] = detections.at(page["position"])[key];
     writeFile(dir + "/old/summary." + std::string(stem) + ".json", summary.dump(2) + "\n");
   }
   ASSERT_EQ(run({"merge", "old/summary.shard-1-of-2.json", "old/summary.shard-2-of-2.json", "--out",

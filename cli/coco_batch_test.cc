@@ -316,4 +316,72 @@ TEST_F(CocoBatchTest, CocoEvalWritesItsFiguresAndRefusesWhatDoesNotFit) {
   }
 }
 
+// score and batch end with the 12 lines of summarize() in the default mode: every region here
+// is small (the text blocks hold 250 pixels of ink, the picture 96), and no cap removes a
+// region that is found (each image's best text detection is its first): AP50 = AP75 = 67 / 101
+// of the text's 101 points over the two categories. A resumed batch pools
+// the area ranges from the journal.
+TEST_F(CocoBatchTest, ScoreAndBatchEndWithTheTwelveLines) {
+  const std::string block =
+      " Average Precision  (AP) @[ IoU=0.50:0.95 | area=   all | maxDets=all ] = 0.283\n"
+      " Average Precision  (AP) @[ IoU=0.50      | area=   all | maxDets=all ] = 0.332\n"
+      " Average Precision  (AP) @[ IoU=0.75      | area=   all | maxDets=all ] = 0.332\n"
+      " Average Precision  (AP) @[ IoU=0.50:0.95 | area= small | maxDets=all ] = 0.283\n"
+      " Average Precision  (AP) @[ IoU=0.50:0.95 | area=medium | maxDets=all ] = -1.000\n"
+      " Average Precision  (AP) @[ IoU=0.50:0.95 | area= large | maxDets=all ] = -1.000\n"
+      " Average Recall     (AR) @[ IoU=0.50:0.95 | area=   all | maxDets=  1 ] = 0.283\n"
+      " Average Recall     (AR) @[ IoU=0.50:0.95 | area=   all | maxDets= 10 ] = 0.283\n"
+      " Average Recall     (AR) @[ IoU=0.50:0.95 | area=   all | maxDets=100 ] = 0.283\n"
+      " Average Recall     (AR) @[ IoU=0.50:0.95 | area= small | maxDets=all ] = 0.283\n"
+      " Average Recall     (AR) @[ IoU=0.50:0.95 | area=medium | maxDets=all ] = -1.000\n"
+      " Average Recall     (AR) @[ IoU=0.50:0.95 | area= large | maxDets=all ] = -1.000\n";
+  const auto endsWithBlock = [&](const std::string& out) {
+    return out.size() >= block.size() &&
+           out.compare(out.size() - block.size(), block.size(), block) == 0;
+  };
+  const RunResult batch = run({"--out", "out", "--jobs", "2", "--html"});
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  EXPECT_TRUE(endsWithBlock(batch.out)) << batch.out;
+  // The report gives them too, with the table per kind.
+  EXPECT_NE(readFile(pathOf("out/report.html"))
+                .find("<pre id=\"ap-summary\">" + block + "\nkind         AP"),
+            std::string::npos);
+  const nlohmann::json summary = nlohmann::json::parse(readFile(pathOf("out/summary.json")));
+  EXPECT_NEAR(summary["averagePrecision"]["summary"]["APs"].get<double>(), 571.0 / 2020, 1e-12);
+  EXPECT_NEAR(summary["averagePrecision"]["summary"]["AR1"].get<double>(), 17.0 / 60, 1e-12);
+  EXPECT_TRUE(summary["averagePrecision"]["summary"]["APm"].is_null());
+  const RunResult resumed = run({"--out", "out", "--resume"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(endsWithBlock(resumed.out)) << resumed.out;
+
+  // One image: its text found exactly and its picture taken for text.
+  const RunResult one = runSegscore({"score", "--image", "imgs/a.png", "--gt", "gt.json",
+                                     "--result", "pred.json", "--coco-image", "3"},
+                                    "", dir);
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find(" Average Recall     (AR) @[ IoU=0.50:0.95 | area=   all | "
+                         "maxDets=  1 ] = 0.500\n"),
+            std::string::npos)
+      << one.out;
+  EXPECT_EQ(one.out.substr(one.out.size() - 81),
+            " Average Recall     (AR) @[ IoU=0.50:0.95 | area= large | maxDets=all ] = -1.000\n");
+  // With --per-kind, a line per category after them: the text found first, the picture not.
+  const RunResult perKind =
+      runSegscore({"score", "--image", "imgs/a.png", "--gt", "gt.json", "--result", "pred.json",
+                   "--coco-image", "3", "--per-kind"},
+                  "", dir);
+  ASSERT_EQ(perKind.status, 0) << perKind.err;
+  EXPECT_EQ(perKind.out.substr(0, one.out.size()), one.out);
+  EXPECT_EQ(perKind.out.substr(one.out.size()),
+            "kind         AP    AP50    AP75     APs     APm     APl     AR1    AR10   AR100     "
+            "ARs     ARm     ARl\n"
+            "Picture   0.000   0.000   0.000   0.000  -1.000  -1.000   0.000   0.000   0.000   "
+            "0.000  -1.000  -1.000\n"
+            "Text      1.000   1.000   1.000   1.000  -1.000  -1.000   1.000   1.000   1.000   "
+            "1.000  -1.000  -1.000\n");
+  const RunResult batchPerKind = run({"--out", "out", "--resume", "--per-kind"});
+  ASSERT_EQ(batchPerKind.status, 0) << batchPerKind.err;
+  EXPECT_NE(batchPerKind.out.find(block + "kind "), std::string::npos) << batchPerKind.out;
+}
+
 }  // namespace segscore

@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFailed = 1;
+// --per-kind's help, the same for score and batch.
+constexpr const char* kPerKindHelp =
+    "After the 12 lines of average precision, a table of them per kind";
 constexpr int kUsage = 2;
 
 // The check of --jobs: a whole number of at least 1.
@@ -205,6 +208,7 @@ int runCommandLine(int argc, char** argv) {
                            "Write a picture of the page as the evaluation saw it here (PNG, JPEG "
                            "or WebP, as the name's extension says)");
   addCocoEvalOptions(*scoreCommand, score.cocoeval);
+  scoreCommand->add_flag("--per-kind", score.perKind, kPerKindHelp);
   scoreCommand
       ->add_option("--overlay-width", score.overlayWidth,
                    "Scale the overlay's page down to at most this many pixels wide")
@@ -277,6 +281,7 @@ int runCommandLine(int argc, char** argv) {
       ->excludes(convertedDir);
   addReadingOptions(*batchCommand, batch.reading);
   addCocoEvalOptions(*batchCommand, batch.cocoeval);
+  batchCommand->add_flag("--per-kind", batch.perKind, kPerKindHelp);
 
   MergeOptions merge;
   CLI::App* mergeCommand = app.add_subcommand(

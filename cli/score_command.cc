@@ -1,9 +1,11 @@
 #include "cli/score_command.h"
 
+#include "cli/ap_summary_block.h"
 #include "cli/baseline_score.h"
 #include "cli/error_lines.h"
 #include "cli/usage_error.h"
 #include "dataset/memory_budget.h"
+#include "evaluation/ap_summary.h"
 #include "evaluation/error_text.h"
 #include "evaluation/page_evaluation.h"
 #include "fileio/file_text.h"
@@ -242,7 +244,13 @@ int scoreAndWrite(const ScoreOptions& options, const EvaluationPaths& paths,
     for (const std::string& failure : unsaved) printErrorLine(failure);
     return 1;
   }
-  if (!reportToStdout && !jsonToStdout) std::cout << readableSummary(evaluation, reading.rules);
+  std::optional<KindAPSummaries> perKind;
+  if (options.perKind) perKind = pageAPSummaryByKind(evaluation.averagePrecision);
+  if (!reportToStdout && !jsonToStdout)
+    std::cout << readableSummary(evaluation, reading.rules)
+              << apSummaryBlock(evaluation.averagePrecision,
+                                pageAPSummary(evaluation.averagePrecision),
+                                perKind ? &*perKind : nullptr);
   return 0;
 }
 

@@ -21,6 +21,7 @@ struct ScoreOptions {
   std::string overlay;      // empty: no overlay picture; else its path, in the format its name says
   int overlayWidth = 2000;  // the overlay's page at most this wide
   CocoEvalOptions cocoeval;  // --cocoeval: COCOeval's figures of --gt and --result
+  bool perKind = false;      // --per-kind: the 12 figures of average precision per kind too
 };
 
 // Evaluates one page, writes the report, JSON and overlay when asked, and prints the short summary

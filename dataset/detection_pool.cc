@@ -8,12 +8,15 @@ namespace segscore {
 void DetectionPool::add(const PageRow& page) {
   if (!page.error.empty() || !page.averagePrecision) return;
   pooled_.add(page.averagePrecision->detections);
+  summary_.add(*page.averagePrecision);
   (page.averagePrecision->byKind ? kinds_ : classes_) = true;
 }
 
 AveragePrecision DetectionPool::averagePrecision(APArea area) const {
   AveragePrecision ap = averagePrecisionOf(pooled_.detections(), area);
   ap.byKind = !classes_;
+  ap.summaryStats = summary_.stats(ap.detections);
+  ap.kindSummaryStats = summary_.statsByKind(ap.detections);
   return ap;
 }
 

@@ -1,4 +1,5 @@
 #include "dataset/dataset_totals.h"
+#include "dataset/html_ap_summary.h"
 #include "dataset/html_assets.h"
 #include "dataset/html_parts.h"
 #include "dataset/html_report.h"
@@ -165,8 +166,10 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
     }
   html += "<h2>Per-page F1</h2>\n<div class=\"histograms\">" + histogramSvg("region F1", regionF1) +
           histogramSvg("pixel F1", pixelF1) + histogramSvg("block F1", blockF1) + "</div>\n";
-  if (summary.apArea)
-    html += averagePrecisionHtml(summaryAveragePrecision(summary), summaryApCategories(summary));
+  if (summary.apArea) {
+    const AveragePrecision ap = summaryAveragePrecision(summary);
+    html += averagePrecisionHtml(ap, summaryApCategories(summary)) + apSummaryHtml(ap);
+  }
 
   html +=
       "<h2>Pages</h2>\n<p class=\"controls\"><label>Filter by name: <input id=\"filter\" "

@@ -76,6 +76,16 @@ Value apFigure(double AveragePrecision::*figure) {
   };
 }
 
+// Figure i of a dataset's 12 figures of summarize(), none where it has none (-1).
+Value apSummaryFigure(std::size_t i) {
+  return [i](const ColumnRow& r) -> ColumnCell {
+    if (!r.averagePrecision || !r.averagePrecision->summaryStats) return {};
+    const double figure = (*r.averagePrecision->summaryStats)[i];
+    if (figure < 0) return {};
+    return figure;
+  };
+}
+
 // How the HTML report shows a figure of the report's 31: its name and ranks. A figure not
 // listed is shown in the page's figure table under its own name after these, in report order.
 struct FigureShown {
@@ -233,6 +243,17 @@ std::vector<SummaryColumn> makeColumns() {
       {"mAP50", "mAP50", ColumnKind::kFigure, apFigure(&AveragePrecision::mAP50), csv},
       {"mAP75", "mAP75", ColumnKind::kFigure, apFigure(&AveragePrecision::mAP75), csv},
       {"mAR", "mAR", ColumnKind::kFigure, apFigure(&AveragePrecision::mAR), csv},
+      // The dataset's 12 figures of summarize() beyond mAP, mAP50 and mAP75 (which are its
+      // first three): its pooled rows only.
+      {"APs", "APs", ColumnKind::kFigure, apSummaryFigure(3), kDatasetCsv},
+      {"APm", "APm", ColumnKind::kFigure, apSummaryFigure(4), kDatasetCsv},
+      {"APl", "APl", ColumnKind::kFigure, apSummaryFigure(5), kDatasetCsv},
+      {"AR1", "AR1", ColumnKind::kFigure, apSummaryFigure(6), kDatasetCsv},
+      {"AR10", "AR10", ColumnKind::kFigure, apSummaryFigure(7), kDatasetCsv},
+      {"AR100", "AR100", ColumnKind::kFigure, apSummaryFigure(8), kDatasetCsv},
+      {"ARs", "ARs", ColumnKind::kFigure, apSummaryFigure(9), kDatasetCsv},
+      {"ARm", "ARm", ColumnKind::kFigure, apSummaryFigure(10), kDatasetCsv},
+      {"ARl", "ARl", ColumnKind::kFigure, apSummaryFigure(11), kDatasetCsv},
       {"gtTextRegions", "GT text", ColumnKind::kCount,
        evaluatedPage([](const PageRow& p) { return p.gtTextRegions; }), kPageTable, 0, 17},
       {"gtNonTextRegions", "GT non-text", ColumnKind::kCount,

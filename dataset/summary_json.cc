@@ -190,9 +190,11 @@ PageRow pageRowFromJson(const ordered_json& row, int listPages) {
     if (ap.contains("detections")) {
       // The figures of the detections, which pooling takes: never the row's word for them.
       const bool byKind = page.averagePrecision->byKind;
+      AreaDetections byArea = std::move(page.averagePrecision->areaDetections);
       page.averagePrecision = averagePrecisionOf(std::move(page.averagePrecision->detections),
                                                  page.averagePrecision->area);
       page.averagePrecision->byKind = byKind;
+      page.averagePrecision->areaDetections = std::move(byArea);
     }
     const std::string categories = member<std::string>(ap, "categories");
     if (categories != apCategoriesName(true) && categories != apCategoriesName(false))

@@ -237,8 +237,11 @@ bool mayMatch(const APRegion& groundTruth, const APRegion& result, std::int64_t 
 Detections pageDetections(const std::vector<APRegion>& groundTruth,
                           const std::vector<APRegion>& result, const std::vector<APPair>& pairs,
                           const std::vector<APRegion>& crowd,
-                          const std::vector<APCrowdPair>& crowdPairs) {
+                          const std::vector<APCrowdPair>& crowdPairs, AreaDetections* byArea) {
   Detections out;
+  const auto inRange = [](std::int64_t area, int a) {
+    return area >= kAPAreaRanges[a].low && area <= kAPAreaRanges[a].high;
+  };
   // Bit t of a result region: a crowd region of its kind covers it at threshold t.
   std::vector<std::uint16_t> covered(result.size(), 0);
   for (const APCrowdPair& p : crowdPairs) {
@@ -249,7 +252,14 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
           thresholdsReached(static_cast<double>(p.shared) / static_cast<double>(r.area));
   }
   for (const APRegion& g : groundTruth)
-    if (g.area > 0) ++out[g.kind].groundTruth;
+    if (g.area > 0) {
+      ++out[g.kind].groundTruth;
+      if (byArea)
+        for (int a = 0; a < kAreaRangeCount; ++a)
+          (*byArea)[a][g.kind].groundTruth += inRange(g.area, a) ? 1 : 0;
+    }
+  // Per result region and threshold, the ground-truth region it matched (with byArea).
+  std::vector<std::array<int, kIoUThresholdCount>> matchedTo(byArea ? result.size() : 0);
   // The pairs that may match (on outlines far fewer than all: neighbours' margins overlap),
   // those of each result region together: region r's are candidates[first[r] .. next[r]).
   // Counted first and placed at once, so that a page whose regions all overlap (a detector's
@@ -337,7 +347,10 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
         if (free == 0) continue;
         gtMatched[gt] |= free;
         resultMatched[res] |= free;
-        for (int t = 0; t < kIoUThresholdCount; ++t) sg.matched[t] += (free >> t) & 1;
+        for (int t = 0; t < kIoUThresholdCount; ++t) {
+          sg.matched[t] += (free >> t) & 1;
+          if (byArea && (free >> t & 1)) matchedTo[static_cast<std::size_t>(res)][t] = gt;
+        }
       }
       for (std::size_t k = i; k < end; ++k) {
         const auto ignored =
@@ -345,6 +358,25 @@ Detections pageDetections(const std::vector<APRegion>& groundTruth,
         for (int t = 0; t < kIoUThresholdCount; ++t) sg.ignored[t] += (ignored >> t) & 1;
       }
       detections.groups.push_back(sg);
+      if (byArea)
+        for (int a = 0; a < kAreaRangeCount; ++a) {
+          ScoreGroup ranged;
+          ranged.score = sg.score;
+          ranged.results = sg.results;
+          for (std::size_t k = i; k < end; ++k) {
+            const auto r = static_cast<std::size_t>(regions[k]);
+            const bool outside = !inRange(result[r].area, a);
+            for (int t = 0; t < kIoUThresholdCount; ++t) {
+              if (resultMatched[r] >> t & 1) {
+                const bool counts = inRange(groundTruth[matchedTo[r][t]].area, a);
+                (counts ? ranged.matched : ranged.ignored)[t] += 1;
+              } else if ((covered[r] >> t & 1) || outside) {
+                ++ranged.ignored[t];
+              }
+            }
+          }
+          (*byArea)[a][kind].groups.push_back(ranged);
+        }
       i = end;
     }
   }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,17 @@ struct KindDetections {
 };
 // Per kind, in byte order of the kinds.
 using Detections = std::map<std::string, KindDetections>;
+
+// COCO's area ranges small, medium and large, [low, high] (both ends included, as COCOeval
+// compares): under 32^2, 32^2 to 96^2, above 96^2, on a region's area as AP measures it.
+inline constexpr int kAreaRangeCount = 3;
+struct APAreaRange {
+  std::int64_t low = 0, high = 0;
+};
+inline constexpr std::array<APAreaRange, kAreaRangeCount> kAPAreaRanges = {
+    {{0, 32 * 32}, {32 * 32, 96 * 96}, {96 * 96, std::int64_t{10000000000}}}};
+// A page's detections restricted to each area range (pageDetections).
+using AreaDetections = std::array<Detections, kAreaRangeCount>;
 
 // The number of result regions of detections.
 std::int64_t resultCount(const KindDetections& detections);
@@ -124,10 +136,15 @@ struct APCrowdPair {
 // Crowd regions (of area > 0, of the result region's kind) are no targets: they add no
 // ground truth, and a result region that they cover as APCrowdPair says at a threshold where
 // it is unmatched is counted in its group's ignored there.
+// With byArea, also the detections in each area range, from the same matching: only the
+// ground-truth regions whose area lies in the range count; a result region matched to one
+// outside it, or matched to none and itself outside it (or ignored on a crowd region), is
+// ignored there, neither true nor false (as COCOeval ignores them).
 Detections pageDetections(const std::vector<APRegion>& groundTruth,
                           const std::vector<APRegion>& result, const std::vector<APPair>& pairs,
                           const std::vector<APRegion>& crowd = {},
-                          const std::vector<APCrowdPair>& crowdPairs = {});
+                          const std::vector<APCrowdPair>& crowdPairs = {},
+                          AreaDetections* byArea = nullptr);
 
 // A kind's figures: per threshold the precision-recall curve (one point after each group)
 // interpolated at the 101 recall points as COCO does (the precision made monotone from the
@@ -161,6 +178,14 @@ struct AveragePrecision {
   APArea area = APArea::kInk;
   bool byKind = true;
   Detections detections;
+  // The detections per area range (a page's from pageDetections, a dataset's pooled); empty
+  // when they are not known (read from a file that has none).
+  AreaDetections areaDetections;
+  // A dataset's 12 figures of summarize() in these definitions (evaluation/ap_summary.h), -1
+  // where none is defined; none for a page, or when not made.
+  std::optional<std::array<double, 12>> summaryStats;
+  // With summaryStats, the figures per kind (evaluation/ap_summary.h's KindAPSummaries).
+  std::map<std::string, std::array<double, 12>> kindSummaryStats;
   std::map<std::string, KindPrecision> kinds;
   int kindsCounted = 0;
   double mAP = 0, mAP50 = 0, mAP75 = 0, mAR = 0;

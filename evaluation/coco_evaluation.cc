@@ -295,28 +295,37 @@ std::array<std::string, 12> cocoStatNames(const CocoEvalParams& params) {
 std::vector<std::string> cocoSummaryLines(const CocoEvalResult& result,
                                           const CocoEvalParams& params) {
   const std::vector<int>& md = params.maxDetections;
+  // summarize() asks for maxDets=100 in its first line whatever the parameters hold.
+  const std::array<int, 12> maxDets = {100,   md[2], md[2], md[2], md[2], md[2],
+                                       md[0], md[1], md[2], md[2], md[2], md[2]};
+  std::array<std::string, 12> labels;
+  for (std::size_t i = 0; i < 12; ++i) labels[i] = std::to_string(maxDets[i]);
+  char range[64];
+  std::snprintf(range, sizeof range, "%0.2f:%0.2f", params.iouThresholds.front(),
+                params.iouThresholds.back());
+  return summaryLinesOf(result.stats, range, labels);
+}
+
+std::vector<std::string> summaryLinesOf(const std::array<double, 12>& stats,
+                                        const std::string& iouRange,
+                                        const std::array<std::string, 12>& maxDets) {
   struct Line {
     bool precision;
     const char* iou;  // null: the thresholds' range
     std::size_t area;
-    int maxDets;
   };
-  const Line lines[12] = {
-      {true, nullptr, 0, 100},    {true, "0.50", 0, md[2]},   {true, "0.75", 0, md[2]},
-      {true, nullptr, 1, md[2]},  {true, nullptr, 2, md[2]},  {true, nullptr, 3, md[2]},
-      {false, nullptr, 0, md[0]}, {false, nullptr, 0, md[1]}, {false, nullptr, 0, md[2]},
-      {false, nullptr, 1, md[2]}, {false, nullptr, 2, md[2]}, {false, nullptr, 3, md[2]}};
-  char range[64];
-  std::snprintf(range, sizeof range, "%0.2f:%0.2f", params.iouThresholds.front(),
-                params.iouThresholds.back());
+  const Line lines[12] = {{true, nullptr, 0},  {true, "0.50", 0},   {true, "0.75", 0},
+                          {true, nullptr, 1},  {true, nullptr, 2},  {true, nullptr, 3},
+                          {false, nullptr, 0}, {false, nullptr, 0}, {false, nullptr, 0},
+                          {false, nullptr, 1}, {false, nullptr, 2}, {false, nullptr, 3}};
   std::vector<std::string> out;
   for (std::size_t i = 0; i < 12; ++i) {
     const Line& l = lines[i];
     char text[256];
-    std::snprintf(text, sizeof text, " %-18s %s @[ IoU=%-9s | area=%6s | maxDets=%3d ] = %0.3f",
+    std::snprintf(text, sizeof text, " %-18s %s @[ IoU=%-9s | area=%6s | maxDets=%3s ] = %0.3f",
                   l.precision ? "Average Precision" : "Average Recall",
-                  l.precision ? "(AP)" : "(AR)", l.iou ? l.iou : range, kCocoAreaNames[l.area],
-                  l.maxDets, result.stats[i]);
+                  l.precision ? "(AP)" : "(AR)", l.iou ? l.iou : iouRange.c_str(),
+                  kCocoAreaNames[l.area], maxDets[i].c_str(), stats[i]);
     out.push_back(text);
   }
   return out;

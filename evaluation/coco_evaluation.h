@@ -92,4 +92,11 @@ std::array<std::string, 12> cocoStatNames(const CocoEvalParams& params);
 std::vector<std::string> cocoSummaryLines(const CocoEvalResult& result,
                                           const CocoEvalParams& params);
 
+// The 12 lines of summarize() for any 12 figures: iouRange ("0.50:0.95") in the lines of all
+// thresholds, maxDets[i] right-aligned in line i's "maxDets=" (COCOeval's own numbers, or a
+// word such as "all").
+std::vector<std::string> summaryLinesOf(const std::array<double, 12>& stats,
+                                        const std::string& iouRange,
+                                        const std::array<std::string, 12>& maxDets);
+
 }  // namespace segscore

@@ -116,8 +116,10 @@ AveragePrecision pageAveragePrecision(const std::vector<Region>& groundTruth,
         if (r >= 0) crowdPairs.push_back({static_cast<int>(g), r, s.pixels});
       }
   }
+  AreaDetections byArea;
   AveragePrecision ap =
-      averagePrecisionOf(pageDetections(gt, res, pairs, crowdRegions, crowdPairs), area);
+      averagePrecisionOf(pageDetections(gt, res, pairs, crowdRegions, crowdPairs, &byArea), area);
+  ap.areaDetections = std::move(byArea);
   ap.byKind = categories.byKind;
   return ap;
 }

@@ -1,5 +1,6 @@
 #include "outputs/ap_json.h"
 
+#include "evaluation/ap_summary.h"
 #include "outputs/json_text.h"
 
 #include <nlohmann/json.hpp>
@@ -49,7 +50,20 @@ ordered_json averagePrecisionToJson(const AveragePrecision& ap, const std::strin
                              {"AP75", numberOrNull(k.AP75)},
                              {"AR", numberOrNull(k.AR)},
                              {"thresholds", thresholdsJson(k.APAt, k.recallAt)}};
-  if (withDetections) object["detections"] = detectionsToJson(ap.detections);
+  if (ap.summaryStats) {
+    ordered_json& figures = object["summary"] = ordered_json::object();
+    for (std::size_t i = 0; i < 12; ++i)
+      figures[apSummaryNames()[i]] =
+          numberOrNull((*ap.summaryStats)[i] < 0 ? std::numeric_limits<double>::quiet_NaN()
+                                                 : (*ap.summaryStats)[i]);
+  }
+  if (withDetections) {
+    object["detections"] = detectionsToJson(ap.detections);
+    if (!ap.detections.empty() && !ap.areaDetections[0].empty()) {
+      ordered_json& ranges = object["areaDetections"] = ordered_json::array();
+      for (const Detections& d : ap.areaDetections) ranges.push_back(detectionsToJson(d));
+    }
+  }
   return object;
 }
 
@@ -144,8 +158,26 @@ AveragePrecision averagePrecisionFromJson(const ordered_json& object, const std:
     k.AR = figureFrom(entry, "AR", inner);
     thresholdsFrom(entry, inner, k.APAt, k.recallAt);
   }
+  if (const auto summary = object.find("summary"); summary != object.end()) {
+    if (!summary->is_object()) throw std::runtime_error(here + "\"summary\" is not an object");
+    std::array<double, 12> stats;
+    for (std::size_t i = 0; i < 12; ++i) {
+      const double figure =
+          figureFrom(*summary, apSummaryNames()[i].c_str(), here + "\"summary\": ");
+      stats[i] = std::isnan(figure) ? -1.0 : figure;
+    }
+    ap.summaryStats = stats;
+  }
   if (const auto detections = object.find("detections"); detections != object.end())
     ap.detections = detectionsFromJson(*detections, here);
+  if (const auto ranges = object.find("areaDetections"); ranges != object.end()) {
+    if (!ranges->is_array() || ranges->size() != kAreaRangeCount)
+      throw std::runtime_error(here + "\"areaDetections\" is not a list of " +
+                               std::to_string(kAreaRangeCount));
+    for (std::size_t a = 0; a < kAreaRangeCount; ++a)
+      ap.areaDetections[a] = detectionsFromJson(
+          (*ranges)[a], here + "\"areaDetections\": " + std::to_string(a + 1) + ": ");
+  }
   return ap;
 }
 

@@ -14,7 +14,10 @@
 // ground truth; the means when no kind has any) is null. With detections, "detections" follows:
 // per kind its ground-truth regions and its result regions grouped by score,
 // {"TextRegion": {"groundTruth": 12, "groups": [[0.9, 3, [3, 3, 3, 2, 2, 2, 1, 1, 0, 0]], ...]}},
-// each group [score, results, matched at each threshold]: what pooling pages needs.
+// each group [score, results, matched at each threshold]: what pooling pages needs. A
+// dataset's has "summary" before it: the 12 figures of summarize() by name, "AP" to "ARl"
+// (evaluation/ap_summary.h), null where none is defined. With detections, "areaDetections"
+// follows them: the detections of each area range, small, medium and large, in that form.
 #pragma once
 
 #include "evaluation/average_precision.h"

@@ -1,5 +1,6 @@
 #include "outputs/page_json.h"
 
+#include "evaluation/ap_summary.h"
 #include "outputs/ap_json.h"
 #include "outputs/json_text.h"
 #include "outputs/match_json.h"
@@ -127,8 +128,10 @@ ordered_json pageEvaluationToJson(const EvaluationPaths& paths, const PageEvalua
   if (!evaluation.warnings.empty()) page["warnings"] = evaluation.warnings;
   page["inkFigures"] = inkFiguresToJson(evaluation.ink);
   page["regionMatching"] = regionMatchingToJson(evaluation.matching);
-  page["averagePrecision"] = averagePrecisionToJson(
-      evaluation.averagePrecision, apCategoriesName(evaluation.averagePrecision.byKind));
+  // With the page's 12 figures of summarize(), which a dataset's summary gives for it.
+  AveragePrecision ap = evaluation.averagePrecision;
+  ap.summaryStats = pageAPSummary(ap);
+  page["averagePrecision"] = averagePrecisionToJson(ap, apCategoriesName(ap.byKind));
   return page;
 }
 

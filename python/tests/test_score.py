@@ -128,6 +128,13 @@ def test_a_regions_score_orders_average_precision(sample):
         return segscore.score(page, gt, result).average_precision["mAP"]
     assert ap(0.9, 0.1) == 1
     assert ap(0.1, 0.9) == pytest.approx(0.5)
+    # The 12 figures of COCO's summary: with one region a page, the loose box scored higher
+    # finds nothing; uncapped the exact one is found.
+    summary = segscore.score(page, gt, [
+        segscore.Region(exact, segscore.TEXT, "", None, 1, "", 0.1),
+        segscore.Region(loose, segscore.TEXT, "", None, 2, "", 0.9)]).average_precision["summary"]
+    assert (summary["AR1"], summary["AR10"], summary["ARs"]) == (0, 1, 1)
+    assert summary["APm"] is None
     region = segscore.Region(exact, segscore.TEXT, score=0.25)
     assert pickle.loads(pickle.dumps(region)).score == 0.25
     with pytest.raises(ValueError, match="score: expected a finite number, got nan"):

@@ -1,0 +1,14 @@
+// The dataset report's section of the 12 figures of summarize() (evaluation/ap_summary.h).
+#pragma once
+
+#include "evaluation/average_precision.h"
+
+#include <string>
+
+namespace segscore {
+
+// The 12 lines as batch prints them, then the table of the figures per kind, preformatted;
+// empty when ap has no such figures or carries neither scores nor kinds.
+std::string apSummaryHtml(const AveragePrecision& ap);
+
+}  // namespace segscore
