@@ -10,6 +10,7 @@
 #include <fstream>
 #include <jpeglib.h>  // after <cstddef> and <cstdio>: it needs size_t and FILE
 #include <libdeflate.h>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <tiffio.h>
@@ -176,17 +177,19 @@ inline Grey decodePng(const std::string& bytes) {
     at += 12 + length;
   }
   const std::size_t stride = std::size_t(width) * channels;
-  std::vector<unsigned char> raw((stride + 1) * height);
+  // Left uninitialised: the inflater writes every byte, and the page is touched once.
+  const std::size_t rawSize = (stride + 1) * height;
+  const std::unique_ptr<unsigned char[]> raw(new unsigned char[rawSize]);
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
   std::size_t got = 0;
   const libdeflate_result result = libdeflate_zlib_decompress(
-      inflater, compressed.data(), compressed.size(), raw.data(), raw.size(), &got);
+      inflater, compressed.data(), compressed.size(), raw.get(), rawSize, &got);
   libdeflate_free_decompressor(inflater);
-  if (result != LIBDEFLATE_SUCCESS || got != raw.size())
+  if (result != LIBDEFLATE_SUCCESS || got != rawSize)
     throw std::runtime_error("the image data does not inflate");
   Grey grey{width, height, std::vector<std::uint8_t>(std::size_t(width) * height)};
   for (int y = 0; y < height; ++y) {
-    unsigned char* line = raw.data() + (stride + 1) * y;
+    unsigned char* line = raw.get() + (stride + 1) * y;
     const unsigned filter = line[0];
     std::uint8_t* target = grey.pixels.data() + std::size_t(width) * y;
     if (channels == 1) {
