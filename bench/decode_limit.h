@@ -94,6 +94,13 @@ inline void unfilterRgbRowToGrey(unsigned filter, unsigned char* row, const unsi
                                  std::uint8_t* out, std::size_t width) {
   static const unsigned char zeros[3] = {0, 0, 0};
   unsigned r = 0, g = 0, b = 0, ur = 0, ug = 0, ub = 0;
+  // The pixel just unfiltered, kept in the row for the next row and as grey in the page.
+  const auto keep = [&](std::size_t x) {
+    row[0] = static_cast<unsigned char>(r);
+    row[1] = static_cast<unsigned char>(g);
+    row[2] = static_cast<unsigned char>(b);
+    out[x] = greyOf(r, g, b);
+  };
   switch (filter) {
     case 0:
       for (std::size_t x = 0; x < width; ++x, row += 3) out[x] = greyOf(row[0], row[1], row[2]);
@@ -103,10 +110,7 @@ inline void unfilterRgbRowToGrey(unsigned filter, unsigned char* row, const unsi
         r = (row[0] + r) & 0xff;
         g = (row[1] + g) & 0xff;
         b = (row[2] + b) & 0xff;
-        row[0] = static_cast<unsigned char>(r);
-        row[1] = static_cast<unsigned char>(g);
-        row[2] = static_cast<unsigned char>(b);
-        out[x] = greyOf(r, g, b);
+        keep(x);
       }
       return;
     case 2:
@@ -115,10 +119,7 @@ inline void unfilterRgbRowToGrey(unsigned filter, unsigned char* row, const unsi
         r = (row[0] + up[0]) & 0xff;
         g = (row[1] + up[1]) & 0xff;
         b = (row[2] + up[2]) & 0xff;
-        row[0] = static_cast<unsigned char>(r);
-        row[1] = static_cast<unsigned char>(g);
-        row[2] = static_cast<unsigned char>(b);
-        out[x] = greyOf(r, g, b);
+        keep(x);
       }
       return;
     case 3:
@@ -127,10 +128,7 @@ inline void unfilterRgbRowToGrey(unsigned filter, unsigned char* row, const unsi
         r = (row[0] + ((r + u[0]) >> 1)) & 0xff;
         g = (row[1] + ((g + u[1]) >> 1)) & 0xff;
         b = (row[2] + ((b + u[2]) >> 1)) & 0xff;
-        row[0] = static_cast<unsigned char>(r);
-        row[1] = static_cast<unsigned char>(g);
-        row[2] = static_cast<unsigned char>(b);
-        out[x] = greyOf(r, g, b);
+        keep(x);
       }
       return;
     case 4:
@@ -142,10 +140,7 @@ inline void unfilterRgbRowToGrey(unsigned filter, unsigned char* row, const unsi
         ur = u[0];
         ug = u[1];
         ub = u[2];
-        row[0] = static_cast<unsigned char>(r);
-        row[1] = static_cast<unsigned char>(g);
-        row[2] = static_cast<unsigned char>(b);
-        out[x] = greyOf(r, g, b);
+        keep(x);
       }
       return;
     default:
