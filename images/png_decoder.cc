@@ -42,40 +42,6 @@ inline unsigned char paeth(int left, int up, int upLeft) {
   return static_cast<unsigned char>(upLeft);
 }
 
-// Unfilters one row of rowBytes bytes from in into out, with the unfiltered row above in up
-// (zeros for the first row) and bpp bytes a pixel; false for an unknown filter type. out may
-// lie before in in the same buffer: each byte is read before one it precedes is written.
-bool unfilterRow(int filter, const unsigned char* in, const unsigned char* up, unsigned char* out,
-                 std::size_t rowBytes, std::size_t bpp) {
-  switch (filter) {
-    case 0:
-      std::memmove(out, in, rowBytes);
-      return true;
-    case 1:
-      for (std::size_t i = 0; i < bpp && i < rowBytes; ++i) out[i] = in[i];
-      for (std::size_t i = bpp; i < rowBytes; ++i)
-        out[i] = static_cast<unsigned char>(in[i] + out[i - bpp]);
-      return true;
-    case 2:
-      for (std::size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] + up[i]);
-      return true;
-    case 3:
-      for (std::size_t i = 0; i < bpp && i < rowBytes; ++i)
-        out[i] = static_cast<unsigned char>(in[i] + (up[i] >> 1));
-      for (std::size_t i = bpp; i < rowBytes; ++i)
-        out[i] = static_cast<unsigned char>(in[i] + ((out[i - bpp] + up[i]) >> 1));
-      return true;
-    case 4:
-      for (std::size_t i = 0; i < bpp && i < rowBytes; ++i)
-        out[i] = static_cast<unsigned char>(in[i] + up[i]);
-      for (std::size_t i = bpp; i < rowBytes; ++i)
-        out[i] = static_cast<unsigned char>(in[i] + paeth(out[i - bpp], up[i], up[i - bpp]));
-      return true;
-    default:
-      return false;
-  }
-}
-
 #ifdef __SSE2__
 // Sixteen bytes holding five RGB pixels (bytes 0 to 14) with red and blue swapped in each;
 // byte 15 comes out 0.
@@ -94,6 +60,64 @@ inline void store16(unsigned char* p, __m128i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 #endif
+
+// Unfilters one row of rowBytes bytes from in into out, with the unfiltered row above in up
+// (zeros for the first row) and bpp bytes a pixel; false for an unknown filter type. out may
+// lie before in in the same buffer: each byte is read before one it precedes is written.
+bool unfilterRow(int filter, const unsigned char* in, const unsigned char* up, unsigned char* out,
+                 std::size_t rowBytes, std::size_t bpp) {
+  switch (filter) {
+    case 0:
+      std::memmove(out, in, rowBytes);
+      return true;
+    case 1: {
+      std::size_t i = 0;
+#ifdef __SSE2__
+      // One byte a pixel: sixteen at a step, each the sum of those before it by four shifted
+      // adds and the byte to the left. Each step reads its sixteen bytes before it writes any.
+      if (bpp == 1) {
+        unsigned char left = 0;
+        for (; i + 16 <= rowBytes; i += 16) {
+          __m128i v = load16(in + i);
+          v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+          v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+          v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+          v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+          v = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(left)));
+          store16(out + i, v);
+          left = out[i + 15];
+        }
+      }
+#endif
+      for (; i < bpp && i < rowBytes; ++i) out[i] = in[i];
+      for (; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] + out[i - bpp]);
+      return true;
+    }
+    case 2: {
+      std::size_t i = 0;
+#ifdef __SSE2__
+      for (; i + 16 <= rowBytes; i += 16)
+        store16(out + i, _mm_add_epi8(load16(in + i), load16(up + i)));
+#endif
+      for (; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] + up[i]);
+      return true;
+    }
+    case 3:
+      for (std::size_t i = 0; i < bpp && i < rowBytes; ++i)
+        out[i] = static_cast<unsigned char>(in[i] + (up[i] >> 1));
+      for (std::size_t i = bpp; i < rowBytes; ++i)
+        out[i] = static_cast<unsigned char>(in[i] + ((out[i - bpp] + up[i]) >> 1));
+      return true;
+    case 4:
+      for (std::size_t i = 0; i < bpp && i < rowBytes; ++i)
+        out[i] = static_cast<unsigned char>(in[i] + up[i]);
+      for (std::size_t i = bpp; i < rowBytes; ++i)
+        out[i] = static_cast<unsigned char>(in[i] + paeth(out[i - bpp], up[i], up[i - bpp]));
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Unfilters one row of a colour page (three bytes a pixel, red first) from in straight into
 // out, the page's row, blue first as OpenCV holds it, with the page's row above in up (null
