@@ -10,6 +10,7 @@
 #include <fstream>
 #include <jpeglib.h>  // after <cstddef> and <cstdio>: it needs size_t and FILE
 #include <libdeflate.h>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <tiffio.h>
@@ -48,6 +49,105 @@ inline unsigned paeth(unsigned a, unsigned b, unsigned c) {
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
+// One grey row unfiltered from in into out, the row above in up (null for the first row),
+// the pixel to the left carried in a register.
+inline void unfilterGreyRow(unsigned filter, const unsigned char* in, const unsigned char* up,
+                            unsigned char* out, std::size_t width) {
+  unsigned left = 0, upLeft = 0;
+  switch (filter) {
+    case 0:
+      std::memcpy(out, in, width);
+      return;
+    case 1:
+      for (std::size_t x = 0; x < width; ++x) out[x] = static_cast<unsigned char>(left += in[x]);
+      return;
+    case 2:
+      if (!up) {
+        std::memcpy(out, in, width);
+        return;
+      }
+      for (std::size_t x = 0; x < width; ++x) out[x] = static_cast<unsigned char>(in[x] + up[x]);
+      return;
+    case 3:
+      for (std::size_t x = 0; x < width; ++x) {
+        left = (in[x] + ((left + (up ? up[x] : 0u)) >> 1)) & 0xff;
+        out[x] = static_cast<unsigned char>(left);
+      }
+      return;
+    case 4:
+      for (std::size_t x = 0; x < width; ++x) {
+        const unsigned above = up ? up[x] : 0u;
+        left = (in[x] + paeth(left, above, upLeft)) & 0xff;
+        upLeft = above;
+        out[x] = static_cast<unsigned char>(left);
+      }
+      return;
+    default:
+      throw std::runtime_error("an unknown row filter");
+  }
+}
+
+// One RGB row unfiltered in place (the next row reads it as its row above, up: null for the
+// first row) and converted to grey into out in the same pass, the pixel to the left carried
+// in registers.
+inline void unfilterRgbRowToGrey(unsigned filter, unsigned char* row, const unsigned char* up,
+                                 std::uint8_t* out, std::size_t width) {
+  static const unsigned char zeros[3] = {0, 0, 0};
+  unsigned r = 0, g = 0, b = 0, ur = 0, ug = 0, ub = 0;
+  // The pixel just unfiltered, kept in the row for the next row and as grey in the page.
+  const auto keep = [&](std::size_t x) {
+    row[0] = static_cast<unsigned char>(r);
+    row[1] = static_cast<unsigned char>(g);
+    row[2] = static_cast<unsigned char>(b);
+    out[x] = greyOf(r, g, b);
+  };
+  switch (filter) {
+    case 0:
+      for (std::size_t x = 0; x < width; ++x, row += 3) out[x] = greyOf(row[0], row[1], row[2]);
+      return;
+    case 1:
+      for (std::size_t x = 0; x < width; ++x, row += 3) {
+        r = (row[0] + r) & 0xff;
+        g = (row[1] + g) & 0xff;
+        b = (row[2] + b) & 0xff;
+        keep(x);
+      }
+      return;
+    case 2:
+      if (!up) return unfilterRgbRowToGrey(0, row, nullptr, out, width);
+      for (std::size_t x = 0; x < width; ++x, row += 3, up += 3) {
+        r = (row[0] + up[0]) & 0xff;
+        g = (row[1] + up[1]) & 0xff;
+        b = (row[2] + up[2]) & 0xff;
+        keep(x);
+      }
+      return;
+    case 3:
+      for (std::size_t x = 0; x < width; ++x, row += 3) {
+        const unsigned char* u = up ? up + 3 * x : zeros;
+        r = (row[0] + ((r + u[0]) >> 1)) & 0xff;
+        g = (row[1] + ((g + u[1]) >> 1)) & 0xff;
+        b = (row[2] + ((b + u[2]) >> 1)) & 0xff;
+        keep(x);
+      }
+      return;
+    case 4:
+      for (std::size_t x = 0; x < width; ++x, row += 3) {
+        const unsigned char* u = up ? up + 3 * x : zeros;
+        r = (row[0] + paeth(r, u[0], ur)) & 0xff;
+        g = (row[1] + paeth(g, u[1], ug)) & 0xff;
+        b = (row[2] + paeth(b, u[2], ub)) & 0xff;
+        ur = u[0];
+        ug = u[1];
+        ub = u[2];
+        keep(x);
+      }
+      return;
+    default:
+      throw std::runtime_error("an unknown row filter");
+  }
+}
+
 // An 8-bit grey or RGB PNG without interlacing (what the bench pages are).
 inline Grey decodePng(const std::string& bytes) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -72,57 +172,28 @@ inline Grey decodePng(const std::string& bytes) {
     at += 12 + length;
   }
   const std::size_t stride = std::size_t(width) * channels;
-  std::vector<unsigned char> raw((stride + 1) * height);
+  // Left uninitialised: the inflater writes every byte, and the page is touched once.
+  const std::size_t rawSize = (stride + 1) * height;
+  const std::unique_ptr<unsigned char[]> raw(new unsigned char[rawSize]);
   libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
   std::size_t got = 0;
   const libdeflate_result result = libdeflate_zlib_decompress(
-      inflater, compressed.data(), compressed.size(), raw.data(), raw.size(), &got);
+      inflater, compressed.data(), compressed.size(), raw.get(), rawSize, &got);
   libdeflate_free_decompressor(inflater);
-  if (result != LIBDEFLATE_SUCCESS || got != raw.size())
+  if (result != LIBDEFLATE_SUCCESS || got != rawSize)
     throw std::runtime_error("the image data does not inflate");
   Grey grey{width, height, std::vector<std::uint8_t>(std::size_t(width) * height)};
-  std::vector<unsigned char> previous(stride, 0), row(stride);
-  const int bpp = channels;
   for (int y = 0; y < height; ++y) {
-    const unsigned char* line = raw.data() + (stride + 1) * y;
+    unsigned char* line = raw.get() + (stride + 1) * y;
     const unsigned filter = line[0];
-    const unsigned char* in = line + 1;
-    unsigned char* out = row.data();
-    const unsigned char* up = previous.data();
-    switch (filter) {
-      case 0:
-        std::memcpy(out, in, stride);
-        break;
-      case 1:
-        for (std::size_t i = 0; i < stride; ++i)
-          out[i] = static_cast<unsigned char>(in[i] + (i >= std::size_t(bpp) ? out[i - bpp] : 0));
-        break;
-      case 2:
-        for (std::size_t i = 0; i < stride; ++i) out[i] = static_cast<unsigned char>(in[i] + up[i]);
-        break;
-      case 3:
-        for (std::size_t i = 0; i < stride; ++i)
-          out[i] = static_cast<unsigned char>(
-              in[i] + ((unsigned(i >= std::size_t(bpp) ? out[i - bpp] : 0) + up[i]) >> 1));
-        break;
-      case 4:
-        for (std::size_t i = 0; i < stride; ++i) {
-          const unsigned a = i >= std::size_t(bpp) ? out[i - bpp] : 0;
-          const unsigned c = i >= std::size_t(bpp) ? up[i - bpp] : 0;
-          out[i] = static_cast<unsigned char>(in[i] + paeth(a, up[i], c));
-        }
-        break;
-      default:
-        throw std::runtime_error("an unknown row filter");
-    }
     std::uint8_t* target = grey.pixels.data() + std::size_t(width) * y;
     if (channels == 1) {
-      std::memcpy(target, out, stride);
+      const unsigned char* up = y > 0 ? target - width : nullptr;
+      unfilterGreyRow(filter, line + 1, up, target, stride);
     } else {
-      for (int x = 0; x < width; ++x)
-        target[x] = greyOf(out[3 * x], out[3 * x + 1], out[3 * x + 2]);
+      const unsigned char* up = y > 0 ? line - stride : nullptr;
+      unfilterRgbRowToGrey(filter, line + 1, up, target, std::size_t(width));
     }
-    previous.swap(row);
   }
   return grey;
 }

@@ -14,6 +14,10 @@
 #include <png.h>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace segscore {
 
 namespace {
@@ -38,6 +42,25 @@ inline unsigned char paeth(int left, int up, int upLeft) {
   return static_cast<unsigned char>(upLeft);
 }
 
+#ifdef __SSE2__
+// Sixteen bytes holding five RGB pixels (bytes 0 to 14) with red and blue swapped in each;
+// byte 15 comes out 0.
+inline __m128i swapRedBlue(__m128i v) {
+  const __m128i first = _mm_setr_epi8(-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0);
+  const __m128i middle = _mm_slli_si128(first, 1), last = _mm_slli_si128(first, 2);
+  return _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(_mm_srli_si128(v, 2), first), _mm_and_si128(v, middle)),
+      _mm_and_si128(_mm_slli_si128(v, 2), last));
+}
+
+inline __m128i load16(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void store16(unsigned char* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+#endif
+
 // Unfilters one row of rowBytes bytes from in into out, with the unfiltered row above in up
 // (zeros for the first row) and bpp bytes a pixel; false for an unknown filter type. out may
 // lie before in in the same buffer: each byte is read before one it precedes is written.
@@ -47,14 +70,38 @@ bool unfilterRow(int filter, const unsigned char* in, const unsigned char* up, u
     case 0:
       std::memmove(out, in, rowBytes);
       return true;
-    case 1:
-      for (std::size_t i = 0; i < bpp && i < rowBytes; ++i) out[i] = in[i];
-      for (std::size_t i = bpp; i < rowBytes; ++i)
-        out[i] = static_cast<unsigned char>(in[i] + out[i - bpp]);
+    case 1: {
+      std::size_t i = 0;
+#ifdef __SSE2__
+      // One byte a pixel: sixteen at a step, each the sum of those before it by four shifted
+      // adds and the byte to the left. Each step reads its sixteen bytes before it writes any.
+      if (bpp == 1) {
+        unsigned char left = 0;
+        for (; i + 16 <= rowBytes; i += 16) {
+          __m128i v = load16(in + i);
+          v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+          v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+          v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+          v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+          v = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(left)));
+          store16(out + i, v);
+          left = out[i + 15];
+        }
+      }
+#endif
+      for (; i < bpp && i < rowBytes; ++i) out[i] = in[i];
+      for (; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] + out[i - bpp]);
       return true;
-    case 2:
-      for (std::size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] + up[i]);
+    }
+    case 2: {
+      std::size_t i = 0;
+#ifdef __SSE2__
+      for (; i + 16 <= rowBytes; i += 16)
+        store16(out + i, _mm_add_epi8(load16(in + i), load16(up + i)));
+#endif
+      for (; i < rowBytes; ++i) out[i] = static_cast<unsigned char>(in[i] + up[i]);
       return true;
+    }
     case 3:
       for (std::size_t i = 0; i < bpp && i < rowBytes; ++i)
         out[i] = static_cast<unsigned char>(in[i] + (up[i] >> 1));
@@ -93,8 +140,33 @@ bool unfilterRgbRowToBgr(int filter, const unsigned char* in, const unsigned cha
         out[2] = red;
       }
       return true;
-    case 1:
-      for (std::size_t x = 0; x < width; ++x, in += 3, out += 3) {
+    case 1: {
+      std::size_t x = 0;
+#ifdef __SSE2__
+      // Five pixels a step: the pixel to the left added into the first, then each pixel's
+      // sum of those before it by three shifted adds. Each step stores sixteen bytes, the
+      // last of them a byte the next step or the scalar tail writes again; the row's end
+      // keeps six pixels to spare, and out lies before in, so the store never reaches bytes
+      // still to be read.
+      if (out < in) {
+        const __m128i low3 = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        __m128i sums = _mm_setzero_si128();
+        for (; x + 6 <= width; x += 5, in += 15, out += 15) {
+          __m128i v = _mm_add_epi8(load16(in), _mm_and_si128(_mm_srli_si128(sums, 12), low3));
+          v = _mm_add_epi8(v, _mm_slli_si128(v, 3));
+          v = _mm_add_epi8(v, _mm_slli_si128(v, 6));
+          sums = _mm_add_epi8(v, _mm_slli_si128(v, 12));
+          store16(out, swapRedBlue(sums));
+        }
+        const auto left = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 12)));
+        if (x > 0) {
+          r = left & 0xff;
+          g = (left >> 8) & 0xff;
+          b = (left >> 16) & 0xff;
+        }
+      }
+#endif
+      for (; x < width; ++x, in += 3, out += 3) {
         r = (in[0] + r) & 0xff;
         g = (in[1] + g) & 0xff;
         b = (in[2] + b) & 0xff;  // every byte read before the first is written
@@ -103,13 +175,23 @@ bool unfilterRgbRowToBgr(int filter, const unsigned char* in, const unsigned cha
         out[2] = static_cast<unsigned char>(r);
       }
       return true;
+    }
     case 2:
       if (!up) return unfilterRgbRowToBgr(0, in, nullptr, out, width);
-      for (std::size_t x = 0; x < width; ++x, in += 3, out += 3, up += 3) {
-        const unsigned red = in[0], green = in[1], blue = in[2];
-        out[0] = static_cast<unsigned char>(blue + up[0]);
-        out[1] = static_cast<unsigned char>(green + up[1]);
-        out[2] = static_cast<unsigned char>(red + up[2]);
+      {
+        std::size_t x = 0;
+#ifdef __SSE2__
+        // Five pixels a step, stored as the Sub filter's steps store them.
+        if (out < in)
+          for (; x + 6 <= width; x += 5, in += 15, out += 15, up += 15)
+            store16(out, _mm_add_epi8(swapRedBlue(load16(in)), load16(up)));
+#endif
+        for (; x < width; ++x, in += 3, out += 3, up += 3) {
+          const unsigned red = in[0], green = in[1], blue = in[2];
+          out[0] = static_cast<unsigned char>(blue + up[0]);
+          out[1] = static_cast<unsigned char>(green + up[1]);
+          out[2] = static_cast<unsigned char>(red + up[2]);
+        }
       }
       return true;
     case 3:

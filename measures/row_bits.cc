@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace segscore {
 
 RowBits makeRowBits(int top, int rows, int width) {
@@ -13,18 +17,34 @@ RowBits makeRowBits(int top, int rows, int width) {
   return bits;
 }
 
+namespace {
+
+// The ink bits of n <= 64 pixels from in: bit i set where in[i] is 0.
+std::uint64_t inkWord(const uchar* in, int n) {
+  std::uint64_t word = 0;
+  int i = 0;
+#ifdef __SSE2__
+  // Sixteen compares at once, their high bits gathered by movemask.
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+    word |= static_cast<std::uint64_t>(mask) << i;
+  }
+#endif
+  for (; i < n; ++i) word |= static_cast<std::uint64_t>(in[i] == 0) << i;
+  return word;
+}
+
+}  // namespace
+
 RowBits inkRowBits(const cv::Mat& ink, int top, int rows) {
   RowBits bits = makeRowBits(top, rows, ink.cols);
   for (int y = top; y < top + rows; ++y) {
     const uchar* in = ink.ptr<uchar>(y);
     std::uint64_t* out = bits.row(y);
-    for (int x0 = 0; x0 < ink.cols; x0 += 64) {
-      const int n = std::min(64, ink.cols - x0);
-      std::uint64_t word = 0;
-      // Branch-free: the compiler turns this into byte compares and a bit gather.
-      for (int i = 0; i < n; ++i) word |= static_cast<std::uint64_t>(in[x0 + i] == 0) << i;
-      out[x0 >> 6] = word;
-    }
+    for (int x0 = 0; x0 < ink.cols; x0 += 64)
+      out[x0 >> 6] = inkWord(in + x0, std::min(64, ink.cols - x0));
   }
   bits.before.resize(static_cast<std::size_t>(rows) * (bits.words + 1));
   for (int y = top; y < top + rows; ++y) {
