@@ -519,7 +519,9 @@ TEST_F(ResumedRunTest, ARunWithOtherSettingsIsRefusedOrRescored) {
 // output: an option added to the command line without either fails here, so that a resume
 // cannot keep pages evaluated otherwise than the run it finishes.
 TEST(BatchJournalSettings, EveryOptionOfBatchIsRecordedOrChangesNoOutput) {
-  const RunResult help = runSegscore({"batch", "--help"}, "", ".");
+  const std::string dir = makeTempDir();
+  const RunResult help = runSegscore({"batch", "--help"}, "", dir);
+  fs::remove_all(dir);
   ASSERT_EQ(help.status, 0);
   std::set<std::string> known;
   for (const std::string& option : journalledOptions()) known.insert(option);
