@@ -334,11 +334,13 @@ TEST_F(FormatOptionsTest, ClassesAndWarningsReachTheSummaryAndTheJson) {
       "pixel (the first, \"5.4\", in TextRegion 1 (id \"t1\"))\n";
   EXPECT_EQ(plain.err, warning);
   EXPECT_EQ(plain.out,
-            "ink text     F1 0.666667  recall 1.000000  precision 0.500000  IoU 0.500000\n"
-            "ink non-text F1 nan  recall nan  precision nan  IoU nan\n"
-            "regions      F1 0.500000  recall 1.000000  precision 0.333333  mean IoU 1.000000\n"
+            "regions      F1 0.500000  matched 1  merged 0  split 0  missed 0  of 1 ground-truth "
+            "regions\n"
+            "             recall 1.000000  precision 0.333333  mean IoU 1.000000\n"
             "  of 1 ground-truth regions: 1 matched\n"
             "  of 3 result regions: 2 false detections, 1 matched\n"
+            "ink text     F1 0.666667  recall 1.000000  precision 0.500000  IoU 0.500000\n"
+            "ink non-text F1 nan  recall nan  precision nan  IoU nan\n"
             "pixel level  precision 1.000000  recall 1.000000  accuracy 1.000000  F1 1.000000\n"
             "block level  precision 1.000000  recall 1.000000  accuracy 1.000000  F1 1.000000\n"
             "ground truth 1 region: 1 text and 0 non-text scored, 0 not scored\n"

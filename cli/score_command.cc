@@ -3,6 +3,7 @@
 #include "cli/ap_summary_block.h"
 #include "cli/baseline_score.h"
 #include "cli/error_lines.h"
+#include "cli/summary_lines.h"
 #include "cli/usage_error.h"
 #include "dataset/memory_budget.h"
 #include "evaluation/ap_summary.h"
@@ -83,18 +84,17 @@ std::string statusCounts(const StatusTally* tallies, const MatchStatus* statuses
   return text.empty() ? "none" : text;
 }
 
-// How much ink the result found and which regions it found, merged, split or missed: the lines
-// read first, so that a poor segmentation never looks perfect at a glance.
+// Which regions the result found, merged, split or missed, then how much ink it found: the
+// lines read first, led by the regions' headline.
 std::string matchingSummary(const PageEvaluation& e) {
   const RegionMatching& m = e.matching;
-  return inkLine("ink text     ", e.ink.text) + inkLine("ink non-text ", e.ink.nonText) +
-         "regions      F1 " + number(m.F1) + "  recall " + number(m.recall) + "  precision " +
+  return regionHeadline(m) + "             recall " + number(m.recall) + "  precision " +
          number(m.precision) + "  mean IoU " + number(m.meanIoU) + "\n" + "  of " +
          std::to_string(m.groundTruthRegions) + " ground-truth regions: " +
          statusCounts(m.groundTruth, kGroundTruthStatuses, std::size(kGroundTruthStatuses)) + "\n" +
          "  of " + std::to_string(m.resultRegions) +
          " result regions: " + statusCounts(m.result, kResultStatuses, std::size(kResultStatuses)) +
-         "\n";
+         "\n" + inkLine("ink text     ", e.ink.text) + inkLine("ink non-text ", e.ink.nonText);
 }
 
 // The few figures a reader looks at first; names from the files as terminalText shows them.
