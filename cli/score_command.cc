@@ -127,6 +127,10 @@ EvaluationPaths scorePaths(const ScoreOptions& options) {
                                         fs::path(options.groundTruth).filename())
                                            .string())
                    : "";
+  if (!options.convertedDir.empty())
+    paths.convertedAskedBy = "--converted-dir " + options.convertedDir;
+  else if (reportFile)
+    paths.convertedAskedBy = "the location of --report " + options.report;
   return paths;
 }
 
@@ -163,6 +167,21 @@ int scoreAndWrite(const ScoreOptions& options, const EvaluationPaths& paths,
                   const EvaluationOptions& reading,
                   const std::optional<PictureFormat>& overlayFormat);
 
+// An output asked for in a folder that does not exist is refused before anything is read or
+// written, naming that output, rather than failing on the first file written there.
+void refuseMissingFolders(const std::vector<RunFile>& outputs, const EvaluationPaths& paths) {
+  namespace fs = std::filesystem;
+  for (const RunFile& output : outputs) {
+    // It goes into --converted-dir, which is made, or beside the report, which is checked.
+    if (output.path == paths.convertedGroundTruthPath) continue;
+    const fs::path folder = fs::path(output.path).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !fs::is_directory(folder, error))
+      throw std::runtime_error(output.path + ": cannot save the " + output.role + ": no folder \"" +
+                               folder.string() + "\"");
+  }
+}
+
 }  // namespace
 
 int runScore(const ScoreOptions& options) {
@@ -190,6 +209,7 @@ int runScore(const ScoreOptions& options) {
   for (RunFile& input : readingInputs(options.reading)) inputs.push_back(std::move(input));
   // An output over an input is a command that cannot run as given (exit status 2).
   asUsageError([&] { refuseOutputCollisions(inputs, outputs); });
+  refuseMissingFolders(outputs, paths);
   reading.outputsChecked = true;
   const std::optional<PictureFormat> overlayFormat = pictureFormatOf(options.overlay);
   if (!options.overlay.empty() && !overlayFormat)

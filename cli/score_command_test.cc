@@ -310,6 +310,43 @@ TEST_F(ScoreCommandTest, TheFirstLineTellsASplitOrMergedResultFromAPerfectOne) {
   }
 }
 
+// An output that cannot be saved is named as the user asked for it: a report, JSON or overlay
+// in a missing folder before anything is written, and the converted ground truth with what
+// asked for it.
+TEST_F(ScoreCommandTest, AnOutputThatCannotBeSavedIsNamedAsAskedFor) {
+  std::filesystem::create_directories(dir + "/conv/page.xml_converted");
+  std::filesystem::create_directories(dir + "/out/page.xml_converted");
+  const std::vector<std::string> inputs = {"score",    "--image",  "page.png",       "--gt",
+                                           "page.xml", "--result", "page_result.xml"};
+  const struct {
+    std::vector<std::string> outputs;
+    const char* err;
+  } cases[] = {
+      {{"--report", "nodir/report.xml"},
+       "segscore: error: nodir/report.xml: cannot save the report: no folder \"nodir\"\n"},
+      {{"--report", "report.xml", "--json", "nodir/page.json"},
+       "segscore: error: nodir/page.json: cannot save the JSON: no folder \"nodir\"\n"},
+      {{"--overlay", "nodir/page.png"},
+       "segscore: error: nodir/page.png: cannot save the overlay: no folder \"nodir\"\n"},
+      {{"--converted-dir", "conv"},
+       "segscore: error: conv/page.xml_converted: cannot save: Is a directory (the converted "
+       "ground truth, asked for by --converted-dir conv)\n"},
+      {{"--report", "out/report.xml"},
+       "segscore: error: out/page.xml_converted: cannot save: Is a directory (the converted "
+       "ground truth, asked for by the location of --report out/report.xml)\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = inputs;
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    SCOPED_TRACE(args.back());
+    const RunResult score = run(args);
+    EXPECT_EQ(score.status, 1);
+    EXPECT_EQ(score.out, "");
+    EXPECT_EQ(score.err, c.err);
+    EXPECT_FALSE(fileExists(dir + "/report.xml"));
+  }
+}
+
 }  // namespace
 
 }  // namespace segscore
