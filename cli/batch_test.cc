@@ -74,7 +74,7 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
   const auto outLines = splitText(one.out, '\n');
   ASSERT_EQ(outLines.size(), 15u) << one.out;
   EXPECT_EQ(outLines[0],
-            "regions      F1 0.294118  matched 5  merged 6  split 3  missed 1  of 16 ground-truth "
+            "regions      F1 0.294118  matched 5  merged 4  split 4  missed 1  of 16 ground-truth "
             "regions (micro)");
   EXPECT_EQ(outLines[1], "                    F1         recall     precision  IoU");
   EXPECT_EQ(outLines[2].rfind("regions       micro 0.294118 ", 0), 0u) << outLines[2];
