@@ -456,7 +456,7 @@ TEST_F(BatchCommandTest, WhatIsNotReadIsCountedByReasonKeptPerPageAndThroughMerg
       "another region, not directly under Page; --nested reads them)\n"
       "not read     in the ground truth of 1 page: 1 SeparatorRegion (PAGE reads only TextRegion "
       "and ImageRegion by default; --classes SeparatorRegion=text reads them)\n"
-      "not read     in the result of 1 page: 1 ocr_separator (hOCR reads only ocr_carea, "
+      "not read     in the result of 1 page: 1 ocr_separator (hOCR reads only ocr_par, "
       "ocr_image, ocr_linedrawing and ocr_photo by default; --classes ocr_separator=text reads "
       "them)\n";
   EXPECT_EQ(notRead(whole.out), counts);
@@ -467,7 +467,7 @@ TEST_F(BatchCommandTest, WhatIsNotReadIsCountedByReasonKeptPerPageAndThroughMerg
             R"(TextRegion and ImageRegion by default","readWith":"--classes page-all"},)"
             R"({"elements":{"SeparatorRegion":1},"reason":"PAGE reads only TextRegion and )"
             R"(ImageRegion by default","readWith":"--classes SeparatorRegion=text"}],)"
-            R"("result":[{"elements":{"ocr_separator":1},"reason":"hOCR reads only ocr_carea, )"
+            R"("result":[{"elements":{"ocr_separator":1},"reason":"hOCR reads only ocr_par, )"
             R"(ocr_image, ocr_linedrawing and ocr_photo by default","readWith":"--classes )"
             R"(ocr_separator=text"}]})");
   EXPECT_FALSE(summary["pages"][2].contains("notRead"));
