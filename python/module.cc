@@ -226,12 +226,12 @@ std::int64_t pageEstimate(const PageInput& page) {
 // run stops the batch: the pages begun finish, no other starts, and it is raised then.
 py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
                 double matchThreshold, std::int64_t maxSharedPairs, const std::string& levelName,
-                const std::string& areaName) {
+                const std::string& areaName, const std::string& rules) {
   if (jobs < 1)
     throw std::invalid_argument("batch: jobs: expected at least 1 thread, got " +
                                 std::to_string(jobs));
-  const EvaluationOptions options =
-      measuringOptions(matchThreshold, maxSharedPairs, levelName, areaName);
+  EvaluationOptions options = measuringOptions(matchThreshold, maxSharedPairs, levelName, areaName);
+  options.rules = classRulesFrom(rules, "batch");
   std::int64_t budgetBytes = 0;
   try {
     budgetBytes = memoryBudgetFrom(memory);
@@ -377,7 +377,7 @@ PYBIND11_MODULE(_segscore, m) {
   m.def("batch", &batch, py::arg("pages"), py::arg("jobs"), py::arg("memory") = "",
         py::arg("match_threshold") = kDefaultMatchThreshold,
         py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions",
-        py::arg("area") = "ink");
+        py::arg("area") = "ink", py::arg("rules") = "");
   addBaselineFunctions(m);
   addCompareFunction(m);
 }

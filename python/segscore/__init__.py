@@ -535,7 +535,7 @@ def _exception(message, file_error):
 
 def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
           max_shared_pairs=40000000, level="regions", area="ink", baseline_tolerance="auto",
-          baseline_threshold=None):
+          baseline_threshold=None, classes=None, nested=False):
     """Scores many pages on several threads, as ``segscore batch`` does.
 
     pages: a sequence of (image, ground_truth, result) triples, each as score takes them
@@ -555,6 +555,10 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
       image may be None and a BaselineBatchResult is returned (r.baselines: the dataset's).
     baseline_tolerance, baseline_threshold: as score's.
     area: what average precision measures IoU on, as --area: "ink" or "outline".
+    classes, nested: as score's (--classes, --nested).
+
+    Each page's warnings are in its Result's .warnings and are given as Python warnings
+    (UserWarning), in page order, as the command prints them.
 
     Ctrl-C (or another signal whose handler raises) stops the batch: the pages begun
     finish, no other starts, and KeyboardInterrupt (or the handler's exception) is raised.
@@ -593,11 +597,14 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
         )
     done, micro, macro, counted, matching = _segscore.batch(
         pages, int(jobs), memory, float(match_threshold), _pairs(max_shared_pairs, "batch"), level,
-        str(area)
+        str(area), _rules(classes, nested, "batch")
     )
     results = _page_results(
         done, [lambda e, p=page: Result(e, _paths(*p)) for page in pages], keep_going
     )
+    for r in results:
+        for warning in getattr(r, "warnings", ()):
+            _warnings.warn(warning, stacklevel=2)
     return BatchResult(results, micro, macro, counted, matching)
 
 

@@ -188,6 +188,11 @@ def batch(
     match_threshold: float = ...,
     max_shared_pairs: int = ...,
     level: Literal["regions", "lines", "words"] = ...,
+    area: str = ...,
+    baseline_tolerance: str = ...,
+    baseline_threshold: Union[float, None] = ...,
+    classes: Union[str, None] = ...,
+    nested: bool = ...,
 ) -> BatchResult: ...
 @overload
 def batch(

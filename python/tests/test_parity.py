@@ -70,3 +70,17 @@ def test_the_version_is_the_command_lines():
     assert status == 0
     assert out.split() == ["segscore", segscore.__version__]
     assert "__version__" in segscore.__all__
+
+
+def test_batch_warns_and_classes_as_the_command_line(sample):
+    page = cv2.imread(str(sample / "page.png"))
+    cv2.imwrite(str(sample / "crop.png"), page[:100, :100])
+    pages = [(sample / "page.png", sample / "page.xml", sample / "result.xml"),
+             (sample / "crop.png", sample / "page.xml", sample / "result.xml")]
+    with pytest.warns(UserWarning, match="crop.png: 100 x 100 pixels") as caught:
+        r = segscore.batch(pages, jobs=2, classes="TextRegion=out")
+    assert [str(w.message) for w in caught] == r.pages[0].warnings + r.pages[1].warnings
+    alone = segscore.score(*pages[0], classes="TextRegion=out")
+    assert r.pages[0].to_dict() == alone.to_dict()
+    with pytest.raises(TypeError, match="^batch: nested: expected True or False"):
+        segscore.batch(pages, nested=1)
