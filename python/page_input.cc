@@ -90,6 +90,8 @@ PageEvaluation evaluatePageInput(const PageInput& page, const EvaluationOptions&
   evaluation.unreadGroundTruthRegions = std::move(gtFile.unread);
   evaluation.groundTruthFormat = gtFile.format;
   evaluation.warnings = std::move(warnings);
+  if (options.rules.given) evaluation.classes = describeClassRules(options.rules);
+  evaluation.rules = options.rules;
   evaluation.level = level;
   return evaluation;
 }

@@ -296,7 +296,9 @@ py::tuple evaluationToPython(const PageEvaluation& evaluation) {
       figuresToPython(evaluation.figures), jsonToPython(page["groundTruthRegions"]),
       jsonToPython(page["resultRegions"]), jsonToPython(page["unreadGroundTruthRegions"]),
       jsonToPython(page["inkFigures"]), jsonToPython(page["regionMatching"]),
-      jsonToPython(page["averagePrecision"]), warningsToPython(evaluation.warnings));
+      jsonToPython(page["averagePrecision"]), warningsToPython(evaluation.warnings),
+      evaluation.classes.empty() ? py::object(py::none())
+                                 : py::object(py::str(evaluation.classes)));
 }
 
 }  // namespace segscore

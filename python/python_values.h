@@ -52,7 +52,8 @@ py::list regionsToPython(const std::vector<Region>& regions);
 py::tuple figuresToPython(const SummaryFigures& figures);
 
 // (figures, ground-truth accounts, result accounts, unread elements, ink figures, region
-// matching, average precision, warnings): the accounts as lists of dicts with the keys and values
+// matching, average precision, warnings, the class rules given as the JSON's "classes" or
+// None): the accounts as lists of dicts with the keys and values
 // of `segscore score
 // --json` (NaN coverage as None), the unread elements as a dict name: count, the ink figures
 // and region matching as the JSON's objects.

@@ -139,11 +139,12 @@ class Result(Figures):
         "region_matching",
         "average_precision",
         "warnings",
+        "classes",
         "_paths",
     )
 
     def __init__(self, evaluation, paths=(None, None, None)):
-        figures, gt, result, unread, ink, matching, ap, warnings = evaluation
+        figures, gt, result, unread, ink, matching, ap, warnings, classes = evaluation
         super().__init__(zip(FIGURE_NAMES, figures))
         object.__setattr__(self, "ground_truth_regions", gt)
         object.__setattr__(self, "result_regions", result)
@@ -152,6 +153,7 @@ class Result(Figures):
         object.__setattr__(self, "region_matching", matching)
         object.__setattr__(self, "average_precision", ap)
         object.__setattr__(self, "warnings", list(warnings))
+        object.__setattr__(self, "classes", classes)
         object.__setattr__(self, "_paths", tuple(paths))
 
     def __reduce__(self):
@@ -164,6 +166,7 @@ class Result(Figures):
             self.region_matching,
             self.average_precision,
             self.warnings,
+            self.classes,
         )
         return (Result, (evaluation, self._paths))
 
@@ -182,6 +185,8 @@ class Result(Figures):
             "resultRegions": [dict(r) for r in self.result_regions],
             "unreadGroundTruthRegions": dict(self.unread_ground_truth_regions),
         }
+        if self.classes is not None:
+            page["classes"] = self.classes
         if self.warnings:
             page["warnings"] = list(self.warnings)
         page["inkFigures"] = _copy.deepcopy(self.ink_figures)

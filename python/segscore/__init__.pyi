@@ -69,6 +69,7 @@ class Result(Figures):
     region_matching: dict[str, Any]
     average_precision: dict[str, Any]
     warnings: list[str]
+    classes: Union[str, None]
     def to_dict(self) -> dict[str, Any]: ...
 
 class BatchResult:

@@ -46,10 +46,8 @@ def test_a_page_without_warnings_gives_none(sample, recwarn):
 def test_classes_and_nested_read_as_the_command_line_reads(sample, kwargs, options):
     expected = binary_json("page.png", "page.xml", "result.xml", sample, *options)
     r = segscore.score(sample / "page.png", sample / "page.xml", sample / "result.xml", **kwargs)
-    got = with_paths(r.to_dict())
-    # the command line's JSON names the class rules it was given
-    expected.pop("classes", None)
-    assert got == with_paths(expected)
+    assert with_paths(r.to_dict()) == with_paths(expected)
+    assert r.classes == expected["classes"]
 
 
 @pytest.mark.parametrize(
