@@ -69,14 +69,18 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
   writeDataset(5, 3);
   const RunResult one = run({"batch", "data/list.tsv", "--out", "one", "--jobs", "1"});
   EXPECT_EQ(one.status, 1);
-  // The ink and region figures first, then the dataset's main figures as a table, then the
-  // line with the files.
+  // The regions' headline, the region and ink figures, then the dataset's main figures as a
+  // table, then the line with the files.
   const auto outLines = splitText(one.out, '\n');
-  ASSERT_EQ(outLines.size(), 14u) << one.out;
-  EXPECT_EQ(outLines[0], "                    F1         recall     precision  IoU");
-  EXPECT_EQ(outLines[7].rfind("ground-truth regions ", 0), 0u) << outLines[7];
-  EXPECT_EQ(outLines[8], "                precision  recall     accuracy   F1");
-  EXPECT_EQ(outLines[13],
+  ASSERT_EQ(outLines.size(), 15u) << one.out;
+  EXPECT_EQ(outLines[0],
+            "regions      F1 0.294118  matched 5  merged 4  split 4  missed 1  of 16 ground-truth "
+            "regions (micro)");
+  EXPECT_EQ(outLines[1], "                    F1         recall     precision  IoU");
+  EXPECT_EQ(outLines[2].rfind("regions       micro 0.294118 ", 0), 0u) << outLines[2];
+  EXPECT_EQ(outLines[8].rfind("ground-truth regions ", 0), 0u) << outLines[8];
+  EXPECT_EQ(outLines[9], "                precision  recall     accuracy   F1");
+  EXPECT_EQ(outLines[14],
             "4 of 5 pages evaluated; summaries in one/summary.csv and one/summary.json");
   // After the warnings of the pages whose generated results overlap.
   std::vector<std::string> errLines;
@@ -103,7 +107,7 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
     std::snprintf(line, sizeof line, "block  micro    %.6f   %.6f   %.6f   %.6f",
                   micro["precisionBlock"].get<double>(), micro["recallBlock"].get<double>(),
                   micro["AccuracyBlock"].get<double>(), micro["F1Block"].get<double>());
-    EXPECT_EQ(outLines[11], line);
+    EXPECT_EQ(outLines[12], line);
     // dataset.csv: the micro row holds the JSON's micro figures.
     const auto dataset = splitText(readFile(dir + "/one/dataset.csv"), '\n');
     ASSERT_EQ(dataset.size(), 3u);
@@ -452,7 +456,7 @@ TEST_F(BatchCommandTest, WhatIsNotReadIsCountedByReasonKeptPerPageAndThroughMerg
       "another region, not directly under Page; --nested reads them)\n"
       "not read     in the ground truth of 1 page: 1 SeparatorRegion (PAGE reads only TextRegion "
       "and ImageRegion by default; --classes SeparatorRegion=text reads them)\n"
-      "not read     in the result of 1 page: 1 ocr_separator (hOCR reads only ocr_carea, "
+      "not read     in the result of 1 page: 1 ocr_separator (hOCR reads only ocr_par, "
       "ocr_image, ocr_linedrawing and ocr_photo by default; --classes ocr_separator=text reads "
       "them)\n";
   EXPECT_EQ(notRead(whole.out), counts);
@@ -463,7 +467,7 @@ TEST_F(BatchCommandTest, WhatIsNotReadIsCountedByReasonKeptPerPageAndThroughMerg
             R"(TextRegion and ImageRegion by default","readWith":"--classes page-all"},)"
             R"({"elements":{"SeparatorRegion":1},"reason":"PAGE reads only TextRegion and )"
             R"(ImageRegion by default","readWith":"--classes SeparatorRegion=text"}],)"
-            R"("result":[{"elements":{"ocr_separator":1},"reason":"hOCR reads only ocr_carea, )"
+            R"("result":[{"elements":{"ocr_separator":1},"reason":"hOCR reads only ocr_par, )"
             R"(ocr_image, ocr_linedrawing and ocr_photo by default","readWith":"--classes )"
             R"(ocr_separator=text"}]})");
   EXPECT_FALSE(summary["pages"][2].contains("notRead"));

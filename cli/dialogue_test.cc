@@ -150,6 +150,31 @@ TEST_F(DialogueTest, ResultWhoseLabelsDoNotPairWithItsRegionsIsRefused) {
   EXPECT_FALSE(fileExists(dir + "/report.xml"));
 }
 
+// A path with a blank is read as two answers; the failure it brings says so where the word it
+// names looks cut off, and not where it is a whole file name.
+TEST_F(DialogueTest, AFailureFromAPathWithABlankIsExplained) {
+  const struct {
+    const char* input;
+    const char* err;
+  } cases[] = {
+      {"my data/report.xml my data/page.png page.xml result.xml\n",
+       "segscore: error: my: the report would overwrite the ground truth (the dialogue reads "
+       "words: \"my data/report.xml\" were two answers; for a path with a blank use segscore "
+       "score)\n"},
+      {"report.xml my page.png gt.xml result.xml\n",
+       "segscore: error: my: no such file (the dialogue reads words: \"my page.png\" were two "
+       "answers; for a path with a blank use segscore score)\n"},
+      {"report.xml missing.png gt.xml result.xml\n",
+       "segscore: error: missing.png: no such file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const RunResult run = runDialogue(c.input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.err);
+  }
+}
+
 }  // namespace
 
 }  // namespace segscore

@@ -3,6 +3,7 @@
 #include "evaluation/error_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <stdexcept>
 
@@ -59,8 +60,25 @@ std::string terminalText(const std::string& text) {
   return safe;
 }
 
+std::string windowsPathHint(const std::string& message) {
+  const bool drive = message.size() > 3 && std::isalpha(static_cast<unsigned char>(message[0])) &&
+                     message[1] == ':' && message[2] == '\\';
+  const bool missing = message.find("no such file") != std::string::npos ||
+                       message.find("No such file") != std::string::npos;
+  if (!drive || !missing) return "";
+  std::string path = message.substr(0, message.find(": "));
+  std::string here =
+      "/mnt/" +
+      std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(path[0]))));
+  for (std::size_t i = 2; i < path.size(); ++i) here += path[i] == '\\' ? '/' : path[i];
+  return " (a Windows path: here folders are parted by /, and a Windows drive is seen under "
+         "WSL as, for instance, " +
+         here + ")";
+}
+
 std::string errorLine(const std::exception& error) {
-  return "segscore: error: " + terminalText(describeError(error));
+  const std::string message = describeError(error);
+  return "segscore: error: " + terminalText(message + windowsPathHint(message));
 }
 
 namespace {

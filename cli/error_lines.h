@@ -12,7 +12,12 @@ namespace segscore {
 // command line print as themselves otherwise, UTF-8 or not.
 std::string terminalText(const std::string& text);
 
-// "segscore: error: " followed by describeError(error), for the terminal (terminalText).
+// A hint for a message that a file is missing whose path looks like Windows' ("C:\\data\\p.tif:
+// no such file"): " (a Windows path: ... /mnt/c/data/p.tif)"; empty for any other message.
+std::string windowsPathHint(const std::string& message);
+
+// "segscore: error: " followed by describeError(error) and its windowsPathHint, for the
+// terminal (terminalText).
 std::string errorLine(const std::exception& error);
 
 // Writes errorLine of message on standard error, ending the line.

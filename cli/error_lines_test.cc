@@ -94,6 +94,33 @@ TEST(ErrorText, OutOfMemoryNamesTheOptionsThatBoundAPage) {
     EXPECT_NE(line.find(option), std::string::npos) << option;
 }
 
+// A missing file whose path looks like Windows' gets the path as this system would name it;
+// other messages get nothing.
+TEST(ErrorText, AMissingWindowsPathGetsAHint) {
+  const struct {
+    const char* message;
+    const char* hint;
+  } cases[] = {
+      {"C:\\data\\page.tif: no such file",
+       " (a Windows path: here folders are parted by /, and a Windows drive is seen under WSL "
+       "as, for instance, /mnt/c/data/page.tif)"},
+      {"d:\\gt.xml: cannot open: No such file or directory",
+       " (a Windows path: here folders are parted by /, and a Windows drive is seen under WSL "
+       "as, for instance, /mnt/d/gt.xml)"},
+      {"C:\\data\\page.xml: line 3: not a PAGE file", ""},
+      {"data/page.tif: no such file", ""},
+      {"C:/data/page.tif: no such file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(windowsPathHint(c.message), c.hint);
+  }
+  EXPECT_EQ(errorLine(std::runtime_error("C:\\p.png: no such file")),
+            std::string("segscore: error: C:\\p.png: no such file") +
+                " (a Windows path: here folders are parted by /, and a Windows drive is seen "
+                "under WSL as, for instance, /mnt/c/p.png)");
+}
+
 }  // namespace
 
 }  // namespace segscore

@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using nlohmann::ordered_json;
+
 const std::string kSample = std::string(SEGSCORE_SOURCE_DIR) + "/examples";
 
 struct Shape {
@@ -150,7 +152,7 @@ std::string hocrText(const std::vector<Shape>& shapes) {
         s.rectangle ? bbox : "poly " + joinedPoints(s.contour, " ") + "; " + bbox;
     if (s.label == kTextLabel)
       text += "<div class='ocr_carea' id='block_" + num(++id) + "' title=\"" + title +
-              "\"><p class='ocr_par' title=\"" + bbox + "\"><span class='ocr_line' title=\"" +
+              "\"><p class='ocr_par' title=\"" + title + "\"><span class='ocr_line' title=\"" +
               bbox + "; baseline 0 -3\"><span class='ocrx_word' title='" + bbox +
               "; x_wconf 90'>x</span></span></p></div>\n";
     else
@@ -243,12 +245,51 @@ TEST_F(FormatsTest, EveryFormatGivesTheFiguresOfTheContourLabelFile) {
   }
 }
 
+// One Tesseract run of a real page written as hOCR, ALTO and TSV (testdata/realpages): the
+// default rules read the same paragraphs, pictures non-text and separators left out, so each
+// gives the same regions and figures, at the level of regions and of lines.
+TEST_F(FormatsTest, OneTesseractRunGivesOneAnswerInEveryFormat) {
+  const std::string pages = std::string(SEGSCORE_SOURCE_DIR) + "/testdata/realpages";
+  for (const char* level : {"regions", "lines"}) {
+    SCOPED_TRACE(level);
+    std::vector<ordered_json> answers;
+    for (const char* result :
+         {"tesseract_0017.hocr", "tesseract_0017.alto.xml", "tesseract_0017.tsv"}) {
+      SCOPED_TRACE(result);
+      const RunResult run = runSegscore(
+          {"score", "--image", pages + "/INPUT_0017.tif", "--gt", pages + "/PAGE_0017_PAGE.xml",
+           "--result", pages + "/" + result, "--level", level, "--json", "-"},
+          "", dir);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const ordered_json json = ordered_json::parse(run.out);
+      ordered_json answer;
+      // The confusion matrix and the AP of each kind name each format's own elements.
+      for (const char* key : {"figures", "inkFigures", "regionMatching", "averagePrecision"})
+        answer[key] = json[key];
+      answer["regionMatching"].erase("confusion");
+      answer["averagePrecision"].erase("kinds");
+      answer["averagePrecision"].erase("categories");
+      int text = 0, nonText = 0;
+      for (const ordered_json& region : json["resultRegions"])
+        ++(region["class"] == "text" ? text : nonText);
+      answer["text"] = text;
+      answer["nonText"] = nonText;
+      answers.push_back(answer);
+    }
+    // Tesseract found 6 paragraphs and a picture on the page, and 22 lines.
+    EXPECT_EQ(answers[0]["text"], std::string(level) == "regions" ? 6 : 22);
+    EXPECT_EQ(answers[0]["nonText"], std::string(level) == "regions" ? 1 : 0);
+    EXPECT_EQ(answers[1], answers[0]);
+    EXPECT_EQ(answers[2], answers[0]);
+  }
+}
+
 TEST_F(FormatsTest, TesseractsAltoAndHocrOfTheSampleHoldTheSameBlocks) {
-  // Tesseract's ALTO TextBlock is its hOCR ocr_par (its ocr_carea is the ALTO ComposedBlock).
+  // Tesseract's ALTO TextBlock is its hOCR ocr_par (its ocr_carea is the ALTO ComposedBlock):
+  // the default rules read both.
   ReadOptions options;
   options.side = RegionSide::kResult;
   const RegionFile alto = readRegionFile(kSample + "/tesseract/page.alto.xml", options);
-  options.rules = parseClassRules("ocr_carea=out, ocr_par=text");
   const RegionFile hocr = readRegionFile(kSample + "/tesseract/page.hocr", options);
   EXPECT_EQ(alto.format, Format::kAlto);
   EXPECT_EQ(hocr.format, Format::kHocr);
@@ -260,7 +301,7 @@ TEST_F(FormatsTest, TesseractsAltoAndHocrOfTheSampleHoldTheSameBlocks) {
     EXPECT_EQ(alto.regions[i].label, kTextLabel);
   }
   EXPECT_TRUE(alto.warnings.empty());
-  EXPECT_EQ(hocr.unread, (std::vector<std::pair<std::string, int>>{{"ocr_carea", 5}}));
+  EXPECT_TRUE(hocr.unread.empty());
 }
 
 namespace {
@@ -334,11 +375,13 @@ TEST_F(FormatOptionsTest, ClassesAndWarningsReachTheSummaryAndTheJson) {
       "pixel (the first, \"5.4\", in TextRegion 1 (id \"t1\"))\n";
   EXPECT_EQ(plain.err, warning);
   EXPECT_EQ(plain.out,
-            "ink text     F1 0.666667  recall 1.000000  precision 0.500000  IoU 0.500000\n"
-            "ink non-text F1 nan  recall nan  precision nan  IoU nan\n"
-            "regions      F1 0.500000  recall 1.000000  precision 0.333333  mean IoU 1.000000\n"
+            "regions      F1 0.500000  matched 1  merged 0  split 0  missed 0  of 1 ground-truth "
+            "regions\n"
+            "             recall 1.000000  precision 0.333333  mean IoU 1.000000\n"
             "  of 1 ground-truth regions: 1 matched\n"
             "  of 3 result regions: 2 false detections, 1 matched\n"
+            "ink text     F1 0.666667  recall 1.000000  precision 0.500000  IoU 0.500000\n"
+            "ink non-text F1 nan  recall nan  precision nan  IoU nan\n"
             "pixel level  precision 1.000000  recall 1.000000  accuracy 1.000000  F1 1.000000\n"
             "block level  precision 1.000000  recall 1.000000  accuracy 1.000000  F1 1.000000\n"
             "ground truth 1 region: 1 text and 0 non-text scored, 0 not scored\n"
@@ -363,9 +406,9 @@ TEST_F(FormatOptionsTest, ClassesAndWarningsReachTheSummaryAndTheJson) {
       << note.out;
   EXPECT_EQ(json["warnings"].size(), 1u);
   EXPECT_EQ(json["classes"].get<std::string>().substr(0, 36),
-            "text: TextBlock, TextRegion, ocr_car");
+            "text: TextBlock, TextRegion, ocr_par");
   const RunResult summary = score({"--classes", "page-all", "--nested"});
-  EXPECT_NE(summary.out.find("\nclasses      text: TextBlock, TextRegion, ocr_carea; non-text: "),
+  EXPECT_NE(summary.out.find("\nclasses      text: TextBlock, TextRegion, ocr_par; non-text: "),
             std::string::npos)
       << summary.out;
   EXPECT_NE(summary.out.find("ground truth 3 regions"), std::string::npos) << summary.out;

@@ -428,13 +428,13 @@ TEST_F(ResumedRunTest, ARunWithOtherSettingsIsRefusedOrRescored) {
   } cases[] = {
       {{"--classes", "ImageRegion=out"},
        "with other class rules than this run (the defaults, not \"text: TextBlock, TextRegion, "
-       "ocr_carea; non-text: GraphicalElement, Illustration, ocr_image, ocr_linedrawing, "
-       "ocr_photo; left out: ImageRegion and every other kind\")"},
+       "ocr_par; non-text: Illustration, ocr_image, ocr_linedrawing, ocr_photo; left out: "
+       "ImageRegion and every other kind\")"},
       // Rules given are named in the summaries, even when they are the defaults.
       {{"--classes-file", "text.rules"},
        "with other class rules than this run (the defaults, not \"text: TextBlock, TextRegion, "
-       "ocr_carea; non-text: GraphicalElement, Illustration, ImageRegion, ocr_image, "
-       "ocr_linedrawing, ocr_photo; left out: every other kind\")"},
+       "ocr_par; non-text: Illustration, ImageRegion, ocr_image, ocr_linedrawing, ocr_photo; "
+       "left out: every other kind\")"},
       {{"--nested"}, "without --nested, unlike this run"},
       {{"--strict"}, "without --strict, unlike this run"},
       {{"--dpi", "300"}, "with another --dpi than this run (each image's own, not 300)"},

@@ -3,6 +3,7 @@
 #include "cli/ap_summary_block.h"
 #include "cli/baseline_score.h"
 #include "cli/error_lines.h"
+#include "cli/summary_lines.h"
 #include "cli/usage_error.h"
 #include "dataset/memory_budget.h"
 #include "evaluation/ap_summary.h"
@@ -83,18 +84,17 @@ std::string statusCounts(const StatusTally* tallies, const MatchStatus* statuses
   return text.empty() ? "none" : text;
 }
 
-// How much ink the result found and which regions it found, merged, split or missed: the lines
-// read first, so that a poor segmentation never looks perfect at a glance.
+// Which regions the result found, merged, split or missed, then how much ink it found: the
+// lines read first, led by the regions' headline.
 std::string matchingSummary(const PageEvaluation& e) {
   const RegionMatching& m = e.matching;
-  return inkLine("ink text     ", e.ink.text) + inkLine("ink non-text ", e.ink.nonText) +
-         "regions      F1 " + number(m.F1) + "  recall " + number(m.recall) + "  precision " +
+  return regionHeadline(m) + "             recall " + number(m.recall) + "  precision " +
          number(m.precision) + "  mean IoU " + number(m.meanIoU) + "\n" + "  of " +
          std::to_string(m.groundTruthRegions) + " ground-truth regions: " +
          statusCounts(m.groundTruth, kGroundTruthStatuses, std::size(kGroundTruthStatuses)) + "\n" +
          "  of " + std::to_string(m.resultRegions) +
          " result regions: " + statusCounts(m.result, kResultStatuses, std::size(kResultStatuses)) +
-         "\n";
+         "\n" + inkLine("ink text     ", e.ink.text) + inkLine("ink non-text ", e.ink.nonText);
 }
 
 // The few figures a reader looks at first; names from the files as terminalText shows them.
@@ -127,6 +127,10 @@ EvaluationPaths scorePaths(const ScoreOptions& options) {
                                         fs::path(options.groundTruth).filename())
                                            .string())
                    : "";
+  if (!options.convertedDir.empty())
+    paths.convertedAskedBy = "--converted-dir " + options.convertedDir;
+  else if (reportFile)
+    paths.convertedAskedBy = "the location of --report " + options.report;
   return paths;
 }
 
@@ -163,6 +167,21 @@ int scoreAndWrite(const ScoreOptions& options, const EvaluationPaths& paths,
                   const EvaluationOptions& reading,
                   const std::optional<PictureFormat>& overlayFormat);
 
+// An output asked for in a folder that does not exist is refused before anything is read or
+// written, naming that output, rather than failing on the first file written there.
+void refuseMissingFolders(const std::vector<RunFile>& outputs, const EvaluationPaths& paths) {
+  namespace fs = std::filesystem;
+  for (const RunFile& output : outputs) {
+    // It goes into --converted-dir, which is made, or beside the report, which is checked.
+    if (output.path == paths.convertedGroundTruthPath) continue;
+    const fs::path folder = fs::path(output.path).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !fs::is_directory(folder, error))
+      throw std::runtime_error(output.path + ": cannot save the " + output.role + ": no folder \"" +
+                               folder.string() + "\"");
+  }
+}
+
 }  // namespace
 
 int runScore(const ScoreOptions& options) {
@@ -190,6 +209,7 @@ int runScore(const ScoreOptions& options) {
   for (RunFile& input : readingInputs(options.reading)) inputs.push_back(std::move(input));
   // An output over an input is a command that cannot run as given (exit status 2).
   asUsageError([&] { refuseOutputCollisions(inputs, outputs); });
+  refuseMissingFolders(outputs, paths);
   reading.outputsChecked = true;
   const std::optional<PictureFormat> overlayFormat = pictureFormatOf(options.overlay);
   if (!options.overlay.empty() && !overlayFormat)

@@ -41,11 +41,13 @@ TEST_F(ScoreCommandTest, ScoreWritesTheDialoguesReportAndConvertedFileAndASummar
   ASSERT_EQ(score.status, 0) << score.err;
   EXPECT_EQ(score.err, "");
   EXPECT_EQ(score.out,
-            "ink text     F1 0.666667  recall 1.000000  precision 0.500000  IoU 0.500000\n"
-            "ink non-text F1 0.000000  recall 0.000000  precision nan  IoU 0.000000\n"
-            "regions      F1 0.400000  recall 0.500000  precision 0.333333  mean IoU 1.000000\n"
+            "regions      F1 0.400000  matched 1  merged 0  split 0  missed 0  of 2 ground-truth "
+            "regions\n"
+            "             recall 0.500000  precision 0.333333  mean IoU 1.000000\n"
             "  of 2 ground-truth regions: 1 misclassified, 1 matched\n"
             "  of 3 result regions: 1 false detection, 1 misclassified, 1 matched\n"
+            "ink text     F1 0.666667  recall 1.000000  precision 0.500000  IoU 0.500000\n"
+            "ink non-text F1 0.000000  recall 0.000000  precision nan  IoU 0.000000\n"
             "pixel level  precision 0.666667  recall 1.000000  accuracy 0.666667  F1 0.800000\n"
             "block level  precision 1.000000  recall 0.500000  accuracy 0.500000  F1 0.666667\n"
             "ground truth 2 regions: 1 text and 1 non-text scored, 0 not scored\n"
@@ -270,6 +272,78 @@ TEST_F(ScoreCommandTest, SummaryCountsTheRegionsNotScoredOnEachSide) {
     const std::size_t start = score.out.find("ground truth ");
     ASSERT_NE(start, std::string::npos) << score.out;
     EXPECT_EQ(score.out.substr(start), c.regionLines);
+  }
+}
+
+// A result that merges two ground-truth regions, or splits one, finds all the ink: the first
+// line gives it away, with region F1 and the merged and split counts.
+TEST_F(ScoreCommandTest, TheFirstLineTellsASplitOrMergedResultFromAPerfectOne) {
+  cv::Mat picture = blankPage(120, 60);
+  paintInk(picture, cv::Rect(10, 10, 30, 10));
+  paintInk(picture, cv::Rect(10, 35, 30, 10));
+  savePage(picture, dir + "/two.png");
+  const std::string apart = pageXml({{"TextRegion", "a", rectPoints(5, 5, 45, 25)},
+                                     {"TextRegion", "b", rectPoints(5, 30, 45, 50)}});
+  const std::string together = pageXml({{"TextRegion", "ab", rectPoints(5, 5, 45, 50)}});
+  writeFile(dir + "/apart.xml", apart);
+  writeFile(dir + "/together.xml", together);
+  const struct {
+    const char *gt, *result, *firstLine;
+  } cases[] = {
+      {"apart.xml", "together.xml",
+       "regions      F1 0.000000  matched 0  merged 2  split 0  missed 0  of 2 ground-truth "
+       "regions"},
+      {"together.xml", "apart.xml",
+       "regions      F1 0.000000  matched 0  merged 0  split 1  missed 0  of 1 ground-truth "
+       "regions"},
+      {"apart.xml", "apart.xml",
+       "regions      F1 1.000000  matched 2  merged 0  split 0  missed 0  of 2 ground-truth "
+       "regions"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.gt) + " " + c.result);
+    const RunResult score =
+        run({"score", "--image", "two.png", "--gt", c.gt, "--result", c.result});
+    ASSERT_EQ(score.status, 0) << score.err;
+    EXPECT_EQ(score.out.substr(0, score.out.find('\n')), c.firstLine);
+    EXPECT_NE(score.out.find("ink text     F1 1.000000"), std::string::npos) << score.out;
+  }
+}
+
+// An output that cannot be saved is named as the user asked for it: a report, JSON or overlay
+// in a missing folder before anything is written, and the converted ground truth with what
+// asked for it.
+TEST_F(ScoreCommandTest, AnOutputThatCannotBeSavedIsNamedAsAskedFor) {
+  std::filesystem::create_directories(dir + "/conv/page.xml_converted");
+  std::filesystem::create_directories(dir + "/out/page.xml_converted");
+  const std::vector<std::string> inputs = {"score",    "--image",  "page.png",       "--gt",
+                                           "page.xml", "--result", "page_result.xml"};
+  const struct {
+    std::vector<std::string> outputs;
+    const char* err;
+  } cases[] = {
+      {{"--report", "nodir/report.xml"},
+       "segscore: error: nodir/report.xml: cannot save the report: no folder \"nodir\"\n"},
+      {{"--report", "report.xml", "--json", "nodir/page.json"},
+       "segscore: error: nodir/page.json: cannot save the JSON: no folder \"nodir\"\n"},
+      {{"--overlay", "nodir/page.png"},
+       "segscore: error: nodir/page.png: cannot save the overlay: no folder \"nodir\"\n"},
+      {{"--converted-dir", "conv"},
+       "segscore: error: conv/page.xml_converted: cannot save: Is a directory (the converted "
+       "ground truth, asked for by --converted-dir conv)\n"},
+      {{"--report", "out/report.xml"},
+       "segscore: error: out/page.xml_converted: cannot save: Is a directory (the converted "
+       "ground truth, asked for by the location of --report out/report.xml)\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = inputs;
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    SCOPED_TRACE(args.back());
+    const RunResult score = run(args);
+    EXPECT_EQ(score.status, 1);
+    EXPECT_EQ(score.out, "");
+    EXPECT_EQ(score.err, c.err);
+    EXPECT_FALSE(fileExists(dir + "/report.xml"));
   }
 }
 

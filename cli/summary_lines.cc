@@ -30,21 +30,22 @@ void addLine(std::string& table, const char* format, const char* name, const cha
   table += text;
 }
 
-// How much ink was found and which regions, micro and macro, with the ground truth's statuses
-// summed: the rows read first.
+// Which regions were found and how much ink, micro and macro, with the ground truth's statuses
+// summed: the rows read first, led by the regions' headline.
 std::string matchingTable(const DatasetSummary& summary) {
   const MatchingTotals micro = microMatching(summary.pages, summary.matchThreshold);
   const MacroMatching macro = macroMatching(summary.pages);
   const ColumnRow microRow{nullptr, nullptr, &micro.ink, &micro.matching};
   const ColumnRow macroRow{nullptr, nullptr, &macro.ink, &macro.matching};
-  std::string table = "                    F1         recall     precision  IoU\n";
+  std::string table = regionHeadline(micro.matching, "micro") +
+                      "                    F1         recall     precision  IoU\n";
   const char* format = "%-20s%-11s%-11s%-11s%s\n";
+  addLine(table, format, "regions       micro", "regions", microRow);
+  addLine(table, format, "regions       macro", "regions", macroRow);
   addLine(table, format, "ink text      micro", "ink text", microRow);
   addLine(table, format, "ink text      macro", "ink text", macroRow);
   addLine(table, format, "ink non-text  micro", "ink non-text", microRow);
   addLine(table, format, "ink non-text  macro", "ink non-text", macroRow);
-  addLine(table, format, "regions       micro", "regions", microRow);
-  addLine(table, format, "regions       macro", "regions", macroRow);
   const RegionMatching& m = micro.matching;
   table += "ground-truth regions " + std::to_string(m.groundTruthRegions) + ":";
   for (const MatchStatus s : kGroundTruthStatuses)
@@ -92,6 +93,16 @@ std::string unreadLines(const DatasetSummary& summary) {
 }
 
 }  // namespace
+
+std::string regionHeadline(const RegionMatching& matching, const std::string& words) {
+  std::string line = "regions      F1 " + number(matching.F1);
+  for (const MatchStatus s :
+       {MatchStatus::kMatched, MatchStatus::kMerged, MatchStatus::kSplit, MatchStatus::kMissed})
+    line += std::string("  ") + matchStatusName(s) + " " +
+            std::to_string(matching.groundTruth[static_cast<int>(s)].count);
+  line += "  of " + std::to_string(matching.groundTruthRegions) + " ground-truth regions";
+  return line + (words.empty() ? "" : " (" + words + ")") + "\n";
+}
 
 // The dataset's baseline figures: the means of the pages' and those over every line.
 std::string baselineTable(const DatasetSummary& summary) {

@@ -15,19 +15,23 @@
     if (value === null || value === undefined) return '';
     return typeof value === 'number' ? String(Math.round(value * 10000) / 10000) : value;
   }
+  // Each row is one line high: a long name or error is cut short, whole in its title.
   function makeRow(page) {
     var tr = document.createElement('tr');
     headers.forEach(function (th) {
       var key = th.dataset.key, td = document.createElement('td');
+      td.className = th.classList.contains('more') ? 'more' : '';
       if (key === 'image') {
-        td.className = 'name';
+        td.classList.add('name');
         var a = document.createElement('a');
         a.href = encodeURIComponent(page.page);
         a.textContent = page.image;
+        td.title = page.image;
         td.appendChild(a);
       } else if (key === 'error') {
-        td.className = 'error';
+        td.classList.add('error');
         td.textContent = page.error;
+        td.title = page.error || '';
       } else {
         td.textContent = text(page[key]);
       }
@@ -84,6 +88,10 @@
     });
   });
   filter.addEventListener('input', function () { limit = step; render(); });
+  var allColumns = document.getElementById('all-columns');
+  allColumns.addEventListener('change', function () {
+    table.classList.toggle('all', allColumns.checked);
+  });
   more.addEventListener('click', function () { limit += step; render(); });
   sortBy(sortKey, true);
 })();

@@ -12,10 +12,18 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 namespace segscore {
 
 namespace {
+
+// The pages table's columns shown only with "every column": the image and the main figures
+// (region F1 and counts, ink F1, pixel and block F1) stay in view on a laptop's screen.
+constexpr std::string_view kMoreColumns[] = {"precisionPixel", "recallPixel",   "precisionBlock",
+                                             "recallBlock",    "gtTextRegions", "gtNonTextRegions",
+                                             "notRead",        "warnings"};
 
 // The dataset's class rules, the elements its pages did not read (summed by reason, with the
 // pages that have any) and its pages' warnings, the first kShownWarnings of them listed.
@@ -174,11 +182,16 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
   html +=
       "<h2>Pages</h2>\n<p class=\"controls\"><label>Filter by name: <input id=\"filter\" "
       "type=\"search\"></label> <span id=\"shown\"></span> (click a column to sort; worst "
-      "first)</p>\n";
+      "first) <label><input id=\"all-columns\" type=\"checkbox\"> every column</label></p>\n";
   html += "<table id=\"pages\"><thead><tr>";
-  for (const SummaryColumn* column : columnsShownIn(kPageTable))
+  for (const SummaryColumn* column : columnsShownIn(kPageTable)) {
+    const bool more = std::find(std::begin(kMoreColumns), std::end(kMoreColumns),
+                                std::string_view(column->key)) != std::end(kMoreColumns);
+    const std::string classes =
+        std::string(column->text ? "name" : "") + (more ? (column->text ? " more" : "more") : "");
     html += std::string("<th data-key=\"") + column->key + "\"" +
-            (column->text ? " class=\"name\"" : "") + ">" + column->header + "</th>";
+            (classes.empty() ? "" : " class=\"" + classes + "\"") + ">" + column->header + "</th>";
+  }
   html +=
       "</tr></thead>"
       "<tbody></tbody></table>\n<p><button id=\"more\" type=\"button\" hidden>show "

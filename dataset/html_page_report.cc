@@ -175,14 +175,15 @@ std::string pageReportHtml(const PageReportInput& page) {
   if (page.evaluation->level != RegionLevel::kRegions)
     html += std::string("<p id=\"level\">Every figure counts the page's ") +
             levelName(page.evaluation->level) + " as its regions.</p>\n";
-  html += pageFigures(*page.evaluation);
-  html += pageNotes(row, *page.evaluation);
+  // The picture first, its account panel beside it; the figures and notes below.
   html +=
       "<div class=\"controls\">Point at: <label><input type=\"radio\" name=\"layer\" "
       "value=\"gt\" checked> ground-truth regions</label> <label><input type=\"radio\" "
       "name=\"layer\" value=\"result\"> result regions</label></div>\n";
   html += "<div id=\"info\"></div>\n";
   html += picture(page);
+  html += pageFigures(*page.evaluation);
+  html += pageNotes(row, *page.evaluation);
   html += accountTables(*page.evaluation);
   html += averagePrecisionHtml(page.evaluation->averagePrecision,
                                apCategoriesName(page.evaluation->averagePrecision.byKind));

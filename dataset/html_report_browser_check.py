@@ -254,6 +254,10 @@ def check_dataset_report(browser, run, shots):
     browser.click("#pages th[data-key=position]")
     positions = [int(c) for c in column(browser, "position")]
     check(positions == sorted(positions, reverse=True), "a second click reverses the order")
+    hidden = browser.evaluate(
+        "document.querySelector('#pages th[data-key=recallBlock]').getBoundingClientRect().width")
+    check(hidden == 0, "block recall is among the columns shown with every column only")
+    browser.click("#all-columns")
     browser.click("#pages th[data-key=recallBlock]")
     recall = numbers(column(browser, "recallBlock"))
     check(recall == sorted(recall), "sorted by block recall: " + str(recall))
@@ -279,6 +283,56 @@ def check_dataset_report(browser, run, shots):
     names = column(browser, "image")
     check(names == ["images/p0003.png"], "filtering by name leaves that page: " + str(names))
     browser.screenshot(os.path.join(shots, "report-filtered.png"))
+
+
+# The screens the report is made for: a laptop's and a desktop's.
+SCREENS = ((1366, 768), (1920, 1080))
+
+
+def set_screen(browser, width, height):
+    browser.send("Emulation.setDeviceMetricsOverride",
+                 {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False},
+                 session=True)
+
+
+def check_screens(browser, run, shots):
+    """On each screen: the pages table shows the image column and the main figures without
+    scrolling sideways, no row is taller than three lines, and at 1366 x 768 the report of
+    12 pages is at most five screens tall."""
+    for width, height in SCREENS:
+        set_screen(browser, width, height)
+        browser.open(os.path.join(run, "report.html"))
+        where = "%d x %d" % (width, height)
+        facts = browser.evaluate("""(() => {
+          const table = document.getElementById('pages');
+          const cell = table.querySelector('tbody td.name');
+          const line = parseFloat(getComputedStyle(cell).lineHeight);
+          const rows = Array.from(table.tBodies[0].rows).map(r => r.getBoundingClientRect().height);
+          const shown = key => {
+            const r = table.querySelector('th[data-key=' + key + ']').getBoundingClientRect();
+            return r.width > 0 && r.right <= window.innerWidth;
+          };
+          return {line: line, rows: rows, tallest: Math.max.apply(null, rows),
+                  imageCut: Array.from(table.querySelectorAll('tbody td.name'))
+                      .filter(c => c.scrollWidth > c.clientWidth).length,
+                  main: ['image', 'regionF1', 'inkF1Text', 'gtMatched', 'gtMerged', 'gtSplit',
+                         'gtMissed', 'F1Pixel', 'F1Block'].filter(k => !shown(k)),
+                  documentHeight: document.documentElement.scrollHeight};
+        })()""")
+        check(len(facts["rows"]) == 12, where + ": the report has 12 pages: %d" % len(facts["rows"]))
+        check(facts["tallest"] <= 3 * facts["line"],
+              where + ": no row of the pages table is taller than 3 lines (%.0f px, a line "
+              "%.1f px)" % (facts["tallest"], facts["line"]))
+        check(facts["imageCut"] == 0,
+              where + ": the image names are shown whole: %d cut" % facts["imageCut"])
+        check(not facts["main"], where + ": the main columns are in view: missing " +
+              str(facts["main"]))
+        if (width, height) == SCREENS[0]:
+            check(facts["documentHeight"] <= 5 * height,
+                  where + ": the report of 12 pages is at most 5 screens tall: %d px" %
+                  facts["documentHeight"])
+        browser.screenshot(os.path.join(shots, "report-%dx%d.png" % (width, height)))
+    browser.send("Emulation.clearDeviceMetricsOverride", session=True)
 
 
 def check_page(browser, run, shots):
@@ -345,10 +399,8 @@ def check_panel_in_view(browser, data, shots):
     })()""")
     check(lowest is not None, "the page has ground-truth shapes")
     region = data["gt"][lowest]
-    for width, beside in ((1280, True), (600, False)):
-        browser.send("Emulation.setDeviceMetricsOverride",
-                     {"width": width, "height": 700, "deviceScaleFactor": 1, "mobile": False},
-                     session=True)
+    for width, height, beside in SCREENS[0] + (True,), SCREENS[1] + (True,), (600, 700, False):
+        set_screen(browser, width, height)
         point_at_region(browser, ".region[data-side=gt][data-i='%d']" % lowest)
         box = browser.evaluate("""(() => {
           const r = document.getElementById('info').getBoundingClientRect();
@@ -366,7 +418,7 @@ def check_panel_in_view(browser, data, shots):
         info = browser.evaluate("document.getElementById('info').textContent")
         check(info.startswith("ground-truth region %d" % region["position"]),
               "the panel shows the region pointed at: " + info)
-        browser.screenshot(os.path.join(shots, "page-panel-%d.png" % width))
+        browser.screenshot(os.path.join(shots, "page-panel-%dx%d.png" % (width, height)))
     browser.send("Emulation.clearDeviceMetricsOverride", session=True)
 
 
@@ -417,6 +469,7 @@ def main():
         return 1
     try:
         check_dataset_report(browser, small, shots)
+        check_screens(browser, small, shots)
         check_page(browser, small, shots)
         check_large_report(browser, large)
     except (CheckFailed, websocket.WebSocketException, OSError) as e:

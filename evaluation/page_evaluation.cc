@@ -227,7 +227,14 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
   if (options.strict && !warnings.empty())
     throw std::runtime_error(warnings.front() + " (an error with --strict)");
   if (!inMemory) {
-    writeLabelFile(gtPage.regions, converted);
+    try {
+      writeLabelFile(gtPage.regions, converted);
+    } catch (const std::runtime_error& e) {
+      if (paths.convertedAskedBy.empty()) throw;
+      throw std::runtime_error(std::string(e.what()) +
+                               " (the converted ground truth, asked for by " +
+                               paths.convertedAskedBy + ")");
+    }
     // After --strict's test: the figures are whole, only the converted file splits a region.
     std::string parted = partedRegionsWarning(gtPage.regions, converted);
     if (!parted.empty()) warnings.push_back(std::move(parted));

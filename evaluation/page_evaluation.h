@@ -33,6 +33,9 @@ struct EvaluationPaths {
   std::string resultPath;
   // The ground truth as a contour label file; empty: converted in memory, nothing written.
   std::string convertedGroundTruthPath;
+  // What asked for the converted ground truth to be written ("--converted-dir out"), said
+  // when it cannot be saved; empty: nothing is added to that error.
+  std::string convertedAskedBy;
 };
 
 // groundTruthPath followed by "_converted": "gt/page.xml" gives "gt/page.xml_converted".

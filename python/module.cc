@@ -82,12 +82,24 @@ EvaluationOptions measuringOptions(double matchThreshold, std::int64_t maxShared
   return options;
 }
 
-// dpi: as --dpi, checked by the package (0: none given).
+// The class rules of rules text (classes= with nested=), the defaults for "".
+ClassRules classRulesFrom(const std::string& rules, const char* where) {
+  if (rules.empty()) return defaultClassRules();
+  try {
+    return parseClassRules(rules);
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument(std::string(where) + ": classes: " + e.what());
+  }
+}
+
+// dpi: as --dpi, checked by the package (0: none given); rules: classes= and nested=, as
+// --classes takes them ("": the defaults).
 py::tuple score(py::handle image, py::handle groundTruth, py::handle result, double matchThreshold,
                 double dpi, std::int64_t maxSharedPairs, const std::string& levelName,
-                const std::string& cocoImage, const std::string& areaName) {
-  const EvaluationOptions options =
-      measuringOptions(matchThreshold, maxSharedPairs, levelName, areaName);
+                const std::string& cocoImage, const std::string& areaName,
+                const std::string& rules) {
+  EvaluationOptions options = measuringOptions(matchThreshold, maxSharedPairs, levelName, areaName);
+  options.rules = classRulesFrom(rules, "score");
   PythonPage page = pageFromPython(image, groundTruth, result);
   page.input.dotsPerInch = dpi;
   page.input.cocoImage = cocoImage;
@@ -162,13 +174,7 @@ py::tuple readPage(py::handle path, const std::string& rules, double dpi,
   // As a result is read: the format is recognised from the content.
   ReadOptions options;
   options.side = RegionSide::kResult;
-  if (!rules.empty()) {
-    try {
-      options.rules = parseClassRules(rules);
-    } catch (const std::invalid_argument& e) {
-      throw std::invalid_argument(std::string("read_page: classes: ") + e.what());
-    }
-  }
+  options.rules = classRulesFrom(rules, "read_page");
   options.dotsPerInch = pythonDotsPerInch(dpi, "");
   options.level = level;
   options.cocoImage = cocoImage;
@@ -220,12 +226,12 @@ std::int64_t pageEstimate(const PageInput& page) {
 // run stops the batch: the pages begun finish, no other starts, and it is raised then.
 py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
                 double matchThreshold, std::int64_t maxSharedPairs, const std::string& levelName,
-                const std::string& areaName) {
+                const std::string& areaName, const std::string& rules) {
   if (jobs < 1)
     throw std::invalid_argument("batch: jobs: expected at least 1 thread, got " +
                                 std::to_string(jobs));
-  const EvaluationOptions options =
-      measuringOptions(matchThreshold, maxSharedPairs, levelName, areaName);
+  EvaluationOptions options = measuringOptions(matchThreshold, maxSharedPairs, levelName, areaName);
+  options.rules = classRulesFrom(rules, "batch");
   std::int64_t budgetBytes = 0;
   try {
     budgetBytes = memoryBudgetFrom(memory);
@@ -356,12 +362,13 @@ PYBIND11_MODULE(_segscore, m) {
     names.append(field.name);
     if (field.ratio) ratios.append(field.name);
   }
+  m.attr("__version__") = SEGSCORE_VERSION;
   m.attr("FIGURE_NAMES") = py::tuple(names);
   m.attr("RATIO_NAMES") = py::tuple(ratios);
   m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"),
         py::arg("match_threshold") = kDefaultMatchThreshold, py::arg("dpi") = 0.0,
         py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions",
-        py::arg("coco_image") = "", py::arg("area") = "ink");
+        py::arg("coco_image") = "", py::arg("area") = "ink", py::arg("rules") = "");
   m.def("cocoeval", &cocoEval, py::arg("ground_truth"), py::arg("result"), py::arg("type"),
         py::arg("max_detections"), py::arg("iou_thresholds"), py::arg("area_ranges"),
         py::arg("use_categories"), py::arg("one_image"), py::arg("image_id"));
@@ -370,7 +377,7 @@ PYBIND11_MODULE(_segscore, m) {
   m.def("batch", &batch, py::arg("pages"), py::arg("jobs"), py::arg("memory") = "",
         py::arg("match_threshold") = kDefaultMatchThreshold,
         py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions",
-        py::arg("area") = "ink");
+        py::arg("area") = "ink", py::arg("rules") = "");
   addBaselineFunctions(m);
   addCompareFunction(m);
 }

@@ -1,5 +1,7 @@
 #include "python/page_input.h"
 
+#include "evaluation/page_evaluation.h"
+#include "evaluation/sanity_warnings.h"
 #include "fileio/file_text.h"
 #include "images/image_header.h"
 #include "images/page_image.h"
@@ -13,14 +15,21 @@ namespace segscore {
 namespace {
 
 // The file's regions, or the regions in memory; read receives what the file's reader gave.
+// Regions in memory are read as a contour label file's are, so that the warnings about a side
+// that holds no region are told of them too.
 const std::vector<Region>& regionsOf(const RegionsInput& input, RegionSide side,
                                      const std::function<double()>& dotsPerInch, RegionLevel level,
                                      const std::string& cocoImage,
                                      const std::optional<CocoPage>& cocoGroundTruth,
-                                     RegionFile& read) {
-  if (input.path.empty()) return input.regions;
+                                     const ClassRules& rules, RegionFile& read) {
+  if (input.path.empty()) {
+    read.format = Format::kLabelFile;
+    read.regions = input.regions;
+    return input.regions;
+  }
   ReadOptions options;
   options.side = side;
+  options.rules = rules;
   options.dotsPerInch = dotsPerInch;
   options.level = level;
   options.cocoGroundTruth = cocoGroundTruth;
@@ -50,10 +59,23 @@ PageEvaluation evaluatePageInput(const PageInput& page, const EvaluationOptions&
   const cv::Mat image = page.image.path.empty() ? page.image.pixels : read.pixels;
   const std::function<double()> dotsPerInch = pythonDotsPerInch(page.dotsPerInch, page.image.path);
   RegionFile gtFile, resultFile;
-  const std::vector<Region>& gt = regionsOf(page.groundTruth, RegionSide::kGroundTruth, dotsPerInch,
-                                            level, page.cocoImage, std::nullopt, gtFile);
-  const std::vector<Region>& result = regionsOf(page.result, RegionSide::kResult, dotsPerInch,
-                                                level, page.cocoImage, gtFile.coco, resultFile);
+  const std::vector<Region>& gt =
+      regionsOf(page.groundTruth, RegionSide::kGroundTruth, dotsPerInch, level, page.cocoImage,
+                std::nullopt, options.rules, gtFile);
+  const std::vector<Region>& result =
+      regionsOf(page.result, RegionSide::kResult, dotsPerInch, level, page.cocoImage, gtFile.coco,
+                options.rules, resultFile);
+  // The command line's warnings, in its order: the image's, the files', then those about
+  // figures that cannot mean anything.
+  std::vector<std::string> warnings = std::move(read.warnings);
+  for (RegionFile* file : {&gtFile, &resultFile})
+    for (std::string& warning : file->warnings) warnings.push_back(std::move(warning));
+  EvaluationPaths paths;
+  paths.imagePath = page.image.path.empty() ? "image" : page.image.path;
+  paths.groundTruthPath = page.groundTruth.path.empty() ? "ground_truth" : page.groundTruth.path;
+  paths.resultPath = page.result.path.empty() ? "result" : page.result.path;
+  for (std::string& warning : meaningfulnessWarnings(paths, image.size(), gtFile, resultFile))
+    warnings.push_back(std::move(warning));
 
   PageEvaluation evaluation;
   try {
@@ -62,9 +84,14 @@ PageEvaluation evaluatePageInput(const PageInput& page, const EvaluationOptions&
     const std::string name = page.image.path.empty() ? "image" : page.image.path;
     throw std::runtime_error(name + ": image library: " + e.err);
   }
+  for (std::string& warning :
+       sanityWarnings(paths, image.size(), gtFile, resultFile, level, evaluation))
+    warnings.push_back(std::move(warning));
   evaluation.unreadGroundTruthRegions = std::move(gtFile.unread);
   evaluation.groundTruthFormat = gtFile.format;
-  evaluation.warnings = std::move(read.warnings);
+  evaluation.warnings = std::move(warnings);
+  if (options.rules.given) evaluation.classes = describeClassRules(options.rules);
+  evaluation.rules = options.rules;
   evaluation.level = level;
   return evaluation;
 }

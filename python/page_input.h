@@ -43,10 +43,13 @@ std::function<double()> pythonDotsPerInch(double dpi, const std::string& imagePa
 // Evaluates the page as evaluatePage does, files read in the same order (image, ground
 // truth, result) so that a page with several faults fails with the same message; no file
 // is written. A ground-truth file's passed-over region elements are in
-// unreadGroundTruthRegions. Throws FileReadError for a file that cannot be read and
-// std::exception with the command line's message for any other failure.
-// The files are read at options.level; regions in memory are taken as they are. The page is
-// matched and measured by options (evaluateRegions); their other fields are not used.
+// unreadGroundTruthRegions; its warnings are the command line's (the image's, the files',
+// meaningfulnessWarnings and sanityWarnings, "image", "ground_truth" or "result" naming a side
+// given in memory). Throws FileReadError for a file that cannot be read and std::exception
+// with the command line's message for any other failure.
+// The files are read at options.level with options.rules; regions in memory are taken as they
+// are. The page is matched and measured by options (evaluateRegions); their other fields are
+// not used.
 PageEvaluation evaluatePageInput(const PageInput& page, const EvaluationOptions& options = {});
 
 }  // namespace segscore

@@ -282,6 +282,12 @@ py::object jsonToPython(const nlohmann::ordered_json& value) {
   }
 }
 
+py::list warningsToPython(const std::vector<std::string>& warnings) {
+  py::list list;
+  for (const std::string& warning : warnings) list.append(fileText(warning));
+  return list;
+}
+
 py::tuple evaluationToPython(const PageEvaluation& evaluation) {
   // The accounts come from the serializer of `score --json`, so that their keys and values
   // are the command line's; the figures keep NaN as NaN.
@@ -290,7 +296,9 @@ py::tuple evaluationToPython(const PageEvaluation& evaluation) {
       figuresToPython(evaluation.figures), jsonToPython(page["groundTruthRegions"]),
       jsonToPython(page["resultRegions"]), jsonToPython(page["unreadGroundTruthRegions"]),
       jsonToPython(page["inkFigures"]), jsonToPython(page["regionMatching"]),
-      jsonToPython(page["averagePrecision"]));
+      jsonToPython(page["averagePrecision"]), warningsToPython(evaluation.warnings),
+      evaluation.classes.empty() ? py::object(py::none())
+                                 : py::object(py::str(evaluation.classes)));
 }
 
 }  // namespace segscore

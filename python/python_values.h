@@ -52,10 +52,15 @@ py::list regionsToPython(const std::vector<Region>& regions);
 py::tuple figuresToPython(const SummaryFigures& figures);
 
 // (figures, ground-truth accounts, result accounts, unread elements, ink figures, region
-// matching): the accounts as lists of dicts with the keys and values of `segscore score
+// matching, average precision, warnings, the class rules given as the JSON's "classes" or
+// None): the accounts as lists of dicts with the keys and values
+// of `segscore score
 // --json` (NaN coverage as None), the unread elements as a dict name: count, the ink figures
 // and region matching as the JSON's objects.
 py::tuple evaluationToPython(const PageEvaluation& evaluation);
+
+// The warnings as a list of str, each line as the command line prints it (fileText).
+py::list warningsToPython(const std::vector<std::string>& warnings);
 
 // A JSON value as the Python value json.loads gives for its text.
 py::object jsonToPython(const nlohmann::ordered_json& value);

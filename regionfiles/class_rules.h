@@ -31,16 +31,18 @@ enum class RegionClass { kLeftOut, kText, kNonText };
 
 struct ClassRules {
   std::map<std::string, RegionClass> kinds;  // every kind with a class; others are left out
-  // Kinds whose class an item of the rules text set, for the hOCR reader: ocr_par and
-  // ocr_line take ocr_carea's class in a file without ocr_carea only while no item names them.
+  // Kinds whose class an item of the rules text set, for the hOCR reader: ocr_carea and
+  // ocr_line take ocr_par's class in a file without ocr_par only while no item names them.
   std::vector<std::string> named;
   bool nested = false;  // regions inside other regions are read too
   bool given = false;   // false for the default rules
 };
 
 // The rules without any option: PAGE TextRegion text and ImageRegion non-text (directly under
-// Page only); ALTO TextBlock text, Illustration and GraphicalElement non-text; hOCR
-// ocr_carea text, ocr_photo, ocr_image and ocr_linedrawing non-text.
+// Page only); ALTO TextBlock text, Illustration non-text; hOCR ocr_par text, ocr_photo,
+// ocr_image and ocr_linedrawing non-text. Each reads Tesseract's paragraphs as the regions,
+// its pictures as non-text and leaves its separators out (GraphicalElement, ocr_separator),
+// as PAGE's SeparatorRegion is.
 ClassRules defaultClassRules();
 
 // The default rules with the items of text applied (see above). Throws

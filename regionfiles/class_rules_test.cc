@@ -26,9 +26,9 @@ TEST(ParseClassRules, StartsFromTheDefaultsAndAppliesEachItem) {
   EXPECT_EQ(classOf(rules, "TextBlock", ""), RegionClass::kText);
   EXPECT_TRUE(parseClassRules("nested").nested);
   EXPECT_EQ(describeClassRules(parseClassRules("ocr_carea=out,nested")),
-            "text: TextBlock, TextRegion; non-text: GraphicalElement, Illustration, "
-            "ImageRegion, ocr_image, ocr_linedrawing, ocr_photo; left out: ocr_carea and every "
-            "other kind; nested regions read");
+            "text: TextBlock, TextRegion, ocr_par; non-text: Illustration, ImageRegion, "
+            "ocr_image, ocr_linedrawing, ocr_photo; left out: ocr_carea and every other kind; "
+            "nested regions read");
 }
 
 // The dataset presets give each category of their COCO files the class the dataset's papers

@@ -301,13 +301,18 @@ bool hasEmptyBox(const std::string& text) {
   return false;
 }
 
+// The reference reads hOCR's page areas as the regions and steps into paragraphs or lines
+// only in a file without areas; the tool reads paragraphs and steps out to areas or into lines
+// in a file without paragraphs. Rules that name areas and paragraphs turn both steps off, so
+// that the two read the same; the steps are held by the case tables of region_file_test.cc.
 std::string differenceOf(const std::string& text) {
-  static const ClassRules everyKind = parseClassRules("page-all,nested");
+  static const ClassRules areas = parseClassRules("ocr_carea=text,ocr_par=out");
+  static const ClassRules everyKind = parseClassRules("page-all,nested,ocr_carea=text,ocr_par=out");
   for (const RegionSide side : {RegionSide::kGroundTruth, RegionSide::kResult})
     for (const bool every : {false, true}) {
       ReadOptions options;
       options.side = side;
-      if (every) options.rules = everyKind;
+      options.rules = every ? everyKind : areas;
       options.dotsPerInch = [] { return 300.0; };
       const std::string difference =
           tinyxml_reference::regionFileDifference(text, "f.xml", options);

@@ -55,13 +55,13 @@ class HocrWalk {
  public:
   HocrWalk(const XmlElement& root, const std::string& fileName, const ClassRules& rules)
       : fileName_(fileName), rules_(rules) {
-    // A file without ocr_carea has its text in paragraphs, or only in lines.
-    if (!holdsClass(root, "ocr_carea")) {
-      const RegionClass areaClass = classOf(rules, "ocr_carea", "");
-      if (!isNamed(rules, "ocr_par") && holdsClass(root, "ocr_par"))
-        stepIn_ = {"ocr_par", areaClass};
-      else if (!isNamed(rules, "ocr_line") && !isNamed(rules, "ocr_par"))
-        stepIn_ = {"ocr_line", areaClass};
+    // A file without paragraphs has its text in page areas, or only in lines.
+    if (!holdsClass(root, "ocr_par")) {
+      const RegionClass parClass = classOf(rules, "ocr_par", "");
+      if (!isNamed(rules, "ocr_carea") && holdsClass(root, "ocr_carea"))
+        stepIn_ = {"ocr_carea", parClass};
+      else if (!isNamed(rules, "ocr_line") && !isNamed(rules, "ocr_carea"))
+        stepIn_ = {"ocr_line", parClass};
     }
   }
 
@@ -128,10 +128,11 @@ class HocrWalk {
     return regionClass;
   }
 
-  // Paragraphs and lines are parts of the text areas, not regions passed over, unless a
-  // rule names them; the page itself is no region.
+  // Page areas hold the paragraphs and lines are parts of them, not regions passed over,
+  // unless a rule names them; the page itself is no region.
   bool countsWhenLeftOut(const std::string& kind) const {
-    if (kind == "ocr_par" || kind == "ocr_line") return isNamed(rules_, kind);
+    if (kind == "ocr_carea" || kind == "ocr_par" || kind == "ocr_line")
+      return isNamed(rules_, kind);
     return kind != "ocr_page";
   }
 

@@ -1,11 +1,11 @@
 // Reads the regions of an hOCR file, the XHTML that Tesseract and other engines write: an
 // element is a region of the kind its ocr_ class names ("ocr_carea", "ocr_photo"). With
-// the default rules ocr_carea is text (ocr_par in a file without ocr_carea, ocr_line in a
+// the default rules ocr_par is text (ocr_carea in a file without ocr_par, ocr_line in a
 // file with neither), ocr_photo, ocr_image and ocr_linedrawing are non-text, everything else
-// is left out. A region's outline is its "poly" property in "title" where present, else its
-// "bbox x0 y0 x1 y1": the rectangle of pixels x0 to x1 - 1 and y0 to y1 - 1; its score is
-// the "x_wconf" property as it stands (a percentage; region_score.h). At the level of lines
-// the regions are every ocr_line, ocr_header, ocr_caption and ocr_textfloat, at the level of
+// (ocr_separator too) is left out. A region's outline is its "poly" property in "title" where
+// present, else its "bbox x0 y0 x1 y1": the rectangle of pixels x0 to x1 - 1 and y0 to y1 - 1; its
+// score is the "x_wconf" property as it stands (a percentage; region_score.h). At the level of
+// lines the regions are every ocr_line, ocr_header, ocr_caption and ocr_textfloat, at the level of
 // words every ocrx_word, text regions of their class.
 #pragma once
 

@@ -78,9 +78,8 @@ TEST(ParseRegionFile, RecognisesEachFormatFromItsRoot) {
            "</PrintSpace></Page></Layout></alto>",
        RegionSide::kResult,
        "ALTO",
-       {"TextBlock 1 b: 10,20 14,20 14,22 10,22", "Illustration 0 p: 1,2 3,4 5,6",
-        "GraphicalElement 0 : 1,1 2,1 2,1 1,1"},
-       {}},
+       {"TextBlock 1 b: 10,20 14,20 14,22 10,22", "Illustration 0 p: 1,2 3,4 5,6"},
+       {{"GraphicalElement", 1}}},
       {"ALTO without namespace, prefixed, and in mm10 at 254 dpi",
        "<a:alto xmlns:a=\"http://www.loc.gov/standards/alto/ns-v4#\"><a:Description>"
        "<a:MeasurementUnit>mm10</a:MeasurementUnit></a:Description><a:Layout><a:Page>"
@@ -90,7 +89,7 @@ TEST(ParseRegionFile, RecognisesEachFormatFromItsRoot) {
        "ALTO",
        {"TextBlock 1 : 10,20 14,20 14,22 10,22"},
        {}},
-      {"hOCR: areas, photos, separators left out",
+      {"hOCR: paragraphs, photos (inside an area too), areas and separators left out",
        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><div class='ocr_page' "
        "title='bbox 0 0 100 100'><div class='ocr_separator' title='bbox 1 1 2 2'/>"
        "<div class='ocr_carea' id='a' title=\"bbox 10 20 15 23\"><p class='ocr_par' "
@@ -100,8 +99,9 @@ TEST(ParseRegionFile, RecognisesEachFormatFromItsRoot) {
        "</body></html>",
        RegionSide::kResult,
        "hOCR",
-       {"ocr_carea 1 a: 10,20 14,20 14,22 10,22", "ocr_photo 0 p: 1,2 3,4 5,6"},
-       {{"ocr_separator", 1}, {"ocr_image inside ocr_carea", 1}}},
+       {"ocr_par 1 : 10,20 14,20 14,22 10,22", "ocr_image 0 : 1,1 1,1 1,1 1,1",
+        "ocr_photo 0 p: 1,2 3,4 5,6"},
+       {{"ocr_separator", 1}}},
       {"hOCR without ocr_carea: the paragraphs are the text",
        "<html><body><div class='ocr_page'><p class='ocr_par' title='bbox 1 1 3 3'><span "
        "class='ocr_line' title='bbox 1 1 2 2'/></p></div></body></html>",

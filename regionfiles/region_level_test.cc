@@ -85,6 +85,13 @@ const std::string kTsv =
     "4\t1\t1\t1\t2\t0\t1\t11\t39\t8\t-1\n"
     "5\t1\t1\t1\t2\t1\t1\t11\t8\t8\t51\tdark\n"
     "2\t1\t2\t0\t0\t0\t60\t0\t30\t30\t-1\t\n"
+    "3\t1\t2\t1\t0\t0\t60\t0\t30\t30\t-1\t\n"
+    "4\t1\t2\t1\t1\t0\t60\t0\t30\t30\t-1\t\n"
+    "5\t1\t2\t1\t1\t1\t60\t0\t30\t30\t95.000000\t \n"
+    "2\t1\t3\t0\t0\t0\t0\t40\t90\t3\t-1\t\n"
+    "3\t1\t3\t1\t0\t0\t0\t40\t90\t3\t-1\t\n"
+    "4\t1\t3\t1\t1\t0\t0\t40\t90\t3\t-1\t\n"
+    "5\t1\t3\t1\t1\t1\t0\t40\t90\t3\t95.000000\t \n"
     "\n";
 
 }  // namespace
@@ -123,10 +130,10 @@ TEST(ReadAtALevel, EachFormatGivesItsRegionsLinesAndWordsWithTheirScores) {
        RegionLevel::kWords,
        {"String s1 0.96 1: 1,1 8,1 8,8 1,8", "String s2 1 1: 11,1 18,1 18,8 11,8",
         "String s3 1 1: 1,11 8,11 8,18 1,18"}},
-      {"hOCR regions",
+      {"hOCR regions: the paragraphs",
        kHocr,
        RegionLevel::kRegions,
-       {"ocr_carea b1 1 1: 0,0 49,0 49,19 0,19", "ocr_photo i1 1 0: 60,0 89,0 89,29 60,29"}},
+       {"ocr_par  1 1: 0,0 49,0 49,19 0,19", "ocr_photo i1 1 0: 60,0 89,0 89,29 60,29"}},
       {"hOCR lines: ocr_line, ocr_header, ocr_caption, ocr_textfloat; x_wconf as it stands",
        kHocr,
        RegionLevel::kLines,
@@ -138,10 +145,10 @@ TEST(ReadAtALevel, EachFormatGivesItsRegionsLinesAndWordsWithTheirScores) {
        RegionLevel::kWords,
        {"ocrx_word w1 96 1: 1,1 8,1 8,8 1,8", "ocrx_word w2 88 1: 11,1 18,1 18,8 11,8",
         "ocrx_word w3 1 1: 1,11 8,11 8,18 1,18"}},
-      {"TSV regions: the blocks, every one text",
+      {"TSV regions: the paragraphs; one whose words are blank a picture, or left out when thin",
        kTsv,
        RegionLevel::kRegions,
-       {"block 1.1 1 1: 0,0 49,0 49,19 0,19", "block 1.2 1 1: 60,0 89,0 89,29 60,29"}},
+       {"paragraph 1.1.1 1 1: 0,0 49,0 49,19 0,19", "picture 1.2.1 1 0: 60,0 89,0 89,29 60,29"}},
       {"TSV lines: level 4, no confidence (-1) is none",
        kTsv,
        RegionLevel::kLines,

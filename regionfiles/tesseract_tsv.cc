@@ -5,6 +5,7 @@
 #include "regionfiles/region_score.h"
 #include "regions/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <vector>
@@ -30,15 +31,47 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
   }
 }
 
-}  // namespace
+// A row read as a region: its numbers from page_num down to its level, where its region is,
+// its size, and whether a word with text lies in it. Tesseract writes its pictures and
+// separators as a block of one paragraph, line and word whose text is a blank.
+struct RegionRow {
+  std::vector<int> numbers;
+  std::size_t region;
+  int width, height;
+  bool hasWords = false, hasText = false;
+};
 
-bool isTesseractTsv(std::string_view text) {
-  return withoutByteOrderMark(text).rfind("level\tpage_num\t", 0) == 0;
+// The regions of rows with text, or without words (a file that gives no words). A paragraph without
+// text is a picture (non-text) or, when it is a thin rule, at least ten times as long as it is
+// wide, a separator: left out, as hOCR's ocr_separator and ALTO's GraphicalElement are, and counted
+// in unread. Lines and words without text are no part of the text and are left out.
+std::vector<Region> regionsWithText(std::vector<Region> regions, const std::vector<RegionRow>& rows,
+                                    bool paragraphs, UnreadRegions& unread) {
+  std::vector<Region> kept;
+  for (const RegionRow& row : rows) {
+    Region& region = regions[row.region];
+    if (row.hasWords && !row.hasText) {
+      if (!paragraphs) continue;
+      if (std::max(row.width, row.height) >= 10 * std::min(row.width, row.height)) {
+        countUnread(unread, "separator");
+        continue;
+      }
+      region.label = kNonTextLabel;
+      region.element = "picture";
+    }
+    kept.push_back(std::move(region));
+  }
+  return kept;
 }
 
-RegionFile readTesseractTsv(std::string_view text, const std::string& fileName, RegionLevel level) {
-  const int wanted = level == RegionLevel::kRegions ? 2 : level == RegionLevel::kLines ? 4 : 5;
-  const char* element = wanted == 2 ? "block" : wanted == 4 ? "line" : "word";
+// The rows of level wanted (2 to 5) as regions; rowsSeen counts them.
+RegionFile readRows(std::string_view text, const std::string& fileName, int wanted,
+                    std::size_t& rowsSeen) {
+  const char* element = wanted == 2   ? "block"
+                        : wanted == 3 ? "paragraph"
+                        : wanted == 4 ? "line"
+                                      : "word";
+  std::vector<RegionRow> rows;
   RegionFile file;
   file.format = Format::kTesseractTsv;
   std::optional<int> page;
@@ -81,6 +114,13 @@ RegionFile readTesseractTsv(std::string_view text, const std::string& fileName, 
     if (numbers[1] != *page)
       throw std::runtime_error(place + "a second page (page_num " + std::to_string(numbers[1]) +
                                "): give one page a file");
+    const bool wordWithText = numbers[0] == 5 && fields.size() == 12 &&
+                              fields[11].find_first_not_of(" \t") != std::string_view::npos;
+    if (numbers[0] == 5 && !rows.empty() &&
+        std::equal(rows.back().numbers.begin(), rows.back().numbers.end(), numbers + 1)) {
+      rows.back().hasWords = true;
+      rows.back().hasText = rows.back().hasText || wordWithText;
+    }
     if (numbers[0] != wanted) continue;
     const int left = numbers[6], top = numbers[7];
     // The far edge is a sum, which must stay within the coordinates.
@@ -101,12 +141,32 @@ RegionFile readTesseractTsv(std::string_view text, const std::string& fileName, 
     if (conf != "-1")
       region.score = readScore(
           conf, [&] { return "\"conf\" of line " + std::to_string(lineNumber); }, badScore);
+    rows.push_back({std::vector<int>(numbers + 1, numbers + wanted + 1), file.regions.size(),
+                    numbers[8], numbers[9], wanted == 5, wordWithText});
     file.regions.push_back(std::move(region));
   }
+  rowsSeen = rows.size();
+  file.regions = regionsWithText(std::move(file.regions), rows, wanted <= 3, file.unread);
   if (std::string warning = badScoreWarning(fileName, badScore); !warning.empty())
     file.warnings.push_back(std::move(warning));
   if (std::string warning = emptyBoxWarning(fileName, emptyBoxes); !warning.empty())
     file.warnings.push_back(std::move(warning));
+  return file;
+}
+
+}  // namespace
+
+bool isTesseractTsv(std::string_view text) {
+  return withoutByteOrderMark(text).rfind("level\tpage_num\t", 0) == 0;
+}
+
+RegionFile readTesseractTsv(std::string_view text, const std::string& fileName, RegionLevel level) {
+  // The regions are the paragraphs, as hOCR's ocr_par and ALTO's TextBlock of the same run;
+  // a file without paragraphs gives its blocks.
+  const int wanted = level == RegionLevel::kRegions ? 3 : level == RegionLevel::kLines ? 4 : 5;
+  std::size_t rowsSeen = 0;
+  RegionFile file = readRows(text, fileName, wanted, rowsSeen);
+  if (wanted == 3 && rowsSeen == 0) file = readRows(text, fileName, 2, rowsSeen);
   return file;
 }
 

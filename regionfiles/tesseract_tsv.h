@@ -15,12 +15,15 @@ namespace segscore {
 // Whether text is Tesseract's TSV: its first line starts with "level\tpage_num\t".
 bool isTesseractTsv(std::string_view text);
 
-// The rows of the level's kind as text regions: blocks (level 2) for the regions, lines (4),
-// words (5); element "block", "line" or "word", id the row's numbers from page_num down to
-// its level ("1.2.1.3" is line 3 of paragraph 1 of block 2 of page 1). A row's outline is
-// the rectangle of columns left to left + width - 1 and rows top to top + height - 1; its
-// score is its conf, none for -1 (what Tesseract writes where it gives no confidence; a conf
-// that is no number is read as 1 with one warning, region_score.h). Throws
+// The rows of the level's kind as text regions: paragraphs (level 3) for the regions, lines
+// (4), words (5); element "paragraph", "line" or "word". Rows without a word of text are
+// what Tesseract writes for its pictures and separators: a paragraph of them is a non-text
+// region of element "picture", or, when at least ten times as long as it is wide, left out
+// and counted in unread as "separator"; lines and words of them are left out. A region's id
+// is the row's numbers from page_num down to its level ("1.2.1.3" is line 3 of paragraph 1 of block
+// 2 of page 1). A row's outline is the rectangle of columns left to left + width - 1 and rows top
+// to top + height - 1; its score is its conf, none for -1 (what Tesseract writes where it gives no
+// confidence; a conf that is no number is read as 1 with one warning, region_score.h). Throws
 // std::runtime_error naming fileName and the line for a header other than Tesseract's, a row
 // of another number of fields than 12 (or 11, without the text), a level, number or size that
 // is no whole number, or a second page:

@@ -88,8 +88,8 @@ TEST(UnreadReasons, EachFormatsElementsGetTheirReasonAndTheOptionThatReadsThem) 
        "no PAGE namespace, so these are no PAGE elements; no option reads them)"},
       {kHocr, "",
        "1 ocr_photo inside ocr_carea (inside a region that is read; --nested reads them)"
-       "; 1 ocr_separator (hOCR reads only ocr_carea, ocr_image, ocr_linedrawing and ocr"
-       "_photo by default; --classes ocr_separator=text reads them)"},
+       "; 1 ocr_separator (hOCR reads only ocr_par, ocr_image, ocr_linedrawing and ocr_ph"
+       "oto by default; --classes ocr_separator=text reads them)"},
       {kAlto, "GraphicalElement=out",
        "1 GraphicalElement (left out by the class rules; --classes GraphicalElement=text"
        " reads them)"},

@@ -36,6 +36,7 @@ from numbers import Integral as _Integral
 from . import _segscore
 
 __all__ = [
+    "__version__",
     "FIGURE_NAMES",
     "RATIO_NAMES",
     "TEXT",
@@ -52,6 +53,8 @@ __all__ = [
     "compare",
 ]
 
+#: The version of segscore, as ``segscore --version`` gives it.
+__version__ = _segscore.__version__
 #: The 31 figures' report names, in report order.
 FIGURE_NAMES = tuple(_segscore.FIGURE_NAMES)
 #: The ten figures that are ratios or means; the macro row has only these.
@@ -135,11 +138,13 @@ class Result(Figures):
         "ink_figures",
         "region_matching",
         "average_precision",
+        "warnings",
+        "classes",
         "_paths",
     )
 
     def __init__(self, evaluation, paths=(None, None, None)):
-        figures, gt, result, unread, ink, matching, ap = evaluation
+        figures, gt, result, unread, ink, matching, ap, warnings, classes = evaluation
         super().__init__(zip(FIGURE_NAMES, figures))
         object.__setattr__(self, "ground_truth_regions", gt)
         object.__setattr__(self, "result_regions", result)
@@ -147,6 +152,8 @@ class Result(Figures):
         object.__setattr__(self, "ink_figures", ink)
         object.__setattr__(self, "region_matching", matching)
         object.__setattr__(self, "average_precision", ap)
+        object.__setattr__(self, "warnings", list(warnings))
+        object.__setattr__(self, "classes", classes)
         object.__setattr__(self, "_paths", tuple(paths))
 
     def __reduce__(self):
@@ -158,6 +165,8 @@ class Result(Figures):
             self.ink_figures,
             self.region_matching,
             self.average_precision,
+            self.warnings,
+            self.classes,
         )
         return (Result, (evaluation, self._paths))
 
@@ -167,7 +176,7 @@ class Result(Figures):
         the paths given, None for what was given in memory; NaN figures are None, so
         json.dumps gives the command line's values."""
         image, gt, result = self._paths
-        return {
+        page = {
             "image": image,
             "groundTruth": gt,
             "result": result,
@@ -175,10 +184,15 @@ class Result(Figures):
             "groundTruthRegions": [dict(r) for r in self.ground_truth_regions],
             "resultRegions": [dict(r) for r in self.result_regions],
             "unreadGroundTruthRegions": dict(self.unread_ground_truth_regions),
-            "inkFigures": _copy.deepcopy(self.ink_figures),
-            "regionMatching": _copy.deepcopy(self.region_matching),
-            "averagePrecision": _copy.deepcopy(self.average_precision),
         }
+        if self.classes is not None:
+            page["classes"] = self.classes
+        if self.warnings:
+            page["warnings"] = list(self.warnings)
+        page["inkFigures"] = _copy.deepcopy(self.ink_figures)
+        page["regionMatching"] = _copy.deepcopy(self.region_matching)
+        page["averagePrecision"] = _copy.deepcopy(self.average_precision)
+        return page
 
 
 class BatchResult:
@@ -393,7 +407,8 @@ def _coco_image(value, where):
 def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared_pairs=40000000,
           level="regions", coco_image=None, area="ink", baseline_tolerance="auto",
           baseline_threshold=None, cocoeval=None, max_detections=(1, 10, 100),
-          iou_thresholds=None, area_ranges=None, use_categories=True):
+          iou_thresholds=None, area_ranges=None, use_categories=True, classes=None,
+          nested=False):
     """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
     ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``
     (with ``--dpi DPI`` when dpi is given).
@@ -408,7 +423,7 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
     ground_truth: a path (str, bytes or os.PathLike) to a PAGE, ALTO, hOCR, Tesseract TSV or
       COCO JSON file, its format recognised from the content and read as the command line
       reads a ground truth with the default classes (PAGE: every TextRegion and ImageRegion directly under Page;
-      ALTO: TextBlock, Illustration, GraphicalElement; hOCR: ocr_carea, ocr_photo, ...); or
+      ALTO: TextBlock, Illustration; hOCR: ocr_par, ocr_photo, ...; see classes=); or
       a list of (polygon, label) pairs: polygon an N x 2 integer array or a list of (x, y)
       (x = column, y = row, pixels, origin at the top left), label TEXT (1) or NON_TEXT (0);
       a region of any other label is in neither class. Regions from read_page keep their
@@ -442,6 +457,15 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
       "cocoeval" of --cocoeval's JSON: the parameters, "figures" (AP to ARl by name, -1 where
       COCOeval has none) and "summary" (the 12 lines of summarize()). Detections on image ids
       the ground truth lacks are passed over with a UserWarning that counts them.
+    classes: None for the default classes, or class rules as --classes takes them
+      ("page-all", "SeparatorRegion=non-text,ocr_separator=out"), for the files given as
+      paths (regions given as lists keep their labels).
+    nested: True to read regions inside other regions too, as --nested.
+
+    The command line's warnings for the page (an image whose size differs from the one the
+    ground truth gives, a side from which no region is read, coordinates rounded, ...) are
+    in r.warnings, and each is also given as a Python warning (UserWarning), a side given in
+    memory named "image", "ground_truth" or "result".
 
     Returns a Result: r.F1Pixel or r["F1Pixel"], r.ground_truth_regions,
     r.result_regions, r.unread_ground_truth_regions, r.ink_figures, r.region_matching, r.average_precision,
@@ -477,12 +501,25 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
         return BaselineResult(
             _segscore.score_baselines(image, ground_truth, result, tolerance, threshold)
         )
-    return Result(
+    r = Result(
         _segscore.score(image, ground_truth, result, float(match_threshold), _dpi(dpi, "score"),
                         _pairs(max_shared_pairs, "score"), level, _coco_image(coco_image, "score"),
-                        str(area)),
+                        str(area), _rules(classes, nested, "score")),
         _paths(image, ground_truth, result),
     )
+    for warning in r.warnings:
+        _warnings.warn(warning, stacklevel=2)
+    return r
+
+
+def _rules(classes, nested, where):
+    """The rules text of classes= and nested=, as --classes and --nested give them."""
+    if classes is not None and not isinstance(classes, str):
+        raise TypeError(f"{where}: classes: expected None or class rules as --classes takes"
+                        f" them ('page-all,nested'), got {type(classes).__name__}")
+    if not isinstance(nested, bool):
+        raise TypeError(f"{where}: nested: expected True or False, got {type(nested).__name__}")
+    return ",".join(part for part in (classes or "", "nested" if nested else "") if part)
 
 
 def _pairs(value, where):
@@ -503,7 +540,7 @@ def _exception(message, file_error):
 
 def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
           max_shared_pairs=40000000, level="regions", area="ink", baseline_tolerance="auto",
-          baseline_threshold=None):
+          baseline_threshold=None, classes=None, nested=False):
     """Scores many pages on several threads, as ``segscore batch`` does.
 
     pages: a sequence of (image, ground_truth, result) triples, each as score takes them
@@ -523,6 +560,10 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
       image may be None and a BaselineBatchResult is returned (r.baselines: the dataset's).
     baseline_tolerance, baseline_threshold: as score's.
     area: what average precision measures IoU on, as --area: "ink" or "outline".
+    classes, nested: as score's (--classes, --nested).
+
+    Each page's warnings are in its Result's .warnings and are given as Python warnings
+    (UserWarning), in page order, as the command prints them.
 
     Ctrl-C (or another signal whose handler raises) stops the batch: the pages begun
     finish, no other starts, and KeyboardInterrupt (or the handler's exception) is raised.
@@ -561,11 +602,14 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
         )
     done, micro, macro, counted, matching = _segscore.batch(
         pages, int(jobs), memory, float(match_threshold), _pairs(max_shared_pairs, "batch"), level,
-        str(area)
+        str(area), _rules(classes, nested, "batch")
     )
     results = _page_results(
         done, [lambda e, p=page: Result(e, _paths(*p)) for page in pages], keep_going
     )
+    for r in results:
+        for warning in getattr(r, "warnings", ()):
+            _warnings.warn(warning, stacklevel=2)
     return BatchResult(results, micro, macro, counted, matching)
 
 

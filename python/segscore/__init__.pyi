@@ -57,6 +57,8 @@ class Figures(Mapping[str, float]):
     def __iter__(self) -> Iterator[str]: ...
     def __len__(self) -> int: ...
 
+__version__: str
+
 class Result(Figures):
     """One page's 31 figures and its per-region accounts (dicts as in `segscore score --json`)."""
 
@@ -65,6 +67,9 @@ class Result(Figures):
     unread_ground_truth_regions: dict[str, int]
     ink_figures: dict[str, Any]
     region_matching: dict[str, Any]
+    average_precision: dict[str, Any]
+    warnings: list[str]
+    classes: Union[str, None]
     def to_dict(self) -> dict[str, Any]: ...
 
 class BatchResult:
@@ -134,6 +139,11 @@ def score(
     max_shared_pairs: int = ...,
     level: Literal["regions", "lines", "words"] = ...,
     coco_image: Union[str, int, None] = ...,
+    area: str = ...,
+    baseline_tolerance: str = ...,
+    baseline_threshold: Union[float, None] = ...,
+    classes: Union[str, None] = ...,
+    nested: bool = ...,
 ) -> Result: ...
 @overload
 def score(
@@ -179,6 +189,11 @@ def batch(
     match_threshold: float = ...,
     max_shared_pairs: int = ...,
     level: Literal["regions", "lines", "words"] = ...,
+    area: str = ...,
+    baseline_tolerance: str = ...,
+    baseline_threshold: Union[float, None] = ...,
+    classes: Union[str, None] = ...,
+    nested: bool = ...,
 ) -> BatchResult: ...
 @overload
 def batch(

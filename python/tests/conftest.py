@@ -71,8 +71,13 @@ def write_pnm(array, path):
 
 
 def with_paths(page, image=None, gt=None, result=None):
-    """page (a to_dict() or the binary's JSON) with its three names replaced."""
-    return {**page, "image": image, "groundTruth": gt, "result": result}
+    """page (a to_dict() or the binary's JSON) with its three names replaced, and its warnings
+    without the file each names first (a path as given, or "ground_truth" for regions given
+    in memory)."""
+    named = {**page, "image": image, "groundTruth": gt, "result": result}
+    if "warnings" in page:
+        named["warnings"] = [warning.split(": ", 1)[-1] for warning in page["warnings"]]
+    return named
 
 
 def make_dataset(folder, pages, width=300, height=400, regions=8, seed=1):

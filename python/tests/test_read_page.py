@@ -93,7 +93,7 @@ def test_what_is_not_read_is_told_in_the_words_of_its_format(tmp_path):
     with pytest.warns(UserWarning) as told:
         assert [r.element for r in segscore.read_page(page)] == ["ocr_carea"]
     assert [str(w.message) for w in told] == [
-        f"{page}: not read: 1 ocr_separator (hOCR reads only ocr_carea, ocr_image,"
+        f"{page}: not read: 1 ocr_separator (hOCR reads only ocr_par, ocr_image,"
         " ocr_linedrawing and ocr_photo by default; --classes ocr_separator=text reads them)"
     ]
 

@@ -30,12 +30,6 @@ def in_memory(result):
     return with_paths(result.to_dict())
 
 
-def without_warnings(page):
-    """The binary's JSON without its "warnings" about the inputs (overlapping regions, for
-    one), which a page scored from Python does not carry."""
-    return {k: v for k, v in page.items() if k != "warnings"}
-
-
 def shifted(regions, dx, dy):
     return [(np.asarray(polygon) + (dx, dy), label) for polygon, label in regions]
 
@@ -167,9 +161,7 @@ def test_real_page_against_its_own_regions_shifted(tmp_path):
     result = shifted(gt, 7, -5)
     write_label_file(result, tmp_path / "result.xml")
 
-    expected = without_warnings(
-        binary_json("INPUT_0017.tif", "PAGE_0017_PAGE.xml", "result.xml", cwd=tmp_path)
-    )
+    expected = binary_json("INPUT_0017.tif", "PAGE_0017_PAGE.xml", "result.xml", cwd=tmp_path)
     assert expected["unreadGroundTruthRegions"] == {"SeparatorRegion": 2}
     r = segscore.score(tmp_path / "INPUT_0017.tif", tmp_path / "PAGE_0017_PAGE.xml", tmp_path / "result.xml")
     assert r.to_dict()["figures"] == expected["figures"]
@@ -187,7 +179,7 @@ def test_generated_pages_from_files_and_from_memory(dataset):
     assert len(lines) == 6
     for line in lines:
         image, gt, result = line.split("\t")
-        expected = without_warnings(binary_json(image, gt, result, cwd=dataset))
+        expected = binary_json(image, gt, result, cwd=dataset)
         r = segscore.score(dataset / image, dataset / gt, dataset / result)
         assert with_paths(r.to_dict()) == with_paths(expected), line
         from_memory = segscore.score(
@@ -245,7 +237,7 @@ def test_grey_and_colour_arrays_give_the_ink_of_the_same_image_file(tmp_path, se
     write_pnm(grey, tmp_path / "grey.pgm")
     write_pnm(bgr, tmp_path / "colour.ppm")
     for array, name in ((grey, "grey.pgm"), (bgr, "colour.ppm")):
-        expected = without_warnings(binary_json(name, "gt.xml", "result.xml", cwd=tmp_path))
+        expected = binary_json(name, "gt.xml", "result.xml", cwd=tmp_path)
         assert in_memory(segscore.score(array, gt, result)) == with_paths(
             expected
         ) | {"groundTruthRegions": no_ids(expected["groundTruthRegions"])}
