@@ -129,6 +129,9 @@ class Result(Figures):
     "regionMatching" (docs/figures.md); each region dict has its "match" and "links".
     average_precision: average precision per kind (or class) and its means, as the JSON's
     "averagePrecision" (docs/figures.md).
+    reading_order: whether the result reads the page in the ground truth's order, as the
+    JSON's "readingOrder": each side's order's source and the figures "agreement", "tau" and
+    "kept" with their sums and counts (docs/figures.md).
     """
 
     __slots__ = (
@@ -140,11 +143,12 @@ class Result(Figures):
         "average_precision",
         "warnings",
         "classes",
+        "reading_order",
         "_paths",
     )
 
     def __init__(self, evaluation, paths=(None, None, None)):
-        figures, gt, result, unread, ink, matching, ap, warnings, classes = evaluation
+        figures, gt, result, unread, ink, matching, ap, warnings, classes, order = evaluation
         super().__init__(zip(FIGURE_NAMES, figures))
         object.__setattr__(self, "ground_truth_regions", gt)
         object.__setattr__(self, "result_regions", result)
@@ -154,6 +158,7 @@ class Result(Figures):
         object.__setattr__(self, "average_precision", ap)
         object.__setattr__(self, "warnings", list(warnings))
         object.__setattr__(self, "classes", classes)
+        object.__setattr__(self, "reading_order", order)
         object.__setattr__(self, "_paths", tuple(paths))
 
     def __reduce__(self):
@@ -167,6 +172,7 @@ class Result(Figures):
             self.average_precision,
             self.warnings,
             self.classes,
+            self.reading_order,
         )
         return (Result, (evaluation, self._paths))
 
@@ -192,6 +198,7 @@ class Result(Figures):
         page["inkFigures"] = _copy.deepcopy(self.ink_figures)
         page["regionMatching"] = _copy.deepcopy(self.region_matching)
         page["averagePrecision"] = _copy.deepcopy(self.average_precision)
+        page["readingOrder"] = _copy.deepcopy(self.reading_order)
         return page
 
 

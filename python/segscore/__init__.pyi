@@ -70,6 +70,7 @@ class Result(Figures):
     average_precision: dict[str, Any]
     warnings: list[str]
     classes: Union[str, None]
+    reading_order: dict[str, Any]
     def to_dict(self) -> dict[str, Any]: ...
 
 class BatchResult:
