@@ -254,6 +254,8 @@ ReadingOrderFigures computeReadingOrderFigures(const ReadingOrder& gtOrder, std:
                                                const std::vector<OrderLink>& links,
                                                const std::vector<std::pair<int, int>>& matched) {
   ReadingOrderFigures f;
+  f.groundTruth = gtOrder.source;
+  f.result = resultOrder.source;
   if (gtOrder.source == OrderSource::kNone || resultOrder.source == OrderSource::kNone) return f;
   const OrderPlaces gt = PlaceWalk(gtOrder, gtRegions).run();
   const OrderPlaces result = PlaceWalk(resultOrder, resultRegions).run();

@@ -23,6 +23,8 @@ struct OrderLink {
 };
 
 struct ReadingOrderFigures {
+  // Where each side's order came from; kNone on either side leaves every figure null.
+  OrderSource groundTruth = OrderSource::kNone, result = OrderSource::kNone;
   // Ink-weighted order agreement: over the pairs of links with distinct ground-truth and
   // distinct result regions, comparable on both sides, the share of the weight (the product of
   // the two links' shared ink) of those read in the same order on both; null without a pair.

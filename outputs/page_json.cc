@@ -133,8 +133,9 @@ ordered_json pageEvaluationToJson(const EvaluationPaths& paths, const PageEvalua
   AveragePrecision ap = evaluation.averagePrecision;
   ap.summaryStats = pageAPSummary(ap);
   page["averagePrecision"] = averagePrecisionToJson(ap, apCategoriesName(ap.byKind));
-  page["readingOrder"] = readingOrderToJson(evaluation.groundTruthOrder.source,
-                                            evaluation.resultOrder.source, evaluation.readingOrder);
+  page["readingOrder"] = readingOrderToJson(evaluation.readingOrder);
+  if (evaluation.readingOrder.groundTruth == OrderSource::kNone)
+    page["readingOrder"]["note"] = kNoGroundTruthOrderNote;
   return page;
 }
 

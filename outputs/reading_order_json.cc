@@ -53,11 +53,12 @@ std::int64_t countFrom(const ordered_json& object, const char* key) {
 
 }  // namespace
 
-ordered_json readingOrderToJson(OrderSource groundTruth, OrderSource result,
-                                const ReadingOrderFigures& f) {
+ordered_json readingOrderToJson(const ReadingOrderFigures& f, bool sources) {
   ordered_json o;
-  o["groundTruth"] = sourceJson(groundTruth);
-  o["result"] = sourceJson(result);
+  if (sources) {
+    o["groundTruth"] = sourceJson(f.groundTruth);
+    o["result"] = sourceJson(f.result);
+  }
   o["agreement"] = ratioJson(f.agreement);
   o["pairWeight"] = f.pairWeight;
   o["concordantWeight"] = f.concordantWeight;
@@ -67,7 +68,6 @@ ordered_json readingOrderToJson(OrderSource groundTruth, OrderSource result,
   o["kept"] = ratioJson(f.kept);
   o["successors"] = f.successors;
   o["keptSuccessors"] = f.keptSuccessors;
-  if (groundTruth == OrderSource::kNone) o["note"] = kNoGroundTruthOrderNote;
   return o;
 }
 
@@ -83,12 +83,11 @@ void completeReadingOrderRatios(ReadingOrderFigures& f) {
     f.kept = static_cast<double>(f.keptSuccessors) / static_cast<double>(f.successors);
 }
 
-ReadingOrderFigures readingOrderFromJson(const ordered_json& object, OrderSource& groundTruth,
-                                         OrderSource& result) {
+ReadingOrderFigures readingOrderFromJson(const ordered_json& object) {
   if (!object.is_object()) throw std::runtime_error(std::string(kWhere) + "is not an object");
-  groundTruth = sourceFrom(object, "groundTruth");
-  result = sourceFrom(object, "result");
   ReadingOrderFigures f;
+  f.groundTruth = sourceFrom(object, "groundTruth");
+  f.result = sourceFrom(object, "result");
   f.pairWeight = numberFrom(object, "pairWeight");
   f.concordantWeight = numberFrom(object, "concordantWeight");
   f.comparablePairs = countFrom(object, "comparablePairs");

@@ -7,8 +7,9 @@
 //     "kept": 0.75, "successors": 8, "keptSuccessors": 6}
 //
 // "groundTruth" and "result" say where each side's order came from ("ReadingOrder", "file
-// order", or null for none); a figure that is not defined is null. A ground truth without an
-// order adds "note", which says why every figure is null.
+// order", or null for none); a figure that is not defined is null. In `score --json` and
+// Python, a ground truth without an order adds "note" (kNoGroundTruthOrderNote), which says
+// why every figure is null.
 #pragma once
 
 #include "evaluation/reading_order_figures.h"
@@ -24,14 +25,13 @@ inline constexpr const char* kNoGroundTruthOrderNote =
     "the ground truth has no ReadingOrder, so no reading-order figures (--reading-order file "
     "reads it in its file order)";
 
-nlohmann::ordered_json readingOrderToJson(OrderSource groundTruth, OrderSource result,
-                                          const ReadingOrderFigures& figures);
+// With sources false (a dataset's row), without "groundTruth" and "result"; never "note".
+nlohmann::ordered_json readingOrderToJson(const ReadingOrderFigures& figures, bool sources = true);
 
-// The figures of such an object, its ratios computed again from its sums and counts; the
-// sources into groundTruth and result. Throws std::runtime_error naming the key that is missing
-// or of the wrong type ('"readingOrder": "successors" is missing').
-ReadingOrderFigures readingOrderFromJson(const nlohmann::ordered_json& object,
-                                         OrderSource& groundTruth, OrderSource& result);
+// The figures of such an object, its ratios computed again from its sums and counts. Throws
+// std::runtime_error naming the key that is missing or of the wrong type ('"readingOrder":
+// "successors" is missing').
+ReadingOrderFigures readingOrderFromJson(const nlohmann::ordered_json& object);
 
 // The figures' ratios again from their sums and counts: null where a sum is 0.
 void completeReadingOrderRatios(ReadingOrderFigures& figures);

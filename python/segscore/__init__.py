@@ -215,6 +215,8 @@ class BatchResult:
     inks and the confusion of kinds summed, ratios from the sums); macro_ink_figures,
     macro_region_matching: the means of the pages' ratios, and macro_matching_pages_counted
     the pages each comes from, as summary.json's "macro" has them.
+    reading_order, macro_reading_order: the reading-order figures of the micro row (the
+    pages' sums) and of the macro row (the means, with "pagesCounted"), as summary.json's.
     average_precision: the dataset's average precision, the pages' regions pooled, as
     summary.json's "averagePrecision".
     Both rows equal those of ``segscore batch``'s summary.json for the same pages.
@@ -231,6 +233,8 @@ class BatchResult:
         "macro_region_matching",
         "macro_matching_pages_counted",
         "average_precision",
+        "reading_order",
+        "macro_reading_order",
     )
 
     def __init__(self, pages, micro, macro, macro_pages_counted, matching):
@@ -244,6 +248,8 @@ class BatchResult:
         self.macro_region_matching = matching["macro"]["regionMatching"]
         self.macro_matching_pages_counted = matching["macro"]["matchingPagesCounted"]
         self.average_precision = matching["averagePrecision"]
+        self.reading_order = matching["micro"]["readingOrder"]
+        self.macro_reading_order = matching["macro"]["readingOrder"]
 
     @property
     def failed_pages(self):
@@ -262,6 +268,7 @@ class BatchResult:
                 "figures": {k: _none_if_nan(v) for k, v in self.micro.items()},
                 "inkFigures": _copy.deepcopy(self.ink_figures),
                 "regionMatching": _copy.deepcopy(self.region_matching),
+                "readingOrder": _copy.deepcopy(self.reading_order),
             },
             "macro": {
                 "pages": evaluated,
@@ -270,6 +277,7 @@ class BatchResult:
                 "inkFigures": _copy.deepcopy(self.macro_ink_figures),
                 "regionMatching": _copy.deepcopy(self.macro_region_matching),
                 "matchingPagesCounted": _copy.deepcopy(self.macro_matching_pages_counted),
+                "readingOrder": _copy.deepcopy(self.macro_reading_order),
             },
             "averagePrecision": _copy.deepcopy(self.average_precision),
         }
