@@ -83,18 +83,38 @@ Wide pairProducts(Wide sum, Wide squares) { return (sum * sum - squares) / 2; }
 
 // Over the pairs of links with distinct regions on both sides: the sum of their weights and
 // the sum of their weights signed by concordance of the ranks (+ same order, - opposite).
+// Reorders links.
 std::pair<Wide, Wide> countPairs(std::vector<RankedLink>& links) {
+  // Result ranks made dense, so that the Fenwick tree is as large as the links: by a table of
+  // the ranks when they are not spread far wider than the links, else by sorting them.
+  int highest = -1;
+  for (const RankedLink& l : links) highest = std::max(highest, l.result);
+  std::size_t distinct = 0;
+  if (static_cast<std::size_t>(highest) < 4 * links.size() + 64) {
+    std::vector<int> dense(static_cast<std::size_t>(highest) + 1, -1);
+    for (const RankedLink& l : links) dense[l.result] = 0;
+    for (int& d : dense)
+      if (d == 0) d = static_cast<int>(distinct++);
+    for (RankedLink& l : links) l.result = dense[l.result];
+  } else {
+    std::vector<int> ranks;
+    ranks.reserve(links.size());
+    for (const RankedLink& l : links) ranks.push_back(l.result);
+    std::sort(ranks.begin(), ranks.end());
+    ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+    for (RankedLink& l : links)
+      l.result =
+          static_cast<int>(std::lower_bound(ranks.begin(), ranks.end(), l.result) - ranks.begin());
+    distinct = ranks.size();
+  }
   std::sort(links.begin(), links.end(), [](const RankedLink& a, const RankedLink& b) {
     return a.gt != b.gt ? a.gt < b.gt : a.result < b.result;
   });
-  std::vector<int> ranks;
-  ranks.reserve(links.size());
-  for (const RankedLink& l : links) ranks.push_back(l.result);
-  std::sort(ranks.begin(), ranks.end());
-  ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
-  // A Fenwick tree of the weights of the links read so far, by result rank.
-  std::vector<std::int64_t> tree(ranks.size() + 1, 0);
-  const auto below = [&](std::size_t k) {  // weight at compressed ranks < k
+  // A Fenwick tree of the weights of the links read so far, by dense result rank; and per
+  // result rank, the sums that take out the pairs of one result region.
+  std::vector<std::int64_t> tree(distinct + 1, 0);
+  std::vector<Wide> resultSum(distinct, 0), resultSquares(distinct, 0);
+  const auto below = [&](std::size_t k) {  // weight at dense ranks < k
     std::int64_t s = 0;
     for (; k > 0; k &= k - 1) s += tree[k];
     return s;
@@ -106,16 +126,19 @@ std::pair<Wide, Wide> countPairs(std::vector<RankedLink>& links) {
     Wide groupSum = 0, groupSquares = 0;
     for (; end < links.size() && links[end].gt == links[start].gt; ++end) {
       const RankedLink& l = links[end];
-      const std::size_t k = std::lower_bound(ranks.begin(), ranks.end(), l.result) - ranks.begin();
+      const auto k = static_cast<std::size_t>(l.result);
       const std::int64_t less = below(k), notMore = below(k + 1);
       signedSum += Wide(l.weight) * (less - (seen - notMore));
+      const Wide square = Wide(l.weight) * l.weight;
       groupSum += l.weight;
-      groupSquares += Wide(l.weight) * l.weight;
+      groupSquares += square;
+      resultSum[k] += l.weight;
+      resultSquares[k] += square;
     }
     for (std::size_t i = start; i < end; ++i) {
-      const std::size_t k =
-          std::lower_bound(ranks.begin(), ranks.end(), links[i].result) - ranks.begin();
-      for (std::size_t j = k + 1; j < tree.size(); j += j & (~j + 1)) tree[j] += links[i].weight;
+      for (std::size_t j = static_cast<std::size_t>(links[i].result) + 1; j < tree.size();
+           j += j & (~j + 1))
+        tree[j] += links[i].weight;
       seen += links[i].weight;
     }
     sum += groupSum;
@@ -123,48 +146,41 @@ std::pair<Wide, Wide> countPairs(std::vector<RankedLink>& links) {
     sameRegion += pairProducts(groupSum, groupSquares);
     start = end;
   }
-  std::sort(links.begin(), links.end(),
-            [](const RankedLink& a, const RankedLink& b) { return a.result < b.result; });
-  for (std::size_t start = 0; start < links.size();) {
-    Wide groupSum = 0, groupSquares = 0;
-    std::size_t end = start;
-    for (; end < links.size() && links[end].result == links[start].result; ++end) {
-      groupSum += links[end].weight;
-      groupSquares += Wide(links[end].weight) * links[end].weight;
-    }
-    sameRegion += pairProducts(groupSum, groupSquares);
-    start = end;
-  }
+  for (std::size_t k = 0; k < distinct; ++k)
+    sameRegion += pairProducts(resultSum[k], resultSquares[k]);
   return {pairProducts(sum, squares) - sameRegion, signedSum};
 }
 
 // The weight of the pairs of links comparable on both sides, and of the concordant ones.
 std::pair<Wide, Wide> comparableWeights(const OrderPlaces& gt, const OrderPlaces& result,
                                         const std::vector<OrderLink>& links) {
-  // Each link enters every pair of a ground-truth set and a result set that it lies in.
+  // Every link lies in the whole orders' pair of sets; those below unordered groups also in
+  // each pair of a ground-truth set and a result set that they lie in.
   struct Entry {
     std::int64_t key;
     int sign;
     RankedLink link;
   };
+  std::vector<RankedLink> whole;
   std::vector<Entry> entries;
   const std::int64_t width = result.setCount;
   for (const OrderLink& l : links) {
     if (gt.rank[l.gt] < 0 || result.rank[l.result] < 0) continue;
     const RankedLink ranked{gt.rank[l.gt], result.rank[l.result], l.weight};
+    whole.push_back(ranked);
     const std::vector<SignedSet>& gs = gt.sets[l.gt];
     const std::vector<SignedSet>& rs = result.sets[l.result];
     for (std::size_t a = 0; a <= gs.size(); ++a) {
       const SignedSet g = a == 0 ? SignedSet{0, 1} : gs[a - 1];
-      for (std::size_t b = 0; b <= rs.size(); ++b) {
+      for (std::size_t b = a == 0 ? 1 : 0; b <= rs.size(); ++b) {
         const SignedSet r = b == 0 ? SignedSet{0, 1} : rs[b - 1];
         entries.push_back({g.id * width + r.id, g.sign * r.sign, ranked});
       }
     }
   }
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  Wide weight = 0, signedWeight = 0;
+  auto [weight, signedWeight] = countPairs(whole);
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.key < b.key; });
   std::vector<RankedLink> bucket;
   for (std::size_t start = 0; start < entries.size();) {
     bucket.clear();

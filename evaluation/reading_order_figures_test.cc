@@ -209,9 +209,12 @@ int successor(const std::vector<std::vector<int>>& all, int p) {
   return s;
 }
 
+// The figures by their definitions; order kept only with withKept (its readings are many on a
+// large page).
 ReadingOrderFigures plainFigures(const ReadingOrder& gtOrder, const ReadingOrder& resultOrder,
                                  std::size_t n, const std::vector<OrderLink>& links,
-                                 const std::vector<std::pair<int, int>>& matched) {
+                                 const std::vector<std::pair<int, int>>& matched,
+                                 bool withKept = true) {
   ReadingOrderFigures f;
   if (gtOrder.source == OrderSource::kNone || resultOrder.source == OrderSource::kNone) return f;
   const Paths gt = pathsOf(gtOrder, n), result = pathsOf(resultOrder, n);
@@ -238,6 +241,7 @@ ReadingOrderFigures plainFigures(const ReadingOrder& gtOrder, const ReadingOrder
     }
   if (f.comparablePairs > 0)
     f.tau = (2.0 * f.concordantPairs - f.comparablePairs) / f.comparablePairs;
+  if (!withKept) return f;
   std::vector<bool> gtHeld(n, false), resultHeld(n, false);
   std::map<int, int> counterpart;
   for (const auto& [g, r] : matched) {
@@ -296,8 +300,12 @@ ReadingOrder randomOrder(std::mt19937& random, int n) {
 
 TEST(ReadingOrderFigures, AgreeWithEveryPairAndEveryReading) {
   std::mt19937 random(33);
-  for (int trial = 0; trial < 3000; ++trial) {
-    const int n = std::uniform_int_distribution<int>(0, 9)(random);
+  // Small pages with every reading of their orders; then larger ones, whose regions spread
+  // far wider than the links below an unordered group, without order kept.
+  for (int trial = 0; trial < 3300; ++trial) {
+    const bool large = trial >= 3000;
+    const int n = large ? std::uniform_int_distribution<int>(100, 400)(random)
+                        : std::uniform_int_distribution<int>(0, 9)(random);
     const ReadingOrder gt = randomOrder(random, n), result = randomOrder(random, n);
     std::set<std::pair<int, int>> taken;
     std::vector<OrderLink> links;
@@ -316,7 +324,7 @@ TEST(ReadingOrderFigures, AgreeWithEveryPairAndEveryReading) {
 
     SCOPED_TRACE("trial " + std::to_string(trial));
     const ReadingOrderFigures fast = computeReadingOrderFigures(gt, n, result, n, links, matched);
-    const ReadingOrderFigures plain = plainFigures(gt, result, n, links, matched);
+    const ReadingOrderFigures plain = plainFigures(gt, result, n, links, matched, !large);
     ASSERT_EQ(fast.agreement.has_value(), plain.agreement.has_value());
     if (fast.agreement) {
       ASSERT_NEAR(*fast.agreement, *plain.agreement, 1e-12);
@@ -324,6 +332,7 @@ TEST(ReadingOrderFigures, AgreeWithEveryPairAndEveryReading) {
     ASSERT_EQ(show(fast.tau), show(plain.tau));
     ASSERT_EQ(fast.comparablePairs, plain.comparablePairs);
     ASSERT_EQ(fast.concordantPairs, plain.concordantPairs);
+    if (large) continue;
     ASSERT_EQ(fast.successors, plain.successors);
     ASSERT_EQ(fast.keptSuccessors, plain.keptSuccessors);
   }
