@@ -32,6 +32,28 @@ ReadingOrder fileOrder(std::size_t regions) {
   return order;
 }
 
+std::vector<int> readingPlaces(const ReadingOrder& order, std::size_t regions) {
+  std::vector<int> places(regions, 0);
+  if (order.source == OrderSource::kNone || order.groups.empty()) return places;
+  int next = 0;
+  // Depth first without recursion: a stack of (group, next member).
+  std::vector<std::pair<int, std::size_t>> stack = {{0, 0}};
+  while (!stack.empty()) {
+    auto& [g, i] = stack.back();
+    const std::vector<int>& members = order.groups[g].members;
+    if (i == members.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const int m = members[i++];
+    if (m >= 0)
+      places[m] = ++next;
+    else
+      stack.emplace_back(-m - 1, 0);
+  }
+  return places;
+}
+
 namespace {
 
 bool isOrderedGroup(std::string_view name) {

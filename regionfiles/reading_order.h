@@ -39,6 +39,11 @@ inline int groupMember(int g) { return -g - 1; }
 // One ordered group of regions 0 .. regions - 1, as a file without an explicit order is read.
 ReadingOrder fileOrder(std::size_t regions);
 
+// Each region's place in the order read depth first, an unordered group's members as listed
+// (1 first), 0 for a region not in the order; all 0 for an order of source kNone.
+// REQUIRES: the order's members below regions.
+std::vector<int> readingPlaces(const ReadingOrder& order, std::size_t regions);
+
 // The reading order of the PAGE file whose root is root, from the "ReadingOrder" of its first
 // Page that has one; source kNone when none has. Groups are "OrderedGroup(Indexed)" (members
 // by increasing "index") and "UnorderedGroup(Indexed)", leaves "RegionRef(Indexed)" naming a

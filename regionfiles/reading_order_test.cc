@@ -147,3 +147,18 @@ TEST(ReadPageReadingOrder, ShufflingTheRegionsKeepsTheOrderOfTheirIds) {
 }
 
 }  // namespace segscore
+
+namespace segscore {
+
+TEST(ReadingPlaces, NumberTheRegionsDepthFirst) {
+  ReadingOrder order;
+  order.source = OrderSource::kReadingOrder;
+  order.groups.resize(3);
+  order.groups[0].members = {0, groupMember(1)};
+  order.groups[1] = {false, {2, 1, groupMember(2)}};
+  order.groups[2].members = {4, 3};
+  EXPECT_EQ(readingPlaces(order, 6), (std::vector<int>{1, 3, 2, 5, 4, 0}));
+  EXPECT_EQ(readingPlaces(ReadingOrder(), 2), (std::vector<int>{0, 0}));
+}
+
+}  // namespace segscore
