@@ -54,6 +54,41 @@ std::vector<int> readingPlaces(const ReadingOrder& order, std::size_t regions) {
   return places;
 }
 
+OrderPrecedence::OrderPrecedence(const ReadingOrder& order, std::size_t regions)
+    : order_(order), paths_(regions) {
+  if (order.source == OrderSource::kNone || order.groups.empty()) return;
+  std::vector<std::pair<int, int>> path;
+  std::vector<std::pair<int, std::size_t>> stack = {{0, 0}};
+  while (!stack.empty()) {
+    auto& [g, i] = stack.back();
+    const std::vector<int>& members = order.groups[g].members;
+    if (i == members.size()) {
+      stack.pop_back();
+      if (!path.empty()) path.pop_back();
+      continue;
+    }
+    const int place = static_cast<int>(i++);
+    const int m = members[place];
+    if (m >= 0) {
+      paths_[m] = path;
+      paths_[m].emplace_back(g, place);
+    } else {
+      path.emplace_back(g, place);
+      stack.emplace_back(-m - 1, 0);
+    }
+  }
+}
+
+int OrderPrecedence::operator()(int a, int b) const {
+  const auto& pa = paths_[a];
+  const auto& pb = paths_[b];
+  if (a == b || pa.empty() || pb.empty()) return 0;
+  std::size_t k = 0;
+  while (k + 1 < pa.size() && k + 1 < pb.size() && pa[k].second == pb[k].second) ++k;
+  if (!order_.groups[pa[k].first].ordered) return 0;
+  return pa[k].second < pb[k].second ? 1 : -1;
+}
+
 namespace {
 
 bool isOrderedGroup(std::string_view name) {

@@ -44,6 +44,21 @@ ReadingOrder fileOrder(std::size_t regions);
 // REQUIRES: the order's members below regions.
 std::vector<int> readingPlaces(const ReadingOrder& order, std::size_t regions);
 
+// Which of two regions the order reads first, from each region's path of (group, place)
+// from the root: O(depth) a question.
+class OrderPrecedence {
+ public:
+  // REQUIRES: the order's members below regions; order outlives it.
+  OrderPrecedence(const ReadingOrder& order, std::size_t regions);
+  // +1 when region a precedes region b, -1 when b precedes a, 0 when they are not comparable
+  // (one is not in the order, or their lowest common group is unordered, or a == b).
+  int operator()(int a, int b) const;
+
+ private:
+  const ReadingOrder& order_;
+  std::vector<std::vector<std::pair<int, int>>> paths_;
+};
+
 // The reading order of the PAGE file whose root is root, from the "ReadingOrder" of its first
 // Page that has one; source kNone when none has. Groups are "OrderedGroup(Indexed)" (members
 // by increasing "index") and "UnorderedGroup(Indexed)", leaves "RegionRef(Indexed)" naming a

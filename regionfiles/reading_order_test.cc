@@ -162,3 +162,22 @@ TEST(ReadingPlaces, NumberTheRegionsDepthFirst) {
 }
 
 }  // namespace segscore
+
+namespace segscore {
+
+TEST(OrderPrecedence, ComparesOnlyBelowAnOrderedGroup) {
+  ReadingOrder order;
+  order.source = OrderSource::kReadingOrder;
+  order.groups.resize(3);
+  order.groups[0].members = {0, groupMember(1)};
+  order.groups[1] = {false, {2, 1, groupMember(2)}};
+  order.groups[2].members = {4, 3};
+  const OrderPrecedence precedes(order, 6);
+  const struct {
+    int a, b, expected;
+  } cases[] = {{0, 1, 1}, {1, 0, -1}, {0, 3, 1}, {1, 2, 0}, {2, 3, 0},
+               {4, 3, 1}, {3, 4, -1}, {0, 5, 0}, {5, 5, 0}, {2, 2, 0}};
+  for (const auto& c : cases) EXPECT_EQ(precedes(c.a, c.b), c.expected) << c.a << " before " << c.b;
+}
+
+}  // namespace segscore
