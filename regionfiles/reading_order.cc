@@ -32,33 +32,15 @@ ReadingOrder fileOrder(std::size_t regions) {
   return order;
 }
 
-std::vector<int> readingPlaces(const ReadingOrder& order, std::size_t regions) {
-  std::vector<int> places(regions, 0);
-  if (order.source == OrderSource::kNone || order.groups.empty()) return places;
-  int next = 0;
-  // Depth first without recursion: a stack of (group, next member).
-  std::vector<std::pair<int, std::size_t>> stack = {{0, 0}};
-  while (!stack.empty()) {
-    auto& [g, i] = stack.back();
-    const std::vector<int>& members = order.groups[g].members;
-    if (i == members.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const int m = members[i++];
-    if (m >= 0)
-      places[m] = ++next;
-    else
-      stack.emplace_back(-m - 1, 0);
-  }
-  return places;
-}
+namespace {
 
-OrderPrecedence::OrderPrecedence(const ReadingOrder& order, std::size_t regions)
-    : order_(order), paths_(regions) {
+// Calls visit(region, path) for each region of the order, read depth first, path its
+// (group, place) from the root, without recursion.
+template <typename Visit>
+void walkDepthFirst(const ReadingOrder& order, Visit visit) {
   if (order.source == OrderSource::kNone || order.groups.empty()) return;
   std::vector<std::pair<int, int>> path;
-  std::vector<std::pair<int, std::size_t>> stack = {{0, 0}};
+  std::vector<std::pair<int, std::size_t>> stack = {{0, 0}};  // (group, next member)
   while (!stack.empty()) {
     auto& [g, i] = stack.back();
     const std::vector<int>& members = order.groups[g].members;
@@ -69,14 +51,29 @@ OrderPrecedence::OrderPrecedence(const ReadingOrder& order, std::size_t regions)
     }
     const int place = static_cast<int>(i++);
     const int m = members[place];
+    path.emplace_back(g, place);
     if (m >= 0) {
-      paths_[m] = path;
-      paths_[m].emplace_back(g, place);
+      visit(m, path);
+      path.pop_back();
     } else {
-      path.emplace_back(g, place);
       stack.emplace_back(-m - 1, 0);
     }
   }
+}
+
+}  // namespace
+
+std::vector<int> readingPlaces(const ReadingOrder& order, std::size_t regions) {
+  std::vector<int> places(regions, 0);
+  int next = 0;
+  walkDepthFirst(order, [&](int m, const auto&) { places[m] = ++next; });
+  return places;
+}
+
+OrderPrecedence::OrderPrecedence(const ReadingOrder& order, std::size_t regions)
+    : order_(order), paths_(regions) {
+  walkDepthFirst(order,
+                 [&](int m, const std::vector<std::pair<int, int>>& path) { paths_[m] = path; });
 }
 
 int OrderPrecedence::operator()(int a, int b) const {

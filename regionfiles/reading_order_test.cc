@@ -150,14 +150,23 @@ TEST(ReadPageReadingOrder, ShufflingTheRegionsKeepsTheOrderOfTheirIds) {
 
 namespace segscore {
 
-TEST(ReadingPlaces, NumberTheRegionsDepthFirst) {
+namespace {
+
+// (0 [2 1 (4 3)]) of six regions: region 5 is not in the order.
+ReadingOrder nestedOrder() {
   ReadingOrder order;
   order.source = OrderSource::kReadingOrder;
   order.groups.resize(3);
   order.groups[0].members = {0, groupMember(1)};
   order.groups[1] = {false, {2, 1, groupMember(2)}};
   order.groups[2].members = {4, 3};
-  EXPECT_EQ(readingPlaces(order, 6), (std::vector<int>{1, 3, 2, 5, 4, 0}));
+  return order;
+}
+
+}  // namespace
+
+TEST(ReadingPlaces, NumberTheRegionsDepthFirst) {
+  EXPECT_EQ(readingPlaces(nestedOrder(), 6), (std::vector<int>{1, 3, 2, 5, 4, 0}));
   EXPECT_EQ(readingPlaces(ReadingOrder(), 2), (std::vector<int>{0, 0}));
 }
 
@@ -166,12 +175,7 @@ TEST(ReadingPlaces, NumberTheRegionsDepthFirst) {
 namespace segscore {
 
 TEST(OrderPrecedence, ComparesOnlyBelowAnOrderedGroup) {
-  ReadingOrder order;
-  order.source = OrderSource::kReadingOrder;
-  order.groups.resize(3);
-  order.groups[0].members = {0, groupMember(1)};
-  order.groups[1] = {false, {2, 1, groupMember(2)}};
-  order.groups[2].members = {4, 3};
+  const ReadingOrder order = nestedOrder();
   const OrderPrecedence precedes(order, 6);
   const struct {
     int a, b, expected;
