@@ -15,10 +15,6 @@ ordered_json sourceJson(OrderSource source) {
   return name ? ordered_json(name) : ordered_json(nullptr);
 }
 
-ordered_json ratioJson(const std::optional<double>& value) {
-  return value ? ordered_json(*value) : ordered_json(nullptr);
-}
-
 const char* const kWhere = "\"readingOrder\": ";
 
 const ordered_json& member(const ordered_json& object, const char* key) {
@@ -53,19 +49,23 @@ std::int64_t countFrom(const ordered_json& object, const char* key) {
 
 }  // namespace
 
+ordered_json figureJson(const std::optional<double>& value) {
+  return value ? ordered_json(*value) : ordered_json(nullptr);
+}
+
 ordered_json readingOrderToJson(const ReadingOrderFigures& f, bool sources) {
   ordered_json o;
   if (sources) {
     o["groundTruth"] = sourceJson(f.groundTruth);
     o["result"] = sourceJson(f.result);
   }
-  o["agreement"] = ratioJson(f.agreement);
+  o["agreement"] = figureJson(f.agreement);
   o["pairWeight"] = f.pairWeight;
   o["concordantWeight"] = f.concordantWeight;
-  o["tau"] = ratioJson(f.tau);
+  o["tau"] = figureJson(f.tau);
   o["comparablePairs"] = f.comparablePairs;
   o["concordantPairs"] = f.concordantPairs;
-  o["kept"] = ratioJson(f.kept);
+  o["kept"] = figureJson(f.kept);
   o["successors"] = f.successors;
   o["keptSuccessors"] = f.keptSuccessors;
   return o;

@@ -33,6 +33,9 @@ nlohmann::ordered_json readingOrderToJson(const ReadingOrderFigures& figures, bo
 // "successors" is missing').
 ReadingOrderFigures readingOrderFromJson(const nlohmann::ordered_json& object);
 
+// A figure as JSON: its value, or null when it is not defined.
+nlohmann::ordered_json figureJson(const std::optional<double>& value);
+
 // The figures' ratios again from their sums and counts: null where a sum is 0.
 void completeReadingOrderRatios(ReadingOrderFigures& figures);
 
