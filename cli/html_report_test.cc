@@ -207,6 +207,20 @@ TEST_F(HtmlReportTest, APageWithAReadingOrderShowsItsFiguresAndBothOrdersAsArrow
   EXPECT_NE(score.out.find("reading order  agreement 0.000000  tau -1.000000  kept 0.000000\n"),
             std::string::npos)
       << score.out;
+  // Without its ReadingOrder the ground truth has no order, unless its file order is taken.
+  writeFile(dir + "/ro_plain.xml",
+            std::regex_replace(gt, std::regex("<ReadingOrder>.*</ReadingOrder>"), ""));
+  for (const bool fileOrder : {false, true}) {
+    std::vector<std::string> args = {"score",        "--image",  "ro.png",       "--gt",
+                                     "ro_plain.xml", "--result", "ro_result.xml"};
+    if (fileOrder) args.insert(args.end(), {"--reading-order", "file"});
+    const RunResult plain = runSegscore(args, "", dir);
+    EXPECT_EQ(plain.out.find("reading order  agreement 1.000000  tau 1.000000  kept 1.000000\n") !=
+                  std::string::npos,
+              fileOrder)
+        << plain.out;
+    EXPECT_EQ(plain.out.find("reading order") != std::string::npos, fileOrder);
+  }
 }
 
 TEST_F(HtmlReportTest, OverlaysAloneWriteOnlyThePictures) {
