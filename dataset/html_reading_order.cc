@@ -2,6 +2,7 @@
 
 #include "dataset/html_text.h"
 #include "dataset/reading_order_totals.h"
+#include "evaluation/page_reading_order.h"
 #include "outputs/order_overlay.h"
 
 #include <algorithm>
@@ -24,10 +25,9 @@ std::string figuresText(const ReadingOrderFigures& f) {
 
 // Each side's counterpart of a matched region, -1 for one that is not matched.
 std::vector<int> counterparts(const std::vector<RegionAccount>& accounts) {
-  std::vector<int> other(accounts.size(), -1);
-  for (std::size_t i = 0; i < accounts.size(); ++i)
-    if (accounts[i].match == MatchStatus::kMatched && accounts[i].links.size() == 1)
-      other[i] = accounts[i].links[0].position - 1;
+  std::vector<int> other;
+  other.reserve(accounts.size());
+  for (const RegionAccount& a : accounts) other.push_back(matchedCounterpart(a));
   return other;
 }
 

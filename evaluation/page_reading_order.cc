@@ -10,6 +10,12 @@ ReadingOrder sideReadingOrder(const RegionFile& file, std::size_t regions, Regio
   return fileOrder(regions);
 }
 
+int matchedCounterpart(const RegionAccount& account) {
+  // A matched region has one link, to a region matched with it alone.
+  if (account.match != MatchStatus::kMatched || account.links.size() != 1) return -1;
+  return account.links[0].position - 1;
+}
+
 ReadingOrderFigures accountReadingOrder(const ReadingOrder& groundTruthOrder,
                                         const ReadingOrder& resultOrder,
                                         const std::vector<RegionAccount>& groundTruth,
@@ -20,9 +26,8 @@ ReadingOrderFigures accountReadingOrder(const ReadingOrder& groundTruthOrder,
     const RegionAccount& account = groundTruth[g];
     for (const MatchLink& l : account.links)
       links.push_back({static_cast<int>(g), l.position - 1, l.sharedInk});
-    // A matched region has one link, to a region matched with it alone.
-    if (account.match == MatchStatus::kMatched && account.links.size() == 1)
-      matched.emplace_back(static_cast<int>(g), account.links[0].position - 1);
+    if (const int r = matchedCounterpart(account); r >= 0)
+      matched.emplace_back(static_cast<int>(g), r);
   }
   return computeReadingOrderFigures(groundTruthOrder, groundTruth.size(), resultOrder,
                                     result.size(), links, matched);

@@ -18,6 +18,10 @@ namespace segscore {
 ReadingOrder sideReadingOrder(const RegionFile& file, std::size_t regions, RegionSide side,
                               bool groundTruthFileOrder);
 
+// The 0-based position of the region of the other side that a matched region is matched with;
+// -1 for a region that is not matched.
+int matchedCounterpart(const RegionAccount& account);
+
 // The figures of the two orders over the links and the matched regions of the accounts.
 // REQUIRES: the accounts of one evaluation, one per region of each side, in file order.
 ReadingOrderFigures accountReadingOrder(const ReadingOrder& groundTruthOrder,
