@@ -104,6 +104,7 @@ RowSettings rowSettings(const EvaluationOptions& reading, const BatchOptions& op
   if (reading.level != RegionLevel::kRegions) settings.level = levelName(reading.level);
   settings.maxSharedPairs = reading.maxSharedPairs;
   settings.overlayWidth = options.overlayWidth;
+  if (reading.groundTruthFileOrder) settings.readingOrder = "file";
   return settings;
 }
 
@@ -307,6 +308,7 @@ int runBatch(const BatchOptions& options) {
   summary.listDigest = listDigest(pages);
   summary.matchThreshold = reading.matchThreshold;
   summary.apArea = reading.apArea;
+  summary.groundTruthFileOrder = reading.groundTruthFileOrder;
   summary.shard = shardText(shard);
   if (baselines) {
     summary.level = kBaselineLevel;

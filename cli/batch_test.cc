@@ -99,7 +99,7 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
   const auto lines = splitText(csv, '\n');
   ASSERT_EQ(lines.size(), 6u) << csv;
   const auto header = splitText(lines[0], ',');
-  ASSERT_EQ(header.size(), 69u);
+  ASSERT_EQ(header.size(), 76u);
   const ordered_json summary = ordered_json::parse(readFile(dir + "/one/summary.json"));
   {
     const ordered_json& micro = summary["micro"]["figures"];
@@ -113,7 +113,7 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
     ASSERT_EQ(dataset.size(), 3u);
     const auto names = splitText(dataset[0], ',');
     const auto cells = splitText(dataset[1] + ",", ',');
-    ASSERT_EQ(names.size(), 74u);
+    ASSERT_EQ(names.size(), 81u);
     EXPECT_EQ(cells[0], "micro");
     EXPECT_EQ(cells[1], "4");
     for (std::size_t f = 2; f < 33; ++f)
@@ -126,7 +126,7 @@ TEST_F(BatchCommandTest, SummaryAgreesWithTheReportsAndWithOnePageRunsWhateverTh
     SCOPED_TRACE(i);
     const std::string stem = "p0" + std::to_string(i);
     const auto cells = splitText(lines[i] + ",", ',');  // keeps the last, empty cell
-    ASSERT_EQ(cells.size(), 69u) << lines[i];
+    ASSERT_EQ(cells.size(), 76u) << lines[i];
     EXPECT_EQ(cells[0], std::to_string(i));
     EXPECT_EQ(cells[1], "images/" + stem + ".png");
     const ordered_json& row = summary["pages"][i - 1];

@@ -28,6 +28,7 @@ EvaluationOptions makeEvaluationOptions(const ReadingOptions& options) {
                      "\" is none of regions, lines, words and baselines");
   }
   evaluation.cocoImage = options.cocoImage;
+  evaluation.groundTruthFileOrder = options.readingOrder == "file";
   std::string text;
   if (!options.classesFile.empty()) {
     std::string file = asUsageError([&] { return readFileText(options.classesFile); });

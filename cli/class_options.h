@@ -1,6 +1,6 @@
 // The options that say how both sides of an evaluation are read and matched: --classes,
 // --classes-file, --nested, --dpi, --strict, --match-threshold, --max-shared-pairs, --level,
-// --area and --max-input-size,
+// --area, --max-input-size and --reading-order,
 // shared by score and batch.
 #pragma once
 
@@ -25,6 +25,8 @@ struct ReadingOptions {
   std::string cocoImage;     // the image of a COCO file (score --coco-image); empty: its only one
   std::string area = "ink";  // what average precision measures IoU on: "ink" or "outline"
   std::string maxInputSize;  // the largest input file read whole ("512M"); empty: the budget's
+  // The order of a ground truth without a ReadingOrder: "none" or "file" (its file order).
+  std::string readingOrder = "none";
 };
 
 // The evaluation options of the command-line options; a UTF-8 byte-order mark at the start of

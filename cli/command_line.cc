@@ -157,6 +157,12 @@ void addReadingOptions(CLI::App& command, ReadingOptions& reading) {
                      "Refuse an input file (a ground truth, a result, a list) larger than this "
                      "(512M, 2G; default: what a fifth of the memory budget parses, at least "
                      "256M)");
+  command
+      .add_option("--reading-order", reading.readingOrder,
+                  "The reading order of a ground truth without a ReadingOrder: none (no "
+                  "reading-order figures) or file (the order of its regions in the file)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"none", "file"}));
   command.add_flag("--strict", reading.strict,
                    "Fail a page whose figures cannot mean anything (no region read on a side, "
                    "an image of another size than the ground truth's) instead of warning");

@@ -166,6 +166,63 @@ TEST_F(HtmlReportTest, PagesAndDatasetTellWhatWasNotReadTheWarningsTheRulesAndEv
   }
 }
 
+TEST_F(HtmlReportTest, APageWithAReadingOrderShowsItsFiguresAndBothOrdersAsArrows) {
+  // Two paragraphs that the ground truth reads bottom first and the result, a label file,
+  // top first: the one step of each order is read the other way round by the other side.
+  cv::Mat page = blankPage(200, 300);
+  paintInk(page, cv::Rect(10, 10, 20, 10));
+  paintInk(page, cv::Rect(10, 200, 20, 10));
+  savePage(page, dir + "/ro.png");
+  std::string gt = pageXml({{"TextRegion", "t1", rectPoints(5, 5, 40, 30)},
+                            {"TextRegion", "t2", rectPoints(5, 195, 40, 220)}});
+  gt = std::regex_replace(gt, std::regex("(<Page[^>]*>)"),
+                          "$1<ReadingOrder><OrderedGroup id=\"ro\"><RegionRefIndexed "
+                          "index=\"0\" regionRef=\"t2\"/><RegionRefIndexed index=\"1\" "
+                          "regionRef=\"t1\"/></OrderedGroup></ReadingOrder>");
+  writeFile(dir + "/ro.xml", gt);
+  writeFile(dir + "/ro_result.xml", labelFileXml({{5, 5, 40, 30, 1}, {5, 195, 40, 220, 1}}));
+  writeFile(dir + "/list2.tsv", "ro.png\tro.xml\tro_result.xml\nb.png\tb.xml\tb_result.xml\n");
+  ASSERT_EQ(runSegscore({"batch", "list2.tsv", "--out", "out", "--html"}, "", dir).status, 0);
+  const std::string ro = readFile(dir + "/out/0001-ro.html");
+  EXPECT_NE(ro.find("<p id=\"reading-order\">Reading order (ground truth: ReadingOrder, result: "
+                    "file order): agreement 0.0000, tau -1.0000 (0 of 1 pairs concordant), kept "
+                    "0.0000 (0 of 1 successors)."),
+            std::string::npos);
+  // One step a side, each in the warning colour, and each region's place.
+  EXPECT_EQ(std::regex_search(ro, std::regex("<g class=\"order\" data-side=\"gt\"[^>]*><line "
+                                             "[^>]*stroke=\"#e69f00\"")),
+            true);
+  EXPECT_EQ(std::regex_search(ro, std::regex("<g class=\"order\" data-side=\"result\"[^>]*><line "
+                                             "[^>]*stroke=\"#e69f00\"")),
+            true);
+  const std::string report = readFile(dir + "/out/report.html");
+  EXPECT_NE(report.find("<p id=\"reading-order\">Reading order, micro: agreement 0.0000"),
+            std::string::npos);
+  // A page whose ground truth has no order shows none.
+  const std::string b = readFile(dir + "/out/0002-b.html");
+  EXPECT_EQ(b.find("reading-order"), std::string::npos);
+  EXPECT_EQ(b.find("class=\"order\""), std::string::npos);
+  const RunResult score = runSegscore(
+      {"score", "--image", "ro.png", "--gt", "ro.xml", "--result", "ro_result.xml"}, "", dir);
+  EXPECT_NE(score.out.find("reading order  agreement 0.000000  tau -1.000000  kept 0.000000\n"),
+            std::string::npos)
+      << score.out;
+  // Without its ReadingOrder the ground truth has no order, unless its file order is taken.
+  writeFile(dir + "/ro_plain.xml",
+            std::regex_replace(gt, std::regex("<ReadingOrder>.*</ReadingOrder>"), ""));
+  for (const bool fileOrder : {false, true}) {
+    std::vector<std::string> args = {"score",        "--image",  "ro.png",       "--gt",
+                                     "ro_plain.xml", "--result", "ro_result.xml"};
+    if (fileOrder) args.insert(args.end(), {"--reading-order", "file"});
+    const RunResult plain = runSegscore(args, "", dir);
+    EXPECT_EQ(plain.out.find("reading order  agreement 1.000000  tau 1.000000  kept 1.000000\n") !=
+                  std::string::npos,
+              fileOrder)
+        << plain.out;
+    EXPECT_EQ(plain.out.find("reading order") != std::string::npos, fileOrder);
+  }
+}
+
 TEST_F(HtmlReportTest, OverlaysAloneWriteOnlyThePictures) {
   const RunResult run = runSegscore(
       {"batch", "list.tsv", "--out", "out", "--overlays", "--overlay-width", "50"}, "", dir);

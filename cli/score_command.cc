@@ -97,10 +97,22 @@ std::string matchingSummary(const PageEvaluation& e) {
          "\n" + inkLine("ink text     ", e.ink.text) + inkLine("ink non-text ", e.ink.nonText);
 }
 
+// Whether the result reads the page in the ground truth's order; empty for a ground truth
+// without an order, which has no such figures.
+std::string readingOrderLine(const PageEvaluation& e) {
+  if (e.groundTruthOrder.source == OrderSource::kNone) return "";
+  const auto figure = [](const std::optional<double>& value) {
+    return number(value ? *value : std::nan(""));
+  };
+  const ReadingOrderFigures& o = e.readingOrder;
+  return "reading order  agreement " + figure(o.agreement) + "  tau " + figure(o.tau) + "  kept " +
+         figure(o.kept) + "\n";
+}
+
 // The few figures a reader looks at first; names from the files as terminalText shows them.
 std::string readableSummary(const PageEvaluation& e, const ClassRules& rules) {
   const SummaryFigures& f = e.figures;
-  return matchingSummary(e) +
+  return matchingSummary(e) + readingOrderLine(e) +
          levelLine("pixel level", f.precisionPixel, f.recallPixel, f.AccuracyPixel, f.F1Pixel) +
          levelLine("block level", f.precisionBlock, f.recallBlock, f.AccuracyBlock, f.F1Block) +
          regionLine("ground truth ", e.groundTruth) + regionLine("result       ", e.result) +

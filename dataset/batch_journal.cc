@@ -118,6 +118,12 @@ const Setting kSettings[] = {
     {"level", "--level",
      [](const RowSettings& s) { return s.level.empty() ? ordered_json() : ordered_json(s.level); },
      nullptr, "another --level", levelText},
+    // Only with --reading-order file, likewise.
+    {"readingOrder", "--reading-order",
+     [](const RowSettings& s) {
+       return s.readingOrder.empty() ? ordered_json() : ordered_json(s.readingOrder);
+     },
+     nullptr, "another --reading-order", valueText},
     // Only at the level of baselines, likewise.
     {"baselineTolerance", "--baseline-tolerance",
      [](const RowSettings& s) {

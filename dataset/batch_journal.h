@@ -5,7 +5,8 @@
 //   {"segscoreJournal": 1, "listDigest": "9f3a...", "listPages": 9, "shard": "2/3",
 //    "settings": {"version": "1.0.0", "nested": false, "classes": "", "strict": false,
 //                 "dpi": 0, "maxPixels": 250000000, "matchThreshold": 0.5, "apArea": "ink",
-//                 "level": "lines"}}   (the level only when it is not regions)
+//                 "level": "lines", "readingOrder": "file"}}   (the level only when it is
+//                 not regions, the reading order only with --reading-order file)
 //   {"position": 5, ...summary.json's page object..., "inputs": {"image": [SIZE, MTIME],
 //    "groundTruth": [SIZE, MTIME], "result": [SIZE, MTIME]}}
 //   ...
@@ -63,6 +64,7 @@ struct RowSettings {
   double matchThreshold = 0;   // region matching's link threshold (--match-threshold)
   std::string apArea = "ink";  // what average precision measures IoU on (--area)
   std::string level;           // --level lines or words; empty: regions (then not written)
+  std::string readingOrder;    // --reading-order file; empty: none (then not written)
   // At --level baselines (else empty, and not written): --baseline-tolerance ("auto",
   // "10..30") and --baseline-threshold (0: none).
   std::string baselineTolerance;

@@ -221,6 +221,8 @@ TEST_F(JournalTest, RefusesTheJournalOfOtherSettingsNamingTheFirstDifference) {
        "with another --match-threshold than this run (0.5, not 0.8)"},
       {header, run([](RowSettings& s) { s.level = "words"; }),
        "with another --level than this run (regions, not words)"},
+      {header, run([](RowSettings& s) { s.readingOrder = "file"; }),
+       "with another --reading-order than this run (none recorded, not \"file\")"},
       {header, run([](RowSettings& s) {
          s.strict = true;
          s.version = "2.0.0";

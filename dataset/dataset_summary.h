@@ -7,6 +7,7 @@
 #include "evaluation/average_precision.h"
 #include "evaluation/baseline_evaluation.h"
 #include "evaluation/match_figures.h"
+#include "evaluation/reading_order_figures.h"
 #include "regionfiles/unread_reasons.h"
 #include "regions/summary_figures.h"
 
@@ -35,6 +36,9 @@ struct PageRow {
   // Average precision's figures and the detections a dataset pools; none for a page read from
   // a summary made without them.
   std::optional<AveragePrecision> averagePrecision;
+  // The reading-order figures (evaluation/reading_order_figures.h); none for a page read from
+  // a summary made without them.
+  std::optional<ReadingOrderFigures> readingOrder;
   // At the level of baselines, the page's baseline figures instead of all the above
   // (dataset/baseline_summary.h).
   std::optional<BaselinePageTotals> baselines;
@@ -51,6 +55,8 @@ struct DatasetSummary {
   double matchThreshold = kDefaultMatchThreshold;  // region matching's link threshold
   // What average precision measures IoU on (--area); none in a summary made without it.
   std::optional<APArea> apArea = APArea::kInk;
+  // A ground truth without a ReadingOrder was read in its file order (--reading-order file).
+  bool groundTruthFileOrder = false;
   // At the level of baselines: --baseline-tolerance ("auto", "10..30") and
   // --baseline-threshold (0: none).
   std::string baselineTolerance;

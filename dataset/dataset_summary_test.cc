@@ -5,6 +5,7 @@
 #include "fileio/file_text.h"
 #include "fileio/test_support.h"
 #include "outputs/json_text.h"
+#include "outputs/reading_order_json.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -156,7 +157,8 @@ TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
       "inkPrecisionNonText,inkIoUNonText,inkMeanIoU,regionF1,regionRecall,regionPrecision,"
       "regionMeanIoU,gtRegions,gtMissed,gtMerged,gtSplit,gtMisclassified,gtLoose,gtMatched,"
       "resultRegions,resultFalseDetections,resultMerges,resultSplitParts,resultMisclassified,"
-      "resultLoose,resultMatched,partiallyMissedInk,mAP,mAP50,mAP75,mAR\n";
+      "resultLoose,resultMatched,partiallyMissedInk,mAP,mAP50,mAP75,mAR,orderAgreement,orderTau,"
+      "orderKept,orderComparablePairs,orderConcordantPairs,orderSuccessors,orderKeptSuccessors\n";
   ASSERT_EQ(csv.substr(0, header.size()), header);
   const std::string rows = csv.substr(header.size());
   EXPECT_EQ(rows.substr(0, rows.find('\n')),
@@ -165,10 +167,10 @@ TEST(SummaryCsv, HasOneHeaderAndQuotesFieldsAndLeavesFailedFiguresEmpty) {
             "0,0.5,0,0,0,0,0,0,0,"
             // Region matching of a page without regions: no ratio, every count 0.
             ",,,,,,,,,,,,,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"
-            // No average precision recorded.
-            ",,,,");
+            // No average precision or reading order recorded.
+            ",,,,,,,,,,,");
   EXPECT_EQ(rows.substr(rows.find('\n') + 1), "2,p2.png,,,," + std::string(31, ',') +
-                                                  "gt/p2.xml: no such file" + std::string(32, ',') +
+                                                  "gt/p2.xml: no such file" + std::string(39, ',') +
                                                   "\n");
 }
 
@@ -248,7 +250,7 @@ TEST(SummaryCsv, KeepsFormulaLikeNamesText) {
     const std::string csv = summaryCsv(summary);
     const std::string row = csv.substr(csv.find('\n') + 1);
     EXPECT_EQ(
-        row, "1," + c.cell + ",,,," + std::string(31, ',') + "'=1+1" + std::string(32, ',') + "\n");
+        row, "1," + c.cell + ",,,," + std::string(31, ',') + "'=1+1" + std::string(39, ',') + "\n");
   }
 }
 
@@ -274,10 +276,26 @@ TEST(SummaryJson, ReadsBackToTheSameText) {
   summary.apArea = APArea::kOutline;
   summary.pages.back().averagePrecision = averagePrecisionOf(detections, APArea::kOutline);
   summary.pages.back().averagePrecision->byKind = false;
+  ReadingOrderFigures order;
+  order.groundTruth = OrderSource::kReadingOrder;
+  order.result = OrderSource::kFileOrder;
+  order.pairWeight = 40;
+  order.concordantWeight = 30;
+  order.comparablePairs = 6;
+  order.concordantPairs = 5;
+  completeReadingOrderRatios(order);
+  summary.pages.back().readingOrder = order;
+  summary.groundTruthFileOrder = true;
   summary.pages.push_back(failedPage(5, "p5.png: not an image"));
   const std::string json = summaryJson(summary);
   const DatasetSummary read = parseSummaryJson(json, "s.json");
   EXPECT_EQ(summaryJson(read), json);
+  // The reading order's ratios come back from its sums and counts; the setting with them.
+  ASSERT_TRUE(read.pages[0].readingOrder && read.groundTruthFileOrder);
+  EXPECT_EQ(read.pages[0].readingOrder->agreement, 0.75);
+  EXPECT_EQ(read.pages[0].readingOrder->tau, 4.0 / 6);
+  EXPECT_FALSE(read.pages[0].readingOrder->kept);
+  EXPECT_EQ(read.pages[0].readingOrder->result, OrderSource::kFileOrder);
   EXPECT_EQ(read.pages[0].unreadGroundTruth, summary.pages[0].unreadGroundTruth);
   EXPECT_EQ(read.pages[0].unreadResult, summary.pages[0].unreadResult);
   // Average precision read back from the page's detections: the same figures.
@@ -289,7 +307,8 @@ TEST(SummaryJson, ReadsBackToTheSameText) {
   const std::string start =
       "{\n  \"listPages\": 5,\n  \"listDigest\": \"0123456789abcdef\",\n  \"shard\": "
       "\"2/3\",\n  \"classes\": \"text: TextRegion; non-text: ImageRegion; left out: every "
-      "other kind\",\n  \"incomplete\": true,\n  \"evaluatedPages\": 1,";
+      "other kind\",\n  \"incomplete\": true,\n  \"readingOrder\": \"file\",\n  "
+      "\"evaluatedPages\": 1,";
   EXPECT_EQ(json.substr(0, start.size()), start);
 
   // The pages' detections stay in the journal: the summary has the dataset's figures pooled
@@ -407,6 +426,10 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
     s.apArea = a;
     return s;
   };
+  const auto fileOrder = [](DatasetSummary s) {
+    s.groundTruthFileOrder = true;
+    return s;
+  };
   const struct {
     std::vector<DatasetSummary> shards;
     const char* message;
@@ -430,6 +453,8 @@ TEST(MergeSummaries, RefusesShardsThatDoNotMakeOneList) {
        "its pages again"},
       {{shard(2, {1}), area(shard(2, {2}), APArea::kOutline)},
        "b.json: average precision measured on another --area than a.json (outline, not ink)"},
+      {{shard(2, {1}), fileOrder(shard(2, {2}))},
+       "b.json: evaluated with another --reading-order than a.json"},
       {{area(shard(2, {1}), std::nullopt), shard(2, {2})},
        "a.json: made by a segscore without average precision (no \"averagePrecision\"); "
        "evaluate its pages again"},

@@ -2,6 +2,7 @@
 #include "dataset/html_ap_summary.h"
 #include "dataset/html_assets.h"
 #include "dataset/html_parts.h"
+#include "dataset/html_reading_order.h"
 #include "dataset/html_report.h"
 #include "dataset/html_script_data.h"
 #include "dataset/html_svg.h"
@@ -149,6 +150,7 @@ std::string datasetReportHtml(const DatasetSummary& summary) {
               shownCell(*column, microRow) + "</td><td>" + shownCell(*column, macroRow) +
               "</td></tr>\n";
   html += "</table>\n";
+  html += datasetReadingOrderHtml(summary.pages);
   html += datasetNotes(summary);
 
   if (failed) {

@@ -1,5 +1,6 @@
 #include "dataset/html_assets.h"
 #include "dataset/html_parts.h"
+#include "dataset/html_reading_order.h"
 #include "dataset/html_report.h"
 #include "dataset/html_script_data.h"
 #include "dataset/html_svg.h"
@@ -155,7 +156,7 @@ std::string picture(const PageReportInput& page) {
                              i < page.evaluation->groundTruth.size()
                                  ? page.evaluation->groundTruth[i].match
                                  : std::nullopt);
-  return html + "</g></svg></div>\n";
+  return html + "</g>" + readingOrderArrowsSvg(*page.sides, *page.evaluation) + "</svg></div>\n";
 }
 
 }  // namespace
@@ -183,6 +184,7 @@ std::string pageReportHtml(const PageReportInput& page) {
   html += "<div id=\"info\"></div>\n";
   html += picture(page);
   html += pageFigures(*page.evaluation);
+  html += readingOrderFiguresHtml(*page.evaluation);
   html += pageNotes(row, *page.evaluation);
   html += accountTables(*page.evaluation);
   html += averagePrecisionHtml(page.evaluation->averagePrecision,

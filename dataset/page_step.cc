@@ -16,6 +16,7 @@ void recordEvaluation(PageRow& row, const PageEvaluation& evaluation) {
   row.ink = evaluation.ink;
   row.matching = evaluation.matching;
   row.averagePrecision = evaluation.averagePrecision;
+  row.readingOrder = evaluation.readingOrder;
   row.unreadGroundTruth = groupUnread(evaluation.unreadGroundTruthRegions,
                                       evaluation.groundTruthFormat, evaluation.rules);
   row.unreadResult =

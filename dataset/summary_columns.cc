@@ -86,6 +86,21 @@ Value apSummaryFigure(std::size_t i) {
   };
 }
 
+// A reading-order figure of the row, when it has them; a ratio that is not defined is none.
+Value orderRatio(std::optional<double> ReadingOrderFigures::*figure) {
+  return [figure](const ColumnRow& r) -> ColumnCell {
+    if (!r.readingOrder || !(r.readingOrder->*figure)) return {};
+    return *(r.readingOrder->*figure);
+  };
+}
+
+Value orderCount(std::int64_t ReadingOrderFigures::*count) {
+  return [count](const ColumnRow& r) -> ColumnCell {
+    if (!r.readingOrder) return {};
+    return r.readingOrder->*count;
+  };
+}
+
 // How the HTML report shows a figure of the report's 31: its name and ranks. A figure not
 // listed is shown in the page's figure table under its own name after these, in report order.
 struct FigureShown {
@@ -296,6 +311,24 @@ std::vector<SummaryColumn> makeColumns() {
        reachingCount(&BaselinePageTotals::resultReaching), baselineCsv},
   };
   columns.insert(columns.end(), baselines.begin(), baselines.end());
+
+  // Reading order (evaluation/reading_order_figures.h), after the columns of summaries made
+  // before it.
+  const std::vector<SummaryColumn> order = {
+      {"orderAgreement", "order agreement", ColumnKind::kRatio,
+       orderRatio(&ReadingOrderFigures::agreement), csv},
+      {"orderTau", "order tau", ColumnKind::kRatio, orderRatio(&ReadingOrderFigures::tau), csv},
+      {"orderKept", "order kept", ColumnKind::kRatio, orderRatio(&ReadingOrderFigures::kept), csv},
+      {"orderComparablePairs", "comparable pairs", ColumnKind::kCount,
+       orderCount(&ReadingOrderFigures::comparablePairs), csv},
+      {"orderConcordantPairs", "concordant pairs", ColumnKind::kCount,
+       orderCount(&ReadingOrderFigures::concordantPairs), csv},
+      {"orderSuccessors", "successors", ColumnKind::kCount,
+       orderCount(&ReadingOrderFigures::successors), csv},
+      {"orderKeptSuccessors", "kept successors", ColumnKind::kCount,
+       orderCount(&ReadingOrderFigures::keptSuccessors), csv},
+  };
+  columns.insert(columns.end(), order.begin(), order.end());
   // A column is on the summary lines exactly when it names its line.
   for (SummaryColumn& column : columns)
     if (column.summaryLine) column.shownIn |= kSummaryLines;
@@ -345,6 +378,7 @@ ColumnRow pageColumnRow(const PageRow& page) {
   }
   if (page.averagePrecision) row.averagePrecision = &*page.averagePrecision;
   if (page.baselines) row.baselines = &*page.baselines;
+  if (page.readingOrder) row.readingOrder = &*page.readingOrder;
   return row;
 }
 

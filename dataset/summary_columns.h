@@ -48,6 +48,8 @@ struct ColumnRow {
   const char* rowName = "";  // "micro" or "macro"
   int pages = 0;             // the pages a dataset row counts
   const BaselinePageTotals* baselines = nullptr;
+  // The reading-order figures (a page's, or a dataset row's); null when the row has none.
+  const ReadingOrderFigures* readingOrder = nullptr;
 };
 
 // One cell: none (empty in CSV, null in JSON), a number (NaN as none), a whole number or a text.

@@ -72,6 +72,13 @@ std::map<std::string, std::string> jsonPaths() {
       {"ARs", "/averagePrecision/summary/ARs"},
       {"ARm", "/averagePrecision/summary/ARm"},
       {"ARl", "/averagePrecision/summary/ARl"},
+      {"orderAgreement", "/readingOrder/agreement"},
+      {"orderTau", "/readingOrder/tau"},
+      {"orderKept", "/readingOrder/kept"},
+      {"orderComparablePairs", "/readingOrder/comparablePairs"},
+      {"orderConcordantPairs", "/readingOrder/concordantPairs"},
+      {"orderSuccessors", "/readingOrder/successors"},
+      {"orderKeptSuccessors", "/readingOrder/keptSuccessors"},
       // The HTML table of pages' own columns.
       {"gtTextRegions", "/gtTextRegions"},
       {"gtNonTextRegions", "/gtNonTextRegions"},
@@ -147,6 +154,18 @@ PageRow distinctPage(int position) {
   ap.mAP75 = 0.375 + position;
   ap.mAR = 0.5 + position;
   page.averagePrecision = ap;
+  ReadingOrderFigures order;
+  order.groundTruth = order.result = OrderSource::kReadingOrder;
+  order.pairWeight = 1000 + position;
+  order.concordantWeight = 900 + position;
+  order.comparablePairs = 10 + position;
+  order.concordantPairs = 8 + position;
+  order.successors = 5 + position;
+  order.keptSuccessors = 1 + position;
+  order.agreement = order.concordantWeight / order.pairWeight;
+  order.tau = (2.0 * order.concordantPairs - order.comparablePairs) / order.comparablePairs;
+  order.kept = static_cast<double>(order.keptSuccessors) / order.successors;
+  page.readingOrder = order;
   return page;
 }
 

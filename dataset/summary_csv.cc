@@ -2,6 +2,7 @@
 
 #include "dataset/baseline_summary.h"
 #include "dataset/dataset_totals.h"
+#include "dataset/reading_order_totals.h"
 #include "dataset/summary_columns.h"
 
 #include <charconv>
@@ -99,12 +100,16 @@ std::string datasetCsv(const DatasetSummary& summary) {
   ColumnRow microRow{
       nullptr, &micro,   &microMatched.ink, &microMatched.matching, pooled ? &*pooled : nullptr,
       "micro", evaluated};
+  const ReadingOrderFigures microOrder = microReadingOrder(summary.pages);
+  microRow.readingOrder = &microOrder;
   csv += csvCells(columns, microRow) + levelCell + '\n';
 
   const MacroFigures macro = macroFigures(summary.pages);
   const MacroMatching macroMatched = macroMatching(summary.pages);
   ColumnRow macroRow{nullptr, &macro.figures, &macroMatched.ink, &macroMatched.matching,
                      nullptr, "macro",        evaluated};
+  const MacroReadingOrder macroOrder = macroReadingOrder(summary.pages);
+  macroRow.readingOrder = &macroOrder.means;
   return csv + csvCells(columns, macroRow, true) + levelCell + '\n';
 }
 

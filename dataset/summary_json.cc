@@ -2,12 +2,14 @@
 
 #include "dataset/baseline_summary.h"
 #include "dataset/dataset_totals.h"
+#include "dataset/reading_order_totals.h"
 #include "fileio/error_context.h"
 #include "fileio/file_text.h"
 #include "outputs/ap_json.h"
 #include "outputs/json_text.h"
 #include "outputs/match_json.h"
 #include "outputs/page_json.h"
+#include "outputs/reading_order_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -89,6 +91,7 @@ ordered_json pageRowJson(const PageRow& page, bool withDetections) {
   if (page.averagePrecision)
     row["averagePrecision"] = averagePrecisionToJson(
         *page.averagePrecision, apCategoriesName(page.averagePrecision->byKind), withDetections);
+  if (page.readingOrder) row["readingOrder"] = readingOrderToJson(*page.readingOrder);
   return row;
 }
 
@@ -202,6 +205,8 @@ PageRow pageRowFromJson(const ordered_json& row, int listPages) {
                                apCategoriesName(true) + "\" nor \"" + apCategoriesName(false) +
                                "\"");
   }
+  if (row.contains("readingOrder"))
+    page.readingOrder = readingOrderFromJson(member<ordered_json>(row, "readingOrder"));
   return page;
 }
 
@@ -245,6 +250,7 @@ void writeSummaryJson(const DatasetSummary& summary, const ContentSink& sink) {
   if (!summary.classes.empty()) json["classes"] = summary.classes;
   if (!summary.level.empty()) json["level"] = summary.level;
   if (summary.incomplete) json["incomplete"] = true;
+  if (summary.groundTruthFileOrder) json["readingOrder"] = "file";
   json["evaluatedPages"] = evaluated;
   json["failedPages"] = failed;
   if (summary.level == kBaselineLevel) {
@@ -258,7 +264,8 @@ void writeSummaryJson(const DatasetSummary& summary, const ContentSink& sink) {
   json["micro"] = {{"pages", evaluated},
                    {"figures", figuresToJson(microFigures(summary.pages))},
                    {"inkFigures", inkFiguresToJson(microMatched.ink)},
-                   {"regionMatching", regionMatchingToJson(microMatched.matching)}};
+                   {"regionMatching", regionMatchingToJson(microMatched.matching)},
+                   {"readingOrder", readingOrderToJson(microReadingOrder(summary.pages), false)}};
 
   const MacroFigures macro = macroFigures(summary.pages);
   ordered_json means = ordered_json::object(), counted = ordered_json::object();
@@ -276,7 +283,8 @@ void writeSummaryJson(const DatasetSummary& summary, const ContentSink& sink) {
                    {"regionMatching", matchingRatiosToJson(macroMatched.matching)},
                    {"matchingPagesCounted",
                     {{"inkFigures", inkRatiosToJson(macroMatched.inkPages, true)},
-                     {"regionMatching", matchingRatiosToJson(macroMatched.matchingPages, true)}}}};
+                     {"regionMatching", matchingRatiosToJson(macroMatched.matchingPages, true)}}},
+                   {"readingOrder", macroReadingOrderJson(macroReadingOrder(summary.pages))}};
   const UnreadTotals groundTruth = unreadTotals(summary.pages, &PageRow::unreadGroundTruth);
   const UnreadTotals result = unreadTotals(summary.pages, &PageRow::unreadResult);
   if (!groundTruth.groups.empty() || !result.groups.empty())
@@ -349,6 +357,8 @@ DatasetSummary summaryFromJson(Input&& input, const std::string& sourceName) {
     if (json.contains("classes")) summary.classes = member<std::string>(json, "classes");
     if (json.contains("level")) summary.level = member<std::string>(json, "level");
     if (json.contains("incomplete")) summary.incomplete = member<bool>(json, "incomplete");
+    if (json.contains("readingOrder"))
+      summary.groundTruthFileOrder = member<std::string>(json, "readingOrder") == "file";
     if (json.contains("baselineTolerance"))
       summary.baselineTolerance = member<std::string>(json, "baselineTolerance");
     if (json.contains("baselineThreshold"))

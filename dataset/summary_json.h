@@ -8,16 +8,21 @@
 //     "classes": "text: ...",      only when class rules were given (--classes, --nested)
 //     "level": "lines",            only at a level other than regions (--level)
 //     "incomplete": true,          only when the run was interrupted before every page
+//     "readingOrder": "file",      only with --reading-order file
 //     "evaluatedPages": 2, "failedPages": 1,
 //     "matchThreshold": 0.5,       region matching's link threshold (--match-threshold)
 //     "micro": {"pages": 2, "figures": {"TPG": ..., ...31 figures},
-//               "inkFigures": {...}, "regionMatching": {...}},   the sums (outputs/match_json.h)
+//               "inkFigures": {...}, "regionMatching": {...},   the sums (outputs/match_json.h)
+//               "readingOrder": {"agreement": ..., "pairWeight": ..., ...}},  the pages' sums,
+//                                             without sources (outputs/reading_order_json.h)
 //     "macro": {"pages": 2, "figures": {"avgBPRText": ..., ...10 ratios},
 //               "pagesCounted": {"avgBPRText": 2, ...},
 //               "inkFigures": {"text": {"recall": ..., "precision": ..., "IoU": ..., "F1": ...},
 //                              "non-text": {...}, "meanIoU": ...},
 //               "regionMatching": {"recall": ..., "precision": ..., "F1": ..., "meanIoU": ...},
-//               "matchingPagesCounted": {"inkFigures": {...}, "regionMatching": {...}}},
+//               "matchingPagesCounted": {"inkFigures": {...}, "regionMatching": {...}},
+//               "readingOrder": {"agreement": ..., "tau": ..., "kept": ...,
+//                                "pagesCounted": {"agreement": 2, "tau": 2, "kept": 1}}},
 //     "notRead": {"groundTruth": [{"elements": {"GraphicRegion": 9}, "reason": ...,
 //                                  "readWith": ..., "pages": 3}, ...],   the pages' notes
 //                 "result": [...]},                                      summed, when any
@@ -30,7 +35,8 @@
 //                              "reason": "PAGE reads only TextRegion and ...",  any side has
 //                              "readWith": "--classes page-all"}, ...],       elements not
 //                            "result": [...]},                                read
-//                "averagePrecision": {...the page's}},                      outputs/ap_json.h
+//                "averagePrecision": {...the page's},                      outputs/ap_json.h
+//                "readingOrder": {...}},              outputs/reading_order_json.h
 //               {"position": 5, ..., "error": "gt/page05.xml: ..."}, ...],
 //     "averagePrecision": {"area": "ink", ...}   the pages' detections pooled (outputs/ap_json.h)
 //   }

@@ -18,6 +18,7 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
   merged.listDigest = shards[0].listDigest;
   merged.matchThreshold = shards[0].matchThreshold;
   merged.apArea = shards[0].apArea;
+  merged.groundTruthFileOrder = shards[0].groundTruthFileOrder;
   merged.baselineTolerance = shards[0].baselineTolerance;
   merged.baselineThreshold = shards[0].baselineThreshold;
   // Baselines have neither region matching nor average precision to agree on.
@@ -38,6 +39,9 @@ DatasetSummary mergeSummaries(std::vector<DatasetSummary> shards,
       throw std::runtime_error(name + ": evaluated at the level of " + levelOf(shards[s].level) +
                                ", " + sourceNames[0] + " at the level of " + levelOf(merged.level));
     }
+    if (shards[s].groundTruthFileOrder != merged.groundTruthFileOrder)
+      throw std::runtime_error(name + ": evaluated with another --reading-order than " +
+                               sourceNames[0]);
     if (shards[s].listPages != merged.listPages)
       throw std::runtime_error(name + ": a list of " + std::to_string(shards[s].listPages) +
                                " pages, but " + sourceNames[0] + " has " +

@@ -69,6 +69,9 @@ struct EvaluationOptions {
   std::int64_t maxSharedPairs = kDefaultMaxSharedPairs;
   // What average precision measures IoU on (--area).
   APArea apArea = APArea::kInk;
+  // A ground truth without a ReadingOrder is read in its file order (--reading-order file);
+  // otherwise it has no order and the page no reading-order figures.
+  bool groundTruthFileOrder = false;
 
   // Throws OptionError for the first of matchThreshold and maxSharedPairs that breaks its
   // rule (isMatchThreshold, isMaxSharedPairs).

@@ -2,6 +2,7 @@
 
 #include "evaluation/page_average_precision.h"
 #include "evaluation/page_figures.h"
+#include "evaluation/page_reading_order.h"
 #include "evaluation/region_matching.h"
 #include "evaluation/sanity_warnings.h"
 #include "evaluation/scored_side.h"
@@ -256,6 +257,7 @@ PageEvaluation evaluatePage(const EvaluationPaths& paths, const EvaluationOption
   if (options.strict && !sanity.empty())
     throw std::runtime_error(sanity.front() + " (an error with --strict)");
   for (std::string& warning : sanity) warnings.push_back(std::move(warning));
+  addReadingOrder(evaluation, gtPage, result, options.groundTruthFileOrder);
   evaluation.unreadResultRegions = std::move(result.unread);
   evaluation.resultFormat = result.format;
   evaluation.warnings = std::move(warnings);

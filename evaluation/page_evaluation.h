@@ -7,6 +7,7 @@
 #include "evaluation/average_precision.h"
 #include "evaluation/evaluation_options.h"
 #include "evaluation/match_figures.h"
+#include "evaluation/reading_order_figures.h"
 #include "evaluation/region_accounts.h"
 #include "evaluation/scored_side.h"
 #include "fileio/output_safety.h"
@@ -76,6 +77,10 @@ struct PageEvaluation {
   // The class rules both sides were read with, for why an element was not read
   // (groupUnread).
   ClassRules rules = defaultClassRules();
+  // Each side's reading order, as region positions, and the figures of the two
+  // (evaluation/page_reading_order.h).
+  ReadingOrder groundTruthOrder, resultOrder;
+  ReadingOrderFigures readingOrder;
   // Warnings about the files ("<file>: ..."): the image's (a TIFF of several pages), then the
   // ground truth's, then the result's; for the caller to show.
   std::vector<std::string> warnings;

@@ -4,6 +4,7 @@
 #include "outputs/ap_json.h"
 #include "outputs/json_text.h"
 #include "outputs/match_json.h"
+#include "outputs/reading_order_json.h"
 #include "regions/region_types.h"
 
 #include <nlohmann/json.hpp>
@@ -132,6 +133,9 @@ ordered_json pageEvaluationToJson(const EvaluationPaths& paths, const PageEvalua
   AveragePrecision ap = evaluation.averagePrecision;
   ap.summaryStats = pageAPSummary(ap);
   page["averagePrecision"] = averagePrecisionToJson(ap, apCategoriesName(ap.byKind));
+  page["readingOrder"] = readingOrderToJson(evaluation.readingOrder);
+  if (evaluation.readingOrder.groundTruth == OrderSource::kNone)
+    page["readingOrder"]["note"] = kNoGroundTruthOrderNote;
   return page;
 }
 

@@ -19,7 +19,8 @@
 //     "classes": "text: TextRegion, ...",                only when class rules were given
 //     "warnings": ["gt/page.xml: coordinates with ..."], only when there are warnings
 //     "inkFigures": {...}, "regionMatching": {...},      outputs/match_json.h
-//     "averagePrecision": {...}                          outputs/ap_json.h
+//     "averagePrecision": {...},                         outputs/ap_json.h
+//     "readingOrder": {...}                              outputs/reading_order_json.h
 //   }
 //
 // Every region account ends with "match", its match status ("split"; null for a region that

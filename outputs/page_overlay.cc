@@ -4,6 +4,7 @@
 #include "fileio/file_text.h"
 #include "images/picture_files.h"
 #include "measures/region_box.h"
+#include "outputs/order_overlay.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -399,8 +400,10 @@ PageOverlay drawPageOverlay(const EvaluationSides& sides, const PageEvaluation& 
   } else {
     page.copyTo(pagePart);
   }
-  if (options.outlines)
+  if (options.outlines) {
     drawOutlines(pagePart, sides, evaluation, overlay.scale, layout.textThickness);
+    drawReadingPlaces(pagePart, sides, evaluation, overlay.scale, layout.textThickness);
+  }
   cv::line(overlay.picture, {overlay.pageSize.width, 0},
            {overlay.pageSize.width, overlay.picture.rows - 1}, kOutline, 1);
   drawLegend(overlay.picture, overlay.pageSize.width, lines, layout);

@@ -6,6 +6,7 @@
 #include "dataset/dataset_totals.h"
 #include "dataset/memory_budget.h"
 #include "dataset/page_step.h"
+#include "dataset/reading_order_totals.h"
 #include "dataset/worker_pool.h"
 #include "evaluation/coco_eval_file.h"
 #include "evaluation/error_text.h"
@@ -17,6 +18,7 @@
 #include "outputs/ap_json.h"
 #include "outputs/coco_eval_json.h"
 #include "outputs/match_json.h"
+#include "outputs/reading_order_json.h"
 #include "python/baseline_functions.h"
 #include "python/compare_function.h"
 #include "python/page_input.h"
@@ -318,13 +320,15 @@ py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
   nlohmann::ordered_json matching = {
       {"micro",
        {{"inkFigures", inkFiguresToJson(microMatched.ink)},
-        {"regionMatching", regionMatchingToJson(microMatched.matching)}}},
+        {"regionMatching", regionMatchingToJson(microMatched.matching)},
+        {"readingOrder", readingOrderToJson(microReadingOrder(rows), false)}}},
       {"macro",
        {{"inkFigures", inkRatiosToJson(macroMatched.ink)},
         {"regionMatching", matchingRatiosToJson(macroMatched.matching)},
         {"matchingPagesCounted",
          {{"inkFigures", inkRatiosToJson(macroMatched.inkPages, true)},
-          {"regionMatching", matchingRatiosToJson(macroMatched.matchingPages, true)}}}}},
+          {"regionMatching", matchingRatiosToJson(macroMatched.matchingPages, true)}}},
+        {"readingOrder", macroReadingOrderJson(macroReadingOrder(rows))}}},
       {"averagePrecision", averagePrecisionToJson(datasetAveragePrecision(rows, options.apArea),
                                                   apCategoriesText(rows))}};
   return py::make_tuple(perPage, rowFiguresToPython(microFigures(rows), nullptr),

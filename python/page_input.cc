@@ -2,6 +2,7 @@
 
 #include "evaluation/page_evaluation.h"
 #include "evaluation/sanity_warnings.h"
+#include "evaluation/page_reading_order.h"
 #include "fileio/file_text.h"
 #include "images/image_header.h"
 #include "images/page_image.h"
@@ -87,6 +88,7 @@ PageEvaluation evaluatePageInput(const PageInput& page, const EvaluationOptions&
   for (std::string& warning :
        sanityWarnings(paths, image.size(), gtFile, resultFile, level, evaluation))
     warnings.push_back(std::move(warning));
+  addReadingOrder(evaluation, gtFile, resultFile, false);
   evaluation.unreadGroundTruthRegions = std::move(gtFile.unread);
   evaluation.groundTruthFormat = gtFile.format;
   evaluation.warnings = std::move(warnings);

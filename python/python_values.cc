@@ -298,7 +298,8 @@ py::tuple evaluationToPython(const PageEvaluation& evaluation) {
       jsonToPython(page["inkFigures"]), jsonToPython(page["regionMatching"]),
       jsonToPython(page["averagePrecision"]), warningsToPython(evaluation.warnings),
       evaluation.classes.empty() ? py::object(py::none())
-                                 : py::object(py::str(evaluation.classes)));
+                                 : py::object(py::str(evaluation.classes)),
+      jsonToPython(page["readingOrder"]));
 }
 
 }  // namespace segscore

@@ -2,6 +2,7 @@
 // region elements its reader passed over, and what the reader says of the file.
 #pragma once
 
+#include "regionfiles/reading_order.h"
 #include "regionfiles/region_format.h"
 #include "regions/region_types.h"
 
@@ -62,6 +63,8 @@ struct RegionFile {
   // A COCO file's crowd annotations ("iscrowd": 1), which are not among regions (they are
   // counted in unread) but which average precision ignores the detections on.
   std::vector<Region> crowdRegions;
+  // PAGE's ReadingOrder at the level of regions; source kNone for every other file.
+  ReadingOrder order;
 };
 
 // The page size the file states in any format (imageSize, else statedPageSize); none when it

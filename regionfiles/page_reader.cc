@@ -3,6 +3,7 @@
 #include "xml/xml_file.h"
 
 #include "fileio/file_text.h"
+#include "regionfiles/reading_order.h"
 #include "regionfiles/region_format.h"
 #include "regionfiles/region_score.h"
 #include "regionfiles/xml_names.h"
@@ -265,8 +266,11 @@ RegionFile readPageRegions(const XmlElement& root, const std::string& fileName,
     if (level != RegionLevel::kRegions && name == "Page")
       walk.visitLevel(child, level == RegionLevel::kLines ? "TextLine" : "Word");
   }
-  if (level == RegionLevel::kRegions) walk.visitRegions(doc);
-  return walk.finish();
+  if (level != RegionLevel::kRegions) return walk.finish();
+  walk.visitRegions(doc);
+  RegionFile file = walk.finish();
+  file.order = readPageReadingOrder(root, file.regions, fileName, file.warnings);
+  return file;
 }
 
 RegionFile parsePageFile(const std::string& text, const std::string& fileName,

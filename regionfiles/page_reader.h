@@ -8,8 +8,9 @@
 // from the "x" and "y" of its "Point" children. A region's score is the "conf" of its outline
 // element, else its own (region_score.h: one that is no number is read as 1, with a warning).
 // At the level of lines or words, the regions are every "TextLine" (or "Word") below a Page,
-// text regions of that kind, with their outlines and scores read alike. Nothing else in the
-// file is read.
+// text regions of that kind, with their outlines and scores read alike. At the level of
+// regions the Page's "ReadingOrder" is read too (reading_order.h). Nothing else in the file
+// is read.
 #pragma once
 
 #include "xml/xml_document.h"

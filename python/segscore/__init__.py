@@ -129,6 +129,9 @@ class Result(Figures):
     "regionMatching" (docs/figures.md); each region dict has its "match" and "links".
     average_precision: average precision per kind (or class) and its means, as the JSON's
     "averagePrecision" (docs/figures.md).
+    reading_order: whether the result reads the page in the ground truth's order, as the
+    JSON's "readingOrder": each side's order's source and the figures "agreement", "tau" and
+    "kept" with their sums and counts (docs/figures.md).
     """
 
     __slots__ = (
@@ -140,11 +143,12 @@ class Result(Figures):
         "average_precision",
         "warnings",
         "classes",
+        "reading_order",
         "_paths",
     )
 
     def __init__(self, evaluation, paths=(None, None, None)):
-        figures, gt, result, unread, ink, matching, ap, warnings, classes = evaluation
+        figures, gt, result, unread, ink, matching, ap, warnings, classes, order = evaluation
         super().__init__(zip(FIGURE_NAMES, figures))
         object.__setattr__(self, "ground_truth_regions", gt)
         object.__setattr__(self, "result_regions", result)
@@ -154,6 +158,7 @@ class Result(Figures):
         object.__setattr__(self, "average_precision", ap)
         object.__setattr__(self, "warnings", list(warnings))
         object.__setattr__(self, "classes", classes)
+        object.__setattr__(self, "reading_order", order)
         object.__setattr__(self, "_paths", tuple(paths))
 
     def __reduce__(self):
@@ -167,6 +172,7 @@ class Result(Figures):
             self.average_precision,
             self.warnings,
             self.classes,
+            self.reading_order,
         )
         return (Result, (evaluation, self._paths))
 
@@ -192,6 +198,7 @@ class Result(Figures):
         page["inkFigures"] = _copy.deepcopy(self.ink_figures)
         page["regionMatching"] = _copy.deepcopy(self.region_matching)
         page["averagePrecision"] = _copy.deepcopy(self.average_precision)
+        page["readingOrder"] = _copy.deepcopy(self.reading_order)
         return page
 
 
@@ -208,6 +215,8 @@ class BatchResult:
     inks and the confusion of kinds summed, ratios from the sums); macro_ink_figures,
     macro_region_matching: the means of the pages' ratios, and macro_matching_pages_counted
     the pages each comes from, as summary.json's "macro" has them.
+    reading_order, macro_reading_order: the reading-order figures of the micro row (the
+    pages' sums) and of the macro row (the means, with "pagesCounted"), as summary.json's.
     average_precision: the dataset's average precision, the pages' regions pooled, as
     summary.json's "averagePrecision".
     Both rows equal those of ``segscore batch``'s summary.json for the same pages.
@@ -224,6 +233,8 @@ class BatchResult:
         "macro_region_matching",
         "macro_matching_pages_counted",
         "average_precision",
+        "reading_order",
+        "macro_reading_order",
     )
 
     def __init__(self, pages, micro, macro, macro_pages_counted, matching):
@@ -237,6 +248,8 @@ class BatchResult:
         self.macro_region_matching = matching["macro"]["regionMatching"]
         self.macro_matching_pages_counted = matching["macro"]["matchingPagesCounted"]
         self.average_precision = matching["averagePrecision"]
+        self.reading_order = matching["micro"]["readingOrder"]
+        self.macro_reading_order = matching["macro"]["readingOrder"]
 
     @property
     def failed_pages(self):
@@ -255,6 +268,7 @@ class BatchResult:
                 "figures": {k: _none_if_nan(v) for k, v in self.micro.items()},
                 "inkFigures": _copy.deepcopy(self.ink_figures),
                 "regionMatching": _copy.deepcopy(self.region_matching),
+                "readingOrder": _copy.deepcopy(self.reading_order),
             },
             "macro": {
                 "pages": evaluated,
@@ -263,6 +277,7 @@ class BatchResult:
                 "inkFigures": _copy.deepcopy(self.macro_ink_figures),
                 "regionMatching": _copy.deepcopy(self.macro_region_matching),
                 "matchingPagesCounted": _copy.deepcopy(self.macro_matching_pages_counted),
+                "readingOrder": _copy.deepcopy(self.macro_reading_order),
             },
             "averagePrecision": _copy.deepcopy(self.average_precision),
         }

@@ -70,6 +70,7 @@ class Result(Figures):
     average_precision: dict[str, Any]
     warnings: list[str]
     classes: Union[str, None]
+    reading_order: dict[str, Any]
     def to_dict(self) -> dict[str, Any]: ...
 
 class BatchResult:
@@ -84,6 +85,8 @@ class BatchResult:
     macro_ink_figures: dict[str, Any]
     macro_region_matching: dict[str, Any]
     macro_matching_pages_counted: dict[str, Any]
+    reading_order: dict[str, Any]
+    macro_reading_order: dict[str, Any]
     @property
     def failed_pages(self) -> int: ...
     def to_dict(self) -> dict[str, Any]: ...

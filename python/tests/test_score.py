@@ -171,7 +171,14 @@ def test_real_page_against_its_own_regions_shifted(tmp_path):
     image = cv2.imread(str(tmp_path / "INPUT_0017.tif"))
     as_lists = [([tuple(p) for p in polygon.tolist()], label) for polygon, label in result]
     from_memory = in_memory(segscore.score(image, gt, as_lists))
-    assert from_memory == with_paths(expected, None, None, None) | {"unreadGroundTruthRegions": {}}
+    # regions in memory carry no ReadingOrder: the ground truth has no order
+    assert expected["readingOrder"]["groundTruth"] == "ReadingOrder"
+    assert from_memory["readingOrder"]["groundTruth"] is None
+    assert from_memory["readingOrder"]["agreement"] is None
+    assert from_memory == with_paths(expected, None, None, None) | {
+        "unreadGroundTruthRegions": {},
+        "readingOrder": from_memory["readingOrder"],
+    }
 
 
 def test_generated_pages_from_files_and_from_memory(dataset):
