@@ -11,9 +11,16 @@ ReadingOrder sideReadingOrder(const RegionFile& file, std::size_t regions, Regio
 }
 
 int matchedCounterpart(const RegionAccount& account) {
-  // A matched region has one link, to a region matched with it alone.
-  if (account.match != MatchStatus::kMatched || account.links.size() != 1) return -1;
-  return account.links[0].position - 1;
+  // A matched region has one link that nesting does not explain, to a region matched with it
+  // alone.
+  if (account.match != MatchStatus::kMatched) return -1;
+  int counterpart = -1;
+  for (const MatchLink& l : account.links) {
+    if (l.within) continue;
+    if (counterpart >= 0) return -1;
+    counterpart = l.position - 1;
+  }
+  return counterpart;
 }
 
 ReadingOrderFigures accountReadingOrder(const ReadingOrder& groundTruthOrder,
@@ -24,8 +31,9 @@ ReadingOrderFigures accountReadingOrder(const ReadingOrder& groundTruthOrder,
   std::vector<std::pair<int, int>> matched;
   for (std::size_t g = 0; g < groundTruth.size(); ++g) {
     const RegionAccount& account = groundTruth[g];
+    // A link that nesting explains counts in no figure, as in region matching.
     for (const MatchLink& l : account.links)
-      links.push_back({static_cast<int>(g), l.position - 1, l.sharedInk});
+      if (!l.within) links.push_back({static_cast<int>(g), l.position - 1, l.sharedInk});
     if (const int r = matchedCounterpart(account); r >= 0)
       matched.emplace_back(static_cast<int>(g), r);
   }

@@ -38,6 +38,31 @@ void expectOnes(const ReadingOrderFigures& f) {
 
 }  // namespace
 
+// Ground-truth regions 1 and 2, matched to results 1 and 2 and read in that order on both
+// sides; region 2 also has a link that nesting explains, to result 3, which the result reads
+// first. Counted, that link would make pairs read in the other order.
+TEST(PageReadingOrder, LinksThatNestingExplainsCountInNoFigure) {
+  const auto account = [](std::vector<MatchLink> links) {
+    RegionAccount a;
+    a.match = MatchStatus::kMatched;
+    a.links = std::move(links);
+    return a;
+  };
+  const std::vector<RegionAccount> groundTruth = {
+      account({{1, 10, 1.0, false}}), account({{2, 10, 1.0, false}, {3, 40, 0.5, true}})};
+  const std::vector<RegionAccount> result = {account({{1, 10, 1.0, false}}),
+                                             account({{2, 10, 1.0, false}}), RegionAccount{}};
+  ReadingOrder resultOrder = fileOrder(3);
+  std::rotate(resultOrder.groups[0].members.rbegin(), resultOrder.groups[0].members.rbegin() + 1,
+              resultOrder.groups[0].members.rend());  // 3, 1, 2
+  const ReadingOrderFigures f = accountReadingOrder(fileOrder(2), resultOrder, groundTruth, result);
+  ASSERT_TRUE(f.agreement && f.tau);
+  EXPECT_EQ(*f.agreement, 1.0);
+  EXPECT_EQ(f.pairWeight, 100.0);
+  EXPECT_EQ(*f.tau, 1.0);
+  EXPECT_EQ(matchedCounterpart(groundTruth[1]), 1);
+}
+
 TEST(PageReadingOrder, EveryRealPageWithAReadingOrderAgainstItselfGivesOne) {
   const std::string root = SEGSCORE_SOURCE_DIR;
   const std::string workspace = root + "/testdata/ocrd-workspace/";
