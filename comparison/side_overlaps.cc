@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <map>
+#include <unordered_map>
 
 namespace segscore {
 
@@ -151,8 +153,69 @@ std::vector<std::vector<bool>> overlapsAnother(const std::vector<const ContourLi
   return overlaps;
 }
 
+namespace {
+
+// inkInPairs of pairs measured one by one.
+CountList inkInDistinctPairs(const ContourList& regions,
+                             const std::vector<std::pair<int, int>>& pairs, const InkPage& page,
+                             std::int64_t rowBudget);
+
+// For each region, the first region of the list with the same outline (itself when none is
+// earlier): regions of one outline paint the same pixels.
+std::vector<int> firstOfSameOutline(const ContourList& regions) {
+  std::unordered_map<std::size_t, std::vector<int>> byHash;
+  std::vector<int> first(regions.size());
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    std::size_t hash = regions[i].mask ? 1 : 0;
+    for (const Polygon& part : regions[i].parts) {
+      hash = hash * 1000003u + part.size();
+      for (const cv::Point& p : part)
+        hash =
+            (hash * 1000003u) ^ (static_cast<std::size_t>(static_cast<std::uint32_t>(p.x)) << 32 |
+                                 static_cast<std::uint32_t>(p.y));
+    }
+    std::vector<int>& same = byHash[hash];
+    first[i] = static_cast<int>(i);
+    for (const int j : same)
+      if (regions[static_cast<std::size_t>(j)] == regions[i]) {
+        first[i] = j;
+        break;
+      }
+    if (first[i] == static_cast<int>(i)) same.push_back(static_cast<int>(i));
+  }
+  return first;
+}
+
+}  // namespace
+
 CountList inkInPairs(const ContourList& regions, const std::vector<std::pair<int, int>>& pairs,
                      const InkPage& page, std::int64_t rowBudget) {
+  if (pairs.empty()) return CountList();
+  // Pairs of regions of the same outlines share the same ink: each is measured once, so that
+  // stacked copies of one region cost one pair, not the square of their number.
+  const std::vector<int> first = firstOfSameOutline(regions);
+  std::map<std::pair<int, int>, std::size_t> uniqueAt;
+  std::vector<std::pair<int, int>> unique;
+  std::vector<std::size_t> measuredAs(pairs.size());
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    std::pair<int, int> key{first[static_cast<std::size_t>(pairs[k].first)],
+                            first[static_cast<std::size_t>(pairs[k].second)]};
+    if (key.first > key.second) std::swap(key.first, key.second);
+    const auto found = uniqueAt.emplace(key, unique.size());
+    if (found.second) unique.push_back(key);
+    measuredAs[k] = found.first->second;
+  }
+  const CountList measured = inkInDistinctPairs(regions, unique, page, rowBudget);
+  CountList shared(pairs.size(), 0);
+  for (std::size_t k = 0; k < pairs.size(); ++k) shared[k] = measured[measuredAs[k]];
+  return shared;
+}
+
+namespace {
+
+CountList inkInDistinctPairs(const ContourList& regions,
+                             const std::vector<std::pair<int, int>>& pairs, const InkPage& page,
+                             std::int64_t rowBudget) {
   CountList shared(pairs.size(), 0);
   if (pairs.empty()) return shared;
   // Only the regions of the pairs are painted.
@@ -195,5 +258,7 @@ CountList inkInPairs(const ContourList& regions, const std::vector<std::pair<int
       rowBudget, false);
   return shared;
 }
+
+}  // namespace
 
 }  // namespace segscore

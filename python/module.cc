@@ -98,10 +98,11 @@ ClassRules classRulesFrom(const std::string& rules, const char* where) {
 // --classes takes them ("": the defaults).
 py::tuple score(py::handle image, py::handle groundTruth, py::handle result, double matchThreshold,
                 double dpi, std::int64_t maxSharedPairs, const std::string& levelName,
-                const std::string& cocoImage, const std::string& areaName,
-                const std::string& rules) {
+                const std::string& cocoImage, const std::string& areaName, const std::string& rules,
+                bool groundTruthFileOrder) {
   EvaluationOptions options = measuringOptions(matchThreshold, maxSharedPairs, levelName, areaName);
   options.rules = classRulesFrom(rules, "score");
+  options.groundTruthFileOrder = groundTruthFileOrder;
   PythonPage page = pageFromPython(image, groundTruth, result);
   page.input.dotsPerInch = dpi;
   page.input.cocoImage = cocoImage;
@@ -228,12 +229,13 @@ std::int64_t pageEstimate(const PageInput& page) {
 // run stops the batch: the pages begun finish, no other starts, and it is raised then.
 py::tuple batch(const py::sequence& pages, int jobs, const std::string& memory,
                 double matchThreshold, std::int64_t maxSharedPairs, const std::string& levelName,
-                const std::string& areaName, const std::string& rules) {
+                const std::string& areaName, const std::string& rules, bool groundTruthFileOrder) {
   if (jobs < 1)
     throw std::invalid_argument("batch: jobs: expected at least 1 thread, got " +
                                 std::to_string(jobs));
   EvaluationOptions options = measuringOptions(matchThreshold, maxSharedPairs, levelName, areaName);
   options.rules = classRulesFrom(rules, "batch");
+  options.groundTruthFileOrder = groundTruthFileOrder;
   std::int64_t budgetBytes = 0;
   try {
     budgetBytes = memoryBudgetFrom(memory);
@@ -372,7 +374,8 @@ PYBIND11_MODULE(_segscore, m) {
   m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"),
         py::arg("match_threshold") = kDefaultMatchThreshold, py::arg("dpi") = 0.0,
         py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions",
-        py::arg("coco_image") = "", py::arg("area") = "ink", py::arg("rules") = "");
+        py::arg("coco_image") = "", py::arg("area") = "ink", py::arg("rules") = "",
+        py::arg("ground_truth_file_order") = false);
   m.def("cocoeval", &cocoEval, py::arg("ground_truth"), py::arg("result"), py::arg("type"),
         py::arg("max_detections"), py::arg("iou_thresholds"), py::arg("area_ranges"),
         py::arg("use_categories"), py::arg("one_image"), py::arg("image_id"));
@@ -381,7 +384,7 @@ PYBIND11_MODULE(_segscore, m) {
   m.def("batch", &batch, py::arg("pages"), py::arg("jobs"), py::arg("memory") = "",
         py::arg("match_threshold") = kDefaultMatchThreshold,
         py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions",
-        py::arg("area") = "ink", py::arg("rules") = "");
+        py::arg("area") = "ink", py::arg("rules") = "", py::arg("ground_truth_file_order") = false);
   addBaselineFunctions(m);
   addCompareFunction(m);
 }

@@ -1,8 +1,8 @@
 #include "python/page_input.h"
 
 #include "evaluation/page_evaluation.h"
-#include "evaluation/sanity_warnings.h"
 #include "evaluation/page_reading_order.h"
+#include "evaluation/sanity_warnings.h"
 #include "fileio/file_text.h"
 #include "images/image_header.h"
 #include "images/page_image.h"
@@ -88,7 +88,7 @@ PageEvaluation evaluatePageInput(const PageInput& page, const EvaluationOptions&
   for (std::string& warning :
        sanityWarnings(paths, image.size(), gtFile, resultFile, level, evaluation))
     warnings.push_back(std::move(warning));
-  addReadingOrder(evaluation, gtFile, resultFile, false);
+  addReadingOrder(evaluation, gtFile, resultFile, options.groundTruthFileOrder);
   evaluation.unreadGroundTruthRegions = std::move(gtFile.unread);
   evaluation.groundTruthFormat = gtFile.format;
   evaluation.warnings = std::move(warnings);

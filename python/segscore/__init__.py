@@ -423,7 +423,7 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
           level="regions", coco_image=None, area="ink", baseline_tolerance="auto",
           baseline_threshold=None, cocoeval=None, max_detections=(1, 10, 100),
           iou_thresholds=None, area_ranges=None, use_categories=True, classes=None,
-          nested=False):
+          nested=False, reading_order=None):
     """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
     ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``
     (with ``--dpi DPI`` when dpi is given).
@@ -476,6 +476,8 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
       ("page-all", "SeparatorRegion=non-text,ocr_separator=out"), for the files given as
       paths (regions given as lists keep their labels).
     nested: True to read regions inside other regions too, as --nested.
+    reading_order: None (a ground truth without a ReadingOrder has no reading-order figures)
+      or "file" (its file order is its reading order), as --reading-order.
 
     The command line's warnings for the page (an image whose size differs from the one the
     ground truth gives, a side from which no region is read, coordinates rounded, ...) are
@@ -519,12 +521,22 @@ def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared
     r = Result(
         _segscore.score(image, ground_truth, result, float(match_threshold), _dpi(dpi, "score"),
                         _pairs(max_shared_pairs, "score"), level, _coco_image(coco_image, "score"),
-                        str(area), _rules(classes, nested, "score")),
+                        str(area), _rules(classes, nested, "score"),
+                        _file_order(reading_order, "score")),
         _paths(image, ground_truth, result),
     )
     for warning in r.warnings:
         _warnings.warn(warning, stacklevel=2)
     return r
+
+
+def _file_order(reading_order, where):
+    """Whether reading_order= says that the ground truth's file order is its reading order."""
+    if reading_order is None or reading_order == "none":
+        return False
+    if reading_order == "file":
+        return True
+    raise ValueError(f"{where}: reading_order: expected None or \"file\", got {reading_order!r}")
 
 
 def _rules(classes, nested, where):
@@ -555,7 +567,7 @@ def _exception(message, file_error):
 
 def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
           max_shared_pairs=40000000, level="regions", area="ink", baseline_tolerance="auto",
-          baseline_threshold=None, classes=None, nested=False):
+          baseline_threshold=None, classes=None, nested=False, reading_order=None):
     """Scores many pages on several threads, as ``segscore batch`` does.
 
     pages: a sequence of (image, ground_truth, result) triples, each as score takes them
@@ -575,7 +587,7 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
       image may be None and a BaselineBatchResult is returned (r.baselines: the dataset's).
     baseline_tolerance, baseline_threshold: as score's.
     area: what average precision measures IoU on, as --area: "ink" or "outline".
-    classes, nested: as score's (--classes, --nested).
+    classes, nested, reading_order: as score's (--classes, --nested, --reading-order).
 
     Each page's warnings are in its Result's .warnings and are given as Python warnings
     (UserWarning), in page order, as the command prints them.
@@ -617,7 +629,7 @@ def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
         )
     done, micro, macro, counted, matching = _segscore.batch(
         pages, int(jobs), memory, float(match_threshold), _pairs(max_shared_pairs, "batch"), level,
-        str(area), _rules(classes, nested, "batch")
+        str(area), _rules(classes, nested, "batch"), _file_order(reading_order, "batch")
     )
     results = _page_results(
         done, [lambda e, p=page: Result(e, _paths(*p)) for page in pages], keep_going

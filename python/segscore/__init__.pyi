@@ -147,6 +147,7 @@ def score(
     baseline_threshold: Union[float, None] = ...,
     classes: Union[str, None] = ...,
     nested: bool = ...,
+    reading_order: Union[Literal["file"], None] = ...,
 ) -> Result: ...
 @overload
 def score(
@@ -197,6 +198,7 @@ def batch(
     baseline_threshold: Union[float, None] = ...,
     classes: Union[str, None] = ...,
     nested: bool = ...,
+    reading_order: Union[Literal["file"], None] = ...,
 ) -> BatchResult: ...
 @overload
 def batch(

@@ -82,3 +82,18 @@ def test_batch_warns_and_classes_as_the_command_line(sample):
     assert r.pages[0].to_dict() == alone.to_dict()
     with pytest.raises(TypeError, match="^batch: nested: expected True or False"):
         segscore.batch(pages, nested=1)
+
+
+def test_reading_order_file_takes_the_ground_truths_file_order(sample):
+    # The sample's ground truth has no ReadingOrder: no figures, unless its file order is
+    # taken, as --reading-order file takes it; then the page against itself reads in order.
+    paths = [sample / "page.png", sample / "page.xml", sample / "page.xml"]
+    assert segscore.score(*paths).reading_order["agreement"] is None
+    r = segscore.score(*paths, reading_order="file")
+    expected = binary_json("page.png", "page.xml", "page.xml", sample, "--reading-order", "file")
+    assert r.reading_order == expected["readingOrder"]
+    assert r.reading_order["agreement"] == 1.0
+    data = [tuple(paths)]
+    assert segscore.batch(data, jobs=1, reading_order="file").reading_order["agreement"] == 1.0
+    with pytest.raises(ValueError, match='score: reading_order: expected None or "file"'):
+        segscore.score(*paths, reading_order="files")
