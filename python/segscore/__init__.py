@@ -8,7 +8,7 @@ the bit::
     print(r.F1Pixel, r["avgBPRText"])
 
 - score(image, ground_truth, result, match_threshold=0.5, dpi=None,
-  max_shared_pairs=40000000, area="ink"): one page.
+  max_shared_pairs=5592405, area="ink"): one page.
 - batch(pages, jobs=None): many pages on all cores, with the dataset's micro and macro rows.
 - read_page(path, classes=None, dpi=None): the regions of a file, to mix files and predictions.
 - score(None, "gt.xml", "result.xml", level="baselines") and batch(..., level="baselines"):
@@ -419,8 +419,8 @@ def _coco_image(value, where):
     return str(value)
 
 
-def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared_pairs=40000000,
-          level="regions", coco_image=None, area="ink", baseline_tolerance="auto",
+def score(image, ground_truth, result, match_threshold=0.5, dpi=None,
+          max_shared_pairs=_segscore.DEFAULT_MAX_SHARED_PAIRS, level="regions", coco_image=None, area="ink", baseline_tolerance="auto",
           baseline_threshold=None, cocoeval=None, max_detections=(1, 10, 100),
           iou_thresholds=None, area_ranges=None, use_categories=True, classes=None,
           nested=False):
@@ -554,8 +554,8 @@ def _exception(message, file_error):
 
 
 def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
-          max_shared_pairs=40000000, level="regions", area="ink", baseline_tolerance="auto",
-          baseline_threshold=None, classes=None, nested=False):
+          max_shared_pairs=_segscore.DEFAULT_MAX_SHARED_PAIRS, level="regions", area="ink",
+          baseline_tolerance="auto", baseline_threshold=None, classes=None, nested=False):
     """Scores many pages on several threads, as ``segscore batch`` does.
 
     pages: a sequence of (image, ground_truth, result) triples, each as score takes them
