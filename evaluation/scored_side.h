@@ -13,7 +13,7 @@
 
 namespace segscore {
 
-// Measured peak memory of an evaluation beyond its page: some 165 bytes a pair of a
+// Measured peak memory of an evaluation beyond its page: 136 to 165 bytes a pair of a
 // ground-truth and a result region whose boxes meet (its shared counts, links and accounts,
 // and the pairs of a side that nesting measures), rounded up. The page's JSON is written a
 // region at a time and adds nothing that grows with the pairs.
