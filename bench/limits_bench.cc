@@ -326,8 +326,18 @@ int main(int argc, char** argv) {
       cpuLine(std::to_string(count) + " small boxes a side", cost, small, "10,000's");
     }
     writeStacked(dir + "/stacked-gt.xml", dir + "/stacked.xml", 1000);
-    cpuLine("1,000 stacked a side", score(dir + "/stacked-gt.xml", dir + "/stacked.xml"),
-            normal.cpuSeconds, "the normal page's");
+    const Cost stacked = score(dir + "/stacked-gt.xml", dir + "/stacked.xml");
+    cpuLine("1,000 stacked a side", stacked, normal.cpuSeconds, "the normal page's");
+    // The same 10^6 pairs with the page's JSON written: written a region at a time, it should
+    // add nothing to the peak that grows with the pairs. Once, as it is the slowest case.
+    const std::string json = dir + "/stacked.json";
+    const Cost withJson =
+        runOnce({segscore, "score", "--image", image, "--gt", dir + "/stacked-gt.xml", "--result",
+                 dir + "/stacked.xml", "--converted-dir", dir, "--json", json});
+    std::printf(
+        "%-36s %7.3f s CPU  %7.3f s  peak %7.1f MiB: %.2fx the peak without; JSON %.1f MB\n",
+        "the same with --json", withJson.cpuSeconds, withJson.seconds, withJson.peakMb,
+        withJson.peakMb / stacked.peakMb, static_cast<double>(text(json).size()) / 1e6);
     writeOutline(dir + "/outline-gt.xml", 1000000);
     const Cost outline = score(dir + "/outline-gt.xml", normalResult);
     cpuLine("one outline of 10^6 vertices", outline, normal.cpuSeconds, "the normal page's");

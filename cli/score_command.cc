@@ -268,10 +268,14 @@ int scoreAndWrite(const ScoreOptions& options, const EvaluationPaths& paths,
     std::cout << evaluationReportText(paths.imagePath, reportedGroundTruth(paths), paths.resultPath,
                                       evaluation.figures);
   } else if (jsonToStdout) {
-    std::cout << pageEvaluationJson(paths, evaluation);
+    writePageEvaluationJson(paths, evaluation, [](std::string_view piece) { std::cout << piece; });
   }
   if (!options.json.empty() && !jsonToStdout)
-    save([&] { writeFileAtomically(options.json, pageEvaluationJson(paths, evaluation)); });
+    save([&] {
+      writeFileAtomically(options.json, ContentWriter([&](const ContentSink& sink) {
+                            writePageEvaluationJson(paths, evaluation, sink);
+                          }));
+    });
   if (!unsaved.empty()) {
     for (const std::string& failure : unsaved) printErrorLine(failure);
     return 1;

@@ -211,7 +211,9 @@ std::vector<PageRow> evaluatePages(const std::vector<PageEntry>& pages,
         row.report = fs::path(paths.reportPath).filename().string();
         if (settings.pageJsonName)
           writeFileAtomically((out / settings.pageJsonName(page)).string(),
-                              pageEvaluationJson(paths, evaluation));
+                              ContentWriter([&](const ContentSink& sink) {
+                                writePageEvaluationJson(paths, evaluation, sink);
+                              }));
         if (!pictures) return;
         OverlayOptions overlayOptions;
         overlayOptions.maxWidth = settings.overlayWidth;

@@ -1,5 +1,6 @@
 #include "dataset/memory_budget.h"
 
+#include "evaluation/scored_side.h"
 #include "fileio/test_support.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,16 @@ TEST(MemoryBudgetTest, EstimateGrowsWithThePagePixels) {
   EXPECT_EQ(estimatePageBytes(cv::Size(1000, 2000), 11), kBytesPerPage + 11 * 2000000);
   EXPECT_EQ(estimatePageBytes(cv::Size(1000, 2000), 5), estimatePageBytes(cv::Size(1000, 2000)));
   EXPECT_GT(availableMemoryBytes().value_or(1), 0);
+}
+
+// The pair limit's default is the most pairs whose measured memory fits the share given to
+// pairs, and a page at that limit, with an A4 page's estimate, fits the budget a machine
+// with 1.7 GB free gives a batch (70% of it).
+TEST(MemoryBudgetTest, APageAtTheDefaultPairLimitFitsTheDefaultBudget) {
+  EXPECT_LE(kDefaultMaxSharedPairs * kBytesPerSharedPair, kDefaultSharedPairsBytes);
+  EXPECT_GT((kDefaultMaxSharedPairs + 1) * kBytesPerSharedPair, kDefaultSharedPairsBytes);
+  const std::int64_t budget = std::int64_t{1'700'000'000} / 10 * 7;
+  EXPECT_LE(estimatePageBytes(std::nullopt) + kDefaultMaxSharedPairs * kBytesPerSharedPair, budget);
 }
 
 // The process's virtual memory now, from /proc/self/status.

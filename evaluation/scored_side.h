@@ -13,9 +13,21 @@
 
 namespace segscore {
 
+// Measured peak memory of an evaluation beyond its page: 136 to 165 bytes a pair of a
+// ground-truth and a result region whose boxes meet (its shared counts, links and accounts,
+// and the pairs of a side that nesting measures), rounded up. The page's JSON is written a
+// region at a time and adds nothing that grows with the pairs.
+inline constexpr std::int64_t kBytesPerSharedPair = 192;
+
+// What a page's pairs may take by default: 1 GiB, so that a page at the default limit (with
+// an A4 page's 100 MB) fits the budget of a machine with 1.7 GB free (a batch's budget is
+// 70% of that).
+inline constexpr std::int64_t kDefaultSharedPairsBytes = std::int64_t{1} << 30;
+
 // The most pairs of a ground-truth and a result region whose bounding boxes meet that a page
-// may have (--max-shared-pairs): some 1.6 GB of pairs at most.
-inline constexpr std::int64_t kDefaultMaxSharedPairs = 40'000'000;
+// may have (--max-shared-pairs).
+inline constexpr std::int64_t kDefaultMaxSharedPairs =
+    kDefaultSharedPairsBytes / kBytesPerSharedPair;
 
 struct ScoredSide {
   ContourList text, nonText;  // surviving regions of each class, in file order
@@ -40,7 +52,7 @@ struct ScoredPage {
 // Refuses before the sweep, with std::runtime_error naming the count, sides whose regions'
 // bounding boxes (clipped to the page, the oversized regions' too) meet in more than
 // maxSharedPairs pairs of a ground-truth and a result region: the sweep's memory grows with
-// those pairs, some 40 bytes each.
+// those pairs, kBytesPerSharedPair each.
 ScoredPage scorePage(const ContourList& gtContours, const LabelList& gtLabels,
                      const ContourList& resultContours, const LabelList& resultLabels,
                      const InkPage& page, std::int64_t rowBudget = kBandRowBudget,

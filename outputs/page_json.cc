@@ -2,6 +2,7 @@
 
 #include "evaluation/ap_summary.h"
 #include "outputs/ap_json.h"
+#include "outputs/json_stream.h"
 #include "outputs/json_text.h"
 #include "outputs/match_json.h"
 #include "outputs/reading_order_json.h"
@@ -17,6 +18,9 @@ namespace segscore {
 using nlohmann::ordered_json;
 
 namespace {
+
+constexpr const char* kGroundTruthRegionsKey = "groundTruthRegions";
+constexpr const char* kResultRegionsKey = "resultRegions";
 
 ordered_json className(int label) {
   const char* name = classNameOf(label);
@@ -96,7 +100,11 @@ SummaryFigures figuresFromJson(const ordered_json& object) {
   return figures;
 }
 
-ordered_json pageEvaluationToJson(const EvaluationPaths& paths, const PageEvaluation& evaluation) {
+namespace {
+
+// The page's object with its region accounts left empty: the one order of its keys, which
+// the object whole and the text written as a stream both take.
+ordered_json pageWithoutRegions(const EvaluationPaths& paths, const PageEvaluation& evaluation) {
   ordered_json page;
   page["image"] = paths.imagePath;
   page["groundTruth"] = paths.groundTruthPath;
@@ -107,11 +115,8 @@ ordered_json pageEvaluationToJson(const EvaluationPaths& paths, const PageEvalua
     page["convertedGroundTruth"] = paths.convertedGroundTruthPath;
   page["result"] = paths.resultPath;
   page["figures"] = figuresToJson(evaluation.figures);
-  page["groundTruthRegions"] = ordered_json::array();
-  for (const auto& a : evaluation.groundTruth)
-    page["groundTruthRegions"].push_back(groundTruthRegionJson(a));
-  page["resultRegions"] = ordered_json::array();
-  for (const auto& a : evaluation.result) page["resultRegions"].push_back(resultRegionJson(a));
+  page[kGroundTruthRegionsKey] = ordered_json::array();
+  page[kResultRegionsKey] = ordered_json::array();
   page["unreadGroundTruthRegions"] = ordered_json::object();
   for (const auto& [what, count] : evaluation.unreadGroundTruthRegions)
     page["unreadGroundTruthRegions"][what] = count;
@@ -139,8 +144,43 @@ ordered_json pageEvaluationToJson(const EvaluationPaths& paths, const PageEvalua
   return page;
 }
 
+}  // namespace
+
+ordered_json pageEvaluationToJson(const EvaluationPaths& paths, const PageEvaluation& evaluation) {
+  ordered_json page = pageWithoutRegions(paths, evaluation);
+  for (const auto& a : evaluation.groundTruth)
+    page[kGroundTruthRegionsKey].push_back(groundTruthRegionJson(a));
+  for (const auto& a : evaluation.result) page[kResultRegionsKey].push_back(resultRegionJson(a));
+  return page;
+}
+
+void writePageEvaluationJson(const EvaluationPaths& paths, const PageEvaluation& evaluation,
+                             const JsonSink& sink) {
+  // The accounts hold some 1.8 KB a linked pair as objects, and a page may have millions of
+  // pairs: one region's account at a time is built, written and let go.
+  JsonStream stream(sink);
+  const ordered_json page = pageWithoutRegions(paths, evaluation);
+  stream.beginObject();
+  for (const auto& [name, value] : page.items()) {
+    stream.key(name);
+    if (name == kGroundTruthRegionsKey || name == kResultRegionsKey) {
+      const bool groundTruth = name == kGroundTruthRegionsKey;
+      stream.beginArray();
+      for (const auto& a : groundTruth ? evaluation.groundTruth : evaluation.result)
+        stream.value(groundTruth ? groundTruthRegionJson(a) : resultRegionJson(a));
+      stream.end();
+    } else {
+      stream.value(value);
+    }
+  }
+  stream.end();
+  stream.finish();
+}
+
 std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluation& evaluation) {
-  return jsonText(pageEvaluationToJson(paths, evaluation));
+  std::string text;
+  writePageEvaluationJson(paths, evaluation, [&](std::string_view piece) { text += piece; });
+  return text;
 }
 
 }  // namespace segscore

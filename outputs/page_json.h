@@ -33,6 +33,7 @@
 #pragma once
 
 #include "evaluation/page_evaluation.h"
+#include "outputs/json_stream.h"
 #include "regions/summary_figures.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -54,7 +55,12 @@ SummaryFigures figuresFromJson(const nlohmann::ordered_json& object);
 nlohmann::ordered_json pageEvaluationToJson(const EvaluationPaths& paths,
                                             const PageEvaluation& evaluation);
 
-// pageEvaluationToJson indented by two, ending in a newline.
+// jsonText of pageEvaluationToJson, byte for byte, handed to sink piece by piece: the page's
+// accounts are never held as one object, so its memory is that of one region's account.
+void writePageEvaluationJson(const EvaluationPaths& paths, const PageEvaluation& evaluation,
+                             const JsonSink& sink);
+
+// writePageEvaluationJson's text whole.
 std::string pageEvaluationJson(const EvaluationPaths& paths, const PageEvaluation& evaluation);
 
 }  // namespace segscore

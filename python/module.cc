@@ -371,6 +371,7 @@ PYBIND11_MODULE(_segscore, m) {
   m.attr("__version__") = SEGSCORE_VERSION;
   m.attr("FIGURE_NAMES") = py::tuple(names);
   m.attr("RATIO_NAMES") = py::tuple(ratios);
+  m.attr("DEFAULT_MAX_SHARED_PAIRS") = kDefaultMaxSharedPairs;
   m.def("score", &score, py::arg("image"), py::arg("ground_truth"), py::arg("result"),
         py::arg("match_threshold") = kDefaultMatchThreshold, py::arg("dpi") = 0.0,
         py::arg("max_shared_pairs") = kDefaultMaxSharedPairs, py::arg("level") = "regions",

@@ -8,7 +8,7 @@ the bit::
     print(r.F1Pixel, r["avgBPRText"])
 
 - score(image, ground_truth, result, match_threshold=0.5, dpi=None,
-  max_shared_pairs=40000000, area="ink"): one page.
+  max_shared_pairs=5592405, area="ink"): one page.
 - batch(pages, jobs=None): many pages on all cores, with the dataset's micro and macro rows.
 - read_page(path, classes=None, dpi=None): the regions of a file, to mix files and predictions.
 - score(None, "gt.xml", "result.xml", level="baselines") and batch(..., level="baselines"):
@@ -419,9 +419,9 @@ def _coco_image(value, where):
     return str(value)
 
 
-def score(image, ground_truth, result, match_threshold=0.5, dpi=None, max_shared_pairs=40000000,
-          level="regions", coco_image=None, area="ink", baseline_tolerance="auto",
-          baseline_threshold=None, cocoeval=None, max_detections=(1, 10, 100),
+def score(image, ground_truth, result, match_threshold=0.5, dpi=None,
+          max_shared_pairs=_segscore.DEFAULT_MAX_SHARED_PAIRS, level="regions", coco_image=None,
+          area="ink", baseline_tolerance="auto", baseline_threshold=None, cocoeval=None, max_detections=(1, 10, 100),
           iou_thresholds=None, area_ranges=None, use_categories=True, classes=None,
           nested=False, reading_order=None):
     """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
@@ -566,8 +566,9 @@ def _exception(message, file_error):
 
 
 def batch(pages, jobs=None, keep_going=False, memory=None, match_threshold=0.5,
-          max_shared_pairs=40000000, level="regions", area="ink", baseline_tolerance="auto",
-          baseline_threshold=None, classes=None, nested=False, reading_order=None):
+          max_shared_pairs=_segscore.DEFAULT_MAX_SHARED_PAIRS, level="regions", area="ink",
+          baseline_tolerance="auto", baseline_threshold=None, classes=None, nested=False,
+          reading_order=None):
     """Scores many pages on several threads, as ``segscore batch`` does.
 
     pages: a sequence of (image, ground_truth, result) triples, each as score takes them
