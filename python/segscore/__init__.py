@@ -421,9 +421,9 @@ def _coco_image(value, where):
 
 def score(image, ground_truth, result, match_threshold=0.5, dpi=None,
           max_shared_pairs=_segscore.DEFAULT_MAX_SHARED_PAIRS, level="regions", coco_image=None,
-          area="ink", baseline_tolerance="auto", baseline_threshold=None, cocoeval=None, max_detections=(1, 10, 100),
-          iou_thresholds=None, area_ranges=None, use_categories=True, classes=None,
-          nested=False, reading_order=None):
+          area="ink", baseline_tolerance="auto", baseline_threshold=None, cocoeval=None,
+          max_detections=(1, 10, 100), iou_thresholds=None, area_ranges=None,
+          use_categories=True, classes=None, nested=False, reading_order=None):
     """Scores one page: the 31 figures and the per-region accounts, equal to the bit to
     ``segscore score --image IMAGE --gt GROUND_TRUTH --result RESULT --json -``
     (with ``--dpi DPI`` when dpi is given).
