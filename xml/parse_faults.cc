@@ -75,10 +75,10 @@ std::string describeStatus(pugi::xml_parse_status status) {
 }
 
 // Refuses what parses with pugixml but this tool refuses: two attributes of one name, a
-// broken numeric character reference (references.cc), an element name that starts with ':'
-// or a name that starts with a mark of startsWithMark, markup that holds '>' before its end. One
-// walk over the nodes, which also measures the nesting and notes whether any element but the root
-// declares a namespace.
+// broken numeric character reference (references.cc), an element or attribute name that starts
+// with ':' or a name that starts with a mark of startsWithMark, markup that holds '>' before its
+// end. One walk over the nodes, which also measures the nesting and notes whether any element but
+// the root declares a namespace.
 std::string XmlDocument::check(int& deepest, bool references, std::size_t lastXmlns,
                                bool leadBytes) {
   std::string scratch, fault;
@@ -104,7 +104,8 @@ std::string XmlDocument::check(int& deepest, bool references, std::size_t lastXm
     if (!fault.empty()) return;
     if (!gatheredFor_.empty()) gatherer.step(node, depth);
     const pugi::xml_attribute first = node.first_attribute();
-    if (node.name()[0] == ':' || leadBytes || (first && (references || first.next_attribute()))) {
+    if (node.name()[0] == ':' || leadBytes ||
+        (first && (references || first.next_attribute() || first.name()[0] == ':'))) {
       fault = faultOf(node, references, scratch);
       if (!fault.empty()) return;
     }
@@ -200,6 +201,11 @@ std::string XmlDocument::faultOf(pugi::xml_node node, bool references, std::stri
     if (twice) return where() + "element " + node.name() + " has two attributes \"" + name + "\"";
     if (startsWithMark(name))
       return where() + "element " + node.name() + " has an attribute with " + kMarks;
+    // As an element's: a name of no prefix before its ':' is refused rather than read as the
+    // name it would be without it.
+    if (name[0] == ':')
+      return where() + "element " + node.name() + " has an attribute \"" + name +
+             "\" whose name starts with ':'";
     if (!references) continue;
     const std::string_view value = a.value();
     if (value.find('&') != std::string_view::npos &&

@@ -103,6 +103,10 @@ TEST(ParseXmlText, NamesTheFaultAndItsPlace) {
     std::string text, message;
   } passedOver[] = {
       {"<a><:b/></a>", "row 1, column 5: an element name that starts with ':'"},
+      {"<a><b :c='1'/></a>",
+       "row 1, column 5: element b has an attribute \":c\" whose name starts with ':'"},
+      {"<a><b c='1' :POS='2'/></a>",
+       "row 1, column 5: element b has an attribute \":POS\" whose name starts with ':'"},
       {"<a><!ELEMENT a></a>",
        "row 1, column 6: markup that is no element, comment, CDATA section or declaration"},
       // Markup cut off by the text's end.
