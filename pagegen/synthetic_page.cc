@@ -39,17 +39,21 @@ void drawGlyph(cv::Mat& page, cv::Rect box, std::mt19937& rng) {
   const int thickness = std::max(1, box.height / 10);
   for (int s = 0; s < strokes; ++s) {
     switch (uniform(rng, 0, 2)) {
-      case 0:  // a stem
-        cv::line(page, {box.x + uniform(rng, 0, box.width - 1), box.y},
-                 {box.x + uniform(rng, 0, box.width - 1), box.y + box.height - 1}, ink, thickness);
+      case 0: {  // a stem; the foot drawn first, as the pages made so far have it
+        const int foot = uniform(rng, 0, box.width - 1), head = uniform(rng, 0, box.width - 1);
+        cv::line(page, {box.x + head, box.y}, {box.x + foot, box.y + box.height - 1}, ink,
+                 thickness);
         break;
+      }
       case 1:  // a bowl
         cv::ellipse(page, (box.tl() + box.br()) / 2, {box.width / 2, box.height / 3}, 0, 0,
                     uniform(rng, 180, 360), ink, thickness);
         break;
-      default:  // a bar
-        cv::line(page, {box.x, box.y + uniform(rng, 0, box.height - 1)},
-                 {box.x + box.width - 1, box.y + uniform(rng, 0, box.height - 1)}, ink, thickness);
+      default: {  // a bar; its right end drawn first
+        const int right = uniform(rng, 0, box.height - 1), left = uniform(rng, 0, box.height - 1);
+        cv::line(page, {box.x, box.y + left}, {box.x + box.width - 1, box.y + right}, ink,
+                 thickness);
+      }
     }
   }
 }
@@ -75,9 +79,11 @@ void drawImageBlock(cv::Mat& page, const cv::Rect& block, std::mt19937& rng) {
   area.setTo(cv::Scalar::all(uniform(rng, 120, 200)));
   const int blobs = 5 + block.area() / 4000;
   for (int i = 0; i < blobs; ++i) {
-    const cv::Point centre(uniform(rng, 0, block.width - 1), uniform(rng, 0, block.height - 1));
-    cv::circle(area, centre, uniform(rng, 3, std::max(4, std::min(block.width, block.height) / 6)),
-               cv::Scalar::all(uniform(rng, 0, 110)), cv::FILLED);
+    // Drawn in a fixed order (a function's arguments have none): y, x, grey, radius.
+    const int y = uniform(rng, 0, block.height - 1), x = uniform(rng, 0, block.width - 1);
+    const int grey = uniform(rng, 0, 110);
+    const int radius = uniform(rng, 3, std::max(4, std::min(block.width, block.height) / 6));
+    cv::circle(area, cv::Point(x, y), radius, cv::Scalar::all(grey), cv::FILLED);
   }
 }
 
@@ -145,9 +151,10 @@ std::vector<cv::Rect> layOutBlocks(cv::Size size, int count, std::mt19937& rng) 
 
 cv::Rect shifted(const cv::Rect& r, std::mt19937& rng) {
   const int d = std::max(2, r.height / 12);
-  return cv::Rect(r.x + uniform(rng, -d, d), r.y + uniform(rng, -d, d),
-                  std::max(1, r.width + uniform(rng, -d, d)),
-                  std::max(1, r.height + uniform(rng, -d, d)));
+  // Drawn in a fixed order (a function's arguments have none): height, width, y, x.
+  const int height = uniform(rng, -d, d), width = uniform(rng, -d, d);
+  const int y = uniform(rng, -d, d), x = uniform(rng, -d, d);
+  return cv::Rect(r.x + x, r.y + y, std::max(1, r.width + width), std::max(1, r.height + height));
 }
 
 }  // namespace
