@@ -187,8 +187,9 @@ SyntheticPage makeSyntheticPage(const SyntheticPageOptions& options) {
   }
   // Speckle, as scanners leave it.
   for (int i = 0; i < options.size.area() / 2000; ++i) {
-    page.image.at<cv::Vec3b>(uniform(rng, 0, options.size.height - 1),
-                             uniform(rng, 0, options.size.width - 1)) = cv::Vec3b(40, 40, 40);
+    const int x = uniform(rng, 0, options.size.width - 1);  // x first, as the pages have it
+    const int y = uniform(rng, 0, options.size.height - 1);
+    page.image.at<cv::Vec3b>(y, x) = cv::Vec3b(40, 40, 40);
   }
 
   // The result: walk the blocks and make each one's fate, then trim or pad to the count
@@ -228,8 +229,10 @@ SyntheticPage makeSyntheticPage(const SyntheticPageOptions& options) {
               hMax = std::max(1, options.size.height / 20);
     const int w = uniform(rng, std::min(20, wMax), wMax);
     const int h = uniform(rng, std::min(20, hMax), hMax);
-    const cv::Rect box(uniform(rng, -w / 2, options.size.width - w / 2),
-                       uniform(rng, -h / 2, options.size.height - h / 2), w, h);
+    const int y =
+        uniform(rng, -h / 2, options.size.height - h / 2);  // y first, as the pages have it
+    const int x = uniform(rng, -w / 2, options.size.width - w / 2);
+    const cv::Rect box(x, y, w, h);
     page.result.push_back(outline(box));
     page.resultLabels.push_back(chance(rng, 0.7) ? kTextLabel : kNonTextLabel);
   }
