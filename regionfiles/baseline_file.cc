@@ -200,11 +200,11 @@ void readHocrLines(const XmlElement& element, const std::string& fileName, Basel
     const std::string title = child.attribute("title").value_or("");
     std::string value;
     if (kind == "ocr_page" && !file.pageSize && titleProperty(title, "bbox", value)) {
-      const std::vector<double> box =
-          titleNumbers(value, fileName + ": the ocr_page's \"bbox\": ");
+      const std::string pageContext = fileName + ": the ocr_page's \"bbox\": ";
+      const std::vector<double> box = titleNumbers(value, pageContext);
       if (box.size() == 4)
-        file.pageSize =
-            cv::Size(static_cast<int>(box[2] - box[0]), static_cast<int>(box[3] - box[1]));
+        file.pageSize = cv::Size(roundedCoordinate(box[2] - box[0], pageContext),
+                                 roundedCoordinate(box[3] - box[1], pageContext));
     }
     if (!isHocrLine(kind)) {
       readHocrLines(child, fileName, file, position);
