@@ -160,15 +160,15 @@ std::string XmlDocument::faultOf(pugi::xml_node node, bool references, std::stri
     // Markup that is taken up to its first '>', or read as a declaration (readDeclaration),
     // must end there: otherwise the print and the declaration's values would take its rest
     // for something else.
-    // A processing instruction ends at its "?>" alone: a '>' inside it is its text.
+    // Another processing instruction ends at its "?>" alone: a '>' inside it is its text.
     Declaration declaration;
     bool ends = true;
-    if (type == pugi::node_pi) {
-      ends = true;
-    } else if (readDeclaration(node, declaration)) {
+    if (readDeclaration(node, declaration)) {
       const std::string_view markup = source(node);
       const std::size_t close = markup.find("?>");
       ends = close != std::string_view::npos && declaration.end == close + 2;
+    } else if (type == pugi::node_pi) {
+      ends = true;
     } else {
       ends = std::strchr(node.value(), '>') == nullptr;
     }

@@ -272,15 +272,17 @@ TEST(PrintXmlDocument, PrintsWhatTinyXmlPrinted) {
     EXPECT_EQ(parsed(c.printed), c.printed);
   }
   // A processing instruction ends at "?>": one that holds a '>' (well-formed) is read, and
-  // printed, whole. One whose name starts with "xml" is printed as an XML declaration, as the
-  // printer prints every such instruction.
-  for (const auto& c : std::vector<std::pair<std::string, std::string>>{
-           {"<?pi a>b?><r/>", "<?pi a>b?>\n<r />\n"},
-           {"<?xml-stylesheet href=\"a>b.xsl\"?><r/>", "<?xml ?>\n<r />\n"},
-       }) {
-    SCOPED_TRACE(c.first);
-    EXPECT_EQ(parsed(c.first), c.second);
-    EXPECT_EQ(parsed(c.second), c.second);
+  // printed, whole. One whose name starts with "xml" is read as an XML declaration, as the
+  // printer prints it: one whose values do not end at its "?>" is refused, as they would be
+  // printed as other values than its text holds.
+  EXPECT_EQ(parsed("<?pi a>b?><r/>"), "<?pi a>b?>\n<r />\n");
+  EXPECT_EQ(parsed("<?pi a>b?>\n<r />\n"), "<?pi a>b?>\n<r />\n");
+  for (const char* text : {"<?xml-stylesheet href=\"a>b.xsl\"?><r/>",
+                           "<?xmlGraphicRegion version=doing=\"UTF-8\"?><r/>"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parsed(text),
+              "error: row 1, column 3: markup that holds '>' before its end, or a malformed "
+              "declaration");
   }
 }
 
