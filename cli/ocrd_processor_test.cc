@@ -9,14 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace segscore {
@@ -62,18 +60,13 @@ class OcrdProcessorTest : public ::testing::Test {
 
   std::string mets() { return readFile(ws + "/mets.xml"); }
 
-  // Waits (a minute at most, so that a fault fails rather than hangs) until the child has
-  // stopped itself; false when it ended first or did not stop.
+  // Waits until the child has stopped itself (waitpid reports a stop as it happens, so no
+  // clock is read); false when it ended first, and then it is reaped.
   bool stoppedItself() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-      std::string pid, name, state;
-      stat >> pid >> name >> state;
-      if (state == "T") return true;
-      if (state == "Z" || state.empty()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    int status = 0;
+    if (::waitpid(child, &status, WUNTRACED) != child) return false;
+    if (WIFSTOPPED(status)) return true;
+    child = -1;
     return false;
   }
 
@@ -304,7 +297,7 @@ TEST_F(OcrdProcessorTest, AnInterruptedOrKilledRunLeavesTheMetsFileAsItWas) {
               "OFF", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    ASSERT_TRUE(stoppedItself()) << "the run ended or did not stop within a minute";
+    ASSERT_TRUE(stoppedItself()) << "the run ended before it stopped itself";
     ASSERT_EQ(::tgkill(child, child, signal), 0);
     ::kill(child, SIGCONT);
     int status = 0;
